@@ -1,0 +1,78 @@
+#include "runtime/BackgroundPool.h"
+
+#include <algorithm>
+
+namespace velmarin::runtime {
+
+BackgroundPool::BackgroundPool(std::size_t threads) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) threads_.emplace_back([this] { serve(); });
+}
+
+BackgroundPool::~BackgroundPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) thread.join();
+}
+
+BackgroundPool& BackgroundPool::shared() {
+    // Network calls block their thread for up to a minute, so keep more threads than cores.
+    static BackgroundPool pool(std::max(4u, std::thread::hardware_concurrency()));
+    return pool;
+}
+
+void BackgroundPool::submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void BackgroundPool::serve() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+SerialExecutor::SerialExecutor(BackgroundPool& pool) : pool_(pool) {}
+
+void SerialExecutor::submit(std::function<void()> job) {
+    bool start = false;
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->jobs.push_back(std::move(job));
+        start = !queue_->running;
+        queue_->running = true;
+    }
+    if (start) pool_.submit([queue = queue_] { drain(queue); });
+}
+
+// One pool job serves the queue until it is empty, so two jobs of one executor never overlap.
+void SerialExecutor::drain(std::shared_ptr<Queue> queue) {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(queue->mutex);
+            if (queue->jobs.empty()) {
+                queue->running = false;
+                return;
+            }
+            job = std::move(queue->jobs.front());
+            queue->jobs.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace velmarin::runtime

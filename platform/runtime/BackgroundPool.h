@@ -1,0 +1,81 @@
+#pragma once
+// BackgroundPool: threads for blocking work (network, files, the vault from a notification), so the
+// main actor never blocks. Jobs start in order of submission; several run at once.
+// background(work, done) runs work on the pool and hands its result to done on the main actor.
+// SerialExecutor runs its jobs one at a time, in order, on the pool: the serialised state of an "actor".
+// Thread safety: submit from any thread. The destructor finishes the jobs already submitted.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "runtime/Cancellation.h"
+#include "runtime/MainActor.h"
+
+namespace velmarin::runtime {
+
+class BackgroundPool {
+public:
+    explicit BackgroundPool(std::size_t threads);
+    ~BackgroundPool();
+    BackgroundPool(const BackgroundPool&) = delete;
+    BackgroundPool& operator=(const BackgroundPool&) = delete;
+
+    static BackgroundPool& shared();
+
+    void submit(std::function<void()> job);
+
+private:
+    void serve();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+class SerialExecutor {
+public:
+    explicit SerialExecutor(BackgroundPool& pool = BackgroundPool::shared());
+    void submit(std::function<void()> job);
+
+private:
+    struct Queue {
+        std::mutex mutex;
+        std::deque<std::function<void()>> jobs;
+        bool running = false;
+    };
+    static void drain(std::shared_ptr<Queue> queue);
+
+    BackgroundPool& pool_;
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+};
+
+// Runs work() on the pool, then done(result) on the main actor. A token cancelled before the work
+// starts skips it; cancelled before the result arrives, done is not called.
+template <class Work, class Done>
+void background(Work work, Done done, CancellationToken token = {}, BackgroundPool& pool = BackgroundPool::shared()) {
+    pool.submit([work = std::move(work), done = std::move(done), token]() mutable {
+        if (token.isCancelled()) return;
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            MainActor::post([done = std::move(done), token]() mutable {
+                if (!token.isCancelled()) done();
+            });
+        } else {
+            auto result = work();
+            MainActor::post([done = std::move(done), token, result = std::move(result)]() mutable {
+                if (!token.isCancelled()) done(std::move(result));
+            });
+        }
+    });
+}
+
+}  // namespace velmarin::runtime

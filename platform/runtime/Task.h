@@ -1,0 +1,189 @@
+#pragma once
+// Task<T>: a coroutine that runs on the main actor, for work that waits on the pool or on time and
+// reads top-down:
+//
+//     runtime::Task<void> AppModel::syncNow() {
+//         auto reply = co_await runtime::onBackground([api = api_, request] { return api->syncPush(request); });
+//         if (!reply) co_return;      // back on the main actor here
+//         ...
+//     }
+//     runtime::spawn(model.syncNow());
+//
+// A Task starts when awaited or spawned. spawn() starts it on the main actor's next turn and lets it
+// finish on its own; an exception escaping a spawned task is logged. onBackground(fn) runs fn on the
+// background pool and resumes the task on the main actor with fn's result; sleepFor(d) resumes after d
+// of the main actor's continuous clock. Cancellation is cooperative: pass a CancellationToken and read it
+// after each await. A task's frame must not outlive the objects its body uses: capture what the
+// background part needs by value, and hold models that may go away weakly.
+// Main actor only (but for the work given to onBackground).
+
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/BackgroundPool.h"
+#include "runtime/MainActor.h"
+
+namespace velmarin::runtime {
+
+namespace detail {
+void logEscapedException(std::exception_ptr error);
+
+struct PromiseBase {
+    std::coroutine_handle<> continuation;
+    std::exception_ptr error;
+    bool detached = false;
+
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    void unhandled_exception() noexcept { error = std::current_exception(); }
+
+    struct FinalAwaiter {
+        bool await_ready() noexcept { return false; }
+        template <class Promise>
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> self) noexcept {
+            PromiseBase& promise = self.promise();
+            if (promise.continuation) return promise.continuation;
+            if (promise.detached) {
+                if (promise.error) logEscapedException(promise.error);
+                self.destroy();
+            }
+            return std::noop_coroutine();
+        }
+        void await_resume() noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+};
+}  // namespace detail
+
+template <class T = void>
+class [[nodiscard]] Task {
+public:
+    struct promise_type : detail::PromiseBase {
+        std::optional<T> value;
+        Task get_return_object() { return Task{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        template <class U>
+        void return_value(U&& result) { value.emplace(std::forward<U>(result)); }
+    };
+
+    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Task& operator=(Task&& other) noexcept {
+        if (this != &other) {
+            if (handle_) handle_.destroy();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    ~Task() { if (handle_) handle_.destroy(); }
+
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> caller) noexcept {
+        handle_.promise().continuation = caller;
+        return handle_;
+    }
+    T await_resume() {
+        auto& promise = handle_.promise();
+        if (promise.error) std::rethrow_exception(promise.error);
+        return std::move(*promise.value);
+    }
+
+    std::coroutine_handle<promise_type> release() { return std::exchange(handle_, {}); }
+
+private:
+    explicit Task(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
+    std::coroutine_handle<promise_type> handle_;
+};
+
+template <>
+class [[nodiscard]] Task<void> {
+public:
+    struct promise_type : detail::PromiseBase {
+        Task get_return_object() { return Task{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        void return_void() noexcept {}
+    };
+
+    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Task& operator=(Task&& other) noexcept {
+        if (this != &other) {
+            if (handle_) handle_.destroy();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    ~Task() { if (handle_) handle_.destroy(); }
+
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> caller) noexcept {
+        handle_.promise().continuation = caller;
+        return handle_;
+    }
+    void await_resume() {
+        if (handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+    }
+
+    std::coroutine_handle<promise_type> release() { return std::exchange(handle_, {}); }
+
+private:
+    explicit Task(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
+    std::coroutine_handle<promise_type> handle_;
+};
+
+// Starts a task on the main actor's next turn; it owns itself until it finishes.
+inline void spawn(Task<void> task) {
+    auto handle = task.release();
+    handle.promise().detached = true;
+    MainActor::post([handle] { handle.resume(); });
+}
+
+template <class Work>
+class BackgroundAwaiter {
+public:
+    using Result = std::invoke_result_t<Work&>;
+    explicit BackgroundAwaiter(Work work, BackgroundPool& pool) : work_(std::move(work)), pool_(pool) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller) {
+        pool_.submit([this, caller] {
+            try {
+                if constexpr (std::is_void_v<Result>) work_();
+                else result_.emplace(work_());
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            MainActor::post([caller] { caller.resume(); });
+        });
+    }
+    Result await_resume() {
+        if (error_) std::rethrow_exception(error_);
+        if constexpr (!std::is_void_v<Result>) return std::move(*result_);
+    }
+
+private:
+    Work work_;
+    BackgroundPool& pool_;
+    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result_{};
+    std::exception_ptr error_;
+};
+
+template <class Work>
+BackgroundAwaiter<Work> onBackground(Work work, BackgroundPool& pool = BackgroundPool::shared()) {
+    return BackgroundAwaiter<Work>(std::move(work), pool);
+}
+
+class SleepAwaiter {
+public:
+    explicit SleepAwaiter(Duration delay) : delay_(delay) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller) {
+        MainActor::after(delay_, [caller] { caller.resume(); });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    Duration delay_;
+};
+
+inline SleepAwaiter sleepFor(Duration delay) { return SleepAwaiter(delay); }
+
+}  // namespace velmarin::runtime

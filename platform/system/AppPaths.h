@@ -1,0 +1,27 @@
+#pragma once
+// AppPaths: where Velmarin keeps its files on Linux.
+//   app folder        $XDG_DATA_HOME/velmarin          (default ~/.local/share/velmarin)
+//   app-group folder  <app folder>/group               (shared with the widget extension)
+//   defaults file     $XDG_CONFIG_HOME/velmarin/defaults.json (default ~/.config/velmarin/…)
+// VELMARIN_HOME, when set, replaces both XDG roots: <home>/velmarin/… for all three.
+// Folders are created on demand by the ensure… calls. Thread safety: any thread.
+
+#include <filesystem>
+
+#include "system/Error.h"
+
+namespace velmarin::platform {
+
+class AppPaths {
+public:
+    static std::filesystem::path appFolder();
+    static std::filesystem::path groupFolder();
+    static std::filesystem::path defaultsFile();
+
+    static Expected<std::filesystem::path> ensureAppFolder();
+    static Expected<std::filesystem::path> ensureGroupFolder();
+};
+
+Expected<std::filesystem::path> ensureFolder(const std::filesystem::path& folder);
+
+}  // namespace velmarin::platform

@@ -1,0 +1,21 @@
+#pragma once
+// AtomicFile: whole-file writes that readers see either before or after, never half done: the bytes go
+// to a uniquely named temporary file in the same folder, are flushed to disk, and renamed over the
+// target; the folder is synced so the rename survives a crash. The folder is created when missing.
+// readFile answers "missing" when there is no file, "io" when it cannot be read.
+// moveAside renames an unreadable file to "<name>.corrupt-<seconds>" so a later write cannot destroy it.
+// Thread safety: any thread; two writers of one file need a FileLock (or one owner) to agree on order.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "system/Error.h"
+
+namespace velmarin::platform {
+
+Expected<void> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+Expected<std::string> readFile(const std::filesystem::path& path);
+Expected<std::filesystem::path> moveAside(const std::filesystem::path& path);
+
+}  // namespace velmarin::platform

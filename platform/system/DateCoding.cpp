@@ -1,0 +1,73 @@
+#include "system/DateCoding.h"
+
+// date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <date/date.h>
+#include <sstream>
+
+namespace velmarin::platform {
+
+using namespace std::chrono;
+
+namespace {
+constexpr double kSeconds1970To2001 = 978307200.0;
+
+// Reads `text` whole with `format`; nothing may be left over.
+template <class Duration>
+std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
+    std::istringstream in{std::string(text)};
+    date::sys_time<Duration> time;
+    minutes offset{0};
+    in >> date::parse(format, time, offset);
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    return time_point_cast<WallTime::duration>(time);
+}
+
+bool hasFraction(std::string_view text) {
+    auto t = text.find('T');
+    return t != std::string_view::npos && text.find('.', t) != std::string_view::npos;
+}
+}  // namespace
+
+double secondsSince1970(WallTime time) { return duration<double>(time.time_since_epoch()).count(); }
+
+// A double holds today's seconds to about a quarter of a microsecond; round there so that a time
+// written and read back is the time written.
+WallTime fromSecondsSince1970(double seconds) {
+    return WallTime{round<microseconds>(duration<double>(seconds))};
+}
+
+double secondsSince2001(WallTime time) { return secondsSince1970(time) - kSeconds1970To2001; }
+
+WallTime fromSecondsSince2001(double seconds) { return fromSecondsSince1970(seconds + kSeconds1970To2001); }
+
+std::string formatIso8601(WallTime time, Fraction fraction) {
+    if (fraction == Fraction::withMilliseconds)
+        return date::format("%FT%TZ", floor<milliseconds>(time));
+    return date::format("%FT%TZ", floor<seconds>(time));
+}
+
+std::optional<WallTime> parseIso8601(std::string_view text, Fraction fraction) {
+    if (hasFraction(text) != (fraction == Fraction::withMilliseconds)) return std::nullopt;
+    // %S reads as many fraction digits as the duration resolves, so parse at nanoseconds when present.
+    // A trailing "Z" is the zero offset; %Ez reads "+07:00" and %z "+0700". parse() subtracts the offset.
+    for (const char* format : {"%FT%TZ", "%FT%T%Ez", "%FT%T%z"}) {
+        auto parsed = fraction == Fraction::withMilliseconds ? parseWhole<nanoseconds>(text, format)
+                                                             : parseWhole<seconds>(text, format);
+        if (parsed) return parsed;
+    }
+    return std::nullopt;
+}
+
+std::optional<WallTime> parseIso8601Any(std::string_view text) {
+    if (auto withFraction = parseIso8601(text, Fraction::withMilliseconds)) return withFraction;
+    return parseIso8601(text, Fraction::without);
+}
+
+std::string formatVaultTime(WallTime time) { return date::format("%Y-%m-%d %H:%M:%S", floor<seconds>(time)); }
+
+std::optional<WallTime> parseVaultTime(std::string_view text) {
+    return parseWhole<seconds>(text, "%Y-%m-%d %H:%M:%S");
+}
+
+}  // namespace velmarin::platform

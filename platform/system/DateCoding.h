@@ -1,0 +1,36 @@
+#pragma once
+// DateCoding: the date forms Velmarin reads and writes.
+//   seconds since 1970-01-01 UTC (review coders, native interface), seconds since 2001-01-01 UTC
+//   (the widget snapshot), ISO 8601 internet date-time with or without fractional seconds (sync and
+//   saved-item files; any offset read, UTC "Z" written; fractions written as milliseconds), and the
+//   vault's "%Y-%m-%d %H:%M:%S" UTC text.
+// Thread safety: pure functions.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/Clock.h"
+
+namespace velmarin::platform {
+
+using runtime::WallTime;
+
+enum class Fraction { without, withMilliseconds };
+
+double secondsSince1970(WallTime time);
+WallTime fromSecondsSince1970(double seconds);
+double secondsSince2001(WallTime time);
+WallTime fromSecondsSince2001(double seconds);
+
+std::string formatIso8601(WallTime time, Fraction fraction);
+// Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|±HH:MM|±HHMM)"; `fraction` says whether the fractional part
+// may (withMilliseconds: must) be present, as the platform's formatter options do.
+std::optional<WallTime> parseIso8601(std::string_view text, Fraction fraction);
+// Either form: with fractional seconds first, then without.
+std::optional<WallTime> parseIso8601Any(std::string_view text);
+
+std::string formatVaultTime(WallTime time);
+std::optional<WallTime> parseVaultTime(std::string_view text);
+
+}  // namespace velmarin::platform

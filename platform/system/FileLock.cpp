@@ -1,0 +1,39 @@
+#include "system/FileLock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "system/AppPaths.h"
+
+namespace velmarin::platform {
+
+Expected<FileLock> FileLock::acquire(const std::filesystem::path& guardedFile) {
+    if (guardedFile.has_parent_path()) {
+        if (auto made = ensureFolder(guardedFile.parent_path()); !made) return tl::unexpected(made.error());
+    }
+    std::filesystem::path lockPath = guardedFile;
+    lockPath += ".lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("io", "cannot open " + lockPath.string() + ": " + std::strerror(errno));
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        std::string reason = std::strerror(errno);
+        ::close(fd);
+        return fail("locked", "cannot lock " + lockPath.string() + ": " + reason);
+    }
+    return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+}
+
+}  // namespace velmarin::platform

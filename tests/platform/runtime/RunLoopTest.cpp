@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestRuntime.h"
+#include "runtime/Debouncer.h"
+
+using namespace std::chrono_literals;
+using velmarin::runtime::Debouncer;
+using velmarin::runtime::MainActor;
+using velmarin::testing::TestRuntime;
+
+TEST(RunLoop, TimersFireInDueOrderAtTheirTimeAndCancelledOnesNever) {
+    TestRuntime runtime;
+    std::vector<std::string> fired;
+    auto start = runtime.clock().continuousNow();
+    std::vector<std::chrono::nanoseconds> firedAt;
+    auto record = [&](std::string name) {
+        return [&, name] {
+            fired.push_back(name);
+            firedAt.push_back(runtime.clock().continuousNow() - start);
+        };
+    };
+    MainActor::after(3s, record("c"));
+    MainActor::after(1s, record("a"));
+    auto cancelled = MainActor::after(2s, record("never"));
+    MainActor::after(1s, record("a2"));  // same due time: order of creation
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.isActive());
+
+    runtime.advance(999ms);
+    EXPECT_TRUE(fired.empty());
+    runtime.advance(5s);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a", "a2", "c"}));
+    EXPECT_EQ(firedAt, (std::vector<std::chrono::nanoseconds>{1s, 1s, 3s}));
+    EXPECT_EQ(runtime.loop().pendingTimers(), 0u);
+}
+
+TEST(RunLoop, TimerScheduledByATimerFiresWithinTheSameAdvance) {
+    TestRuntime runtime;
+    int ticks = 0;
+    std::function<void()> tick = [&] {
+        if (++ticks < 5) MainActor::after(100ms, tick);
+    };
+    MainActor::after(100ms, tick);
+    runtime.advance(350ms);
+    EXPECT_EQ(ticks, 3);
+    runtime.advance(1s);
+    EXPECT_EQ(ticks, 5);
+}
+
+TEST(RunLoop, PostedWorkRunsInOrderAndWorkFromOtherThreadsArrives) {
+    TestRuntime runtime;
+    std::vector<int> order;
+    MainActor::post([&] { order.push_back(1); });
+    MainActor::post([&] { order.push_back(2); MainActor::post([&] { order.push_back(3); }); });
+    EXPECT_EQ(runtime.runUntilIdle(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+
+    bool arrived = false;
+    std::thread other([&] { MainActor::post([&] { arrived = MainActor::isCurrent(); }); });
+    EXPECT_TRUE(runtime.runUntil([&] { return arrived; }));
+    other.join();
+}
+
+TEST(Debouncer, ANewerScheduleRestartsTheWaitAndFiresOnce) {
+    TestRuntime runtime;
+    Debouncer debounce(4s);
+    std::vector<int> runs;
+    debounce.schedule([&] { runs.push_back(1); });
+    runtime.advance(3s);
+    debounce.schedule([&] { runs.push_back(2); });
+    runtime.advance(3s);
+    EXPECT_TRUE(runs.empty()) << "the second schedule must restart the four seconds";
+    EXPECT_TRUE(debounce.isPending());
+    runtime.advance(1s);
+    EXPECT_EQ(runs, std::vector<int>{2});
+    EXPECT_FALSE(debounce.isPending());
+    runtime.advance(1min);
+    EXPECT_EQ(runs, std::vector<int>{2});
+}
+
+TEST(ManualClock, WallTimeCanJumpWhileContinuousTimeDoesNot) {
+    velmarin::runtime::ManualClock clock;
+    auto continuous = clock.continuousNow();
+    clock.setWall(clock.wallNow() - 24h);
+    EXPECT_EQ(clock.continuousNow(), continuous);
+    clock.advance(1s);
+    EXPECT_EQ(clock.continuousNow() - continuous, 1s);
+    EXPECT_EQ(clock.wallNow(), velmarin::runtime::ManualClock::defaultStart() - 24h + 1s);
+}

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <date/date.h>
+
+#include "system/DateCoding.h"
+
+using namespace std::chrono;
+using namespace velmarin::platform;
+
+namespace {
+WallTime at(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms = 0) {
+    return WallTime{date::sys_days{date::year{y} / date::month{mo} / date::day{d}}.time_since_epoch() + hours{h} +
+                    minutes{mi} + seconds{s} + milliseconds{ms}};
+}
+}  // namespace
+
+TEST(DateCoding, EpochCodingsRoundTripAtTheEdges) {
+    EXPECT_DOUBLE_EQ(secondsSince2001(at(2001, 1, 1, 0, 0, 0)), 0.0);
+    EXPECT_DOUBLE_EQ(secondsSince1970(at(2001, 1, 1, 0, 0, 0)), 978307200.0);
+    EXPECT_EQ(fromSecondsSince2001(-0.5), at(2000, 12, 31, 23, 59, 59, 500));
+    const WallTime withFraction = at(2026, 3, 4, 5, 6, 7, 250);
+    EXPECT_EQ(fromSecondsSince1970(secondsSince1970(withFraction)), withFraction);
+    EXPECT_EQ(fromSecondsSince2001(secondsSince2001(withFraction)), withFraction);
+}
+
+TEST(DateCoding, Iso8601ReadsAnyOffsetAndWritesUtc) {
+    struct Case {
+        const char* text;
+        Fraction fraction;
+        std::optional<WallTime> expected;
+    };
+    const Case cases[] = {
+        {"2026-01-15T09:00:00Z", Fraction::without, at(2026, 1, 15, 9, 0, 0)},
+        {"2026-01-15T16:00:00+07:00", Fraction::without, at(2026, 1, 15, 9, 0, 0)},
+        {"2026-01-15T04:30:00-0430", Fraction::without, at(2026, 1, 15, 9, 0, 0)},
+        {"2026-01-15T09:00:00.125Z", Fraction::withMilliseconds, at(2026, 1, 15, 9, 0, 0, 125)},
+        {"2026-01-15T09:00:00.1Z", Fraction::withMilliseconds, at(2026, 1, 15, 9, 0, 0, 100)},
+        {"2026-01-01T06:59:59.999+07:00", Fraction::withMilliseconds, at(2025, 12, 31, 23, 59, 59, 999)},
+        {"2026-01-15T09:00:00.125Z", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00Z", Fraction::withMilliseconds, std::nullopt},
+        {"2026-01-15T09:00:00", Fraction::without, std::nullopt},
+        {"2026-01-15 09:00:00Z", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00Zjunk", Fraction::without, std::nullopt},
+        {"", Fraction::without, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseIso8601(c.text, c.fraction), c.expected);
+    }
+    EXPECT_EQ(formatIso8601(at(2026, 1, 15, 9, 0, 0, 125), Fraction::withMilliseconds), "2026-01-15T09:00:00.125Z");
+    EXPECT_EQ(formatIso8601(at(2026, 1, 15, 9, 0, 0, 125), Fraction::without), "2026-01-15T09:00:00Z");
+    EXPECT_EQ(formatIso8601(at(2001, 1, 1, 0, 0, 0), Fraction::withMilliseconds), "2001-01-01T00:00:00.000Z");
+    EXPECT_EQ(parseIso8601Any("2026-01-15T09:00:00Z"), at(2026, 1, 15, 9, 0, 0));
+    EXPECT_EQ(parseIso8601Any("2026-01-15T09:00:00.5Z"), at(2026, 1, 15, 9, 0, 0, 500));
+}
+
+TEST(DateCoding, VaultTextIsWholeSecondsUtc) {
+    EXPECT_EQ(formatVaultTime(at(2026, 2, 28, 23, 59, 59, 900)), "2026-02-28 23:59:59");
+    EXPECT_EQ(parseVaultTime("2026-02-28 23:59:59"), at(2026, 2, 28, 23, 59, 59));
+    EXPECT_FALSE(parseVaultTime("2026-02-28T23:59:59"));
+}
