@@ -1,0 +1,175 @@
+/*
+** velmarin.h: the C interface of the native study core.
+**
+** The core owns the learner's vault (one SQLite file of study items and their
+** memory states), the FSRS scheduling step and the verb conjugator. Nine entry
+** points reach it. Eight answer with one JSON text, the envelope
+**
+**     {"success":true,"data":<the result>,"error":null}
+**     {"success":false,"data":null,"error":"<the message>"}
+**
+** written compactly with the keys in that order. Nothing is reported in any
+** other way and nothing unwinds into the caller.
+**
+** Texts. Every text argument is a NUL-terminated UTF-8 string that the caller
+** owns and keeps valid for the duration of the call; the core only reads it
+** and keeps no reference after returning. A required text that is NULL or not
+** valid UTF-8 answers an error envelope; an optional one is then treated as
+** absent.
+**
+** Answers. Every entry point but velmarin_free_string returns a newly allocated
+** NUL-terminated UTF-8 string, never NULL. The caller owns it and releases it
+** exactly once with velmarin_free_string, never with free().
+**
+** Times cross the interface as seconds since 1970-01-01 00:00:00 UTC in a
+** double. The core truncates toward zero to whole seconds; NaN counts as 0 and
+** a value outside the range of dates gives 1970-01-01 00:00:00.
+**
+** Threads. Any entry point may be called from any thread. The five vault
+** operations (upsert, review, apply, delete, due) and the swap inside
+** velmarin_init_db serialise on one process-wide lock. velmarin_calculate_fsrs
+** and velmarin_conjugate take no lock and share no state.
+**
+** Before the first successful velmarin_init_db no vault is held, and every vault
+** operation answers
+**     {"success":false,"data":null,"error":"Vault not initialized — call velmarin_init_db first"}
+** (the dash is an em dash, U+2014).
+*/
+#ifndef VELMARIN_FFI_VELMARIN_H
+#define VELMARIN_FFI_VELMARIN_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* velmarin_init_db: open (creating and migrating as needed) the vault at db_path
+** and make it the process's vault.
+** db_path: required; NULL or invalid UTF-8 answers "Invalid db_path pointer".
+** data is the string "Database initialized successfully".
+** A file that cannot be opened or prepared answers "Failed to open vault: "
+** followed by the reason; the vault held before stays held and usable.
+** A later successful call replaces (and closes) the vault held before, also
+** when the path is the same. There is no call that closes the vault.
+** The file is opened before the lock is taken, so a slow open does not block
+** other vault calls; of two concurrent calls the one that swaps last wins.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread. */
+char* velmarin_init_db(const char* db_path);
+
+/* velmarin_calculate_fsrs: one FSRS-6 scheduling step on the arguments alone,
+** with the default weights, desired retention 0.9 and maximum interval 36500.
+** rating: 1 again, 2 hard, 3 good, 4 easy; anything else answers
+** "Rating must be between 1 and 4".
+** reps: 0 means a card never reviewed: stability and difficulty are ignored.
+** stability (days), difficulty (1 to 10): the state before this review.
+** elapsed_days: days since the last review; below 1 the same-day rule applies.
+** data is {"stability":s,"difficulty":d,"interval_days":n,"fsrs_state":k}:
+** s a finite single-precision number of days, d in 1..10, n in 1..36500,
+** k 2 after rating 1 and 1 otherwise.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; takes no lock and needs no vault. */
+char* velmarin_calculate_fsrs(uint8_t rating, uint32_t reps, float stability,
+                              float difficulty, float elapsed_days);
+
+/* velmarin_vault_upsert: insert a study item if it is not in the vault yet.
+** item_type, item_key: required; NULL or invalid UTF-8 answers
+** "item_type/item_key null". item_type is one of vocab, kanji, grammar.
+** term_display: optional; absent means item_key.
+** reading, meaning_vi: optional; absent or blank is stored as NULL.
+** han_viet: optional; absent is stored as NULL.
+** level: optional but needed: absent or blank answers
+** "save_new_item: level rỗng".
+** data is true when a row was inserted, false when the item existed; an existing
+** item is never changed by this call. A validation or database failure answers
+** "save_new_item: " followed by the reason.
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_upsert(const char* item_type, const char* item_key,
+                            const char* term_display, const char* reading,
+                            const char* han_viet, const char* meaning_vi,
+                            const char* level);
+
+/* velmarin_vault_review: record one review of an item and reschedule it.
+** item_type, item_key: required ("item_type/item_key null"), checked first.
+** term_display, level: optional; used only when the item is missing and is
+** inserted first: term_display then defaults to item_key, an absent or blank
+** level to "N5". An insertion failure answers "auto-upsert: " and the reason.
+** rating: 1 to 4, else "Rating must be between 1 and 4".
+** now_unix: the time of the review (see Times above).
+** data is the FSRS step's result, as for velmarin_calculate_fsrs. An item
+** inserted before a failing review stays inserted.
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_review(const char* item_type, const char* item_key,
+                            const char* term_display, const char* level,
+                            uint8_t rating, double now_unix);
+
+/* velmarin_vault_apply: apply a memory state synced from the server.
+** item_type, item_key: required ("item_type/item_key null").
+** state_json: required; a JSON object with "stability", "difficulty" (numbers),
+** "fsrs_state", "reps", "lapses" (non-negative integers), "due_unix",
+** "updated_unix" (numbers) and optionally "last_review_unix" (number or null),
+** in any order, unknown members ignored; or the same eight values as an array
+** in that order. NULL, invalid UTF-8, a duplicate or missing member, a wrong
+** type, a negative count or trailing text answers "invalid state_json".
+** A missing item is inserted first (display text item_key, level "N5").
+** data is true when the state was written, false when the local row was
+** changed at the same time as the state or later (the local row wins).
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_apply(const char* item_type, const char* item_key,
+                           const char* state_json);
+
+/* velmarin_vault_delete: remove one study item.
+** item_type, item_key: required; NULL or invalid UTF-8 answers
+** "item_type/item_key null".
+** data is true when a row was deleted, false when none matched (not an error).
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_delete(const char* item_type, const char* item_key);
+
+/* velmarin_vault_due: list the items due at now_unix.
+** level, item_type: optional filters; absent means no filter.
+** limit: the most items answered; 0 means no limit.
+** now_unix: items whose next review is at or before this time are due.
+** data is an array (possibly empty), next review ascending then insertion
+** order, of {"item_type","item_key","term_display","reading","han_viet",
+** "meaning_vi","level","stability","difficulty","reps","lapses","fsrs_state",
+** "due_unix","last_review_unix"}; reading, han_viet, meaning_vi and
+** last_review_unix may be null; stability and difficulty are 0 for an item
+** never reviewed. A row whose stored time cannot be read is left out.
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_due(const char* level, const char* item_type,
+                         uint32_t limit, double now_unix);
+
+/* velmarin_conjugate: conjugate a Japanese verb.
+** expression, reading: required; NULL or invalid UTF-8 answers
+** "expression/reading null".
+** pos_json: required; a JSON array of part-of-speech tag strings ("v5k",
+** "v1", "vs-i", ...); anything else answers "invalid pos_json".
+** data is {"group":g,"forms":[{"name","expression","reading"},...]}, or null
+** when the tags name no verb group that can be conjugated.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; takes no lock and needs no vault. */
+char* velmarin_conjugate(const char* expression, const char* reading,
+                         const char* pos_json);
+
+/* velmarin_free_string: release an answer of the entry points above.
+** s: a string returned by another entry point and not yet released, or NULL
+** (then nothing happens). Anything else, or releasing twice, is undefined.
+** Any thread. */
+void velmarin_free_string(char* s);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELMARIN_FFI_VELMARIN_H */
