@@ -1,0 +1,73 @@
+#include "models/JsonCoder.h"
+
+#include <cmath>
+
+#include "system/DateCoding.h"
+
+namespace velmarin {
+
+namespace {
+thread_local DateStrategy tCurrentStrategy = DateStrategy::secondsSince2001;
+}
+
+DateStrategy currentDateStrategy() { return tCurrentStrategy; }
+
+ScopedDateStrategy::ScopedDateStrategy(DateStrategy strategy) : previous_(tCurrentStrategy) {
+    tCurrentStrategy = strategy;
+}
+
+ScopedDateStrategy::~ScopedDateStrategy() { tCurrentStrategy = previous_; }
+
+nlohmann::json encodeDate(runtime::WallTime time) {
+    switch (tCurrentStrategy) {
+    case DateStrategy::secondsSince2001: return platform::secondsSince2001(time);
+    case DateStrategy::secondsSince1970: return platform::secondsSince1970(time);
+    case DateStrategy::iso8601: return platform::formatIso8601(time, platform::Fraction::withMilliseconds);
+    }
+    return nullptr;
+}
+
+runtime::WallTime decodeDate(const nlohmann::json& value, const std::string& what) {
+    switch (tCurrentStrategy) {
+    case DateStrategy::secondsSince2001:
+        return platform::fromSecondsSince2001(json_fields::asDouble(value, what));
+    case DateStrategy::secondsSince1970:
+        return platform::fromSecondsSince1970(json_fields::asDouble(value, what));
+    case DateStrategy::iso8601: {
+        auto parsed = platform::parseIso8601Any(json_fields::asString(value, what));
+        if (!parsed) throw JsonDecodingError(what + ": not an ISO 8601 date");
+        return *parsed;
+    }
+    }
+    throw JsonDecodingError(what + ": unknown date strategy");
+}
+
+runtime::WallTime requireDate(const nlohmann::json& object, const char* key) {
+    return decodeDate(json_fields::require(object, key), std::string("\"") + key + "\"");
+}
+
+std::optional<runtime::WallTime> optionalDate(const nlohmann::json& object, const char* key) {
+    if (const nlohmann::json* value = json_fields::optional(object, key))
+        return decodeDate(*value, std::string("\"") + key + "\"");
+    return std::nullopt;
+}
+
+bool allNumbersFinite(const nlohmann::ordered_json& value) {
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (value.is_structured())
+        for (const auto& element : value)
+            if (!allNumbersFinite(element)) return false;
+    return true;
+}
+
+const JsonCoder& JsonCoder::review() {
+    static const JsonCoder coder(DateStrategy::secondsSince1970);
+    return coder;
+}
+
+const JsonCoder& JsonCoder::standard() {
+    static const JsonCoder coder(DateStrategy::secondsSince2001);
+    return coder;
+}
+
+}  // namespace velmarin
