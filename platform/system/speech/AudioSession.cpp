@@ -1,0 +1,30 @@
+#include "system/speech/AudioSession.h"
+
+namespace velmarin::platform::speech {
+
+namespace {
+class LinuxAudioSession final : public AudioSession {
+public:
+    Expected<void> setCategory(AudioCategory, AudioMode, AudioOption) override { return {}; }
+    Expected<void> setActive(bool) override { return {}; }
+};
+}  // namespace
+
+std::shared_ptr<AudioSession> AudioSession::system() {
+    static const auto session = std::make_shared<LinuxAudioSession>();
+    return session;
+}
+
+Expected<void> RecordingAudioSession::setCategory(AudioCategory category, AudioMode mode, AudioOption options) {
+    categoryCalls.push_back({category, mode, options});
+    if (failEveryCall) return fail("audio", "the audio session refused the category");
+    return {};
+}
+
+Expected<void> RecordingAudioSession::setActive(bool active) {
+    activeCalls.push_back(active);
+    if (failEveryCall) return fail("audio", "the audio session refused to activate");
+    return {};
+}
+
+}  // namespace velmarin::platform::speech

@@ -1,0 +1,121 @@
+#include "system/speech/EspeakSpeechSynthesizer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <espeak-ng/espeak_ng.h>
+
+#include "system/Log.h"
+
+namespace velmarin::platform::speech {
+
+namespace {
+constexpr int kLibraryDefaultWordsPerMinute = 175;
+std::atomic<bool> libraryInUse{false};
+
+struct RenderState {
+    const std::atomic<bool>* cancelled = nullptr;
+    std::uint64_t samples = 0;
+};
+
+// Called by the library during synthesis; a non-zero answer aborts the utterance.
+int onSynthesis(short*, int sampleCount, espeak_EVENT* events) {
+    auto* state = events ? static_cast<RenderState*>(events->user_data) : nullptr;
+    if (!state) return 0;
+    if (sampleCount > 0) state->samples += std::uint64_t(sampleCount);
+    return state->cancelled->load() ? 1 : 0;
+}
+
+std::string statusText(espeak_ng_STATUS status) {
+    char text[512] = {};
+    espeak_ng_GetStatusCodeMessage(status, text, sizeof text);
+    return text;
+}
+
+std::string voiceFor(const std::string& language) {
+    std::string primary = language.substr(0, language.find_first_of("-_"));
+    std::transform(primary.begin(), primary.end(), primary.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return primary;
+}
+}  // namespace
+
+bool hasAudioOutputHint() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists("/dev/snd", error)) return true;
+    if (std::getenv("PULSE_SERVER")) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        if (fs::exists(fs::path(runtime) / "pulse" / "native", error)) return true;
+        if (fs::exists(fs::path(runtime) / "pipewire-0", error)) return true;
+    }
+    return false;
+}
+
+int EspeakSpeechSynthesizer::wordsPerMinute(float rate) {
+    const double scaled = kLibraryDefaultWordsPerMinute * double(rate) / double(kDefaultSpeechRate);
+    return std::clamp(int(scaled + 0.5), 80, 450);
+}
+
+Expected<std::unique_ptr<EspeakSpeechSynthesizer>> EspeakSpeechSynthesizer::start(Output output) {
+    if (libraryInUse.exchange(true)) return fail("busy", "espeak-ng is already in use in this process");
+    auto release = [](Error error) {
+        espeak_ng_Terminate();
+        libraryInUse = false;
+        return tl::unexpected<Error>(std::move(error));
+    };
+
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    if (status != ENS_OK) {
+        espeak_ng_ClearErrorContext(&context);
+        return release({"speech", "espeak-ng did not start: " + statusText(status)});
+    }
+    const int mode = output == Output::audio ? (ENOUTPUT_MODE_SPEAK_AUDIO | ENOUTPUT_MODE_SYNCHRONOUS)
+                                             : ENOUTPUT_MODE_SYNCHRONOUS;
+    status = espeak_ng_InitializeOutput(espeak_ng_OUTPUT_MODE(mode), 0, nullptr);
+    if (status != ENS_OK) return release({"speech", "espeak-ng has no output: " + statusText(status)});
+    espeak_SetSynthCallback(onSynthesis);
+    const int sampleRate = espeak_ng_GetSampleRate();
+
+    if (output == Output::audio) {
+        // The library opens the device on the first samples; a silent probe finds a dead output now
+        // rather than on the learner's first word.
+        std::atomic<bool> never{false};
+        RenderState probe{&never};
+        espeak_ng_SetParameter(espeakVOLUME, 0, 0);
+        const char text[] = "a";
+        status = espeak_ng_Synthesize(text, sizeof text, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &probe);
+        espeak_ng_SetParameter(espeakVOLUME, 100, 0);
+        if (status != ENS_OK) return release({"speech", "no audio output: " + statusText(status)});
+    }
+    return std::unique_ptr<EspeakSpeechSynthesizer>(new EspeakSpeechSynthesizer(output, sampleRate));
+}
+
+EspeakSpeechSynthesizer::~EspeakSpeechSynthesizer() {
+    shutDown();
+    espeak_ng_Terminate();
+    libraryInUse = false;
+}
+
+bool EspeakSpeechSynthesizer::render(const Utterance& utterance, const std::atomic<bool>& cancelled) {
+    if (espeak_ng_SetVoiceByName(voiceFor(utterance.language).c_str()) != ENS_OK)
+        espeak_ng_SetVoiceByName("en");
+    espeak_ng_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
+
+    RenderState state{&cancelled};
+    const espeak_ng_STATUS status = espeak_ng_Synthesize(utterance.text.c_str(), utterance.text.size() + 1, 0,
+                                                         POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &state);
+    samples_ += state.samples;
+    if (status == ENS_SPEECH_STOPPED) return false;
+    if (status != ENS_OK) {
+        Log::error("speech", "espeak-ng could not speak: " + statusText(status));
+        return false;
+    }
+    return !cancelled.load();
+}
+
+}  // namespace velmarin::platform::speech
