@@ -21,6 +21,8 @@ public:
     // Reports the utterance at the head of the queue as spoken to its end; false when none is queued.
     bool finishNext();
     void finishAll();
+    // Reports `id` as finished without touching the queue: a report that raced a stop.
+    void reportFinished(std::uint64_t id) { if (handler_) handler_(id); }
 
     const std::vector<Utterance>& spoken() const { return spoken_; }  // every utterance handed over
     const std::deque<Utterance>& queued() const { return queue_; }    // not yet finished or stopped
