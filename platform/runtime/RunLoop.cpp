@@ -58,6 +58,10 @@ bool RunLoop::runOne(std::unique_lock<std::mutex>& lock) {
     if (!work) return false;
     lock.unlock();
     work();
+    if (!turnObservers_.empty()) {
+        auto observers = turnObservers_;
+        for (auto& [id, observer] : observers) observer();
+    }
     lock.lock();
     return true;
 }
@@ -132,6 +136,15 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
             return done();
         }
     }
+}
+
+std::uint64_t RunLoop::addTurnObserver(std::function<void()> observer) {
+    turnObservers_.emplace_back(++nextObserverId_, std::move(observer));
+    return nextObserverId_;
+}
+
+void RunLoop::removeTurnObserver(std::uint64_t id) {
+    std::erase_if(turnObservers_, [id](const auto& entry) { return entry.first == id; });
 }
 
 bool RunLoop::isCurrentThread() const {

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "runtime/Cancellation.h"
 #include "runtime/Clock.h"
@@ -62,6 +64,11 @@ public:
     bool isCurrentThread() const;
     std::size_t pendingTimers() const;
 
+    // Called on the loop's thread after each piece of work (posted or timer) has run: the UI host
+    // re-renders there. Add and remove on the loop's thread; an observer may remove itself.
+    std::uint64_t addTurnObserver(std::function<void()> observer);
+    void removeTurnObserver(std::uint64_t id);
+
 private:
     struct Timer {
         std::function<void()> work;
@@ -81,6 +88,8 @@ private:
     std::uint64_t nextTimerId_ = 0;
     bool stopping_ = false;
     std::thread::id owner_;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> turnObservers_;  // loop thread only
+    std::uint64_t nextObserverId_ = 0;
 };
 
 }  // namespace velmarin::runtime

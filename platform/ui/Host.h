@@ -1,0 +1,163 @@
+#pragma once
+// Host: runs one window's view tree on the main actor. It renders the root (expanding components,
+// keeping each component's State by identity: the path of positions and explicit ids from the root),
+// runs the lifecycle effects (appear, disappear, task, onChange, haptics, transactions), keeps the
+// sheets, alerts and pushed screens that are presented, and dispatches events (tap, press, drag, key,
+// text, submit, focus, selection) to the handlers of the last rendered tree, re-rendering after each.
+// It also re-renders after every turn of the main actor, so changes made by timers and tasks show.
+//
+// Invariants: a State lives from the first render that reaches its identity to the first that does
+// not; a key press runs at most one keyboard-shortcut handler; handlers run outside rendering.
+// Thread safety: main actor only; construct and destroy with the main actor installed.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/View.h"
+
+namespace velmarin::ui {
+
+struct EnvironmentValues {
+    bool reduceMotion = false;
+    ColorScheme colorScheme = ColorScheme::light;
+    std::optional<SizeClass> horizontalSizeClass;
+    ScenePhase scenePhase = ScenePhase::active;
+    // Closes the sheet or pops the pushed screen the view is in; does nothing elsewhere.
+    std::function<void()> dismiss = [] {};
+};
+
+// The environment of the view being rendered (valid inside body()).
+const EnvironmentValues& environment();
+// An object the host was given with Host::put<T>; asserts that it is there.
+template <class T>
+T& environment();
+
+struct HapticRecord {
+    Feedback feedback;
+    std::string key;  // the identity of the view that played it
+};
+
+struct TransactionRecord {
+    enum class Source { withAnimation, valueChange, insertion, removal };
+    Source source = Source::withAnimation;
+    std::optional<Animation> animation;
+    std::string key;
+    std::optional<Transition> transition;
+};
+
+struct Presentation {
+    enum class Kind { sheet, alert, confirmation };
+    Kind kind = Kind::sheet;
+    std::string title;
+    std::string message;
+    std::vector<PresentationDetent> detents;
+    View content;  // the resolved sheet content, or the alert's buttons in a group
+    std::string ownerKey;
+    Binding<bool> isPresented;
+};
+
+class Host {
+public:
+    explicit Host(View root);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    template <class T>
+    void put(std::shared_ptr<T> object) { objects_[typeid(T)] = std::move(object); }
+    void* object(std::type_index type) const;
+
+    EnvironmentValues& values() { return values_; }
+    void setReduceMotion(bool on);
+    void setColorScheme(ColorScheme scheme);
+    void setSizeClass(std::optional<SizeClass> sizeClass);
+    void setScenePhase(ScenePhase phase);
+
+    void render();
+    const Node& root() const { return *root_.shared(); }
+    const std::vector<Presentation>& presentations() const { return presentations_; }
+    const Node* find(const std::string& key) const;
+    std::uint64_t renderCount() const { return renderCount_; }
+
+    // Events; each answers whether a handler took it, then the host re-renders.
+    bool tap(const std::string& key);
+    bool pressBegan(const std::string& key);
+    bool pressEnded(const std::string& key);
+    bool drag(const std::string& key, DragValue value, bool ended);
+    bool key(const std::string& key, KeyPhase phase = KeyPhase::down);
+    bool setText(const std::string& key, const std::string& text);
+    bool submit(const std::string& key);
+    bool focus(const std::string& key);
+    bool select(const std::string& key, std::size_t index);
+    bool step(const std::string& key, int direction);
+    bool imagePhase(const std::string& key, ImagePhase phase);
+
+    bool isPressed(const std::string& key) const { return pressed_.count(key) > 0; }
+    bool isEnabled(const Node& node) const;
+    const std::string& focusedKey() const { return focusedKey_; }
+    const std::vector<HapticRecord>& haptics() const { return haptics_; }
+    const std::vector<TransactionRecord>& transactions() const { return transactions_; }
+    const std::string& scrollTarget() const { return scrollTarget_; }
+    void scrollTo(const std::string& id);
+    // Called after every render (the web server pushes the page from here).
+    void setRenderListener(std::function<void()> listener) { renderListener_ = std::move(listener); }
+
+    // Internal to the layer: withAnimation records here; the resolve pass reaches the host.
+    void recordWithAnimation(const std::optional<Animation>& animation);
+    static const std::vector<Host*>& live();
+
+private:
+    struct Record;
+    struct Context;
+
+    View resolve(const View& view, const std::string& key, const Node* parent, Context& context);
+    void resolveChildren(Node& node, Context& context);
+    void runEffects(const Node& node, Record& record, bool appearing);
+    void finishPass();
+    Record& record(const std::string& key);
+    bool dispatch(const std::function<bool()>& handler);
+    void runDeferred();
+    const Node* nearest(const std::string& key, const std::function<bool(const Node&)>& test) const;
+
+    View root_;
+    View source_;
+    EnvironmentValues values_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
+    std::unordered_map<std::string, std::unique_ptr<Record>> records_;
+    std::unordered_map<std::string, const Node*> index_;
+    std::vector<Presentation> presentations_;
+    std::vector<std::function<void()>> deferred_;
+    std::vector<HapticRecord> haptics_;
+    std::vector<TransactionRecord> transactions_;
+    std::optional<Animation> pendingAnimation_;
+    bool hasPendingAnimation_ = false;
+    std::map<std::string, bool> pressed_;
+    std::string focusedKey_;
+    std::string scrollTarget_;
+    std::function<void()> renderListener_;
+    std::uint64_t pass_ = 0;
+    std::uint64_t renderCount_ = 0;
+    std::uint64_t turnObserver_ = 0;
+    bool rendering_ = false;
+    bool dirty_ = false;
+};
+
+namespace detail {
+Host* renderingHost();
+}
+
+template <class T>
+T& environment() {
+    void* object = detail::renderingHost() ? detail::renderingHost()->object(typeid(T)) : nullptr;
+    if (!object) std::abort();  // a screen read a model nobody put into the environment: a bug
+    return *static_cast<T*>(object);
+}
+
+}  // namespace velmarin::ui

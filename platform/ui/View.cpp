@@ -1,0 +1,121 @@
+#include "ui/View.h"
+
+#include "ui/Host.h"
+#include "ui/Views.h"
+
+namespace velmarin::ui {
+
+View::View() : node_(std::make_shared<Node>()) {}
+
+// Copy on write: a node shared with another View (or an earlier render) is cloned before it changes.
+View& View::addModifier(Modifier modifier) {
+    if (node_.use_count() > 1) node_ = std::make_shared<Node>(*node_);
+    node_->modifiers.push_back(std::move(modifier));
+    return *this;
+}
+
+void ScrollProxy::scrollTo(const std::string& id) const {
+    if (host_) host_->scrollTo(id);
+}
+
+View& View::font(const Font& font) { return addModifier(mod::FontMod{font}); }
+View& View::foregroundStyle(const Color& color) { return addModifier(mod::Foreground{color}); }
+View& View::tracking(double points) { return addModifier(mod::Tracking{points}); }
+View& View::lineLimit(std::optional<int> lines) { return addModifier(mod::LineLimit{lines}); }
+View& View::minimumScaleFactor(double factor) { return addModifier(mod::MinimumScaleFactor{factor}); }
+View& View::multilineTextAlignment(TextAlignment alignment) { return addModifier(mod::MultilineTextAlignment{alignment}); }
+View& View::padding(double length) { return addModifier(mod::Padding{Edges::all, length}); }
+View& View::padding(unsigned edges, double length) { return addModifier(mod::Padding{edges, length}); }
+View& View::frame(std::optional<double> width, std::optional<double> height, Alignment alignment) {
+    mod::Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.alignment = alignment;
+    return addModifier(frame);
+}
+View& View::frame(const mod::Frame& frame) { return addModifier(frame); }
+View& View::frameMaxWidth(double maxWidth, Alignment alignment) {
+    mod::Frame frame;
+    frame.maxWidth = maxWidth;
+    frame.alignment = alignment;
+    return addModifier(frame);
+}
+View& View::background(View content, Alignment alignment) {
+    return addModifier(mod::Background{std::make_shared<const View>(std::move(content)), alignment});
+}
+View& View::background(const Color& color) { return background(Fill(Rectangle(), color)); }
+View& View::backgroundIgnoringSafeArea(const Color& color) {
+    return addModifier(mod::Background{std::make_shared<const View>(Fill(Rectangle(), color)), {}, true});
+}
+View& View::overlay(View content, Alignment alignment) {
+    return addModifier(mod::Overlay{std::make_shared<const View>(std::move(content)), alignment});
+}
+View& View::clipShape(const Shape& shape) { return addModifier(mod::ClipShape{shape}); }
+View& View::shadow(const Color& color, double radius, double x, double y) {
+    return addModifier(mod::ShadowMod{color, radius, x, y});
+}
+View& View::opacity(double value) { return addModifier(mod::Opacity{value}); }
+View& View::offset(double x, double y) { return addModifier(mod::Offset{x, y}); }
+View& View::scaleEffect(double scale, Alignment anchor) { return addModifier(mod::Scale{scale, scale, anchor}); }
+View& View::rotationEffect(double degrees, Alignment anchor) { return addModifier(mod::Rotation{degrees, anchor}); }
+View& View::rotation3DEffect(double degrees, double x, double y, double z, double perspective, Alignment anchor) {
+    return addModifier(mod::Rotation3D{degrees, x, y, z, perspective, anchor});
+}
+View& View::glassEffect(const Glass& glass, const Shape& shape) { return addModifier(mod::GlassEffect{glass, shape}); }
+View& View::tint(const Color& color) { return addModifier(mod::Tint{color}); }
+View& View::disabled(bool disabled) { return addModifier(mod::Disabled{disabled}); }
+View& View::id(std::string value) { return addModifier(mod::Id{std::move(value)}); }
+View& View::contentShape(const Shape& shape) { return addModifier(mod::ContentShape{shape}); }
+View& View::accessibilityLabel(std::string text) { return addModifier(mod::AccessibilityLabel{std::move(text)}); }
+View& View::accessibilityHint(std::string text) { return addModifier(mod::AccessibilityHint{std::move(text)}); }
+View& View::accessibilityIdentifier(std::string text) { return addModifier(mod::AccessibilityIdentifier{std::move(text)}); }
+View& View::accessibilityHidden(bool hidden) { return addModifier(mod::AccessibilityHidden{hidden}); }
+View& View::buttonStyle(BuiltinButtonStyle style) { return addModifier(mod::ButtonStyleMod{style, nullptr}); }
+View& View::buttonStyle(std::shared_ptr<const ButtonStyle> style) {
+    return addModifier(mod::ButtonStyleMod{BuiltinButtonStyle::automatic, std::move(style)});
+}
+View& View::pickerStyle(PickerStyle style) { return addModifier(mod::PickerStyleMod{style}); }
+View& View::keyboardShortcut(std::string key, std::vector<std::string> modifiers) {
+    return addModifier(mod::KeyboardShortcut{std::move(key), std::move(modifiers)});
+}
+View& View::onTapGesture(std::function<void()> action, int count) { return addModifier(mod::OnTap{count, std::move(action)}); }
+View& View::onLongPressGesture(double minimumDuration, std::function<void()> action, std::function<void(bool)> pressing) {
+    return addModifier(mod::OnLongPress{minimumDuration, std::move(action), std::move(pressing)});
+}
+View& View::onDrag(double minimumDistance, std::function<void(DragValue)> changed, std::function<void(DragValue)> ended) {
+    return addModifier(mod::Drag{minimumDistance, std::move(changed), std::move(ended)});
+}
+View& View::onKeyPress(std::vector<std::string> keys, std::vector<KeyPhase> phases,
+                       std::function<KeyPressResult(const std::string&, KeyPhase)> action) {
+    return addModifier(mod::OnKeyPress{std::move(keys), std::move(phases), std::move(action)});
+}
+View& View::focused(Binding<bool> isFocused) { return addModifier(mod::Focused{std::move(isFocused)}); }
+View& View::onSubmit(std::function<void()> action) { return addModifier(mod::OnSubmit{std::move(action)}); }
+View& View::onAppear(std::function<void()> action) { return addModifier(mod::OnAppear{std::move(action)}); }
+View& View::onDisappear(std::function<void()> action) { return addModifier(mod::OnDisappear{std::move(action)}); }
+View& View::task(std::function<runtime::Task<void>(runtime::CancellationToken)> start, AnyValue id) {
+    return addModifier(mod::TaskMod{std::move(id), std::move(start)});
+}
+View& View::transition(const Transition& transition) { return addModifier(mod::TransitionMod{transition}); }
+View& View::matchedGeometryEffect(std::string id, std::string nameSpace) {
+    return addModifier(mod::MatchedGeometry{std::move(id), std::move(nameSpace)});
+}
+View& View::sheet(Binding<bool> isPresented, View content, std::vector<PresentationDetent> detents,
+                  std::function<void()> onDismiss) {
+    return addModifier(mod::Sheet{std::move(isPresented), std::make_shared<const View>(std::move(content)),
+                                  std::move(detents), std::move(onDismiss)});
+}
+View& View::alert(std::string title, Binding<bool> isPresented, std::vector<View> actions, std::string message) {
+    return addModifier(mod::Alert{false, std::move(title), std::move(isPresented), std::move(actions), std::move(message)});
+}
+View& View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<View> actions,
+                               std::string message) {
+    return addModifier(mod::Alert{true, std::move(title), std::move(isPresented), std::move(actions), std::move(message)});
+}
+View& View::navigationTitle(std::string title) { return addModifier(mod::NavigationTitle{std::move(title)}); }
+View& View::toolbar(std::vector<View> items) { return addModifier(mod::Toolbar{std::move(items)}); }
+View& View::tabItem(std::string title, std::string symbol) {
+    return addModifier(mod::TabItem{std::move(title), std::move(symbol)});
+}
+
+}  // namespace velmarin::ui

@@ -1,0 +1,425 @@
+#pragma once
+// View: a value describing part of a screen, built by a component's body() each render: a node (a stack,
+// a text, a button …) with its children and its modifiers, kept in the order they were applied, as
+// the platform's declarative views keep them. Nodes are shared, never changed after the host has
+// resolved them; handlers in them run on the main actor when the host dispatches an event.
+//
+// Components are plain structs with a const body(): `View body() const`, or `View body(State&) const`
+// with a nested `struct State` that the host keeps per identity (position plus explicit ids) from the
+// view's appearance to its disappearance. Give every member a default initializer ({}), so callers
+// can use designated initializers: `RatingBar{.compact = true, .onRate = rate}`.
+// Thread safety: main actor only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runtime/Cancellation.h"
+#include "runtime/Task.h"
+#include "ui/Style.h"
+
+namespace velmarin::ui {
+
+// A copyable, comparable value of any equality-comparable type: what onChange, task(id:), animation
+// (value:) and sensoryFeedback(trigger:) watch between renders.
+class AnyValue {
+public:
+    AnyValue() = default;
+    template <class T>
+    static AnyValue of(T value) {
+        AnyValue any;
+        any.type_ = &typeid(T);
+        any.value_ = std::make_shared<const T>(std::move(value));
+        any.equal_ = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
+        return any;
+    }
+    template <class T>
+    const T* as() const { return type_ && *type_ == typeid(T) ? static_cast<const T*>(value_.get()) : nullptr; }
+    bool empty() const { return !value_; }
+    friend bool operator==(const AnyValue& a, const AnyValue& b) {
+        if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
+        return *a.type_ == *b.type_ && a.equal_(a.value_.get(), b.value_.get());
+    }
+
+private:
+    const std::type_info* type_ = nullptr;
+    std::shared_ptr<const void> value_;
+    bool (*equal_)(const void*, const void*) = nullptr;
+};
+
+// A two-way reference to a value owned elsewhere (view state or a model), the platform's binding.
+template <class T>
+struct Binding {
+    std::function<T()> get;
+    std::function<void(T)> set;
+    explicit operator bool() const { return static_cast<bool>(get); }
+};
+
+template <class T>
+Binding<T> bind(T& value) {
+    return {[&value] { return value; }, [&value](T next) { value = std::move(next); }};
+}
+template <class T>
+Binding<T> constant(T value) {
+    return {[value] { return value; }, [](T) {}};
+}
+
+class View;
+class Host;
+
+enum class ButtonRole { none, cancel, destructive };
+enum class BuiltinButtonStyle { automatic, plain, bordered, borderedProminent, glass, glassProminent };
+enum class PickerStyle { automatic, segmented, menu };
+enum class KeyPhase { down, repeat, up };
+enum class KeyPressResult { handled, ignored };
+enum class ImagePhase { empty, success, failure };
+enum class PresentationDetent { medium, large };
+
+// A custom pressed-state look of buttons, the platform's button style protocol.
+class ButtonStyle {
+public:
+    virtual ~ButtonStyle() = default;
+    virtual View makeBody(View label, bool isPressed) const = 0;
+};
+
+struct DragValue {
+    double translationX = 0, translationY = 0;
+};
+
+// Scrolls a ScrollView to the child with an explicit id; handed out by ScrollViewReader.
+class ScrollProxy {
+public:
+    explicit ScrollProxy(Host* host = nullptr) : host_(host) {}
+    void scrollTo(const std::string& id) const;
+
+private:
+    Host* host_;
+};
+
+namespace mod {
+struct FontMod { Font font; };
+struct Foreground { Color color; };
+struct Tracking { double points; };
+struct LineLimit { std::optional<int> lines; };
+struct MinimumScaleFactor { double factor; };
+struct MultilineTextAlignment { TextAlignment alignment; };
+struct Padding { unsigned edges; double length; };  // length NaN: the platform's default, 16
+struct Frame {
+    std::optional<double> width, height, minWidth, maxWidth, minHeight, maxHeight;
+    Alignment alignment;
+};
+struct Background { std::shared_ptr<const View> content; Alignment alignment; bool ignoresSafeArea = false; };
+struct Overlay { std::shared_ptr<const View> content; Alignment alignment; };
+struct ClipShape { Shape shape; };
+struct ShadowMod { Color color; double radius, x, y; };
+struct Opacity { double value; };
+struct Offset { double x, y; };
+struct Scale { double x, y; Alignment anchor; };
+struct Rotation { double degrees; Alignment anchor; };
+struct Rotation3D { double degrees, axisX, axisY, axisZ, perspective; Alignment anchor; };
+struct GlassEffect { Glass glass; Shape shape; };
+struct Tint { Color color; };
+struct Disabled { bool disabled; };
+struct Id { std::string value; };
+struct AccessibilityLabel { std::string text; };
+struct AccessibilityHint { std::string text; };
+struct AccessibilityIdentifier { std::string text; };
+struct AccessibilityHidden { bool hidden; };
+struct ContentShape { Shape shape; };
+struct ButtonStyleMod { BuiltinButtonStyle builtin; std::shared_ptr<const ButtonStyle> custom; };
+struct PickerStyleMod { PickerStyle style; };
+struct KeyboardShortcut { std::string key; std::vector<std::string> modifiers; };
+struct SensoryFeedback { Feedback feedback; AnyValue trigger; };
+struct OnTap { int count; std::function<void()> action; };
+struct OnLongPress { double minimumDuration; std::function<void()> action; std::function<void(bool)> pressing; };
+struct Drag { double minimumDistance; std::function<void(DragValue)> changed; std::function<void(DragValue)> ended; };
+struct OnKeyPress { std::vector<std::string> keys; std::vector<KeyPhase> phases; std::function<KeyPressResult(const std::string&, KeyPhase)> action; };
+struct Focused { Binding<bool> isFocused; };
+struct OnSubmit { std::function<void()> action; };
+struct OnAppear { std::function<void()> action; };
+struct OnDisappear { std::function<void()> action; };
+struct TaskMod { AnyValue id; std::function<runtime::Task<void>(runtime::CancellationToken)> start; };
+struct OnChange { AnyValue value; std::function<void(const AnyValue& old, const AnyValue& now)> action; bool initial; };
+struct AnimationMod { std::optional<Animation> animation; AnyValue value; };
+struct TransitionMod { Transition transition; };
+struct MatchedGeometry { std::string id; std::string nameSpace; };
+struct Sheet { Binding<bool> isPresented; std::shared_ptr<const View> content; std::vector<PresentationDetent> detents; std::function<void()> onDismiss; };
+struct Alert {
+    bool confirmation;  // a confirmation dialog rather than an alert
+    std::string title;
+    Binding<bool> isPresented;
+    std::vector<View> actions;  // buttons; a tap runs the action and dismisses
+    std::string message;
+};
+struct NavigationTitle { std::string title; };
+struct Toolbar { std::vector<View> items; };
+struct TabItem { std::string title; std::string symbol; };
+struct Tag { AnyValue value; };
+struct ScrollTarget { std::string id; };
+}  // namespace mod
+
+using Modifier = std::variant<
+    mod::FontMod, mod::Foreground, mod::Tracking, mod::LineLimit, mod::MinimumScaleFactor,
+    mod::MultilineTextAlignment, mod::Padding, mod::Frame, mod::Background, mod::Overlay, mod::ClipShape,
+    mod::ShadowMod, mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::Rotation3D, mod::GlassEffect,
+    mod::Tint, mod::Disabled, mod::Id, mod::AccessibilityLabel, mod::AccessibilityHint,
+    mod::AccessibilityIdentifier, mod::AccessibilityHidden, mod::ContentShape, mod::ButtonStyleMod,
+    mod::PickerStyleMod, mod::KeyboardShortcut, mod::SensoryFeedback, mod::OnTap, mod::OnLongPress, mod::Drag,
+    mod::OnKeyPress, mod::Focused, mod::OnSubmit, mod::OnAppear, mod::OnDisappear, mod::TaskMod, mod::OnChange,
+    mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert, mod::NavigationTitle,
+    mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget>;
+
+enum class Kind {
+    empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
+    text, label, image, asyncImage, button, toggle, picker, stepper, textField, secureField, progress,
+    unavailable, shape, navigationStack, navigationLink, tabView, splitView,
+    presentation  // a sheet, alert or pushed screen placed by the host
+};
+
+struct TextSpan {
+    std::string text;
+    std::optional<Font> font;
+    std::optional<Color> color;
+    bool bold = false, italic = false, underline = false, strikethrough = false;
+    std::optional<Color> background;
+};
+
+struct GridItem {
+    enum class Size { flexible, fixed, adaptive };
+    Size size = Size::flexible;
+    double minimum = 10, maximum = infinity;
+};
+
+class StateBox {
+public:
+    virtual ~StateBox() = default;
+};
+template <class S>
+class StateBoxOf final : public StateBox {
+public:
+    S value{};
+};
+
+// What the host needs of a component: its type, a fresh state, and its body for a state.
+class ComponentModel {
+public:
+    virtual ~ComponentModel() = default;
+    virtual std::type_index type() const = 0;
+    virtual std::unique_ptr<StateBox> makeState() const = 0;
+    virtual View render(StateBox* state) const = 0;
+};
+
+struct Node {
+    Kind kind = Kind::empty;
+    // Content: the text of a text, label, button title, placeholder, section header, picker title.
+    std::string text;
+    std::string detail;  // a second text: unavailable description, asyncImage/file source
+    std::string symbol;  // a named symbol (image, label, unavailable view)
+    std::vector<TextSpan> spans;
+    // Containers.
+    std::vector<View> children;
+    double spacing = std::nan("");  // NaN: the platform's default
+    double rowSpacing = std::nan("");
+    Alignment alignment;
+    Axes axes = Axes::vertical;
+    std::vector<GridItem> columns;
+    // Controls.
+    ButtonRole role = ButtonRole::none;
+    std::function<void()> action;
+    Binding<bool> flag;
+    Binding<std::string> textValue;
+    Binding<double> number;
+    double minimum = 0, maximum = 0, step = 1;
+    std::optional<double> progressValue;  // absent: a spinner
+    double progressTotal = 1;
+    std::vector<std::string> options;
+    std::vector<AnyValue> optionValues;
+    std::function<std::size_t()> selectedIndex;
+    std::function<void(std::size_t)> select;
+    std::function<View(ImagePhase)> phaseContent;
+    // Shapes.
+    Shape shape;
+    std::optional<Color> fill;
+    std::optional<StrokeStyle> stroke;
+    std::optional<Color> strokeColor;
+    bool strokeBorder = false;
+    // A button's label before its style is applied (the host puts the styled label in children).
+    std::shared_ptr<const View> label;
+    // Components.
+    std::shared_ptr<const ComponentModel> component;
+    std::vector<Modifier> modifiers;
+
+    // Set by the host when it resolves the tree: identity, parent, and for a component its state.
+    std::string key;
+    const Node* parent = nullptr;
+    StateBox* state = nullptr;
+    std::uint64_t pass = 0;
+    bool covered = false;  // a screen under a pushed one, or an unselected tab: kept, not shown
+
+    template <class M>
+    const M* modifier() const {
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            if (auto* m = std::get_if<M>(&*it)) return m;
+        return nullptr;
+    }
+    template <class M>
+    std::vector<const M*> modifiersOf() const {
+        std::vector<const M*> found;
+        for (const auto& m : modifiers)
+            if (auto* typed = std::get_if<M>(&m)) found.push_back(typed);
+        return found;
+    }
+};
+
+template <class C>
+concept ComponentType = requires(const C& c) { c.body(); } ||
+                        requires(const C& c, typename C::State& s) { c.body(s); };
+
+template <class C>
+class ComponentModelOf;
+
+class View {
+public:
+    View();  // empty
+    explicit View(std::shared_ptr<Node> node) : node_(std::move(node)) {}
+    template <ComponentType C>
+    View(C component);  // NOLINT: a component is a view
+
+    const Node& node() const { return *node_; }
+    Node& mutableNode() { return *node_; }
+    std::shared_ptr<Node> shared() const { return node_; }
+
+    // Text.
+    View& font(const Font& font);
+    View& foregroundStyle(const Color& color);
+    View& tracking(double points);
+    View& lineLimit(std::optional<int> lines);
+    View& minimumScaleFactor(double factor);
+    View& multilineTextAlignment(TextAlignment alignment);
+    // Layout and drawing.
+    View& padding(double length = std::nan(""));
+    View& padding(unsigned edges, double length = std::nan(""));
+    View& frame(std::optional<double> width, std::optional<double> height, Alignment alignment = {});
+    View& frame(const mod::Frame& frame);
+    View& frameMaxWidth(double maxWidth, Alignment alignment = {});
+    View& background(View content, Alignment alignment = {});
+    View& background(const Color& color);
+    View& backgroundIgnoringSafeArea(const Color& color);
+    View& overlay(View content, Alignment alignment = {});
+    View& clipShape(const Shape& shape);
+    View& shadow(const Color& color, double radius, double x = 0, double y = 0);
+    View& opacity(double value);
+    View& offset(double x, double y);
+    View& scaleEffect(double scale, Alignment anchor = {});
+    View& rotationEffect(double degrees, Alignment anchor = {});
+    View& rotation3DEffect(double degrees, double x, double y, double z, double perspective = 1, Alignment anchor = {});
+    View& glassEffect(const Glass& glass, const Shape& shape);
+    View& tint(const Color& color);
+    View& disabled(bool disabled);
+    View& id(std::string value);
+    View& contentShape(const Shape& shape);
+    // Accessibility.
+    View& accessibilityLabel(std::string text);
+    View& accessibilityHint(std::string text);
+    View& accessibilityIdentifier(std::string text);
+    View& accessibilityHidden(bool hidden);
+    // Controls.
+    View& buttonStyle(BuiltinButtonStyle style);
+    View& buttonStyle(std::shared_ptr<const ButtonStyle> style);
+    View& pickerStyle(PickerStyle style);
+    View& keyboardShortcut(std::string key, std::vector<std::string> modifiers = {});
+    // Input.
+    View& onTapGesture(std::function<void()> action, int count = 1);
+    View& onLongPressGesture(double minimumDuration, std::function<void()> action,
+                            std::function<void(bool)> pressing = {});
+    View& onDrag(double minimumDistance, std::function<void(DragValue)> changed, std::function<void(DragValue)> ended);
+    View& onKeyPress(std::vector<std::string> keys, std::vector<KeyPhase> phases,
+                    std::function<KeyPressResult(const std::string&, KeyPhase)> action);
+    View& focused(Binding<bool> isFocused);
+    View& onSubmit(std::function<void()> action);
+    // Lifecycle and effects.
+    View& onAppear(std::function<void()> action);
+    View& onDisappear(std::function<void()> action);
+    // Started at appearance (and again when id changes), cancelled at disappearance.
+    View& task(std::function<runtime::Task<void>(runtime::CancellationToken)> start, AnyValue id = {});
+    template <class T>
+    View& onChange(const T& value, std::function<void(const T& old, const T& now)> action, bool initial = false) {
+        return addModifier(mod::OnChange{
+            AnyValue::of(value),
+            [action](const AnyValue& old, const AnyValue& now) {
+                const T* before = old.as<T>();
+                action(before ? *before : *now.as<T>(), *now.as<T>());
+            },
+            initial});
+    }
+    template <class T>
+    View& animation(std::optional<Animation> animation, const T& value) {
+        return addModifier(mod::AnimationMod{animation, AnyValue::of(value)});
+    }
+    template <class T>
+    View& sensoryFeedback(const Feedback& feedback, const T& trigger) {
+        return addModifier(mod::SensoryFeedback{feedback, AnyValue::of(trigger)});
+    }
+    View& transition(const Transition& transition);
+    View& matchedGeometryEffect(std::string id, std::string nameSpace);
+    // Presentation and navigation.
+    View& sheet(Binding<bool> isPresented, View content, std::vector<PresentationDetent> detents = {},
+               std::function<void()> onDismiss = {});
+    template <class T>
+    View& sheet(Binding<std::optional<T>> item, std::function<View(const T&)> content) {
+        auto current = item.get();
+        Binding<bool> shown{[item] { return item.get().has_value(); },
+                            [item](bool on) { if (!on) item.set(std::nullopt); }};
+        return sheet(shown, current ? content(*current) : View());
+    }
+    View& alert(std::string title, Binding<bool> isPresented, std::vector<View> actions, std::string message = {});
+    View& confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<View> actions,
+                            std::string message = {});
+    View& navigationTitle(std::string title);
+    View& toolbar(std::vector<View> items);
+    View& tabItem(std::string title, std::string symbol);
+    template <class T>
+    View& tag(const T& value) { return addModifier(mod::Tag{AnyValue::of(value)}); }
+
+    View& addModifier(Modifier modifier);
+    // Applies a function to this view: the form of the design system's own modifiers.
+    template <class F>
+    View modifier(F&& apply) const { return std::forward<F>(apply)(*this); }
+
+private:
+    std::shared_ptr<Node> node_;
+};
+
+template <class C>
+class ComponentModelOf final : public ComponentModel {
+public:
+    explicit ComponentModelOf(C component) : component_(std::move(component)) {}
+    std::type_index type() const override { return typeid(C); }
+    std::unique_ptr<StateBox> makeState() const override {
+        if constexpr (requires { typename C::State; }) return std::make_unique<StateBoxOf<typename C::State>>();
+        else return nullptr;
+    }
+    View render(StateBox* state) const override {
+        if constexpr (requires { typename C::State; })
+            return component_.body(static_cast<StateBoxOf<typename C::State>*>(state)->value);
+        else
+            return component_.body();
+    }
+    const C& component() const { return component_; }
+
+private:
+    C component_;
+};
+
+template <ComponentType C>
+View::View(C component) : node_(std::make_shared<Node>()) {
+    node_->kind = Kind::component;
+    node_->component = std::make_shared<ComponentModelOf<C>>(std::move(component));
+}
+
+}  // namespace velmarin::ui

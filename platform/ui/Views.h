@@ -1,0 +1,144 @@
+#pragma once
+// Views: the building blocks a body() is written with, named as the platform names them: stacks,
+// Spacer, Divider, Group, When (conditional content), ForEach, ScrollView, List, Section, LazyVGrid, Form,
+// FlowStack, Text, Label, Image, AsyncImage, Button, Toggle, Picker, Stepper, TextField, SecureField,
+// ProgressView, ContentUnavailableView, shapes, NavigationStack, NavigationLink, TabView and
+// NavigationSplitView. Each returns a fresh View. Main actor only.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/View.h"
+
+namespace velmarin::ui {
+
+struct VStackOptions {
+    HAlign alignment = HAlign::center;
+    double spacing = std::nan("");
+};
+struct HStackOptions {
+    VAlign alignment = VAlign::center;
+    double spacing = std::nan("");
+};
+
+View VStack(std::vector<View> children);
+View VStack(VStackOptions options, std::vector<View> children);
+View HStack(std::vector<View> children);
+View HStack(HStackOptions options, std::vector<View> children);
+View ZStack(std::vector<View> children);
+View ZStack(Alignment alignment, std::vector<View> children);
+View Spacer(double minLength = std::nan(""));
+View Divider();
+View EmptyView();
+View Group(std::vector<View> children);
+// Conditional content: the slot keeps its position whether or not the view is shown.
+View When(bool condition, View content);
+// Two branches with identities of their own: switching branches replaces the view (and its state).
+View Either(bool condition, View whenTrue, View whenFalse);
+
+template <class Range, class IdOf, class Content>
+View ForEach(const Range& items, IdOf idOf, Content content) {
+    std::vector<View> children;
+    for (const auto& item : items) {
+        View child = content(item);
+        child.id(idOf(item));
+        children.push_back(std::move(child));
+    }
+    return Group(std::move(children));
+}
+
+View ScrollView(std::vector<View> children, Axes axes = Axes::vertical);
+// Hands its content a proxy that scrolls the enclosing scroll view to an explicit id.
+View ScrollViewReader(std::function<View(ScrollProxy)> content);
+View List(std::vector<View> children);
+View Section(std::string header, std::vector<View> children, std::string footer = {});
+View LazyVGrid(std::vector<GridItem> columns, double spacing, std::vector<View> children);
+View Form(std::vector<View> children);
+// Children side by side, wrapping into rows like words; gaps of `spacing` in a row, `rowSpacing` between rows.
+View FlowStack(double spacing, double rowSpacing, std::vector<View> children);
+
+View Text(std::string text);
+View Text(std::vector<TextSpan> spans);
+View Label(std::string title, std::string systemImage);
+View Image(std::string systemName);
+View ImageFile(std::string path);
+View AsyncImage(std::string url, std::function<View(ImagePhase)> content);
+
+View Button(std::string title, std::function<void()> action, ButtonRole role = ButtonRole::none);
+View Button(View label, std::function<void()> action, ButtonRole role = ButtonRole::none);
+View Toggle(std::string title, Binding<bool> isOn);
+View Stepper(std::string label, Binding<double> value, double minimum, double maximum, double step = 1);
+View TextField(std::string placeholder, Binding<std::string> text);
+View SecureField(std::string placeholder, Binding<std::string> text);
+View ProgressView();  // a spinner
+View ProgressView(double value, double total = 1);
+View ContentUnavailableView(std::string title, std::string systemImage, std::string description = {});
+
+template <class T>
+View Picker(std::string title, Binding<T> selection, std::vector<std::pair<T, std::string>> options) {
+    auto node = std::make_shared<Node>();
+    node->kind = Kind::picker;
+    node->text = std::move(title);
+    auto values = std::make_shared<std::vector<T>>();
+    for (auto& [value, label] : options) {
+        values->push_back(value);
+        node->options.push_back(label);
+        node->optionValues.push_back(AnyValue::of(value));
+    }
+    node->selectedIndex = [values, selection] {
+        const T current = selection.get();
+        for (std::size_t i = 0; i < values->size(); ++i)
+            if ((*values)[i] == current) return i;
+        return values->size();
+    };
+    node->select = [values, selection](std::size_t index) {
+        if (index < values->size()) selection.set((*values)[index]);
+    };
+    return View(node);
+}
+
+// Shapes as views: filled, stroked along the outline, or stroked inside the outline.
+View Fill(const Shape& shape, const Color& color);
+View Stroke(const Shape& shape, const Color& color, StrokeStyle style = {});
+View StrokeBorder(const Shape& shape, const Color& color, double lineWidth = 1);
+
+View NavigationStack(View root);
+View NavigationLink(View label, View destination);
+
+// Tabs are views carrying .tabItem(title, symbol) and .tag(value); the selection picks one by its tag.
+template <class T>
+View TabView(Binding<T> selection, std::vector<View> tabs) {
+    auto node = std::make_shared<Node>();
+    node->kind = Kind::tabView;
+    node->children = std::move(tabs);
+    auto tagOf = [](const View& tab) -> const T* {
+        const auto* tag = tab.node().template modifier<mod::Tag>();
+        return tag ? tag->value.template as<T>() : nullptr;
+    };
+    auto children = node->children;
+    node->selectedIndex = [children, selection, tagOf] {
+        const T current = selection.get();
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (const T* tag = tagOf(children[i]); tag && *tag == current) return i;
+        return children.size();
+    };
+    node->select = [children, selection, tagOf](std::size_t index) {
+        if (index >= children.size()) return;
+        if (const T* tag = tagOf(children[index])) selection.set(*tag);
+    };
+    return View(node);
+}
+
+// Two columns: a sidebar and a detail; the width of the window decides nothing here (the caller
+// chooses this or a TabView by the size class).
+View NavigationSplitView(View sidebar, View detail, double sidebarMin = 200, double sidebarIdeal = 230,
+                         double sidebarMax = 280);
+
+// Runs `body` inside an animation transaction: the host records it, with the animation, for tests
+// and for the page's transitions.
+void withAnimation(std::optional<Animation> animation, const std::function<void()>& body);
+
+}  // namespace velmarin::ui
