@@ -1,0 +1,423 @@
+#include "data/Vault.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "corpus/Utf8.h"
+#include "data/Schema.h"
+#include "system/Log.h"
+
+namespace velmarin::native {
+namespace {
+
+constexpr const char* kColumns =
+    "id, item_type, item_key, term_display, reading, han_viet, meaning_vi, level, note, source_sentence, "
+    "stability, difficulty, fsrs_state, lapses, repetition_count, next_review, last_review, origin_course_id, "
+    "origin_lesson_no";
+
+constexpr const char* kUpdateState =
+    "UPDATE user_saved_items SET stability = ?1, difficulty = ?2, fsrs_state = ?3, lapses = ?4, "
+    "repetition_count = ?5, next_review = ?6, last_review = ?7, srs_interval = ?8, updated_at = ?9 WHERE id = ?10";
+
+constexpr int kSecondsPerDay = 86400;
+
+Error data_error(std::string message) { return Error{"data", std::move(message)}; }
+
+// The stored text as a quoted literal: quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view value) {
+    std::string out = "\"";
+    for (char c : value) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    char hex[12];
+                    std::snprintf(hex, sizeof hex, "\\u{%x}", unsigned(static_cast<unsigned char>(c)));
+                    out += hex;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// The error of an unreadable stored time. Code "timestamp": the due listing skips such rows.
+Error loi_moc_thoi_gian(std::string_view column, int64_t id, std::string_view value) {
+    return Error{"timestamp",
+                 "Mốc thời gian không đọc được ở " + std::string(column) + " (dòng " + std::to_string(id) +
+                     "): " + quoted(value) +
+                     ". Dạng chuẩn là 'YYYY-MM-DD HH:MM:SS' theo giờ UTC; ISO-8601 (dấu 'T', giây lẻ, hậu tố 'Z' "
+                     "hoặc '+07:00') cũng đọc được. Giá trị này không được đoán thay, vì đoán sai một mốc thời gian "
+                     "là viết lại lịch ôn của thẻ."};
+}
+
+Expected<std::optional<DateTime>> doc_moc_tuy_chon(const std::optional<std::string>& value, int64_t id) {
+    if (!value) return std::optional<DateTime>{};
+    if (auto parsed = parse_dt(*value)) return std::optional<DateTime>{*parsed};
+    return tl::unexpected(loi_moc_thoi_gian("user_saved_items.last_review", id, *value));
+}
+
+Expected<void> check_representable(DateTime t) {
+    if (!is_representable(t)) return tl::unexpected(data_error("Mốc thời gian nằm ngoài khoảng năm 0001 đến 9999"));
+    return {};
+}
+
+}  // namespace
+
+Expected<void> NewItem::validate() const {
+    if (item_type != "vocab" && item_type != "kanji" && item_type != "grammar") {
+        return tl::unexpected(data_error("item_type `" + item_type +
+                                         "` không hợp lệ; phải là một trong [\"vocab\", \"kanji\", \"grammar\"]"));
+    }
+    if (is_blank(item_key)) return tl::unexpected(data_error("item_key rỗng"));
+    if (is_blank(term_display)) return tl::unexpected(data_error("term_display rỗng"));
+    if (is_blank(level)) return tl::unexpected(data_error("level rỗng"));
+    return {};
+}
+
+Expected<VaultItem> row_to_item(const Statement& row) {
+    VaultItem item;
+    // Each column in turn; the first failure fails the row.
+#define VELMARIN_READ(target, expression)          \
+    do {                                           \
+        auto value = (expression);                 \
+        if (!value) return tl::unexpected(value.error()); \
+        target = std::move(*value);                \
+    } while (false)
+    VELMARIN_READ(item.id, row.integer(0));
+    VELMARIN_READ(item.item_type, row.text(1));
+    VELMARIN_READ(item.item_key, row.text(2));
+    VELMARIN_READ(item.term_display, row.text(3));
+    VELMARIN_READ(item.reading, row.optional_text(4));
+    VELMARIN_READ(item.han_viet, row.optional_text(5));
+    VELMARIN_READ(item.meaning_vi, row.optional_text(6));
+    VELMARIN_READ(item.level, row.text(7));
+    VELMARIN_READ(item.note, row.optional_text(8));
+    VELMARIN_READ(item.source_sentence, row.optional_text(9));
+    double stability = 0, difficulty = 0;
+    VELMARIN_READ(stability, row.real(10));
+    VELMARIN_READ(difficulty, row.real(11));
+    auto state = row.integer(12);
+    item.fsrs_state = state && (*state == 1 || *state == 2) ? uint8_t(*state) : 0;
+    VELMARIN_READ(item.lapses, row.integer(13));
+    VELMARIN_READ(item.repetition_count, row.integer(14));
+    std::string next_review;
+    VELMARIN_READ(next_review, row.text(15));
+    std::optional<std::string> last_review;
+    VELMARIN_READ(last_review, row.optional_text(16));
+    VELMARIN_READ(item.origin_course_id, row.optional_text(17));
+    VELMARIN_READ(item.origin_lesson_no, row.optional_integer(18));
+#undef VELMARIN_READ
+
+    if (last_review) item.memory = MemoryPair{float(stability), float(difficulty)};
+    auto due = parse_dt(next_review);
+    if (!due) return tl::unexpected(loi_moc_thoi_gian("user_saved_items.next_review", item.id, next_review));
+    item.next_review = *due;
+    auto last = doc_moc_tuy_chon(last_review, item.id);
+    if (!last) return tl::unexpected(last.error());
+    item.last_review = *last;
+    return item;
+}
+
+Vault::Vault(Connection connection) : db_(std::move(connection)) {}
+Vault::Vault(Vault&&) noexcept = default;
+Vault& Vault::operator=(Vault&&) noexcept = default;
+Vault::~Vault() = default;
+
+Expected<Vault> Vault::open(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::error_code ignored;  // opening reports the real failure if the folder is missing
+        std::filesystem::create_directories(parent, ignored);
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    Connection connection{raw};
+    if (rc != SQLITE_OK) return tl::unexpected(sqlite_error(raw));
+    Vault vault{std::move(connection)};
+    if (auto ready = vault.ensure_schema(); !ready) return tl::unexpected(ready.error());
+    return vault;
+}
+
+Expected<void> Vault::ensure_schema() {
+    sqlite3* db = db_.get();
+    if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return tl::unexpected(sqlite_error(db));
+    // Write-ahead log with NORMAL sync: a commit appends to the log without waiting for the disk, so
+    // loading a deck of separate upserts stays fast; the file cannot be corrupted by a crash, and
+    // only a power loss can undo the last commits before a checkpoint. A file system without
+    // shared memory keeps the rollback journal, which is still correct.
+    if (auto wal = execute(db, "PRAGMA journal_mode = WAL"); !wal) return wal;
+    if (auto sync = execute(db, "PRAGMA synchronous = NORMAL"); !sync) return sync;
+
+    if (auto step = execute(db, schema::kUserSavedItems); !step) return step;
+    if (auto step = execute(db, schema::kPassiveSettings); !step) return step;
+    if (auto step = execute(db, schema::kPassiveSettingsRow); !step) return step;
+
+    // Columns the file already has, read once: an older file gains what it lacks.
+    std::vector<std::string> columns;
+    {
+        auto info = Statement::prepare(db, "PRAGMA table_info(user_saved_items)");
+        if (!info) return tl::unexpected(info.error());
+        for (;;) {
+            auto row = info->step();
+            if (!row) return tl::unexpected(row.error());
+            if (!*row) break;
+            auto name = info->text(1);
+            if (!name) return tl::unexpected(name.error());
+            columns.push_back(std::move(*name));
+        }
+    }
+    auto add_missing = [&](const char* column, const char* type) -> Expected<void> {
+        for (const auto& existing : columns) {
+            if (existing == column) return {};
+        }
+        const std::string sql = std::string("ALTER TABLE user_saved_items ADD COLUMN ") + column + " " + type;
+        return execute(db, sql.c_str());
+    };
+    const std::pair<const char*, const char*> added[] = {
+        {"stability", "REAL DEFAULT 0"}, {"difficulty", "REAL DEFAULT 0"}, {"fsrs_state", "INTEGER DEFAULT 0"},
+        {"lapses", "INTEGER DEFAULT 0"}, {"last_review", "TEXT"},          {"updated_at", "TIMESTAMP"},
+    };
+    for (const auto& [column, type] : added) {
+        if (auto step = add_missing(column, type); !step) return step;
+    }
+    if (auto step = execute(db, "UPDATE user_saved_items SET updated_at = COALESCE(created_at, next_review) "
+                                "WHERE updated_at IS NULL");
+        !step) {
+        return step;
+    }
+    if (auto step = add_missing("origin_course_id", "TEXT"); !step) return step;
+    if (auto step = add_missing("origin_lesson_no", "INTEGER"); !step) return step;
+
+    for (const char* batch : {schema::kCurriculumBatch, schema::kRuleBatch, schema::kExposureBatch}) {
+        if (auto step = execute(db, batch); !step) return step;
+    }
+    return {};
+}
+
+Expected<Statement*> Vault::cached(std::optional<Statement>& slot, const char* sql) {
+    if (!slot) {
+        auto prepared = Statement::prepare(db_.get(), sql, true);
+        if (!prepared) return tl::unexpected(prepared.error());
+        slot.emplace(std::move(*prepared));
+    } else {
+        slot->reset();
+    }
+    return &*slot;
+}
+
+Expected<std::optional<VaultItem>> Vault::find_by_key(const std::string& item_type, const std::string& item_key) {
+    static const std::string sql =
+        std::string("SELECT ") + kColumns + " FROM user_saved_items WHERE item_type = ?1 AND item_key = ?2";
+    auto statement = cached(find_, sql.c_str());
+    if (!statement) return tl::unexpected(statement.error());
+    Statement& find = **statement;
+    find.bind(1, item_type).bind(2, item_key);
+    auto row = find.step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<VaultItem>{};
+    auto item = row_to_item(find);
+    find.reset();
+    if (!item) return tl::unexpected(item.error());
+    return std::optional<VaultItem>{std::move(*item)};
+}
+
+Expected<bool> Vault::save_new_item(const NewItem& item) {
+    if (auto valid = item.validate(); !valid) return tl::unexpected(valid.error());
+    auto statement = cached(insert_,
+                            "INSERT OR IGNORE INTO user_saved_items (item_type, item_key, term_display, reading, "
+                            "han_viet, meaning_vi, level, origin_course_id, origin_lesson_no) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    if (!statement) return tl::unexpected(statement.error());
+    Statement& insert = **statement;
+    insert.bind(1, item.item_type).bind(2, item.item_key).bind(3, item.term_display);
+    if (is_blank(item.reading)) insert.bind_null(4); else insert.bind(4, item.reading);
+    insert.bind(5, item.han_viet);
+    if (is_blank(item.meaning_vi)) insert.bind_null(6); else insert.bind(6, item.meaning_vi);
+    insert.bind(7, item.level);
+    if (item.origin) {
+        insert.bind(8, item.origin->course_id).bind(9, item.origin->lesson_no);
+    } else {
+        insert.bind_null(8).bind_null(9);
+    }
+    auto done = insert.step();
+    if (!done) return tl::unexpected(done.error());
+    return insert.changes() > 0;
+}
+
+Expected<bool> Vault::save_item(const std::string& item_type, const std::string& item_key,
+                                const std::string& term_display, const std::string& reading,
+                                const std::string& meaning_vi, const std::string& level,
+                                const std::optional<std::string>& han_viet, const std::optional<Origin>& origin) {
+    return save_new_item(NewItem{item_type, item_key, term_display, reading, meaning_vi, level, han_viet, origin});
+}
+
+Expected<FsrsResult> Vault::record_review(int64_t id, uint8_t rating, const Fsrs& parameters, DateTime now) {
+    if (auto valid = check_representable(now); !valid) return tl::unexpected(valid.error());
+    now = std::chrono::floor<std::chrono::seconds>(now);
+
+    auto statement = cached(review_select_,
+                            "SELECT stability, difficulty, repetition_count, lapses, last_review "
+                            "FROM user_saved_items WHERE id = ?1");
+    if (!statement) return tl::unexpected(statement.error());
+    Statement& select = **statement;
+    select.bind(1, id);
+    auto row = select.step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return tl::unexpected(data_error("Không có dòng nào với id " + std::to_string(id)));
+    auto stability = select.real(0);
+    auto difficulty = select.real(1);
+    auto repetitions = select.integer(2);
+    auto lapses = select.integer(3);
+    auto last_text = select.optional_text(4);
+    for (const Error* failed : {stability ? nullptr : &stability.error(), difficulty ? nullptr : &difficulty.error(),
+                                repetitions ? nullptr : &repetitions.error(), lapses ? nullptr : &lapses.error(),
+                                last_text ? nullptr : &last_text.error()}) {
+        if (failed) return tl::unexpected(*failed);
+    }
+    select.reset();
+
+    std::optional<MemoryPair> previous;
+    float elapsed_days = 0;
+    if (*last_text) {
+        previous = MemoryPair{float(*stability), float(*difficulty)};
+        auto last = parse_dt(**last_text);
+        if (!last) return tl::unexpected(loi_moc_thoi_gian("user_saved_items.last_review", id, **last_text));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *last).count();
+        elapsed_days = std::fmax(float(seconds) / float(kSecondsPerDay), 0.0f);
+    }
+
+    const FsrsResult result = parameters.schedule(previous, rating, elapsed_days);
+    const int64_t new_lapses = *lapses + (rating == 1 && previous ? 1 : 0);
+    const DateTime next = now + std::chrono::seconds{int64_t(result.interval_days) * kSecondsPerDay};
+    if (!is_representable(next)) {
+        return tl::unexpected(data_error("Lịch ôn tiếp theo vượt quá năm 9999"));
+    }
+
+    auto update_statement = cached(update_state_, kUpdateState);
+    if (!update_statement) return tl::unexpected(update_statement.error());
+    Statement& update = **update_statement;
+    const std::string now_text = format_dt(now);
+    update.bind(1, double(result.stability))
+        .bind(2, double(result.difficulty))
+        .bind(3, int64_t(result.fsrs_state))
+        .bind(4, new_lapses)
+        .bind(5, *repetitions + 1)
+        .bind(6, format_dt(next))
+        .bind(7, now_text)
+        .bind(8, double(result.interval_days))
+        .bind(9, now_text)
+        .bind(10, id);
+    if (auto done = update.step(); !done) return tl::unexpected(done.error());
+    return result;
+}
+
+Expected<bool> Vault::apply_synced_state(int64_t id, const SyncedState& state) {
+    for (DateTime t : {state.due, state.updated}) {
+        if (auto valid = check_representable(t); !valid) return tl::unexpected(valid.error());
+    }
+    if (state.last_review) {
+        if (auto valid = check_representable(*state.last_review); !valid) return tl::unexpected(valid.error());
+    }
+
+    {
+        // A row inserted here and never changed since still carries its insertion time as updated_at;
+        // that time says nothing about the card's memory and must not make the server's state look
+        // older than the row.
+        auto select = Statement::prepare(db_.get(),
+                                         "SELECT updated_at, (last_review IS NULL AND repetition_count = 0 AND "
+                                         "updated_at IS created_at) FROM user_saved_items WHERE id = ?1");
+        if (!select) return tl::unexpected(select.error());
+        select->bind(1, id);
+        auto row = select->step();
+        if (!row) return tl::unexpected(row.error());
+        if (*row) {
+            auto updated = select->text(0);
+            if (!updated) return tl::unexpected(updated.error());
+            auto pristine = select->integer(1);
+            const bool never_changed = pristine && *pristine == 1;
+            const auto local = parse_dt(*updated);
+            if (!never_changed && local && *local >= state.updated) return false;
+        }
+    }
+
+    double interval = 0;
+    if (state.last_review) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(state.due - *state.last_review).count();
+        interval = double(std::max<int64_t>(seconds / kSecondsPerDay, 0));
+    }
+    auto statement = cached(update_state_, kUpdateState);
+    if (!statement) return tl::unexpected(statement.error());
+    Statement& update = **statement;
+    update.bind(1, state.stability)
+        .bind(2, state.difficulty)
+        .bind(3, state.fsrs_state)
+        .bind(4, state.lapses)
+        .bind(5, state.reps)
+        .bind(6, format_dt(state.due));
+    if (state.last_review) update.bind(7, format_dt(*state.last_review)); else update.bind_null(7);
+    update.bind(8, interval).bind(9, format_dt(state.updated)).bind(10, id);
+    if (auto done = update.step(); !done) return tl::unexpected(done.error());
+    return true;
+}
+
+Expected<int64_t> Vault::delete_item(const std::string& item_type, const std::string& item_key) {
+    auto remove = Statement::prepare(db_.get(), "DELETE FROM user_saved_items WHERE item_type = ?1 AND item_key = ?2");
+    if (!remove) return tl::unexpected(remove.error());
+    remove->bind(1, item_type).bind(2, item_key);
+    if (auto done = remove->step(); !done) return tl::unexpected(done.error());
+    return int64_t(remove->changes());
+}
+
+Expected<std::vector<VaultItem>> Vault::due_items(DateTime now, const ItemFilter& filter) {
+    if (auto valid = check_representable(now); !valid) return tl::unexpected(valid.error());
+    std::string sql = std::string("SELECT ") + kColumns + " FROM user_saved_items WHERE user_id = ?1";
+    int next = 2;
+    if (!filter.include_not_due) sql += " AND next_review <= ?" + std::to_string(next++);
+    if (filter.item_type) sql += " AND item_type = ?" + std::to_string(next++);
+    if (filter.level) sql += " AND level = ?" + std::to_string(next++);
+    sql += " ORDER BY next_review ASC, id ASC";
+    if (filter.limit) sql += " LIMIT ?" + std::to_string(next++);
+
+    auto statement = Statement::prepare(db_.get(), sql);
+    if (!statement) return tl::unexpected(statement.error());
+    Statement& query = *statement;
+    int index = 1;
+    query.bind(index++, std::string_view{kDefaultUser});
+    if (!filter.include_not_due) query.bind(index++, format_dt(now));
+    if (filter.item_type) query.bind(index++, *filter.item_type);
+    if (filter.level) query.bind(index++, *filter.level);
+    if (filter.limit) query.bind(index++, int64_t(*filter.limit));
+
+    std::vector<VaultItem> items;
+    for (;;) {
+        auto row = query.step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        auto item = row_to_item(query);
+        if (item) {
+            items.push_back(std::move(*item));
+        } else if (item.error().code == "timestamp") {
+            // One damaged row must not hide every other due card; its time is never guessed.
+            platform::Log::debug("vault", "due listing skips a row: " + item.error().message);
+        } else {
+            return tl::unexpected(item.error());
+        }
+    }
+    return items;
+}
+
+}  // namespace velmarin::native

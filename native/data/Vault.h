@@ -1,0 +1,139 @@
+#pragma once
+// Vault: the learner's study items and their FSRS memory states, in one SQLite file.
+// Invariants: one row per (user_id, item_type, item_key), every row owned by "default_user"; times
+// are canonical UTC text; a stored stability and difficulty are finite numbers. The vault never
+// reads the clock: every operation that needs the time takes it as an argument.
+// Thread safety: none. The connection is opened without SQLite's mutex; the C interface's lock
+// serialises every call. Another process may hold the file: calls wait up to 5 s (busy timeout).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/Sqlite.h"
+#include "data/Timestamp.h"
+#include "scheduler/Fsrs.h"
+#include "system/Error.h"
+
+namespace velmarin::native {
+
+// The fixed owner of every row.
+inline constexpr const char* kDefaultUser = "default_user";
+
+struct Origin {
+    std::string course_id;
+    int64_t lesson_no = 0;
+};
+
+// The fields of an item to insert.
+struct NewItem {
+    std::string item_type;
+    std::string item_key;
+    std::string term_display;
+    std::string reading;     // blank is stored as NULL
+    std::string meaning_vi;  // blank is stored as NULL
+    std::string level;
+    std::optional<std::string> han_viet;  // an empty text is stored empty
+    std::optional<Origin> origin;
+
+    // item_type one of vocab, kanji, grammar (exactly); key, display text and level not blank.
+    // The failure's message is the Vietnamese validation text, shown as it is.
+    Expected<void> validate() const;
+};
+
+// One row as read.
+struct VaultItem {
+    int64_t id = 0;
+    std::string item_type;
+    std::string item_key;
+    std::string term_display;
+    std::string level;
+    std::optional<std::string> reading;
+    std::optional<std::string> han_viet;
+    std::optional<std::string> meaning_vi;
+    std::optional<std::string> note;
+    std::optional<std::string> source_sentence;
+    std::optional<std::string> origin_course_id;
+    std::optional<int64_t> origin_lesson_no;
+    int64_t repetition_count = 0;
+    int64_t lapses = 0;
+    std::optional<MemoryPair> memory;  // present only when the row has a last review
+    uint8_t fsrs_state = 0;            // 0, 1 or 2
+    DateTime next_review;
+    std::optional<DateTime> last_review;
+};
+
+// A memory state that arrived from the server.
+struct SyncedState {
+    double stability = 0;
+    double difficulty = 0;
+    int64_t fsrs_state = 0;
+    int64_t reps = 0;
+    int64_t lapses = 0;
+    std::optional<DateTime> last_review;
+    DateTime due;
+    DateTime updated;
+};
+
+struct ItemFilter {
+    std::optional<uint32_t> limit;
+    std::optional<std::string> item_type;
+    std::optional<std::string> level;
+    bool include_not_due = false;
+};
+
+class Vault {
+public:
+    // Opens or creates the file (and its missing parent folders), then ensure_schema().
+    static Expected<Vault> open(const std::string& path);
+
+    Vault(Vault&&) noexcept;
+    Vault& operator=(Vault&&) noexcept;
+    ~Vault();
+
+    // Creates and migrates the schema; safe to repeat on a current file.
+    Expected<void> ensure_schema();
+
+    // The row with that type and key (any user's), or none.
+    Expected<std::optional<VaultItem>> find_by_key(const std::string& item_type, const std::string& item_key);
+
+    // Validates and inserts unless the user, type and key exist. true when a row was inserted; an
+    // existing row is never changed.
+    Expected<bool> save_new_item(const NewItem& item);
+    Expected<bool> save_item(const std::string& item_type, const std::string& item_key,
+                             const std::string& term_display, const std::string& reading,
+                             const std::string& meaning_vi, const std::string& level,
+                             const std::optional<std::string>& han_viet, const std::optional<Origin>& origin);
+
+    // Reschedules the row after a rating of 1 to 4 given at `now` (whole seconds).
+    Expected<FsrsResult> record_review(int64_t id, uint8_t rating, const Fsrs& parameters, DateTime now);
+
+    // Writes the state unless the local row was changed at the state's time or later. true when
+    // written (also when no row has that id), false when skipped. A row inserted on this device
+    // and never changed since does not count as changed: its insertion time never wins.
+    Expected<bool> apply_synced_state(int64_t id, const SyncedState& state);
+
+    // Number of rows deleted, 0 when none matched.
+    Expected<int64_t> delete_item(const std::string& item_type, const std::string& item_key);
+
+    // Items of "default_user" due at `now` (next review at or before it, compared as text), next
+    // review ascending then id. A row whose time cannot be read is left out and logged at debug.
+    Expected<std::vector<VaultItem>> due_items(DateTime now, const ItemFilter& filter);
+
+private:
+    explicit Vault(Connection connection);
+    Expected<Statement*> cached(std::optional<Statement>& slot, const char* sql);
+
+    // Statements are declared after the connection so that they are finalised before it closes.
+    Connection db_;
+    std::optional<Statement> find_;
+    std::optional<Statement> insert_;
+    std::optional<Statement> review_select_;
+    std::optional<Statement> update_state_;
+};
+
+// Reads a result row of the standard column list.
+Expected<VaultItem> row_to_item(const Statement& row);
+
+}  // namespace velmarin::native

@@ -1,0 +1,268 @@
+// The C entry points. Each checks its arguments, does its work and answers one envelope; nothing
+// unwinds into the caller. Argument checks that need no vault happen before the lock is taken.
+
+#include "ffi/velmarin.h"
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "corpus/Conjugator.h"
+#include "corpus/Utf8.h"
+#include "data/Vault.h"
+#include "ffi/Envelope.h"
+#include "ffi/SyncedStateJson.h"
+#include "ffi/VaultHandle.h"
+#include "scheduler/Fsrs.h"
+
+namespace velmarin::native {
+namespace {
+
+constexpr const char* kVaultMissing = "Vault not initialized — call velmarin_init_db first";
+constexpr const char* kItemNull = "item_type/item_key null";
+constexpr const char* kRatingRange = "Rating must be between 1 and 4";
+// The level of an item that a review or a synced state inserts without one.
+constexpr const char* kDefaultLevel = "N5";
+
+// A text argument: absent when NULL or not UTF-8.
+std::optional<std::string> text_argument(const char* pointer) {
+    if (!pointer) return {};
+    std::string_view text{pointer};
+    if (!is_valid_utf8(text)) return {};
+    return std::string(text);
+}
+
+// The boundary: an exception (memory exhausted) becomes an error envelope; failing even that ends
+// the process, since the function is noexcept and nothing may unwind into C.
+template <class Work>
+char* answer(Work&& work) noexcept {
+    std::string text;
+    try {
+        text = work();
+    } catch (const std::exception& e) {
+        text = failure_text(e.what());
+    }
+    return string_to_c_char(text);
+}
+
+// Runs `work(vault)` under the process-wide lock; answers the missing-vault error without one.
+template <class Work>
+std::string with_vault(Work&& work) {
+    VaultHandle& handle = get_vault();
+    std::lock_guard guard{handle.lock};
+    if (!handle.vault) return failure_text(kVaultMissing);
+    return work(*handle.vault);
+}
+
+Json next_state_json(const FsrsResult& result) {
+    Json data;
+    data["stability"] = single_precision(result.stability);
+    data["difficulty"] = single_precision(result.difficulty);
+    data["interval_days"] = result.interval_days;
+    data["fsrs_state"] = result.fsrs_state;
+    return data;
+}
+
+Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json item_state_json(const VaultItem& item) {
+    Json data;
+    data["item_type"] = item.item_type;
+    data["item_key"] = item.item_key;
+    data["term_display"] = item.term_display;
+    data["reading"] = optional_text_json(item.reading);
+    data["han_viet"] = optional_text_json(item.han_viet);
+    data["meaning_vi"] = optional_text_json(item.meaning_vi);
+    data["level"] = item.level;
+    data["stability"] = single_precision(item.memory ? item.memory->stability : 0.0f);
+    data["difficulty"] = single_precision(item.memory ? item.memory->difficulty : 0.0f);
+    data["reps"] = item.repetition_count;
+    data["lapses"] = item.lapses;
+    data["fsrs_state"] = item.fsrs_state;
+    data["due_unix"] = unix_seconds(item.next_review);
+    data["last_review_unix"] = item.last_review ? Json(unix_seconds(*item.last_review)) : Json(nullptr);
+    return data;
+}
+
+Json conjugation_json(const ConjugationResult& result) {
+    Json forms = Json::array();
+    for (const auto& form : result.forms) {
+        Json entry;
+        entry["name"] = form.name;
+        entry["expression"] = form.expression;
+        entry["reading"] = form.reading;
+        forms.push_back(std::move(entry));
+    }
+    Json data;
+    data["group"] = group_name(result.group);
+    data["forms"] = std::move(forms);
+    return data;
+}
+
+// The item with that type and key, inserted first (display text, level, nothing else) when missing.
+// The error's message is the answer's error text.
+Expected<VaultItem> find_or_insert(Vault& vault, const std::string& type, const std::string& key,
+                                   const std::string& display, const std::string& level) {
+    auto found = vault.find_by_key(type, key);
+    if (!found) return tl::unexpected(found.error());
+    if (*found) return std::move(**found);
+    auto inserted = vault.save_item(type, key, display, "", "", level, std::nullopt, std::nullopt);
+    if (!inserted) return tl::unexpected(Error{inserted.error().code, "auto-upsert: " + inserted.error().message});
+    auto again = vault.find_by_key(type, key);
+    if (!again) return tl::unexpected(again.error());
+    if (!*again) return tl::unexpected(Error{"data", "item vanished after upsert"});
+    return std::move(**again);
+}
+
+// A blank level says nothing; such an item is stored at the default level rather than refused.
+std::string level_or_default(const std::optional<std::string>& level) {
+    return level && !is_blank(*level) ? *level : std::string(kDefaultLevel);
+}
+
+}  // namespace
+}  // namespace velmarin::native
+
+using namespace velmarin::native;
+
+extern "C" char* velmarin_init_db(const char* db_path) {
+    return answer([&]() -> std::string {
+        auto path = text_argument(db_path);
+        if (!path) return failure_text("Invalid db_path pointer");
+        // Opened before the lock: a slow open does not hold up other vault calls.
+        auto opened = Vault::open(*path);
+        if (!opened) return failure_text("Failed to open vault: " + opened.error().message);
+        std::optional<Vault> previous;
+        {
+            VaultHandle& handle = get_vault();
+            std::lock_guard guard{handle.lock};
+            previous = std::exchange(handle.vault, std::move(*opened));
+        }
+        previous.reset();  // the replaced connection closes outside the lock
+        return success_text("Database initialized successfully");
+    });
+}
+
+extern "C" char* velmarin_calculate_fsrs(uint8_t rating, uint32_t reps, float stability, float difficulty,
+                                         float elapsed_days) {
+    return answer([&]() -> std::string {
+        if (rating < 1 || rating > 4) return failure_text(kRatingRange);
+        std::optional<MemoryPair> previous;
+        if (reps != 0) previous = MemoryPair{stability, difficulty};
+        return success_text(next_state_json(Fsrs::defaults().schedule(previous, rating, elapsed_days)));
+    });
+}
+
+extern "C" char* velmarin_vault_upsert(const char* item_type, const char* item_key, const char* term_display,
+                                       const char* reading, const char* han_viet, const char* meaning_vi,
+                                       const char* level) {
+    return answer([&]() -> std::string {
+        auto type = text_argument(item_type);
+        auto key = text_argument(item_key);
+        if (!type || !key) return failure_text(kItemNull);
+        NewItem item;
+        item.item_type = *type;
+        item.item_key = *key;
+        item.term_display = text_argument(term_display).value_or(*key);
+        item.reading = text_argument(reading).value_or("");
+        item.han_viet = text_argument(han_viet);
+        item.meaning_vi = text_argument(meaning_vi).value_or("");
+        item.level = text_argument(level).value_or("");
+        return with_vault([&](Vault& vault) {
+            auto inserted = vault.save_new_item(item);
+            if (!inserted) return failure_text("save_new_item: " + inserted.error().message);
+            return success_text(*inserted);
+        });
+    });
+}
+
+extern "C" char* velmarin_vault_review(const char* item_type, const char* item_key, const char* term_display,
+                                       const char* level, uint8_t rating, double now_unix) {
+    return answer([&]() -> std::string {
+        auto type = text_argument(item_type);
+        auto key = text_argument(item_key);
+        if (!type || !key) return failure_text(kItemNull);
+        const std::string display = text_argument(term_display).value_or(*key);
+        const std::string item_level = level_or_default(text_argument(level));
+        if (rating < 1 || rating > 4) return failure_text(kRatingRange);
+        const DateTime now = datetime_from_unix(now_unix);
+        return with_vault([&](Vault& vault) {
+            auto item = find_or_insert(vault, *type, *key, display, item_level);
+            if (!item) return failure_text(item.error().message);
+            auto result = vault.record_review(item->id, rating, Fsrs::defaults(), now);
+            if (!result) return failure_text(result.error().message);
+            return success_text(next_state_json(*result));
+        });
+    });
+}
+
+extern "C" char* velmarin_vault_apply(const char* item_type, const char* item_key, const char* state_json) {
+    return answer([&]() -> std::string {
+        auto type = text_argument(item_type);
+        auto key = text_argument(item_key);
+        if (!type || !key) return failure_text(kItemNull);
+        auto text = text_argument(state_json);
+        auto state = text ? parse_synced_state(*text) : std::nullopt;
+        if (!state) return failure_text("invalid state_json");
+        return with_vault([&](Vault& vault) {
+            auto item = find_or_insert(vault, *type, *key, *key, kDefaultLevel);
+            if (!item) return failure_text(item.error().message);
+            auto written = vault.apply_synced_state(item->id, *state);
+            if (!written) return failure_text(written.error().message);
+            return success_text(*written);
+        });
+    });
+}
+
+extern "C" char* velmarin_vault_delete(const char* item_type, const char* item_key) {
+    return answer([&]() -> std::string {
+        auto type = text_argument(item_type);
+        auto key = text_argument(item_key);
+        if (!type || !key) return failure_text(kItemNull);
+        return with_vault([&](Vault& vault) {
+            auto deleted = vault.delete_item(*type, *key);
+            if (!deleted) return failure_text(deleted.error().message);
+            return success_text(*deleted > 0);
+        });
+    });
+}
+
+extern "C" char* velmarin_vault_due(const char* level, const char* item_type, uint32_t limit, double now_unix) {
+    return answer([&]() -> std::string {
+        ItemFilter filter;
+        filter.level = text_argument(level);
+        filter.item_type = text_argument(item_type);
+        if (limit != 0) filter.limit = limit;
+        const DateTime now = datetime_from_unix(now_unix);
+        return with_vault([&](Vault& vault) {
+            auto items = vault.due_items(now, filter);
+            if (!items) return failure_text(items.error().message);
+            Json data = Json::array();
+            for (const auto& item : *items) data.push_back(item_state_json(item));
+            return success_text(std::move(data));
+        });
+    });
+}
+
+extern "C" char* velmarin_conjugate(const char* expression, const char* reading, const char* pos_json) {
+    return answer([&]() -> std::string {
+        auto written = text_argument(expression);
+        auto read = text_argument(reading);
+        if (!written || !read) return failure_text("expression/reading null");
+        auto pos_text = text_argument(pos_json);
+        if (!pos_text) return failure_text("invalid pos_json");
+        const auto pos = nlohmann::json::parse(*pos_text, nullptr, /*allow_exceptions=*/false);
+        if (!pos.is_array()) return failure_text("invalid pos_json");
+        std::vector<std::string> tags;
+        for (const auto& tag : pos) {
+            if (!tag.is_string()) return failure_text("invalid pos_json");
+            tags.push_back(tag.get<std::string>());
+        }
+        auto result = conjugate_verb(*written, *read, tags);
+        return success_text(result ? conjugation_json(*result) : Json(nullptr));
+    });
+}
+
+extern "C" void velmarin_free_string(char* s) { std::free(s); }
