@@ -27,10 +27,17 @@ bool needsRecord(const Node& node) {
             std::holds_alternative<mod::TaskMod>(m) || std::holds_alternative<mod::OnChange>(m) ||
             std::holds_alternative<mod::AnimationMod>(m) || std::holds_alternative<mod::SensoryFeedback>(m) ||
             std::holds_alternative<mod::TransitionMod>(m) || std::holds_alternative<mod::Drag>(m) ||
-            std::holds_alternative<mod::OnLongPress>(m))
+            std::holds_alternative<mod::OnLongPress>(m) || std::holds_alternative<mod::Rotation>(m))
             return true;
     }
     return false;
+}
+
+// A coroutine lambda's captures live in the closure, not in its frame: the closure must outlive the
+// task, whatever happens to the view tree that held it. Parameters are copied into the frame.
+runtime::Task<void> runKeepingClosure(std::function<runtime::Task<void>(runtime::CancellationToken)> start,
+                                      runtime::CancellationToken token) {
+    co_await start(token);
 }
 
 bool isTappable(const Node& node) {
@@ -56,6 +63,8 @@ struct Host::Record {
     ImagePhase phase = ImagePhase::empty;
     runtime::TimerHandle longPress;
     bool dragging = false;
+    std::optional<double> rotation;
+    std::optional<Animation> repeatingRotation;
 };
 
 struct Host::Context {
@@ -290,7 +299,10 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
         }
     }
 
-    if (record) runEffects(*node, *record, appearing);
+    if (record) {
+        runEffects(*node, *record, appearing);
+        node->repeatingRotation = record->repeatingRotation;
+    }
     return View(node);
 }
 
@@ -343,10 +355,15 @@ void Host::runEffects(const Node& node, Record& record, bool appearing) {
                     record.taskIds[tasks] = task->id;
                 }
                 deferred_.push_back([start = task->start, token = record.tasks[tasks]] {
-                    if (!token.isCancelled()) runtime::spawn(start(token));
+                    if (!token.isCancelled()) runtime::spawn(runKeepingClosure(start, token));
                 });
             }
             ++tasks;
+        } else if (const auto* rotation = std::get_if<mod::Rotation>(&m)) {
+            if (record.rotation && *record.rotation != rotation->degrees && hasPendingAnimation_ && pendingAnimation_ &&
+                pendingAnimation_->repeatsForever)
+                record.repeatingRotation = pendingAnimation_;
+            record.rotation = rotation->degrees;
         } else if (const auto* transition = std::get_if<mod::TransitionMod>(&m)) {
             record.transition = transition->transition;
             if (appearing && node.parent && node.parent->pass == pass_ && renderCount_ > 0) {

@@ -14,6 +14,19 @@ namespace velmarin::ui {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+struct Size {
+    double width = 0, height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+struct Point {
+    double x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+// What a parent offers a child; an absent dimension means "your ideal size".
+struct ProposedSize {
+    std::optional<double> width{}, height{};
+};
+
 enum class ColorScheme { light, dark };
 enum class SizeClass { compact, regular };
 enum class ScenePhase { active, inactive, background };
@@ -97,7 +110,9 @@ struct Alignment {
 
 enum class Edge { top, leading, bottom, trailing };
 // A set of edges for padding: Edges::all, Edges::horizontal, or single edges combined with |.
-enum Edges : unsigned { top = 1, leading = 2, bottom = 4, trailing = 8, horizontal = 10, vertical = 5, all = 15 };
+enum class Edges : unsigned { top = 1, leading = 2, bottom = 4, trailing = 8, horizontal = 10, vertical = 5, all = 15 };
+constexpr Edges operator|(Edges a, Edges b) { return Edges(unsigned(a) | unsigned(b)); }
+constexpr bool contains(Edges set, Edges edge) { return (unsigned(set) & unsigned(edge)) != 0; }
 
 // A path in the view's own points, y downwards; rendered as SVG.
 class Path {

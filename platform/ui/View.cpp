@@ -25,7 +25,7 @@ View& View::lineLimit(std::optional<int> lines) { return addModifier(mod::LineLi
 View& View::minimumScaleFactor(double factor) { return addModifier(mod::MinimumScaleFactor{factor}); }
 View& View::multilineTextAlignment(TextAlignment alignment) { return addModifier(mod::MultilineTextAlignment{alignment}); }
 View& View::padding(double length) { return addModifier(mod::Padding{Edges::all, length}); }
-View& View::padding(unsigned edges, double length) { return addModifier(mod::Padding{edges, length}); }
+View& View::padding(Edges edges, double length) { return addModifier(mod::Padding{edges, length}); }
 View& View::frame(std::optional<double> width, std::optional<double> height, Alignment alignment) {
     mod::Frame frame;
     frame.width = width;

@@ -10,6 +10,7 @@
 // can use designated initializers: `RatingBar{.compact = true, .onRate = rate}`.
 // Thread safety: main actor only.
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,7 +109,7 @@ struct Tracking { double points; };
 struct LineLimit { std::optional<int> lines; };
 struct MinimumScaleFactor { double factor; };
 struct MultilineTextAlignment { TextAlignment alignment; };
-struct Padding { unsigned edges; double length; };  // length NaN: the platform's default, 16
+struct Padding { Edges edges; double length; };  // length NaN: the platform's default, 16
 struct Frame {
     std::optional<double> width, height, minWidth, maxWidth, minHeight, maxHeight;
     Alignment alignment;
@@ -260,6 +261,8 @@ struct Node {
     StateBox* state = nullptr;
     std::uint64_t pass = 0;
     bool covered = false;  // a screen under a pushed one, or an unselected tab: kept, not shown
+    // A rotation changed inside a repeating animation keeps turning: the page animates it for ever.
+    std::optional<Animation> repeatingRotation;
 
     template <class M>
     const M* modifier() const {
@@ -276,9 +279,12 @@ struct Node {
     }
 };
 
+// A component with view state has `View body(State&) const`; a nested type named State that body()
+// does not take (an enumeration of looks, say) is only a type.
 template <class C>
-concept ComponentType = requires(const C& c) { c.body(); } ||
-                        requires(const C& c, typename C::State& s) { c.body(s); };
+concept HasViewState = requires(const C& c, typename C::State& s) { c.body(s); };
+template <class C>
+concept ComponentType = requires(const C& c) { c.body(); } || HasViewState<C>;
 
 template <class C>
 class ComponentModelOf;
@@ -303,7 +309,7 @@ public:
     View& multilineTextAlignment(TextAlignment alignment);
     // Layout and drawing.
     View& padding(double length = std::nan(""));
-    View& padding(unsigned edges, double length = std::nan(""));
+    View& padding(Edges edges, double length = std::nan(""));
     View& frame(std::optional<double> width, std::optional<double> height, Alignment alignment = {});
     View& frame(const mod::Frame& frame);
     View& frameMaxWidth(double maxWidth, Alignment alignment = {});
@@ -331,6 +337,8 @@ public:
     // Controls.
     View& buttonStyle(BuiltinButtonStyle style);
     View& buttonStyle(std::shared_ptr<const ButtonStyle> style);
+    template <std::derived_from<ButtonStyle> S>
+    View& buttonStyle(S style) { return buttonStyle(std::shared_ptr<const ButtonStyle>(std::make_shared<const S>(std::move(style)))); }
     View& pickerStyle(PickerStyle style);
     View& keyboardShortcut(std::string key, std::vector<std::string> modifiers = {});
     // Input.
@@ -401,11 +409,11 @@ public:
     explicit ComponentModelOf(C component) : component_(std::move(component)) {}
     std::type_index type() const override { return typeid(C); }
     std::unique_ptr<StateBox> makeState() const override {
-        if constexpr (requires { typename C::State; }) return std::make_unique<StateBoxOf<typename C::State>>();
+        if constexpr (HasViewState<C>) return std::make_unique<StateBoxOf<typename C::State>>();
         else return nullptr;
     }
     View render(StateBox* state) const override {
-        if constexpr (requires { typename C::State; })
+        if constexpr (HasViewState<C>)
             return component_.body(static_cast<StateBoxOf<typename C::State>*>(state)->value);
         else
             return component_.body();

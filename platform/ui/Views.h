@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/Host.h"
 #include "ui/View.h"
 
 namespace velmarin::ui {

@@ -1,0 +1,66 @@
+#include "shell/components/OMRRow.h"
+
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+namespace {
+struct Look {
+    ui::Color letter, bubble, background, outline;
+    const char* mark;  // a symbol name, or null
+    ui::Color markColor;
+};
+
+Look lookOf(OMROptionRow::State state) {
+    using State = OMROptionRow::State;
+    const Look quiet{VLColor::ink, VLColor::inkSubtle.opacity(0.25), VLColor::surface, VLColor::inkSubtle.opacity(0.2),
+                     nullptr, {}};
+    const Look right{ui::Color::white(), VLColor::matcha, VLColor::matcha.opacity(0.18), VLColor::matcha,
+                     "checkmark.circle.fill", VLColor::matcha};
+    switch (state) {
+        case State::neutral: case State::missed: return quiet;
+        case State::marked:
+            return {ui::Color::white(), VLColor::navy, VLColor::action.opacity(0.14), VLColor::action, nullptr, {}};
+        case State::correct: case State::pickedRight: return right;
+        case State::pickedWrong:
+            return {ui::Color::white(), VLColor::seal, VLColor::seal.opacity(0.14), VLColor::seal, "xmark.circle.fill",
+                    VLColor::seal};
+    }
+    return quiet;
+}
+}  // namespace
+
+std::string OMROptionRow::letter(int index) {
+    if (index < 0 || index >= 26) return "?";
+    return std::string(1, static_cast<char>('A' + index));
+}
+
+bool OMROptionRow::isRevealed(State state) { return state != State::neutral && state != State::marked; }
+
+ui::View OMROptionRow::body() const {
+    using namespace ui;
+    const Look look = lookOf(state);
+    return Button(HStack({.alignment = VAlign::center, .spacing = 16},
+                         {
+                             Text(letter(index))
+                                 .font(VLType::body.weight(Weight::bold))
+                                 .foregroundStyle(look.letter)
+                                 .frame(32, 32)
+                                 .background(Fill(Circle(), look.bubble)),
+                             Text(text)
+                                 .font(Font::system(18, std::nullopt, FontDesign::serif))
+                                 .foregroundStyle(VLColor::ink)
+                                 .multilineTextAlignment(TextAlignment::leading),
+                             Spacer(),
+                             When(look.mark != nullptr, Image(look.mark ? look.mark : "").foregroundStyle(look.markColor)),
+                         })
+                      .padding(16)
+                      .background(Fill(RoundedRectangle(12), look.background))
+                      .overlay(StrokeBorder(RoundedRectangle(12), look.outline, 1)),
+                  action)
+        .buttonStyle(VLTactileButtonStyle{})
+        .disabled(isRevealed(state))
+        .accessibilityIdentifier("omr-option-" + std::to_string(index));
+}
+
+}  // namespace velmarin

@@ -1,0 +1,109 @@
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+ui::Color colorLightDark(const ui::Color& light, const ui::Color& dark) { return ui::Color::adaptive(light, dark); }
+
+namespace VLColor {
+namespace {
+ui::Color token(const char* name, ui::Color color) { return color.named(std::string("vl-") + name); }
+}  // namespace
+
+// Defined in this order in one file: the adaptive tokens read the fixed ones, which are built first.
+const ui::Color seal = token("seal", ui::Color::rgb(0.69, 0.204, 0.122));
+const ui::Color night = token("night", ui::Color::rgb(0.059, 0.102, 0.188));
+const ui::Color navy = token("navy", ui::Color::rgb(0.071, 0.161, 0.29));
+const ui::Color washi = token("washi", ui::Color::rgb(0.949, 0.929, 0.878));
+const ui::Color washiBright = token("washiBright", ui::Color::rgb(0.996, 0.976, 0.925));
+const ui::Color paper = token("paper", ui::Color::rgb(0.984, 0.957, 0.894));
+const ui::Color sumi = token("sumi", ui::Color::rgb(0.114, 0.102, 0.086));
+const ui::Color sakura = token("sakura", ui::Color::rgb(0.851, 0.42, 0.42));
+const ui::Color ochre = token("ochre", ui::Color::rgb(0.769, 0.545, 0.196));
+const ui::Color matcha = token("matcha", ui::Color::rgb(0.243, 0.482, 0.329));
+const ui::Color gold = token("gold", ui::Color::rgb(0.961, 0.737, 0.494));
+const ui::Color teal = token("teal", ui::Color::rgb(0.235, 0.867, 0.78));
+
+const ui::Color edge = token("edge", colorLightDark(sumi.opacity(0.08), washi.opacity(0.12)));
+const ui::Color paperShadow =
+    token("paperShadow", colorLightDark(ui::Color::rgb(0.729, 0.675, 0.58).opacity(0.28), ui::Color::black().opacity(0.45)));
+const ui::Color canvas = token("canvas", colorLightDark(washiBright, night));
+const ui::Color surface = token("surface", colorLightDark(paper, ui::Color::rgb(0.1, 0.15, 0.26)));
+const ui::Color ink = token("ink", colorLightDark(sumi, washi));
+const ui::Color inkSubtle = token("inkSubtle", colorLightDark(sumi.opacity(0.62), washi.opacity(0.62)));
+const ui::Color action = token("action", colorLightDark(navy, ui::Color::rgb(0.58, 0.72, 0.92)));
+
+const std::vector<std::pair<std::string, ui::Color>>& all() {
+    static const std::vector<std::pair<std::string, ui::Color>> tokens = [] {
+        std::vector<std::pair<std::string, ui::Color>> list;
+        for (const ui::Color* c : {&seal, &night, &navy, &washi, &washiBright, &paper, &sumi, &sakura, &ochre, &matcha,
+                                   &gold, &teal, &edge, &paperShadow, &canvas, &surface, &ink, &inkSubtle, &action})
+            list.emplace_back(c->token(), *c);
+        return list;
+    }();
+    return tokens;
+}
+}  // namespace VLColor
+
+namespace VLType {
+using ui::FontDesign;
+using ui::Weight;
+const ui::Font micro = ui::Font::system(11, Weight::medium);
+const ui::Font caption = ui::Font::system(13);
+const ui::Font note = ui::Font::system(14);
+const ui::Font body = ui::Font::system(16);
+const ui::Font lead = ui::Font::system(18, Weight::medium);
+const ui::Font title = ui::Font::system(22, Weight::semibold);
+const ui::Font headline = ui::Font::system(28, Weight::bold);
+const ui::Font display = ui::Font::system(36, Weight::bold);
+const ui::Font glyph = ui::Font::system(64, Weight::medium, FontDesign::serif);
+const ui::Font furigana = ui::Font::system(11, Weight::regular, FontDesign::serif);
+}  // namespace VLType
+
+ui::View VLTactileButtonStyle::makeBody(ui::View label, bool isPressed) const {
+    return label.scaleEffect(isPressed ? 0.95 : 1)
+        .opacity(isPressed ? 0.85 : 1)
+        .animation(ui::Animation::spring(0.15, 0.85, 0), isPressed);
+}
+
+ViewModifier vlPaperCard(double radius) {
+    return [radius](ui::View content) {
+        return content.background(ui::Fill(ui::RoundedRectangle(radius), VLColor::surface))
+            .overlay(ui::StrokeBorder(ui::RoundedRectangle(radius), VLColor::edge, 1))
+            .shadow(VLColor::paperShadow, 12, 0, 4);
+    };
+}
+
+// An absent size class counts as compact: the tab bar is there.
+ViewModifier vlTabBarClearance() {
+    return [](ui::View content) {
+        const bool regular = ui::environment().horizontalSizeClass == ui::SizeClass::regular;
+        return content.padding(ui::Edges::bottom, regular ? 0 : 60);
+    };
+}
+
+ViewModifier vlGlassCard(bool interactive, double radius) {
+    return [interactive, radius](ui::View content) {
+        auto glass = ui::Glass::regular().interactive(interactive).tint(VLColor::washi.opacity(0.35));
+        return content.glassEffect(glass, ui::RoundedRectangle(radius));
+    };
+}
+
+ViewModifier vlGlassButton() {
+    return [](ui::View content) { return content.buttonStyle(ui::BuiltinButtonStyle::glass); };
+}
+
+ViewModifier vlPrimaryButton() {
+    return [](ui::View content) { return content.buttonStyle(ui::BuiltinButtonStyle::glassProminent); };
+}
+
+ui::View VLHanko::body() const {
+    using namespace ui;
+    return Text(glyph)
+        .font(Font::system(size * 0.62, Weight::semibold, FontDesign::serif))
+        .foregroundStyle(VLColor::washi)
+        .frame(size, size)
+        .background(Fill(RoundedRectangle(size * 0.22), VLColor::seal))
+        .accessibilityHidden(true);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,138 @@
+// Input through the host: taps on disabled views, keyboard shortcuts (one handler per key), focus-scoped
+// key presses, long presses on the manual clock, drags, text and submit.
+#include <gtest/gtest.h>
+
+#include "TestRuntime.h"
+#include "ui/Inspector.h"
+#include "ui/Views.h"
+
+namespace ui = velmarin::ui;
+using namespace std::chrono_literals;
+
+TEST(HostKeys, ExactlyOneShortcutHandlerRunsPerKey) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        std::vector<std::string>* log{};
+        bool firstDisabled = false;
+        ui::View body() const {
+            auto* out = log;
+            return ui::VStack({
+                ui::Button("first", [out] { out->push_back("first"); }).keyboardShortcut("1").disabled(firstDisabled),
+                ui::Text("card").background(ui::Button("", [out] { out->push_back("hidden"); })
+                                                .keyboardShortcut("1")
+                                                .opacity(0)
+                                                .accessibilityHidden(true)),
+                ui::Button("shift", [out] { out->push_back("shift"); }).keyboardShortcut("2", {"shift"}),
+            });
+        }
+    };
+    std::vector<std::string> log;
+    {
+        ui::Inspector ui{Root{.log = &log}};
+        EXPECT_TRUE(ui.pressKey("1"));
+        EXPECT_TRUE(ui.pressKey("1"));
+        EXPECT_FALSE(ui.pressKey("2")) << "a shortcut with modifier keys needs them";
+        EXPECT_FALSE(ui.pressKey("9"));
+        EXPECT_FALSE(ui.pressKey("1", ui::KeyPhase::repeat)) << "shortcuts act on key-down only";
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "first"}));
+    log.clear();
+    ui::Inspector ui{Root{.log = &log, .firstDisabled = true}};
+    ui.pressKey("1");
+    EXPECT_EQ(log, (std::vector<std::string>{"hidden"})) << "a disabled button leaves the key to the next";
+}
+
+TEST(HostKeys, KeyPressesGoToTheFocusedViewFirstWithPhases) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { bool focused = false; std::vector<std::string> seen; };
+        ui::View body(State& s) const {
+            return ui::VStack({
+                ui::Text("field")
+                    .onKeyPress({"upArrow"}, {ui::KeyPhase::down, ui::KeyPhase::repeat},
+                                [&s](const std::string& key, ui::KeyPhase phase) {
+                                    s.seen.push_back(key + (phase == ui::KeyPhase::repeat ? "+" : ""));
+                                    return ui::KeyPressResult::handled;
+                                })
+                    .focused(ui::bind(s.focused)),
+                ui::Button("up", [&s] { s.seen.push_back("button"); }).keyboardShortcut("upArrow"),
+            });
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    ui.pressKey("upArrow");
+    EXPECT_EQ(state.seen, (std::vector<std::string>{"button"})) << "without focus the shortcut takes it";
+    ui.focus(ui.findText("field"));
+    EXPECT_TRUE(state.focused);
+    ui.pressKey("upArrow");
+    ui.pressKey("upArrow", ui::KeyPhase::repeat);
+    EXPECT_EQ(state.seen, (std::vector<std::string>{"button", "upArrow", "upArrow+"}));
+}
+
+TEST(HostGestures, LongPressWaitsItsMinimumDurationOnTheManualClock) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { int fired = 0; std::vector<bool> pressing; };
+        ui::View body(State& s) const {
+            return ui::Text("hold").onLongPressGesture(
+                0.5, [&s] { ++s.fired; }, [&s](bool down) { s.pressing.push_back(down); });
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    ui.longPress(ui.findText("hold"), 0.4);
+    EXPECT_EQ(state.fired, 0) << "released before the minimum";
+    ui.longPress(ui.findText("hold"), 0.5);
+    EXPECT_EQ(state.fired, 1);
+    EXPECT_EQ(state.pressing, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(HostGestures, DragBelowItsMinimumDistanceIsNoDrag) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { double x = 0; std::vector<std::pair<double, double>> ends; };
+        ui::View body(State& s) const {
+            return ui::Text("card").onDrag(
+                10, [&s](ui::DragValue v) { s.x = v.translationX; },
+                [&s](ui::DragValue v) { s.ends.emplace_back(v.translationX, v.translationY); });
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    EXPECT_FALSE(ui.drag(ui.findText("card"), 6, 5));
+    EXPECT_TRUE(state.ends.empty());
+    EXPECT_TRUE(ui.drag(ui.findText("card"), 120, 40));
+    EXPECT_EQ(state.x, 120);
+    EXPECT_EQ(state.ends, (std::vector<std::pair<double, double>>{{120, 40}}));
+}
+
+TEST(HostInput, TextFieldTogglePickerStepperAndSubmit) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { std::string query; bool on = false; int level = 5; double goal = 20; int submitted = 0; };
+        ui::View body(State& s) const {
+            using namespace ui;
+            return Form({
+                TextField("Tìm kiếm", bind(s.query)).onSubmit([&s] { ++s.submitted; }),
+                Toggle("Bật", bind(s.on)),
+                Picker<int>("Cấp độ", bind(s.level), {{5, "N5"}, {4, "N4"}}).pickerStyle(PickerStyle::segmented),
+                Stepper("Mục tiêu", bind(s.goal), 10, 30, 10),
+            });
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    ui.type(ui.find(ui::Kind::textField), "<b>食べる</b>");
+    ui.submit(ui.find(ui::Kind::textField));
+    ui.tap(ui.find(ui::Kind::toggle));
+    ui.select(ui.find(ui::Kind::picker), 1);
+    ui.step(ui.find(ui::Kind::stepper), +1);
+    ui.step(ui.find(ui::Kind::stepper), +1);
+    EXPECT_EQ(state.query, "<b>食べる</b>");
+    EXPECT_EQ(state.submitted, 1);
+    EXPECT_TRUE(state.on);
+    EXPECT_EQ(state.level, 4);
+    EXPECT_EQ(state.goal, 30) << "the stepper stops at its maximum";
+    EXPECT_EQ(ui.find(ui::Kind::picker).selectedIndex(), 1u);
+}
