@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "FfiSupport.h"
+#include "SqlProbe.h"
+
+using velmarin::testing::FfiVaultTest;
+using velmarin::testing::SqlProbe;
+using velmarin::testing::take;
+
+namespace {
+
+constexpr double kMay1 = 1714557600.0;  // 2024-05-01 10:00:00 UTC
+const char* const kNotInitialized =
+    "{\"success\":false,\"data\":null,\"error\":\"Vault not initialized \xE2\x80\x94 call velmarin_init_db first\"}";
+const char* const kItemNull = R"({"success":false,"data":null,"error":"item_type/item_key null"})";
+const char* const kTrue = R"({"success":true,"data":true,"error":null})";
+const char* const kFalse = R"({"success":true,"data":false,"error":null})";
+const char* const kInvalidState = R"({"success":false,"data":null,"error":"invalid state_json"})";
+const char* const kBadUtf8 = "\xC3\x28";
+
+std::string error(const std::string& message) { return R"({"success":false,"data":null,"error":")" + message + "\"}"; }
+
+std::string state(const std::string& updated, const std::string& extra = "") {
+    return R"({"stability":4.5,"difficulty":5.25,"fsrs_state":1,"reps":3,"lapses":1,"due_unix":1714903200.0,)"
+           R"("last_review_unix":1714557600,"updated_unix":)" +
+           updated + extra + "}";
+}
+
+}  // namespace
+
+TEST(VaultInterfaceWithoutVault, EveryVaultCallAnswersNotInitialized) {
+    velmarin::testing::dropProcessVault();
+    EXPECT_EQ(take(velmarin_vault_upsert("vocab", "k", "k", nullptr, nullptr, nullptr, "N5")), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_review("vocab", "k", nullptr, nullptr, 3, kMay1)), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", state("1714557600").c_str())), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_delete("vocab", "k")), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_due(nullptr, nullptr, 0, kMay1)), kNotInitialized);
+    // Argument checks come before the vault is looked at.
+    EXPECT_EQ(take(velmarin_vault_delete(nullptr, "k")), kItemNull);
+    EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", "{}")), kInvalidState);
+}
+
+TEST(VaultInterfaceWithoutVault, InitRejectsBadPathsAndKeepsTheHeldVault) {
+    velmarin::testing::dropProcessVault();
+    velmarin::testing::TempFolder folder;
+    EXPECT_EQ(take(velmarin_init_db(nullptr)), error("Invalid db_path pointer"));
+    EXPECT_EQ(take(velmarin_init_db(kBadUtf8)), error("Invalid db_path pointer"));
+
+    const std::string good = (folder / "a.sqlite").string();
+    ASSERT_EQ(take(velmarin_init_db(good.c_str())),
+              R"({"success":true,"data":"Database initialized successfully","error":null})");
+    ASSERT_EQ(take(velmarin_vault_upsert("vocab", "k", nullptr, nullptr, nullptr, nullptr, "N5")), kTrue);
+
+    velmarin::testing::writeText(folder / "junk.sqlite", std::string(4096, 'x'));
+    EXPECT_EQ(take(velmarin_init_db((folder / "junk.sqlite").string().c_str())),
+              error("Failed to open vault: file is not a database"));
+    EXPECT_EQ(take(velmarin_vault_upsert("vocab", "k", nullptr, nullptr, nullptr, nullptr, "N5")), kFalse)
+        << "the earlier vault is still held";
+
+    const std::string other = (folder / "b.sqlite").string();
+    ASSERT_EQ(take(velmarin_init_db(other.c_str())).substr(0, 16), R"({"success":true,)");
+    EXPECT_EQ(take(velmarin_vault_upsert("vocab", "k", nullptr, nullptr, nullptr, nullptr, "N5")), kTrue)
+        << "a second init switches to the new file";
+    velmarin::testing::dropProcessVault();
+}
+
+TEST_F(FfiVaultTest, ItemArgumentsAreCheckedFirst) {
+    EXPECT_EQ(take(velmarin_vault_review("vocab", nullptr, nullptr, nullptr, 9, kMay1)), kItemNull);
+    EXPECT_EQ(take(velmarin_vault_review(kBadUtf8, "k", nullptr, nullptr, 3, kMay1)), kItemNull);
+    EXPECT_EQ(take(velmarin_vault_upsert(nullptr, "k", nullptr, nullptr, nullptr, nullptr, "N5")), kItemNull);
+    EXPECT_EQ(take(velmarin_vault_apply("vocab", kBadUtf8, state("1").c_str())), kItemNull);
+    EXPECT_EQ(take(velmarin_vault_delete("vocab", nullptr)), kItemNull);
+    EXPECT_EQ(take(velmarin_vault_review("vocab", "k", nullptr, nullptr, 0, kMay1)),
+              error("Rating must be between 1 and 4"));
+    EXPECT_EQ(take(velmarin_vault_review("vocab", "k", nullptr, nullptr, 5, kMay1)),
+              error("Rating must be between 1 and 4"));
+}
+
+TEST_F(FfiVaultTest, UpsertInsertsOnceAndReportsValidationWithItsPrefix) {
+    EXPECT_EQ(take(velmarin_vault_upsert("vocab", "k", "食べる", "たべる", nullptr, "ăn", "N5")), kTrue);
+    EXPECT_EQ(take(velmarin_vault_upsert("vocab", "k", "other", nullptr, nullptr, nullptr, "N1")), kFalse);
+    EXPECT_EQ(take(velmarin_vault_upsert("vocab", "x", nullptr, nullptr, nullptr, nullptr, nullptr)),
+              error("save_new_item: level rỗng"));
+    EXPECT_EQ(take(velmarin_vault_upsert("verb", "x", nullptr, nullptr, nullptr, nullptr, "N5")),
+              error(R"(save_new_item: item_type `verb` không hợp lệ; phải là một trong [\"vocab\", \"kanji\", \"grammar\"])"));
+    // An optional text that is not UTF-8 counts as absent: the display text falls back to the key.
+    EXPECT_EQ(take(velmarin_vault_upsert("kanji", "日", kBadUtf8, kBadUtf8, kBadUtf8, nullptr, "N5")), kTrue);
+    SqlProbe probe(path());
+    EXPECT_EQ(probe.value("SELECT term_display || quote(reading) || quote(han_viet) FROM user_saved_items "
+                          "WHERE item_type = 'kanji'"),
+              "日NULLNULL");
+}
+
+TEST_F(FfiVaultTest, ReviewOfAnUnknownKeyInsertsItThenFindsIt) {
+    EXPECT_EQ(take(velmarin_vault_review("vocab", "new", nullptr, nullptr, 3, kMay1)),
+              R"({"success":true,"data":{"stability":2.3065,"difficulty":2.118104,"interval_days":2,"fsrs_state":1},"error":null})");
+    SqlProbe probe(path());
+    EXPECT_EQ(probe.value("SELECT term_display || '/' || level || '/' || repetition_count FROM user_saved_items"),
+              "new/N5/1");
+    // A second review finds the row; a day later the full rule applies.
+    const std::string second = take(velmarin_vault_review("vocab", "new", "ignored", "N1", 3, kMay1 + 2 * 86400));
+    const auto data = nlohmann::json::parse(second)["data"];
+    EXPECT_GT(data["stability"].get<double>(), 2.3065);
+    EXPECT_EQ(probe.value("SELECT term_display || '/' || level || '/' || repetition_count FROM user_saved_items"),
+              "new/N5/2");
+}
+
+// Lesson cards may carry an empty level; stored at the default level rather than refused.
+TEST_F(FfiVaultTest, ReviewAndApplyTreatABlankLevelAsMissing) {
+    EXPECT_EQ(take(velmarin_vault_review("vocab", "blank", "語", " ", 3, kMay1)).substr(0, 16), R"({"success":true,)");
+    SqlProbe probe(path());
+    EXPECT_EQ(probe.value("SELECT level FROM user_saved_items WHERE item_key = 'blank'"), "N5");
+    EXPECT_EQ(take(velmarin_vault_review("grammar", "g", "文法", "N2", 3, kMay1)).substr(0, 16), R"({"success":true,)");
+    EXPECT_EQ(probe.value("SELECT level FROM user_saved_items WHERE item_key = 'g'"), "N2");
+}
+
+TEST_F(FfiVaultTest, ReviewTimesAreTruncatedToWholeSeconds) {
+    take(velmarin_vault_review("vocab", "t", nullptr, nullptr, 3, kMay1 + 0.9));
+    take(velmarin_vault_review("vocab", "nan", nullptr, nullptr, 3, NAN));
+    SqlProbe probe(path());
+    EXPECT_EQ(probe.value("SELECT last_review FROM user_saved_items WHERE item_key = 't'"), "2024-05-01 10:00:00");
+    EXPECT_EQ(probe.value("SELECT last_review FROM user_saved_items WHERE item_key = 'nan'"), "1970-01-01 00:00:00");
+}
+
+TEST_F(FfiVaultTest, ApplyWritesNewerStatesOnly) {
+    EXPECT_EQ(take(velmarin_vault_review("vocab", "k", nullptr, nullptr, 3, kMay1)).substr(0, 16), R"({"success":true,)");
+    EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", state("1714557600").c_str())), kFalse) << "same age";
+    EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", state("1714557601.5").c_str())), kTrue);
+    SqlProbe probe(path());
+    EXPECT_EQ(probe.value("SELECT updated_at || '/' || next_review || '/' || repetition_count FROM user_saved_items"),
+              "2024-05-01 10:00:01/2024-05-05 10:00:00/3");
+
+    // A missing item is inserted with its key as the display text and level N5.
+    const std::string noLastReview =
+        R"({"updated_unix":1714557600,"due_unix":1714557600,"lapses":0,"reps":0,"fsrs_state":0,"difficulty":0,"stability":0,"extra":[1,{"x":2}]})";
+    EXPECT_EQ(take(velmarin_vault_apply("kanji", "水", noLastReview.c_str())), kTrue);
+    EXPECT_EQ(probe.value("SELECT term_display || '/' || level || '/' || quote(last_review) FROM user_saved_items "
+                          "WHERE item_type = 'kanji'"),
+              "水/N5/NULL");
+    EXPECT_EQ(take(velmarin_vault_apply("verb", "x", noLastReview.c_str())),
+              error(R"(auto-upsert: item_type `verb` không hợp lệ; phải là một trong [\"vocab\", \"kanji\", \"grammar\"])"));
+}
+
+TEST_F(FfiVaultTest, ApplyRejectsMalformedStates) {
+    const std::string cases[] = {
+        R"({"stability":1,"difficulty":1,"fsrs_state":1,"reps":1,"lapses":0,"due_unix":1})",  // no updated_unix
+        state("1", R"(,"reps":1.5)"),
+        state("1", R"(,"reps":2)"),  // given twice
+        state("1").replace(state("1").find("\"reps\":3"), 8, "\"reps\":-1"),
+        state("1").replace(state("1").find("\"lapses\":1"), 10, "\"lapses\":1e0"),
+        state("\"soon\""),
+        state("1") + " x",
+        "[1,2,3]",
+        "null",
+        "",
+    };
+    for (const std::string& text : cases) {
+        EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", text.c_str())), kInvalidState) << text;
+    }
+    EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", nullptr)), kInvalidState);
+    EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", kBadUtf8)), kInvalidState);
+    EXPECT_EQ(SqlProbe(path()).value("SELECT count(*) FROM user_saved_items"), "0") << "nothing inserted";
+}
+
+TEST_F(FfiVaultTest, DeleteAnswersWhetherARowWent) {
+    EXPECT_EQ(take(velmarin_vault_delete("vocab", "none")), kFalse);
+    take(velmarin_vault_upsert("vocab", "k", nullptr, nullptr, nullptr, nullptr, "N5"));
+    EXPECT_EQ(take(velmarin_vault_delete("vocab", "k")), kTrue);
+    EXPECT_EQ(take(velmarin_vault_delete("vocab", "k")), kFalse);
+}
+
+TEST_F(FfiVaultTest, DueListsItemsAsStatesInTheQueryOrder) {
+    take(velmarin_vault_upsert("vocab", "a", "食べる", "たべる", "THỰC", "ăn \"ngon\"", "N5"));
+    take(velmarin_vault_upsert("kanji", "b", "日", nullptr, nullptr, nullptr, "N4"));
+    take(velmarin_vault_upsert("vocab", "c", "見る", nullptr, nullptr, nullptr, "N5"));
+    SqlProbe probe(path());
+    probe.exec("UPDATE user_saved_items SET next_review = '2024-05-01 10:00:00'");
+    take(velmarin_vault_review("vocab", "c", nullptr, nullptr, 1, kMay1 - 86400));  // due at kMay1 exactly
+
+    EXPECT_EQ(take(velmarin_vault_due("N5", "vocab", 1, kMay1)),
+              R"({"success":true,"data":[{"item_type":"vocab","item_key":"a","term_display":"食べる","reading":"たべる",)"
+              R"("han_viet":"THỰC","meaning_vi":"ăn \"ngon\"","level":"N5","stability":0.0,"difficulty":0.0,"reps":0,)"
+              R"("lapses":0,"fsrs_state":0,"due_unix":1714557600.0,"last_review_unix":null}],"error":null})");
+
+    const auto all = nlohmann::json::parse(take(velmarin_vault_due(nullptr, nullptr, 0, kMay1)))["data"];
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2]["item_key"], "c");
+    EXPECT_EQ(all[2]["stability"].dump(), "0.212");
+    EXPECT_EQ(all[2]["difficulty"].dump(), "6.4133");
+    EXPECT_EQ(all[2]["fsrs_state"], 2);
+    EXPECT_EQ(all[2]["last_review_unix"].dump(), "1714471200.0");
+    EXPECT_EQ(all[1]["reading"], nullptr);
+
+    EXPECT_EQ(nlohmann::json::parse(take(velmarin_vault_due(nullptr, nullptr, 2, kMay1)))["data"].size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(take(velmarin_vault_due(nullptr, nullptr, 0, kMay1 - 1)))["data"].size(), 0u);
+    EXPECT_EQ(take(velmarin_vault_due("N1", nullptr, 0, kMay1)), R"({"success":true,"data":[],"error":null})");
+}
