@@ -1,7 +1,7 @@
 #include "models/MemoryState.h"
 
 #include "models/JsonCoder.h"
-#include "runtime/MainActor.h"
+#include "models/CurrentTime.h"
 
 namespace velmarin {
 
@@ -12,9 +12,7 @@ MemoryState MemoryState::newState(WallTime now) {
 }
 
 MemoryState MemoryState::newState() {
-    WallTime now = runtime::MainActor::isInstalled() ? runtime::MainActor::clock().wallNow()
-                                                    : runtime::SystemClock::shared().wallNow();
-    return newState(now);
+    return newState(currentWallTime());
 }
 
 namespace {

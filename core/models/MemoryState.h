@@ -27,8 +27,7 @@ struct MemoryState {
 
     // The memory of a card whose source holds no state for it, due at `now`.
     static MemoryState newState(WallTime now);
-    // The same, due at the current time of the main actor's clock (the system clock when no main
-    // actor is installed, as in a process without one).
+    // The same, due at currentWallTime().
     static MemoryState newState();
 
     friend bool operator==(const MemoryState&, const MemoryState&) = default;

@@ -1,0 +1,256 @@
+#include "native/NativeCore.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "api/SyncDTOs.h"
+#include "ffi/velmarin.h"
+#include "models/JsonFields.h"
+#include "system/DateCoding.h"
+
+namespace velmarin {
+
+using nlohmann::json;
+
+namespace {
+
+std::atomic<const NativeCore::EntryPoints*> gEntryPoints{nullptr};  // null: the linked core
+std::atomic<bool> gVaultReady{false};
+
+const NativeCore::EntryPoints& entryPoints() {
+    const NativeCore::EntryPoints* installed = gEntryPoints.load();
+    return installed ? *installed : NativeCore::EntryPoints::linked();
+}
+
+// The answer's bytes as UTF-8, each invalid sequence replaced by U+FFFD, as the platform's string
+// conversion does; the core writes valid UTF-8, so this only guards against a broken build.
+std::string validUtf8(const char* text) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string result;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (bytes[i] != 0) {
+        unsigned char lead = bytes[i];
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool valid = length != 0 && !(length == 2 && lead < 0xC2) && !(length == 4 && lead > 0xF4);
+        std::uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) valid = false;  // also stops at the terminating NUL
+            else codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
+        }
+        if (valid && length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) valid = false;
+        if (valid && length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) valid = false;
+        if (!valid) {
+            result += kReplacement;
+            ++i;
+            continue;
+        }
+        result.append(text + i, length);
+        i += length;
+    }
+    return result;
+}
+
+template <class T>
+struct Envelope {
+    bool success = false;
+    std::optional<T> data;
+    std::optional<std::string> error;
+};
+
+// Copies the answer, releases it at once (never twice), and decodes the envelope.
+template <class T>
+NativeResult<Envelope<T>> takeEnvelope(char* answer) {
+    if (answer == nullptr) return tl::unexpected(NativeCoreError::nullResult());
+    std::string text = validUtf8(answer);
+    entryPoints().freeString(answer);
+    try {
+        json document = json::parse(text);
+        Envelope<T> envelope;
+        envelope.success = json_fields::requireBool(document, "success");
+        if (const json* data = json_fields::optional(document, "data")) envelope.data = data->get<T>();
+        envelope.error = json_fields::optionalString(document, "error");
+        return envelope;
+    } catch (const json::exception& error) {
+        return tl::unexpected(NativeCoreError::decoding(error.what()));
+    } catch (const JsonDecodingError& error) {
+        return tl::unexpected(NativeCoreError::decoding(error.what()));
+    }
+}
+
+// A value is needed: success without data is a failure too.
+template <class T>
+NativeResult<T> call(char* answer) {
+    auto envelope = takeEnvelope<T>(answer);
+    if (!envelope) return tl::unexpected(envelope.error());
+    if (envelope->success && envelope->data) return std::move(*envelope->data);
+    return tl::unexpected(NativeCoreError::native(envelope->error.value_or("unknown")));
+}
+
+template <class T>
+NativeResult<std::optional<T>> callOptional(char* answer) {
+    auto envelope = takeEnvelope<T>(answer);
+    if (!envelope) return tl::unexpected(envelope.error());
+    if (envelope->success) return std::move(envelope->data);
+    return tl::unexpected(NativeCoreError::native(envelope->error.value_or("unknown")));
+}
+
+const char* orNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
+std::optional<std::uint32_t> asUnsigned32(std::int64_t value) {
+    if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint8_t gradeNumber(Rating rating) { return static_cast<std::uint8_t>(rawValue(rating)); }
+
+}  // namespace
+
+const NativeCore::EntryPoints& NativeCore::EntryPoints::linked() {
+    static const EntryPoints core{
+        velmarin_init_db, velmarin_calculate_fsrs, velmarin_vault_upsert, velmarin_vault_review,
+        velmarin_vault_apply, velmarin_vault_delete, velmarin_vault_due, velmarin_conjugate,
+        velmarin_free_string,
+    };
+    return core;
+}
+
+NativeCore::TestingScope::TestingScope(const EntryPoints& installed, bool vaultReady)
+    : previousEntryPoints_(gEntryPoints.exchange(&installed)), previousVaultReady_(gVaultReady.exchange(vaultReady)) {}
+
+NativeCore::TestingScope::TestingScope(bool vaultReady)
+    : previousEntryPoints_(gEntryPoints.exchange(nullptr)), previousVaultReady_(gVaultReady.exchange(vaultReady)) {}
+
+NativeCore::TestingScope::~TestingScope() {
+    gEntryPoints.store(previousEntryPoints_);
+    gVaultReady.store(previousVaultReady_);
+}
+
+bool NativeCore::vaultReady() { return gVaultReady.load(); }
+
+std::optional<NativeCore::ConjugatedForm> NativeCore::ConjugationResult::form(std::string_view name) const {
+    for (const ConjugatedForm& candidate : forms)
+        if (candidate.name == name) return candidate;
+    return std::nullopt;
+}
+
+std::pair<std::string, std::string> NativeCore::splitItemKey(const Card& card) {
+    // One split at the first colon, empty pieces dropped: "kanji:日" → (kanji, 日); "a:b:c" → (a, b:c);
+    // "vocab::x" → (vocab, :x); ":x" and "x:" and "x" → (kind, whole key).
+    const std::string& key = card.itemKey;
+    std::size_t start = key.find_first_not_of(':');
+    if (start != std::string::npos) {
+        std::size_t colon = key.find(':', start);
+        if (colon != std::string::npos && colon + 1 < key.size())
+            return {key.substr(start, colon - start), key.substr(colon + 1)};
+    }
+    return {std::string(rawValue(card.kind)), key};
+}
+
+float NativeCore::elapsedDays(const MemoryState& memory, WallTime now) {
+    if (!memory.lastReview) return 0.0f;
+    return static_cast<float>(std::chrono::duration<double>(now - *memory.lastReview).count() / 86400.0);
+}
+
+NativeResult<std::string> NativeCore::initializeVault(const std::filesystem::path& path) {
+    auto answer = call<std::string>(entryPoints().initDb(path.c_str()));
+    if (answer) gVaultReady.store(true);
+    return answer;
+}
+
+NativeResult<FsrsNextState> NativeCore::calculateFsrs(Rating rating, const MemoryState& memory, WallTime now) {
+    auto reps = asUnsigned32(memory.reps);
+    if (!reps) return tl::unexpected(NativeCoreError::decoding("reps out of range"));
+    return call<FsrsNextState>(entryPoints().calculateFsrs(gradeNumber(rating), *reps,
+                                                           static_cast<float>(memory.stability),
+                                                           static_cast<float>(memory.difficulty),
+                                                           elapsedDays(memory, now)));
+}
+
+NativeResult<bool> NativeCore::vaultUpsert(const Card& card) {
+    auto [itemType, itemKey] = splitItemKey(card);
+    return call<bool>(entryPoints().vaultUpsert(itemType.c_str(), itemKey.c_str(), card.expression.c_str(),
+                                                card.reading.c_str(), orNull(card.hanViet),
+                                                card.meaning.c_str(), card.level.c_str()));
+}
+
+NativeResult<FsrsNextState> NativeCore::vaultReview(const Card& card, Rating rating, WallTime now) {
+    auto [itemType, itemKey] = splitItemKey(card);
+    return call<FsrsNextState>(entryPoints().vaultReview(itemType.c_str(), itemKey.c_str(),
+                                                         card.expression.c_str(), card.level.c_str(),
+                                                         gradeNumber(rating), platform::secondsSince1970(now)));
+}
+
+NativeResult<std::vector<VaultItemState>> NativeCore::vaultDue(const std::optional<std::string>& level,
+                                                               const std::optional<std::string>& itemType,
+                                                               std::int64_t limit, WallTime now) {
+    auto checkedLimit = asUnsigned32(limit);
+    if (!checkedLimit) return tl::unexpected(NativeCoreError::decoding("limit out of range"));
+    return call<std::vector<VaultItemState>>(
+        entryPoints().vaultDue(orNull(level), orNull(itemType), *checkedLimit, platform::secondsSince1970(now)));
+}
+
+NativeResult<bool> NativeCore::vaultApply(const std::string& itemType, const std::string& itemKey,
+                                          const CardSyncDTO& state) {
+    json synced = {
+        {"stability", state.stability},
+        {"difficulty", state.difficulty},
+        {"fsrs_state", state.fsrsState},
+        {"reps", state.reps},
+        {"lapses", state.lapses},
+        {"due_unix", platform::secondsSince1970(state.dueDate)},
+        {"last_review_unix", state.lastReview ? json(platform::secondsSince1970(*state.lastReview)) : json(nullptr)},
+        {"updated_unix", platform::secondsSince1970(state.updatedAt)},
+    };
+    // The platform's serialiser refuses a number that is not finite; so do we, before the core sees it.
+    for (const auto& member : synced)
+        if (member.is_number_float() && !std::isfinite(member.get<double>()))
+            return tl::unexpected(NativeCoreError::decoding("synced state json"));
+    std::string text = synced.dump();
+    return call<bool>(entryPoints().vaultApply(itemType.c_str(), itemKey.c_str(), text.c_str()));
+}
+
+NativeResult<bool> NativeCore::vaultDelete(const std::string& itemType, const std::string& itemKey) {
+    return call<bool>(entryPoints().vaultDelete(itemType.c_str(), itemKey.c_str()));
+}
+
+NativeResult<std::optional<NativeCore::ConjugationResult>> NativeCore::conjugate(const std::string& expression,
+                                                                                  const std::string& reading,
+                                                                                  const std::vector<std::string>& pos) {
+    std::string tags;
+    try {
+        tags = json(pos).dump();  // throws on a tag that is not UTF-8
+    } catch (const json::exception&) {
+        return tl::unexpected(NativeCoreError::decoding("pos json"));
+    }
+    return callOptional<ConjugationResult>(entryPoints().conjugate(expression.c_str(), reading.c_str(), tags.c_str()));
+}
+
+void to_json(json& document, const NativeCore::ConjugatedForm& form) {
+    document = {{"name", form.name}, {"expression", form.expression}, {"reading", form.reading}};
+}
+
+void from_json(const json& document, NativeCore::ConjugatedForm& form) {
+    using namespace json_fields;
+    form = {requireString(document, "name"), requireString(document, "expression"), requireString(document, "reading")};
+}
+
+void to_json(json& document, const NativeCore::ConjugationResult& result) {
+    document = {{"group", result.group}, {"forms", result.forms}};
+}
+
+void from_json(const json& document, NativeCore::ConjugationResult& result) {
+    using namespace json_fields;
+    NativeCore::ConjugationResult read;
+    read.group = requireString(document, "group");
+    const json& forms = require(document, "forms");
+    if (!forms.is_array()) throw JsonDecodingError("\"forms\": expected an array");
+    for (const json& form : forms) read.forms.push_back(form.get<NativeCore::ConjugatedForm>());
+    result = std::move(read);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,121 @@
+#include "stores/StreakStore.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace velmarin {
+
+namespace {
+
+constexpr const char* kStreakKey = "velmarin_streak_days";
+constexpr const char* kFreezeKey = "velmarin_streak_freeze_count";
+constexpr const char* kLastDayKey = "velmarin_last_study_date";
+constexpr const char* kGoalKey = "velmarin_daily_goal";
+constexpr const char* kDailyPrefix = "velmarin_daily_cards_";
+
+std::string countKey(const std::string& day) { return kDailyPrefix + day; }
+
+// Any stored number, whole part; text, Booleans and the rest read as 0. A float beyond the 64-bit
+// range reads as 0 too rather than overflowing the conversion.
+std::int64_t numberAsInteger(const platform::DefaultsStore& defaults, const char* key) {
+    auto stored = defaults.value(key);
+    if (!stored || !stored->is_number()) return 0;
+    if (stored->is_number_integer()) {
+        if (stored->is_number_unsigned() && stored->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return 0;
+        return stored->get<std::int64_t>();
+    }
+    double number = std::trunc(stored->get<double>());
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return 0;
+    return static_cast<std::int64_t>(number);
+}
+
+std::optional<std::int64_t> integerOnly(const platform::DefaultsStore& defaults, const char* key) {
+    auto stored = defaults.value(key);
+    if (!stored || !stored->is_number_integer()) return std::nullopt;
+    if (stored->is_number_unsigned() && stored->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
+    return stored->get<std::int64_t>();
+}
+
+}  // namespace
+
+std::string StreakStore::dayKey(runtime::WallTime time, int daysBefore) {
+    using namespace std::chrono;
+    std::time_t seconds = system_clock::to_time_t(time_point_cast<system_clock::duration>(floor<std::chrono::seconds>(time)));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                        day{static_cast<unsigned>(local.tm_mday)}};
+    date = year_month_day{sys_days{date} - days{daysBefore}};
+    char key[16];
+    std::snprintf(key, sizeof key, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return key;
+}
+
+StreakStore::StreakStore(std::shared_ptr<platform::DefaultsStore> defaults, runtime::WallTime now)
+    : defaults_(std::move(defaults)) {
+    streak_ = numberAsInteger(*defaults_, kStreakKey);
+    freezes_ = integerOnly(*defaults_, kFreezeKey).value_or(1);
+    lastStudyDay_ = defaults_->string(kLastDayKey);
+    dailyGoal_ = integerOnly(*defaults_, kGoalKey).value_or(20);
+    todayCount_ = storedCount(dayKey(now));
+}
+
+std::int64_t StreakStore::storedCount(const std::string& day) const {
+    return numberAsInteger(*defaults_, countKey(day).c_str());
+}
+
+void StreakStore::setDailyGoal(std::int64_t goal) {
+    dailyGoal_ = goal;
+    defaults_->setInteger(kGoalKey, goal);
+}
+
+void StreakStore::recordReview(runtime::WallTime now) {
+    std::string today = dayKey(now);
+    if (lastStudyDay_ != today) applyStreakTransition(today, now);
+    todayCount_ += 1;
+    defaults_->setInteger(countKey(today), todayCount_);
+}
+
+void StreakStore::applyStreakTransition(const std::string& today, runtime::WallTime now) {
+    std::string yesterday = dayKey(now, 1);
+    std::string dayBeforeYesterday = dayKey(now, 2);
+    if (lastStudyDay_ == yesterday) {
+        streak_ += 1;
+    } else if (lastStudyDay_ == dayBeforeYesterday && freezes_ >= 1) {
+        // One freeze bridges exactly one missed day; the bridged day does not count.
+        freezes_ -= 1;
+        defaults_->setInteger(kFreezeKey, freezes_);
+        streak_ += 1;
+    } else {
+        streak_ = 1;
+    }
+    lastStudyDay_ = today;
+    defaults_->setString(kLastDayKey, today);
+    defaults_->setInteger(kStreakKey, streak_);
+    todayCount_ = storedCount(today);
+}
+
+std::vector<std::pair<std::string, std::int64_t>> StreakStore::dailyCounts(std::int64_t days, runtime::WallTime now) const {
+    std::vector<std::pair<std::string, std::int64_t>> counts;
+    if (days <= 0) return counts;
+    counts.reserve(static_cast<std::size_t>(days));
+    for (std::int64_t back = days - 1; back >= 0; --back) {
+        std::string day = dayKey(now, static_cast<int>(back));
+        counts.emplace_back(day, storedCount(day));
+    }
+    return counts;
+}
+
+void StreakStore::reset(runtime::WallTime now) {
+    streak_ = 0;
+    lastStudyDay_.reset();
+    todayCount_ = 0;
+    defaults_->remove(kStreakKey);
+    defaults_->remove(kLastDayKey);
+    defaults_->setInteger(countKey(dayKey(now)), 0);
+}
+
+}  // namespace velmarin
