@@ -1,0 +1,106 @@
+#include "Assets.h"
+
+#include <cairo.h>
+
+#include "system/AtomicFile.h"
+
+namespace velmarin::studyserver {
+
+namespace {
+
+// Exactly one UTF-8 encoded character, and not one that could step out of a folder.
+bool isOneCharacter(const std::string& text) {
+    if (text.empty() || text.size() > 4) return false;
+    auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length != text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
+    return length > 1 || std::isalnum(lead);
+}
+
+std::string escapeXml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+cairo_status_t appendPng(void* target, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void centred(cairo_t* cr, const std::string& text, double size, double y) {
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_move_to(cr, 160 - (extents.width / 2 + extents.x_bearing), y);
+    cairo_show_text(cr, text.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> strokeDocument(const std::filesystem::path& folder, const std::string& character) {
+    if (!isOneCharacter(character)) return std::nullopt;
+    auto text = platform::readFile(folder / (character + ".json"));
+    if (!text) return std::nullopt;
+    return *text;
+}
+
+std::optional<std::string> strokeOrderSvg(const std::filesystem::path& folder, const std::string& character) {
+    auto document = strokeDocument(folder, character);
+    if (!document) return std::nullopt;
+    Json json = Json::parse(*document, nullptr, false);
+    if (!json.is_object() || !json.contains("strokes") || !json["strokes"].is_array()) return std::nullopt;
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1024 1024\" width=\"1024\" height=\"1024\">\n"
+        "<g transform=\"scale(1, -1) translate(0, -900)\">\n";
+    for (const Json& stroke : json["strokes"])
+        if (stroke.is_string()) svg += "<path d=\"" + escapeXml(stroke.get<std::string>()) + "\" fill=\"#dddddd\"/>\n";
+    if (json.contains("medians") && json["medians"].is_array()) {
+        for (const Json& median : json["medians"]) {
+            std::string d;
+            for (const Json& point : median) {
+                if (!point.is_array() || point.size() < 2 || !point[0].is_number() || !point[1].is_number()) continue;
+                d += (d.empty() ? "M " : " L ") + std::to_string(point[0].get<int>()) + " " +
+                     std::to_string(point[1].get<int>());
+            }
+            if (!d.empty())
+                svg += "<path d=\"" + d +
+                       "\" fill=\"none\" stroke=\"#222222\" stroke-width=\"64\" stroke-linecap=\"round\" "
+                       "stroke-linejoin=\"round\"/>\n";
+        }
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+std::optional<std::string> wordPicture(const VocabDTO& word) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 320);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.98, 0.96, 0.92);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "Noto Sans CJK JP", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
+    centred(cr, word.expression, 96, 170);
+    cairo_select_font_face(cr, "Noto Sans CJK JP", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    centred(cr, word.reading, 32, 225);
+    cairo_set_source_rgb(cr, 0.55, 0.2, 0.15);
+    centred(cr, word.glossVi.empty() ? std::string() : word.glossVi.front(), 26, 275);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendPng, &png);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    return png;
+}
+
+}  // namespace velmarin::studyserver

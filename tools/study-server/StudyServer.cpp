@@ -1,0 +1,330 @@
+#include "StudyServer.h"
+
+#include <atomic>
+#include <set>
+
+#include <httplib.h>
+
+#include "Accounts.h"
+#include "Assets.h"
+#include "Content.h"
+#include "Progress.h"
+#include "system/AppPaths.h"
+#include "system/Log.h"
+
+#ifndef VELMARIN_STUDY_SERVER_CONTENT
+#define VELMARIN_STUDY_SERVER_CONTENT "tools/study-server/content"
+#endif
+#ifndef VELMARIN_STROKE_DATA
+#define VELMARIN_STROKE_DATA "node_modules/hanzi-writer-data"
+#endif
+
+namespace velmarin::studyserver {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string formDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QueryItems queryOf(const std::string& target) {
+    QueryItems items;
+    auto mark = target.find('?');
+    if (mark == std::string::npos) return items;
+    std::string_view query(target);
+    query.remove_prefix(mark + 1);
+    while (!query.empty()) {
+        auto amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        auto eq = pair.find('=');
+        items.push_back({formDecode(pair.substr(0, eq)), eq == std::string_view::npos ? "" : formDecode(pair.substr(eq + 1))});
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return items;
+}
+
+void send(Response& response, const Reply& reply) {
+    response.status = reply.status;
+    response.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+std::optional<std::string> param(const Request& request, const char* name) {
+    if (!request.has_param(name)) return std::nullopt;
+    return request.get_param_value(name);
+}
+
+// A decimal integer parameter; nullopt when absent, an error reply when it is not a number.
+struct IntParam {
+    std::optional<std::int64_t> value;
+    bool bad = false;
+};
+
+IntParam intParam(const Request& request, const char* name) {
+    auto text = param(request, name);
+    if (!text) return {};
+    try {
+        std::size_t used = 0;
+        long long value = std::stoll(*text, &used);
+        if (used != text->size()) return {std::nullopt, true};
+        return {value, false};
+    } catch (const std::exception&) {
+        return {std::nullopt, true};
+    }
+}
+
+std::optional<Json> jsonBody(const Request& request) {
+    Json body = Json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    return body;
+}
+
+const char* kBadBody = "Thân yêu cầu phải là một đối tượng JSON";
+
+}  // namespace
+
+ServerOptions ServerOptions::defaults() {
+    ServerOptions options;
+    options.contentFolder = VELMARIN_STUDY_SERVER_CONTENT;
+    options.strokeDataFolder = VELMARIN_STROKE_DATA;
+    options.dataFolder = platform::AppPaths::appFolder() / "study-server";
+    return options;
+}
+
+StudyServer::StudyServer(ServerOptions options) : options_(std::move(options)) {}
+
+Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options) {
+    auto content = Content::load(options.contentFolder);
+    if (!content) return tl::unexpected(content.error());
+    if (auto folder = platform::ensureFolder(options.dataFolder); !folder) return tl::unexpected(folder.error());
+
+    std::unique_ptr<StudyServer> server(new StudyServer(std::move(options)));
+    server->content_ = std::make_unique<Content>(std::move(*content));
+    server->accounts_ = std::make_unique<Accounts>(server->options_.dataFolder / "accounts.json");
+    server->progress_ = std::make_unique<Progress>(server->options_.dataFolder / "progress.json", *server->content_);
+    server->server_ = std::make_unique<httplib::Server>();
+    server->routes();
+
+    httplib::Server& http = *server->server_;
+    if (server->options_.port == 0) {
+        server->port_ = http.bind_to_any_port(server->options_.host);
+    } else {
+        server->port_ = http.bind_to_port(server->options_.host, server->options_.port) ? server->options_.port : -1;
+    }
+    if (server->port_ <= 0)
+        return fail("bind", "cannot listen on " + server->options_.host + ":" + std::to_string(server->options_.port));
+    server->thread_ = std::thread([&http] { http.listen_after_bind(); });
+    return server;
+}
+
+StudyServer::~StudyServer() {
+    stop();
+    waitUntilStopped();
+}
+
+void StudyServer::stop() {
+    if (server_) server_->stop();
+}
+
+void StudyServer::waitUntilStopped() {
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string StudyServer::rootUrl() const { return "http://" + options_.host + ":" + std::to_string(port_); }
+std::string StudyServer::apiBase() const { return rootUrl() + "/api/v1"; }
+
+std::vector<SeenRequest> StudyServer::seenRequests() const {
+    std::lock_guard lock(seenMutex_);
+    return seen_;
+}
+
+SeenRequest StudyServer::lastRequest() const {
+    std::lock_guard lock(seenMutex_);
+    return seen_.empty() ? SeenRequest{} : seen_.back();
+}
+
+void StudyServer::record(const Request& request) {
+    SeenRequest seen{request.method,
+                     request.path,
+                     request.target,
+                     queryOf(request.target),
+                     request.get_header_value("x-velmarin-client"),
+                     request.get_header_value("Content-Type"),
+                     request.body};
+    std::lock_guard lock(seenMutex_);
+    seen_.push_back(std::move(seen));
+}
+
+void StudyServer::routes() {
+    httplib::Server& http = *server_;
+    Content& content = *content_;
+    Accounts& accounts = *accounts_;
+    Progress& progress = *progress_;
+    auto now = options_.now;
+
+    // Every request is recorded before it is routed, so a test sees it once the reply has arrived.
+    http.set_pre_routing_handler([this](const Request& request, Response&) {
+        record(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_exception_handler([](const Request&, Response& response, std::exception_ptr error) {
+        std::string what = "unknown";
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            what = e.what();
+        }
+        platform::Log::error("study-server", "handler failed: " + what);
+        send(response, Reply::failure(500, "Lỗi máy chủ: " + what));
+    });
+
+    const std::string api = "/api/v1/";
+    http.Get(api + "health", [](const Request&, Response& res) { send(res, Reply::ok({{"status", "ok"}})); });
+
+    auto withBody = [](auto handle) {
+        return [handle](const Request& req, Response& res) {
+            auto body = jsonBody(req);
+            send(res, body ? handle(*body) : Reply::failure(400, kBadBody));
+        };
+    };
+    http.Post(api + "auth/register", withBody([&accounts, now](const Json& b) { return accounts.registerUser(b, now()); }));
+    http.Post(api + "auth/login", withBody([&accounts, now](const Json& b) { return accounts.login(b, now()); }));
+    http.Post(api + "auth/logout", withBody([&accounts](const Json& b) { return accounts.logout(b); }));
+
+    // Reads share the rules: "limit" defaults to 20; an integer that is not one is a 400.
+    auto read = [](auto handle) {
+        return [handle](const Request& req, Response& res) {
+            IntParam limit = intParam(req, "limit");
+            IntParam lesson = intParam(req, "lesson_no");
+            IntParam count = intParam(req, "count");
+            if (limit.bad || lesson.bad || count.bad)
+                return send(res, Reply::failure(400, "Tham số số nguyên không hợp lệ"));
+            send(res, handle(req, limit.value.value_or(20), lesson.value, count.value));
+        };
+    };
+    using Lesson = std::optional<std::int64_t>;
+    http.Get(api + "vocab/search", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+                 return Reply::ok(content.searchVocab(param(r, "q").value_or(""), param(r, "level"), limit,
+                                                      param(r, "examples") == std::optional<std::string>("1")));
+             }));
+    http.Get(api + "kanji/search", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+                 return Reply::ok(content.searchKanji(param(r, "q").value_or(""), param(r, "level"), limit));
+             }));
+    http.Get(api + "grammar/search", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+                 return Reply::ok(content.searchGrammar(param(r, "q").value_or(""), param(r, "level"), limit));
+             }));
+    http.Get(api + "courses/([^/]+)/lessons", [&content](const Request& req, Response& res) {
+        auto rows = content.courseLessons(req.matches[1]);
+        send(res, rows ? Reply::ok(*rows) : Reply::failure(404, "Không có khóa học " + std::string(req.matches[1])));
+    });
+    http.Get(api + "courses/([^/]+)/lessons/(-?[0-9]+)", [&content](const Request& req, Response& res) {
+        auto lesson = content.lessonWorkspace(req.matches[1], std::stoll(req.matches[2]));
+        send(res, lesson ? Reply::ok(*lesson) : Reply::failure(404, "Không có bài học này"));
+    });
+    auto passiveTurn = std::make_shared<std::atomic<std::uint64_t>>(0);
+    http.Get(api + "passive/next", [&content, passiveTurn](const Request& req, Response& res) {
+        send(res, Reply::ok(content.passiveCard(param(req, "level"), passiveTurn->fetch_add(1))));
+    });
+    http.Get(api + "conversations", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+                 return Reply::ok(content.conversations(param(r, "level"), limit));
+             }));
+    http.Get(api + "reading", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+                 return Reply::ok(content.readingPassages(param(r, "level"), param(r, "genre"), limit,
+                                                          param(r, "has_questions") == std::optional<std::string>("true")));
+             }));
+    http.Get(api + "listening", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+                 return Reply::ok(content.listeningPassages(param(r, "level"), limit));
+             }));
+    http.Get(api + "exam/tasks", [&content](const Request& req, Response& res) {
+        auto level = param(req, "level");
+        send(res, level ? Reply::ok(content.examTasks(*level)) : Reply::failure(400, "Thiếu level"));
+    });
+    http.Get(api + "exam/generate", read([&content](const Request& r, std::int64_t, Lesson, Lesson count) {
+                 auto level = param(r, "level");
+                 if (!level || !count) return Reply::failure(400, "Thiếu level hoặc count");
+                 return Reply::ok(content.generateExam(*level, *count, param(r, "task")));
+             }));
+    http.Post(api + "sync/push", withBody([&progress, now](const Json& b) { return progress.syncPush(b, now()); }));
+    http.Get(api + "saved", [&progress](const Request& req, Response& res) {
+        send(res, progress.savedPull(param(req, "user_id").value_or("")));
+    });
+    http.Post(api + "saved", withBody([&progress](const Json& b) { return progress.savedPush(b); }));
+    http.Get(api + "wrongbook", [&progress](const Request& req, Response& res) {
+        send(res, progress.wrongbookPull(param(req, "user_id").value_or("")));
+    });
+    http.Post(api + "wrongbook", withBody([&progress](const Json& b) { return progress.wrongbookPush(b); }));
+    http.Get(api + "patterns", read([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
+                 return Reply::ok(content.sentencePatterns(param(r, "level"), lesson, limit));
+             }));
+    http.Post(api + "annotate", withBody([&content](const Json& b) {
+                  auto text = b.find("text");
+                  if (text == b.end() || !text->is_string()) return Reply::failure(400, "Thiếu text");
+                  return Reply::ok(content.annotate(text->get<std::string>()));
+              }));
+    http.Get(api + "collocations", read([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
+                 return Reply::ok(content.collocations(param(r, "vocab"), param(r, "level"), lesson, limit));
+             }));
+    http.Get(api + "roadmap/diagnostic/bottlenecks",
+             [&content](const Request&, Response& res) { send(res, Reply::ok(content.bottlenecks())); });
+
+    // The same card and language explained again is answered from what was written before.
+    auto explained = std::make_shared<std::pair<std::mutex, std::set<std::string>>>();
+    http.Post(api + "ai/explain", withBody([&content, explained](const Json& b) {
+                  for (const char* key : {"email", "device_id", "item_key", "expression", "reading", "meaning", "kind",
+                                          "level", "lang"})
+                      if (!b.contains(key) || !b[key].is_string())
+                          return Reply::failure(400, std::string("Thiếu ") + key);
+                  std::string cacheKey = b["item_key"].get<std::string>() + "|" + b["lang"].get<std::string>();
+                  bool cached;
+                  {
+                      std::lock_guard lock(explained->first);
+                      cached = !explained->second.insert(cacheKey).second;
+                  }
+                  return Reply::ok({{"explanation", content.explanation(b)}, {"cached", cached}});
+              }));
+
+    // Assets under the server root.
+    std::filesystem::path strokes = options_.strokeDataFolder;
+    http.Get("/npm/hanzi-writer-data@2.0/(.+)\\.json", [strokes](const Request& req, Response& res) {
+        auto document = strokeDocument(strokes, req.matches[1]);
+        if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
+        res.set_content(*document, "application/json; charset=utf-8");
+    });
+    http.Get("/assets/kanji/(.+)\\.svg", [strokes](const Request& req, Response& res) {
+        auto svg = strokeOrderSvg(strokes, req.matches[1]);
+        if (!svg) return send(res, Reply::failure(404, "Chưa có sơ đồ nét cho " + std::string(req.matches[1])));
+        res.set_content(*svg, "image/svg+xml");
+    });
+    http.Get("/img/vocab/([0-9]+)\\.png", [&content](const Request& req, Response& res) {
+        std::string id = req.matches[1];
+        for (const VocabDTO& word : content.vocab())
+            if (std::to_string(word.id) == id) {
+                auto png = wordPicture(word);
+                if (png) return res.set_content(*png, "image/png");
+            }
+        send(res, Reply::failure(404, "Không có hình cho từ này"));
+    });
+}
+
+}  // namespace velmarin::studyserver

@@ -1,0 +1,92 @@
+#pragma once
+// StudyServer: the local study server, a development tool. It answers every endpoint of the study
+// server's API under /api/v1 on a loopback HTTP port with the sample content of a content folder,
+// keeps accounts and learners' progress in a data folder, and serves the assets under the server
+// root: kanji stroke-order drawings (/assets/kanji/<kanji>.svg), card pictures (/img/vocab/<id>.png)
+// and the stroke-data documents of the installed hanzi-writer-data package
+// (/npm/hanzi-writer-data@2.0/<kanji>.json).
+// Tests start it on port 0 and read back every request as the server saw it (seenRequests()).
+// Thread safety: start/stop from one thread; requests are served on the server's own threads;
+// seenRequests() from any thread.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/ApiUrl.h"
+#include "runtime/Clock.h"
+#include "system/Error.h"
+
+namespace httplib {
+class Server;
+struct Request;
+}
+
+namespace velmarin::studyserver {
+
+class Content;
+class Accounts;
+class Progress;
+
+struct ServerOptions {
+    std::filesystem::path contentFolder;     // the sample content (tools/study-server/content)
+    std::filesystem::path dataFolder;        // accounts.json and progress.json; created when missing
+    std::filesystem::path strokeDataFolder;  // node_modules/hanzi-writer-data
+    std::string host = "127.0.0.1";
+    int port = 8085;  // 0: any free port
+    std::function<runtime::WallTime()> now = [] { return runtime::SystemClock::shared().wallNow(); };
+
+    // The folders of this source tree (content and node_modules) and a data folder under the app folder.
+    static ServerOptions defaults();
+};
+
+// One request as it reached the server: the query items in the order they were sent, names and
+// values decoded as a server decodes a form ("%2B" is "+", a bare "+" is a space).
+struct SeenRequest {
+    std::string method;
+    std::string path;
+    std::string target;  // path and query exactly as sent
+    QueryItems query;
+    std::string clientHeader;  // x-velmarin-client
+    std::string contentType;
+    std::string body;
+};
+
+class StudyServer {
+public:
+    static Expected<std::unique_ptr<StudyServer>> start(ServerOptions options);
+    ~StudyServer();
+    StudyServer(const StudyServer&) = delete;
+    StudyServer& operator=(const StudyServer&) = delete;
+
+    int port() const { return port_; }
+    std::string rootUrl() const;  // http://127.0.0.1:<port>
+    std::string apiBase() const;  // http://127.0.0.1:<port>/api/v1
+
+    std::vector<SeenRequest> seenRequests() const;
+    SeenRequest lastRequest() const;  // an empty record when none came
+
+    void stop();
+    void waitUntilStopped();
+
+private:
+    explicit StudyServer(ServerOptions options);
+    void routes();
+    void record(const httplib::Request& request);
+
+    ServerOptions options_;
+    std::unique_ptr<Content> content_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Progress> progress_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex seenMutex_;
+    std::vector<SeenRequest> seen_;  // Guarded by seenMutex_.
+};
+
+}  // namespace velmarin::studyserver

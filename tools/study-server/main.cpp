@@ -1,0 +1,67 @@
+// velmarin-study-server: the local study server for development and demonstrations.
+//   velmarin-study-server [--port N] [--data DIR] [--content DIR] [--strokes DIR]
+// --port 0 picks a free port; the chosen port is printed on the first line ("port N").
+// Data (accounts.json, progress.json) defaults to <app folder>/study-server, i.e.
+// $VELMARIN_HOME/velmarin/study-server or ~/.local/share/velmarin/study-server.
+// Stops on SIGINT or SIGTERM.
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "StudyServer.h"
+
+using velmarin::studyserver::ServerOptions;
+using velmarin::studyserver::StudyServer;
+
+int main(int argc, char** argv) {
+    ServerOptions options = ServerOptions::defaults();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "velmarin-study-server: " << arg << " needs a value\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--port") {
+            try {
+                options.port = std::stoi(next());
+            } catch (const std::exception&) {
+                std::cerr << "velmarin-study-server: --port needs a number\n";
+                return 2;
+            }
+        } else if (arg == "--data") {
+            options.dataFolder = next();
+        } else if (arg == "--content") {
+            options.contentFolder = next();
+        } else if (arg == "--strokes") {
+            options.strokeDataFolder = next();
+        } else {
+            std::cerr << "usage: velmarin-study-server [--port N] [--data DIR] [--content DIR] [--strokes DIR]\n";
+            return arg == "--help" ? 0 : 2;
+        }
+    }
+
+    // Block the stop signals before the server's threads start, so only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    auto server = StudyServer::start(options);
+    if (!server) {
+        std::cerr << "velmarin-study-server: " << server.error().message << "\n";
+        return 1;
+    }
+    std::cout << "port " << (*server)->port() << "\n"
+              << "velmarin-study-server: " << (*server)->apiBase() << " (data in " << options.dataFolder.string()
+              << ")" << std::endl;
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    (*server)->stop();
+    (*server)->waitUntilStopped();
+    return 0;
+}
