@@ -1,0 +1,73 @@
+#pragma once
+// SyncStore: the review logs the study server has not accepted yet, oldest first, kept in
+// pending_sync.json so they survive a restart, and the one exchange with the server (push) that sends
+// them and brings back the server's card states and deletions. The server time of the last successful
+// exchange is kept under "velmarin_last_synced_at" in the defaults store (seconds since 1970, a double).
+// File: a JSON array of {"id", "item_key", "rating", "reviewed_at" (seconds since 1970, fraction kept),
+// "duration_ms" (left out when absent)}, written whole by the review coders after every change. Reading
+// keeps every element that decodes and logs the others; a file that is not a JSON array is moved aside.
+// The file is read once, by load() or by the first enqueue or push, whichever comes first, so a rating
+// logged before the start-up load joins the stored logs instead of overwriting them.
+// A successful push removes exactly the logs it sent (by id): logs enqueued while it was on the wire
+// stay; a failed push changes nothing, and every log goes again with the next exchange.
+// Thread safety: an actor; every member from any thread, state under mutex_; the file is written under
+// it, the network and the callbacks never are. Call it off the main actor.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/VelmarinAPI.h"
+#include "models/Rating.h"
+#include "system/DefaultsStore.h"
+
+namespace velmarin {
+
+class SyncStore {
+public:
+    static constexpr const char* kLastSyncedAtKey = "velmarin_last_synced_at";
+
+    using ApplyCards = std::function<void(const std::vector<CardSyncDTO>&)>;
+    using ApplyDeleted = std::function<void(const std::vector<std::string>&)>;
+
+    // No file: pending_sync.json in the app folder (not created here). Reads the last sync time.
+    SyncStore(std::optional<std::filesystem::path> file, std::shared_ptr<platform::DefaultsStore> defaults);
+
+    void load();
+    void enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at);
+    std::size_t pendingCount() const;
+    std::vector<SyncReviewLog> pending() const;
+    std::optional<runtime::WallTime> lastSyncedAt() const;
+
+    // One exchange: sends every pending log with the last sync time; on success removes what was sent,
+    // stores the server time, then calls apply with the server's card states (also when there are none)
+    // and applyDeleted with its deleted item keys (only when there are some). Answers the server's count
+    // of accepted logs, or its error with nothing changed. Blocks for the network.
+    APIResult<std::int64_t> push(const VelmarinAPI& api, const std::string& userId, const std::string& clientId,
+                                 const std::optional<std::string>& deviceId,
+                                 const std::optional<std::string>& deviceType, const ApplyCards& apply,
+                                 const ApplyDeleted& applyDeleted);
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void loadLocked();
+    void persistLocked();
+
+    // Constant after construction.
+    const std::filesystem::path file_;
+    const std::shared_ptr<platform::DefaultsStore> defaults_;
+    // Guarded by mutex_.
+    mutable std::mutex mutex_;
+    std::vector<SyncReviewLog> pending_;
+    std::optional<runtime::WallTime> lastSyncedAt_;
+    bool fileSettled_ = false;
+};
+
+}  // namespace velmarin
