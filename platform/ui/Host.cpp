@@ -627,3 +627,16 @@ bool Host::imagePhase(const std::string& key, ImagePhase phase) {
 }
 
 }  // namespace velmarin::ui
+
+namespace velmarin::ui {
+
+bool Host::back(const std::string& stackKey) {
+    return dispatch([&] {
+        auto it = records_.find(stackKey);
+        if (it == records_.end() || it->second->pushed.empty()) return false;
+        it->second->pushed.pop_back();
+        return true;
+    });
+}
+
+}  // namespace velmarin::ui

@@ -98,6 +98,7 @@ public:
     bool select(const std::string& key, std::size_t index);
     bool step(const std::string& key, int direction);
     bool imagePhase(const std::string& key, ImagePhase phase);
+    bool back(const std::string& stackKey);  // pops the top screen of a navigation stack
 
     bool isPressed(const std::string& key) const { return pressed_.count(key) > 0; }
     bool isEnabled(const Node& node) const;

@@ -184,10 +184,10 @@ enum class Kind {
 
 struct TextSpan {
     std::string text;
-    std::optional<Font> font;
-    std::optional<Color> color;
+    std::optional<Font> font{};
+    std::optional<Color> color{};
     bool bold = false, italic = false, underline = false, strikethrough = false;
-    std::optional<Color> background;
+    std::optional<Color> background{};
 };
 
 struct GridItem {

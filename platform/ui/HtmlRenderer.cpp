@@ -1,0 +1,607 @@
+#include "ui/HtmlRenderer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace velmarin::ui {
+
+namespace {
+
+std::string num(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4g", value);
+    return buffer;
+}
+std::string px(double value) { return num(value) + "px"; }
+
+std::string rgba(const Rgba& c) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "rgba(%d,%d,%d,%.4g)", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                  int(std::lround(c.b * 255)), c.a);
+    return buffer;
+}
+
+const char* weightCss(Weight weight) {
+    static const char* kWeights[] = {"100", "200", "300", "400", "500", "600", "700", "800", "900"};
+    return kWeights[static_cast<int>(weight)];
+}
+
+std::string fontCss(const Font& font) {
+    std::string family;
+    switch (font.design()) {
+        case FontDesign::serif: family = "var(--serif)"; break;
+        case FontDesign::monospaced: family = "var(--mono)"; break;
+        default: family = "var(--sans)"; break;
+    }
+    std::string css = "font:" + std::string(font.weight() ? weightCss(*font.weight()) : "400") + " " + px(font.size()) +
+                      "/1.25 " + family + ";";
+    if (font.monospacedDigits()) css += "font-variant-numeric:tabular-nums;";
+    return css;
+}
+
+std::string radiusCss(const Shape& shape) {
+    if (shape.kind == ShapeKind::circle || shape.kind == ShapeKind::ellipse) return "border-radius:50%;";
+    if (shape.isCapsule()) return "border-radius:9999px;";
+    if (shape.kind == ShapeKind::roundedRectangle) return "border-radius:" + px(shape.cornerRadius) + ";";
+    return {};
+}
+
+const char* hAlign(HAlign a) { return a == HAlign::leading ? "flex-start" : a == HAlign::trailing ? "flex-end" : "center"; }
+const char* vAlign(VAlign a) {
+    switch (a) {
+        case VAlign::top: return "flex-start";
+        case VAlign::bottom: return "flex-end";
+        case VAlign::firstTextBaseline: return "baseline";
+        case VAlign::lastTextBaseline: return "last baseline";
+        default: return "center";
+    }
+}
+
+std::string curveCss(const Animation& a) {
+    switch (a.curve) {
+        case Animation::Curve::linear: return "linear";
+        case Animation::Curve::easeIn: return "ease-in";
+        case Animation::Curve::easeOut: return "ease-out";
+        case Animation::Curve::easeInOut: return "ease-in-out";
+        default: return a.dampingFraction < 1 ? "cubic-bezier(.34,1.3,.64,1)" : "cubic-bezier(.2,.8,.2,1)";
+    }
+}
+
+struct Element {
+    std::string tag = "div";
+    std::string cls;
+    std::string style;
+    std::string attrs;
+    std::string inner;
+    std::string before, after;  // background and overlay layers
+    std::vector<std::string> transforms, filters;
+    double opacity = 1;
+    bool padded = false, framed = false, decorated = false, moved = false;
+
+    std::string html() const {
+        std::string s = "<" + tag;
+        if (!cls.empty()) s += " class=\"" + cls + "\"";
+        std::string st = style;
+        if (!before.empty() || !after.empty()) st += "position:relative;isolation:isolate;";
+        if (!transforms.empty()) {
+            st += "transform:";
+            for (const auto& t : transforms) st += t + " ";
+            st += ";";
+        }
+        if (!filters.empty()) {
+            st += "filter:";
+            for (const auto& f : filters) st += f + " ";
+            st += ";";
+        }
+        if (opacity != 1) st += "opacity:" + num(opacity) + ";";
+        if (!st.empty()) s += " style=\"" + HtmlRenderer::escape(st) + "\"";
+        s += attrs + ">";
+        if (tag == "input" || tag == "hr") return s;
+        return s + before + inner + after + "</" + tag + ">";
+    }
+};
+
+void wrap(Element& e) {
+    Element outer;
+    outer.cls = "w";
+    outer.inner = e.html();
+    e = std::move(outer);
+}
+
+void attr(Element& e, const char* name, const std::string& value) {
+    e.attrs += std::string(" ") + name + "=\"" + HtmlRenderer::escape(value) + "\"";
+}
+
+BuiltinButtonStyle builtinStyle(const Node& node) {
+    for (const Node* n = &node; n; n = n->parent)
+        for (auto it = n->modifiers.rbegin(); it != n->modifiers.rend(); ++it)
+            if (const auto* style = std::get_if<mod::ButtonStyleMod>(&*it)) return style->custom ? BuiltinButtonStyle::plain : style->builtin;
+    return BuiltinButtonStyle::automatic;
+}
+
+const char* styleClass(BuiltinButtonStyle style) {
+    switch (style) {
+        case BuiltinButtonStyle::plain: return "s-plain";
+        case BuiltinButtonStyle::bordered: return "s-bordered";
+        case BuiltinButtonStyle::borderedProminent: return "s-prominent";
+        case BuiltinButtonStyle::glass: return "s-glass";
+        case BuiltinButtonStyle::glassProminent: return "s-glass s-prominent";
+        default: return "s-auto";
+    }
+}
+
+const std::string* navigationTitle(const Node& node) {
+    if (const auto* title = node.modifier<mod::NavigationTitle>()) return &title->title;
+    for (const auto& child : node.children)
+        if (const auto* found = navigationTitle(child.node())) return found;
+    return nullptr;
+}
+
+void collectToolbar(const Node& node, std::vector<const View*>& items) {
+    for (const auto& m : node.modifiers)
+        if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
+            for (const auto& item : toolbar->items) items.push_back(&item);
+    for (const auto& child : node.children) collectToolbar(child.node(), items);
+}
+
+}  // namespace
+
+struct HtmlRenderer::Out {
+    std::string html;
+    const Host* host = nullptr;
+};
+
+HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg) : symbolSvg_(std::move(symbolSvg)) {}
+
+std::string HtmlRenderer::escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string HtmlRenderer::css(const Color& color) {
+    if (!color.token().empty()) {
+        const std::string var = "var(--" + color.token() + ")";
+        if (color.tokenOpacity() == 1) return var;
+        return "color-mix(in srgb," + var + " " + num(color.tokenOpacity() * 100) + "%,transparent)";
+    }
+    if (color.isAdaptive()) return "light-dark(" + rgba(color.light()) + "," + rgba(color.dark()) + ")";
+    return rgba(color.light());
+}
+
+std::string HtmlRenderer::tokenStylesheet(const std::vector<std::pair<std::string, Color>>& tokens) {
+    std::string css = ":root{";
+    for (const auto& [name, color] : tokens)
+        css += "--" + name + ":light-dark(" + rgba(color.light()) + "," + rgba(color.dark()) + ");";
+    return css + "}";
+}
+
+std::string HtmlRenderer::render(const Host& host) const { return render(host.root(), host.presentations(), &host); }
+
+std::string HtmlRenderer::render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const {
+    Out out;
+    out.host = host;
+    out.html.reserve(16384);
+    out.html += "<div id=\"vl-root\">";
+    node(root, out, 'v');
+    for (const auto& p : presentations) presentation(p, out);
+    out.html += "</div>";
+    return out.html;
+}
+
+void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
+    if (p.kind == Presentation::Kind::sheet) {
+        out.html += "<div class=\"backdrop\"><div class=\"sheet";
+        for (auto detent : p.detents) out.html += detent == PresentationDetent::medium ? " medium" : " large";
+        out.html += "\" role=\"dialog\">";
+        node(p.content.node(), out, 'v');
+        out.html += "</div></div>";
+        return;
+    }
+    out.html += "<div class=\"backdrop\"><div class=\"alert";
+    out.html += p.kind == Presentation::Kind::confirmation ? " confirm" : "";
+    out.html += "\" role=\"alertdialog\"><h3>" + escape(p.title) + "</h3>";
+    if (!p.message.empty()) out.html += "<p>" + escape(p.message) + "</p>";
+    out.html += "<div class=\"actions\">";
+    node(p.content.node(), out, 'h');
+    out.html += "</div></div></div>";
+}
+
+void HtmlRenderer::children(const Node& node, Out& out, char axis) const {
+    for (const auto& child : node.children) this->node(child.node(), out, axis);
+}
+
+void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
+    if (n.covered || n.kind == Kind::empty) return;
+    // Views that only pass their content through need no element of their own.
+    if ((n.kind == Kind::component || n.kind == Kind::group) && n.modifiers.empty()) {
+        children(n, out, parentAxis);
+        return;
+    }
+
+    Element e;
+    const bool enabled = !out.host || out.host->isEnabled(n);
+    auto interactive = [&](Element& el) { attr(el, "data-k", n.key); };
+    Out inner;
+    inner.host = out.host;
+    char axis = 'v';
+
+    switch (n.kind) {
+        case Kind::vstack: case Kind::hstack: case Kind::zstack: {
+            axis = n.kind == Kind::hstack ? 'h' : n.kind == Kind::zstack ? 'z' : 'v';
+            e.cls = axis == 'h' ? "h" : axis == 'z' ? "z" : "v";
+            const double gap = std::isnan(n.spacing) ? 8 : n.spacing;
+            if (axis == 'v') e.style = "gap:" + px(gap) + ";align-items:" + hAlign(n.alignment.horizontal) + ";";
+            if (axis == 'h') e.style = "gap:" + px(gap) + ";align-items:" + vAlign(n.alignment.vertical) + ";";
+            if (axis == 'z')
+                e.style = std::string("justify-items:") + (n.alignment.horizontal == HAlign::leading ? "start" : n.alignment.horizontal == HAlign::trailing ? "end" : "center") +
+                          ";align-items:" + (n.alignment.vertical == VAlign::top ? "start" : n.alignment.vertical == VAlign::bottom ? "end" : "center") + ";";
+            children(n, inner, axis);
+            break;
+        }
+        case Kind::group: case Kind::component:
+            e.cls = "g";
+            children(n, inner, parentAxis);
+            axis = parentAxis;
+            break;
+        case Kind::spacer:
+            e.cls = "sp";
+            if (!std::isnan(n.minimum)) e.style = "min-width:" + px(n.minimum) + ";min-height:" + px(n.minimum) + ";";
+            break;
+        case Kind::divider: e.cls = parentAxis == 'h' ? "dv dv-v" : "dv"; break;
+        case Kind::scroll:
+            e.cls = n.axes == Axes::horizontal ? "scr scr-h h" : n.axes == Axes::both ? "scr scr-b v" : "scr v";
+            axis = n.axes == Axes::horizontal ? 'h' : 'v';
+            children(n, inner, axis);
+            break;
+        case Kind::list: case Kind::form:
+            e.cls = n.kind == Kind::list ? "list v" : "form v";
+            children(n, inner, 'v');
+            break;
+        case Kind::section:
+            e.tag = "section";
+            e.cls = "sec v";
+            if (!n.text.empty()) inner.html += "<h4>" + escape(n.text) + "</h4>";
+            inner.html += "<div class=\"rows v\">";
+            children(n, inner, 'v');
+            inner.html += "</div>";
+            if (!n.detail.empty()) inner.html += "<footer>" + escape(n.detail) + "</footer>";
+            break;
+        case Kind::grid: {
+            e.cls = "grid";
+            std::string columns;
+            for (const auto& c : n.columns) {
+                if (c.size == GridItem::Size::fixed) columns += px(c.minimum) + " ";
+                else if (c.size == GridItem::Size::adaptive) columns += "repeat(auto-fill,minmax(" + px(c.minimum) + ",1fr)) ";
+                else columns += "minmax(" + px(c.minimum) + ",1fr) ";
+            }
+            e.style = "grid-template-columns:" + columns + ";gap:" + px(std::isnan(n.spacing) ? 8 : n.spacing) + ";";
+            children(n, inner, 'v');
+            break;
+        }
+        case Kind::flow:
+            // Wraps like the flow layout: a child that does not fit starts a row, rows top-aligned,
+            // children at their ideal size (never shrunk).
+            e.cls = "flow";
+            e.style = "column-gap:" + px(n.spacing) + ";row-gap:" + px(std::isnan(n.rowSpacing) ? n.spacing : n.rowSpacing) + ";";
+            children(n, inner, 'h');
+            break;
+        case Kind::text:
+            e.tag = "span";
+            e.cls = "t";
+            if (n.spans.empty()) {
+                inner.html = escape(n.text);
+            } else {
+                for (const auto& span : n.spans) {
+                    std::string st;
+                    if (span.font) st += fontCss(*span.font);
+                    if (span.color) st += "color:" + css(*span.color) + ";";
+                    if (span.bold) st += "font-weight:700;";
+                    if (span.italic) st += "font-style:italic;";
+                    if (span.underline || span.strikethrough)
+                        st += std::string("text-decoration:") + (span.underline ? "underline " : "") + (span.strikethrough ? "line-through" : "") + ";";
+                    if (span.background) st += "background:" + css(*span.background) + ";";
+                    inner.html += st.empty() ? escape(span.text) : "<span style=\"" + escape(st) + "\">" + escape(span.text) + "</span>";
+                }
+            }
+            break;
+        case Kind::label:
+            e.tag = "span";
+            e.cls = "lb";
+            inner.html = "<span class=\"ic\">" + (symbolSvg_ ? symbolSvg_(n.symbol) : std::string()) + "</span><span class=\"t\">" + escape(n.text) + "</span>";
+            break;
+        case Kind::image:
+            if (!n.symbol.empty()) {
+                e.tag = "span";
+                e.cls = "ic";
+                attr(e, "data-symbol", n.symbol);
+                inner.html = symbolSvg_ ? symbolSvg_(n.symbol) : std::string();
+            } else {
+                e.tag = "img";
+                e.cls = "im";
+                const bool remote = n.detail.rfind("http://", 0) == 0 || n.detail.rfind("https://", 0) == 0;
+                attr(e, "src", remote ? n.detail : "image?k=" + n.key);
+                attr(e, "alt", "");
+            }
+            break;
+        case Kind::asyncImage:
+            e.cls = "g";
+            children(n, inner, parentAxis);
+            inner.html += "<img hidden data-img=\"" + escape(n.key) + "\" src=\"" + escape(n.detail) + "\" alt=\"\">";
+            break;
+        case Kind::button: case Kind::navigationLink:
+            e.tag = "button";
+            e.cls = std::string("b ") + styleClass(builtinStyle(n));
+            if (n.role == ButtonRole::destructive) e.cls += " destructive";
+            if (n.role == ButtonRole::cancel) e.cls += " cancel";
+            attr(e, "type", "button");
+            interactive(e);
+            attr(e, "data-tap", "");
+            if (out.host && out.host->isPressed(n.key)) e.cls += " pressed";
+            if (!enabled) e.attrs += " disabled";
+            children(n, inner, 'h');
+            break;
+        case Kind::toggle:
+            e.tag = "label";
+            e.cls = "tg";
+            inner.html = "<span class=\"t\">" + escape(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escape(n.key) + "\"" +
+                         (n.flag && n.flag.get() ? " checked" : "") + (enabled ? "" : " disabled") + ">";
+            break;
+        case Kind::picker: {
+            const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+            const auto* style = n.modifier<mod::PickerStyleMod>();
+            if (style && style->style == PickerStyle::segmented) {
+                e.cls = "seg";
+                interactive(e);
+                for (std::size_t i = 0; i < n.options.size(); ++i)
+                    inner.html += "<button type=\"button\" data-sel=\"" + std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" +
+                                  escape(n.options[i]) + "</button>";
+            } else {
+                e.tag = "label";
+                e.cls = "menu";
+                inner.html = "<span class=\"t\">" + escape(n.text) + "</span><select data-k=\"" + escape(n.key) + "\">";
+                for (std::size_t i = 0; i < n.options.size(); ++i)
+                    inner.html += "<option value=\"" + std::to_string(i) + "\"" + (i == selected ? " selected" : "") + ">" + escape(n.options[i]) + "</option>";
+                inner.html += "</select>";
+            }
+            break;
+        }
+        case Kind::stepper:
+            e.cls = "stp";
+            interactive(e);
+            inner.html = "<span class=\"t\">" + escape(n.text) + "</span><button type=\"button\" data-step=\"-1\">−</button><button type=\"button\" data-step=\"1\">+</button>";
+            break;
+        case Kind::textField: case Kind::secureField:
+            e.tag = "input";
+            e.cls = "tf";
+            attr(e, "type", n.kind == Kind::secureField ? "password" : "text");
+            interactive(e);
+            attr(e, "data-text", "");
+            attr(e, "placeholder", n.text);
+            attr(e, "value", n.textValue ? n.textValue.get() : std::string());
+            if (!enabled) e.attrs += " disabled";
+            break;
+        case Kind::progress:
+            if (n.progressValue) {
+                e.tag = "progress";
+                attr(e, "value", num(*n.progressValue));
+                attr(e, "max", num(n.progressTotal));
+            } else {
+                e.cls = "spin";
+            }
+            break;
+        case Kind::unavailable:
+            e.cls = "cu v";
+            inner.html = "<span class=\"ic big\">" + (symbolSvg_ ? symbolSvg_(n.symbol) : std::string()) + "</span><h3>" + escape(n.text) + "</h3>";
+            if (!n.detail.empty()) inner.html += "<p>" + escape(n.detail) + "</p>";
+            break;
+        case Kind::shape: {
+            const Shape& shape = n.shape;
+            const bool trimmed = shape.trimFrom > 0 || shape.trimTo < 1;
+            if (shape.kind == ShapeKind::path || (trimmed && n.stroke)) {
+                e.tag = "svg";
+                e.cls = "shp";
+                const std::string stroke = n.strokeColor ? css(*n.strokeColor) : "none";
+                std::string geometry = shape.kind == ShapeKind::path ? "<path d=\"" + escape(shape.path ? shape.path->svg() : "") + "\""
+                                                                     : "<circle cx=\"50%\" cy=\"50%\" r=\"50%\"";
+                std::string st = "fill:" + (n.fill ? css(*n.fill) : std::string("none")) + ";stroke:" + stroke + ";";
+                if (n.stroke) {
+                    st += "stroke-width:" + px(n.stroke->lineWidth) + ";stroke-linecap:" +
+                          (n.stroke->lineCap == LineCap::round ? "round" : n.stroke->lineCap == LineCap::square ? "square" : "butt") +
+                          ";stroke-linejoin:" + (n.stroke->lineJoin == LineJoin::round ? "round" : n.stroke->lineJoin == LineJoin::bevel ? "bevel" : "miter") +
+                          ";stroke-miterlimit:" + num(n.stroke->miterLimit) + ";";
+                    if (!n.stroke->dash.empty()) {
+                        st += "stroke-dasharray:";
+                        for (double d : n.stroke->dash) st += num(d) + " ";
+                        st += ";";
+                    }
+                }
+                if (trimmed) {
+                    geometry += " pathLength=\"1\"";
+                    st += "stroke-dasharray:" + num(shape.trimTo - shape.trimFrom) + " 1;stroke-dashoffset:" + num(-shape.trimFrom) + ";";
+                }
+                inner.html = geometry + " style=\"" + escape(st) + "\"/>";
+            } else {
+                e.cls = "shp box";
+                e.style = radiusCss(shape);
+                if (n.fill) e.style += "background:" + css(*n.fill) + ";";
+                if (n.stroke && n.strokeColor)
+                    e.style += "border:" + px(n.stroke->lineWidth) + " solid " + css(*n.strokeColor) + ";";
+            }
+            break;
+        }
+        case Kind::navigationStack: {
+            e.cls = "nav v";
+            const Node& top = n.children.back().node();
+            const std::string* title = navigationTitle(top);
+            std::vector<const View*> items;
+            collectToolbar(top, items);
+            inner.html += "<header class=\"bar h\">";
+            if (n.children.size() > 1)
+                inner.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
+            inner.html += "<h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"sp\"></div>";
+            for (const View* item : items) node(item->node(), inner, 'h');
+            inner.html += "</header><div class=\"screen v\">";
+            node(top, inner, 'v');
+            inner.html += "</div>";
+            break;
+        }
+        case Kind::tabView: {
+            e.cls = "tabs v";
+            const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+            inner.html += "<div class=\"tab-content v\">";
+            if (selected < n.children.size()) node(n.children[selected].node(), inner, 'v');
+            inner.html += "</div><nav class=\"tabbar h\" data-k=\"" + escape(n.key) + "\">";
+            for (std::size_t i = 0; i < n.children.size(); ++i) {
+                const auto* item = n.children[i].node().modifier<mod::TabItem>();
+                inner.html += "<button type=\"button\" data-sel=\"" + std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") +
+                              "><span class=\"ic\">" + (item && symbolSvg_ ? symbolSvg_(item->symbol) : std::string()) +
+                              "</span><span class=\"t\">" + (item ? escape(item->title) : std::string()) + "</span></button>";
+            }
+            inner.html += "</nav>";
+            break;
+        }
+        case Kind::splitView:
+            e.cls = "split h";
+            inner.html += "<aside class=\"v\" style=\"width:" + px(n.step) + ";min-width:" + px(n.minimum) + ";max-width:" + px(n.maximum) + "\">";
+            node(n.children[0].node(), inner, 'v');
+            inner.html += "</aside><main class=\"v\">";
+            node(n.children[1].node(), inner, 'v');
+            inner.html += "</main>";
+            break;
+        default:
+            children(n, inner, parentAxis);
+            break;
+    }
+    e.inner = std::move(inner.html);
+
+    // Modifiers, in the order they were applied; one that must enclose what came before wraps it.
+    for (const auto& m : n.modifiers) {
+        std::visit(
+            [&](const auto& mod) {
+                using M = std::decay_t<decltype(mod)>;
+                if constexpr (std::is_same_v<M, mod::FontMod>) e.style += fontCss(mod.font);
+                else if constexpr (std::is_same_v<M, mod::Foreground>) e.style += "color:" + css(mod.color) + ";";
+                else if constexpr (std::is_same_v<M, mod::Tracking>) e.style += "letter-spacing:" + px(mod.points) + ";";
+                else if constexpr (std::is_same_v<M, mod::LineLimit>) {
+                    if (mod.lines) e.style += "display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden;-webkit-line-clamp:" + std::to_string(*mod.lines) + ";";
+                } else if constexpr (std::is_same_v<M, mod::MultilineTextAlignment>) {
+                    e.style += std::string("text-align:") + (mod.alignment == TextAlignment::leading ? "start" : mod.alignment == TextAlignment::trailing ? "end" : "center") + ";";
+                } else if constexpr (std::is_same_v<M, mod::Padding>) {
+                    if (e.padded || e.framed || e.decorated || e.moved) wrap(e);
+                    const double l = std::isnan(mod.length) ? 16 : mod.length;
+                    auto side = [&](Edges edge) { return contains(mod.edges, edge) ? px(l) : std::string("0"); };
+                    e.style += "padding:" + side(Edges::top) + " " + side(Edges::trailing) + " " + side(Edges::bottom) + " " + side(Edges::leading) + ";";
+                    e.padded = true;
+                } else if constexpr (std::is_same_v<M, mod::Frame>) {
+                    wrap(e);
+                    e.cls = "w fr";
+                    std::string st;
+                    if (mod.width) st += "width:" + px(*mod.width) + ";flex-shrink:0;";
+                    if (mod.height) st += "height:" + px(*mod.height) + ";";
+                    if (mod.minWidth) st += "min-width:" + px(*mod.minWidth) + ";";
+                    if (mod.minHeight) st += "min-height:" + px(*mod.minHeight) + ";";
+                    if (mod.maxWidth) {
+                        if (std::isinf(*mod.maxWidth)) st += parentAxis == 'h' ? "flex:1 1 0;min-width:0;" : "align-self:stretch;";
+                        else st += "max-width:" + px(*mod.maxWidth) + ";width:100%;";
+                    }
+                    if (mod.maxHeight) {
+                        if (std::isinf(*mod.maxHeight)) st += parentAxis == 'v' ? "flex:1 1 0;min-height:0;" : "align-self:stretch;";
+                        else st += "max-height:" + px(*mod.maxHeight) + ";";
+                    }
+                    st += std::string("align-items:") + hAlign(mod.alignment.horizontal) + ";justify-content:" + vAlign(mod.alignment.vertical) + ";";
+                    e.style += st;
+                    e.framed = true;
+                } else if constexpr (std::is_same_v<M, mod::Background> || std::is_same_v<M, mod::Overlay>) {
+                    if (e.moved || e.opacity != 1 || !e.filters.empty()) wrap(e);
+                    Out layer;
+                    layer.host = out.host;
+                    node(mod.content->node(), layer, 'z');
+                    const char* cls = std::is_same_v<M, mod::Background> ? "bg" : "ov";
+                    std::string html = std::string("<div class=\"") + cls + "\">" + layer.html + "</div>";
+                    if constexpr (std::is_same_v<M, mod::Background>) e.before = html + e.before;
+                    else e.after += html;
+                    e.decorated = true;
+                } else if constexpr (std::is_same_v<M, mod::ClipShape>) {
+                    e.style += "overflow:hidden;" + radiusCss(mod.shape);
+                    e.decorated = true;
+                } else if constexpr (std::is_same_v<M, mod::ShadowMod>) {
+                    e.filters.push_back("drop-shadow(" + px(mod.x) + " " + px(mod.y) + " " + px(mod.radius / 2) + " " + css(mod.color) + ")");
+                } else if constexpr (std::is_same_v<M, mod::Opacity>) {
+                    e.opacity *= mod.value;
+                } else if constexpr (std::is_same_v<M, mod::Offset>) {
+                    e.transforms.push_back("translate(" + px(mod.x) + "," + px(mod.y) + ")");
+                    e.moved = true;
+                } else if constexpr (std::is_same_v<M, mod::Scale>) {
+                    e.transforms.push_back("scale(" + num(mod.x) + "," + num(mod.y) + ")");
+                    e.moved = true;
+                } else if constexpr (std::is_same_v<M, mod::Rotation>) {
+                    e.transforms.push_back("rotate(" + num(n.repeatingRotation ? 0 : mod.degrees) + "deg)");
+                    if (n.repeatingRotation)
+                        e.style += "animation:vl-spin " + num(n.repeatingRotation->duration) + "s " + curveCss(*n.repeatingRotation) + " infinite" +
+                                   (n.repeatingRotation->autoreverses ? " alternate" : "") + ";";
+                    e.moved = true;
+                } else if constexpr (std::is_same_v<M, mod::Rotation3D>) {
+                    e.transforms.push_back("perspective(" + px(mod.perspective > 0 ? 1000 / mod.perspective : 1000) + ") rotate3d(" + num(mod.axisX) + "," +
+                                           num(mod.axisY) + "," + num(mod.axisZ) + "," + num(mod.degrees) + "deg)");
+                    e.style += "backface-visibility:hidden;";
+                    e.moved = true;
+                } else if constexpr (std::is_same_v<M, mod::GlassEffect>) {
+                    e.cls += " glass";
+                    e.style += radiusCss(mod.shape);
+                    if (mod.glass.tintColor) e.style += "--glass-tint:" + css(*mod.glass.tintColor) + ";";
+                    if (mod.glass.isInteractive) e.cls += " glass-i";
+                    e.decorated = true;
+                } else if constexpr (std::is_same_v<M, mod::Tint>) {
+                    e.style += "--tint:" + css(mod.color) + ";accent-color:" + css(mod.color) + ";";
+                } else if constexpr (std::is_same_v<M, mod::AccessibilityLabel>) attr(e, "aria-label", mod.text);
+                else if constexpr (std::is_same_v<M, mod::AccessibilityHint>) attr(e, "title", mod.text);
+                else if constexpr (std::is_same_v<M, mod::AccessibilityIdentifier>) attr(e, "data-testid", mod.text);
+                else if constexpr (std::is_same_v<M, mod::AccessibilityHidden>) {
+                    if (mod.hidden) attr(e, "aria-hidden", "true");
+                } else if constexpr (std::is_same_v<M, mod::KeyboardShortcut>) attr(e, "data-key", mod.key);
+                else if constexpr (std::is_same_v<M, mod::OnTap>) {
+                    interactive(e);
+                    attr(e, "data-tap", "");
+                } else if constexpr (std::is_same_v<M, mod::OnLongPress>) {
+                    interactive(e);
+                    attr(e, "data-lp", num(mod.minimumDuration));
+                } else if constexpr (std::is_same_v<M, mod::Drag>) {
+                    interactive(e);
+                    attr(e, "data-drag", num(mod.minimumDistance));
+                } else if constexpr (std::is_same_v<M, mod::OnKeyPress> || std::is_same_v<M, mod::Focused>) {
+                    if (e.attrs.find("data-focus") == std::string::npos) {
+                        interactive(e);
+                        e.attrs += " data-focus tabindex=\"0\"";
+                    }
+                } else if constexpr (std::is_same_v<M, mod::AnimationMod>) {
+                    if (mod.animation)
+                        e.style += "transition:transform " + num(mod.animation->duration) + "s " + curveCss(*mod.animation) + ",opacity " +
+                                   num(mod.animation->duration) + "s;";
+                } else if constexpr (std::is_same_v<M, mod::TransitionMod>) {
+                    if (mod.transition.insertion.move) {
+                        static const char* kEdges[] = {"top", "leading", "bottom", "trailing"};
+                        e.cls += std::string(" in-") + kEdges[static_cast<int>(*mod.transition.insertion.move)];
+                    } else if (mod.transition.insertion.opacity) {
+                        e.cls += " in-fade";
+                    }
+                }
+            },
+            m);
+    }
+    if (!enabled && n.kind != Kind::button) e.cls += " off";
+    if (e.cls.empty() && e.tag == "div") e.cls = "w";
+    out.html += e.html();
+}
+
+}  // namespace velmarin::ui

@@ -1,0 +1,43 @@
+#pragma once
+// HtmlRenderer: turns a resolved view tree (and what it presents) into the HTML the web client morphs
+// into the page. Stacks become flex boxes, modifiers become CSS in the order they were applied (a
+// modifier that must wrap what came before opens a wrapper element), shapes and paths become SVG or
+// styled boxes, named symbols become inline icons, glass becomes a backdrop filter, and colours with a
+// token name become CSS variables whose light and dark values the token stylesheet holds.
+// Elements with handlers carry data-k, the node's identity, which the client posts back with events.
+// Every text and attribute value is HTML-escaped.
+// Thread safety: rendering reads the tree; call it where the tree lives (the main actor).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/Host.h"
+
+namespace velmarin::ui {
+
+class HtmlRenderer {
+public:
+    // symbolSvg: the inline SVG of a named symbol, or "" when there is none.
+    explicit HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg = {});
+
+    std::string render(const Host& host) const;
+    std::string render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const;
+
+    static std::string escape(std::string_view text);
+    static std::string css(const Color& color);
+    // ":root { --vl-ink: light-dark(...); ... }" for the page's head.
+    static std::string tokenStylesheet(const std::vector<std::pair<std::string, Color>>& tokens);
+
+private:
+    struct Out;
+    void node(const Node& node, Out& out, char parentAxis) const;
+    void children(const Node& node, Out& out, char axis) const;
+    void presentation(const Presentation& presentation, Out& out) const;
+
+    std::function<std::string(const std::string&)> symbolSvg_;
+};
+
+}  // namespace velmarin::ui

@@ -1,0 +1,83 @@
+#include "ui/Symbols.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace velmarin::ui {
+
+namespace {
+// The symbols the screens name, by the icon that draws them. Filled variants draw as outlines.
+const std::unordered_map<std::string, std::string>& table() {
+    static const std::unordered_map<std::string, std::string> map = {
+        {"xmark", "x"}, {"xmark.circle.fill", "circle-x"}, {"xmark.circle", "circle-x"},
+        {"checkmark", "check"}, {"checkmark.circle.fill", "circle-check"}, {"checkmark.circle", "circle-check"},
+        {"play.circle", "circle-play"}, {"play.fill", "play"}, {"pause.fill", "pause"}, {"pause.circle", "circle-pause"},
+        {"rectangle.on.rectangle", "copy"}, {"rectangle.stack", "layers"}, {"rectangle.stack.badge.clock", "layers"},
+        {"gearshape", "settings"}, {"gearshape.fill", "settings"}, {"magnifyingglass", "search"},
+        {"speaker.wave.2", "volume-2"}, {"speaker.wave.2.fill", "volume-2"}, {"star", "star"}, {"star.fill", "star"},
+        {"bookmark", "bookmark"}, {"bookmark.fill", "bookmark"}, {"chart.bar", "chart-column"},
+        {"chart.bar.fill", "chart-column"}, {"flame", "flame"}, {"flame.fill", "flame"}, {"clock", "clock"},
+        {"chevron.right", "chevron-right"}, {"chevron.left", "chevron-left"}, {"chevron.down", "chevron-down"},
+        {"plus", "plus"}, {"minus", "minus"}, {"arrow.clockwise", "rotate-cw"}, {"person.crop.circle", "circle-user"},
+        {"pencil", "pencil"}, {"trash", "trash-2"}, {"heart", "heart"}, {"heart.fill", "heart"}, {"mic", "mic"},
+        {"mic.fill", "mic"}, {"headphones", "headphones"}, {"bubble.left.and.bubble.right", "messages-square"},
+        {"graduationcap", "graduation-cap"}, {"doc.text", "file-text"}, {"gamecontroller", "gamepad-2"},
+        {"square.and.arrow.up", "share"}, {"sparkles", "sparkles"}, {"exclamationmark.triangle", "triangle-alert"},
+        {"info.circle", "info"}, {"bell", "bell"}, {"lock", "lock"}, {"eye", "eye"}, {"wifi.slash", "wifi-off"},
+        {"book", "book-open"}, {"book.closed", "book"}, {"text.book.closed", "book-text"}, {"character.book.closed", "book-a"},
+        {"pencil.and.outline", "pen-line"}, {"waveform", "audio-lines"}, {"house", "house"}, {"list.bullet", "list"},
+    };
+    return map;
+}
+
+bool safeName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
+std::filesystem::path fromEnvironmentOr(const char* variable, const std::filesystem::path& fallback) {
+    if (const char* value = std::getenv(variable); value && *value) return value;
+    return fallback;
+}
+}  // namespace
+
+std::filesystem::path nodeModulesFolder() {
+    return fromEnvironmentOr("VELMARIN_NODE_MODULES", std::filesystem::path(VELMARIN_SOURCE_ROOT) / "node_modules");
+}
+
+std::filesystem::path webClientFolder() {
+    return fromEnvironmentOr("VELMARIN_WEB_ROOT", std::filesystem::path(VELMARIN_SOURCE_ROOT) / "platform/ui/web");
+}
+
+Symbols::Symbols(std::filesystem::path iconFolder) : folder_(std::move(iconFolder)) {}
+
+std::string Symbols::iconName(const std::string& symbol) {
+    if (auto it = table().find(symbol); it != table().end()) return it->second;
+    std::string name;
+    for (char c : symbol) name += c == '.' ? '-' : c;
+    return name;
+}
+
+const std::string& Symbols::svg(const std::string& name) {
+    if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+    std::string text;
+    for (const std::string& candidate : {iconName(name), std::string("circle-help")}) {
+        if (!safeName(candidate)) continue;  // a name never reaches the file system unchecked
+        std::ifstream in(folder_ / (candidate + ".svg"));
+        if (!in) continue;
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        text = buffer.str();
+        break;
+    }
+    // Keep the <svg> element only, without the licence comment and the fixed 24-point size.
+    if (auto start = text.find("<svg"); start != std::string::npos) text.erase(0, start);
+    for (const char* attribute : {"width=\"24\"", "height=\"24\""})
+        if (auto at = text.find(attribute); at != std::string::npos) text.erase(at, std::string(attribute).size());
+    return cache_.emplace(name, std::move(text)).first->second;
+}
+
+}  // namespace velmarin::ui

@@ -1,0 +1,283 @@
+#include "ui/WebServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/MainActor.h"
+#include "system/Log.h"
+#include "ui/HtmlRenderer.h"
+#include "ui/Symbols.h"
+
+namespace velmarin::ui {
+
+namespace {
+std::string randomToken() {
+    std::random_device device;
+    std::string token;
+    static const char* kHex = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) token += kHex[device() & 15];
+    return token;
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::string imageType(const std::filesystem::path& path) {
+    const auto ext = path.extension().string();
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".svg") return "image/svg+xml";
+    if (ext == ".webp") return "image/webp";
+    return {};
+}
+}  // namespace
+
+struct WebServer::Impl {
+    Host& host;
+    WebServerOptions options;
+    std::string token = randomToken();
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    Symbols symbols;
+    HtmlRenderer renderer;
+
+    // Guarded by mutex: the page as last rendered, and whether the server is stopping.
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::string html;
+    std::uint64_t version = 0;
+    bool stopping = false;
+
+    Impl(Host& h, WebServerOptions o)
+        : host(h), options(std::move(o)),
+          symbols((options.nodeModules.empty() ? nodeModulesFolder() : options.nodeModules) / "lucide-static/icons"),
+          renderer([this](const std::string& name) { return symbols.svg(name); }) {
+        if (options.webRoot.empty()) options.webRoot = webClientFolder();
+        if (options.nodeModules.empty()) options.nodeModules = nodeModulesFolder();
+    }
+
+    // Main actor: after every render, keep the page if it changed and wake the event streams.
+    void rendered() {
+        std::string next = renderer.render(host);
+        std::lock_guard lock(mutex);
+        if (next == html) return;
+        html = std::move(next);
+        ++version;
+        changed.notify_all();
+    }
+
+    // Runs `work` on the main actor and waits for it; the HTTP threads never touch the host.
+    template <class Work>
+    bool onMain(Work work) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto future = done->get_future();
+        runtime::MainActor::post([work = std::move(work), done]() mutable {
+            work();
+            done->set_value();
+        });
+        return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+
+    nlohmann::json snapshot() const {
+        std::lock_guard lock(mutex);
+        return {{"v", version}, {"html", html}};
+    }
+
+    bool allowed(const httplib::Request& request) const {
+        const std::string host = request.get_header_value("Host");
+        const std::string suffix = ":" + std::to_string(port);
+        if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
+        std::string given = request.get_header_value("X-Velmarin-Token");
+        if (given.empty() && request.has_param("t")) given = request.get_param_value("t");
+        return sameSecret(given, token);
+    }
+
+    void handleEvent(const nlohmann::json& event) {
+        const std::string type = event.value("type", "");
+        const std::string key = event.value("k", "");
+        if (type == "tap") host.tap(key);
+        else if (type == "press") event.value("down", false) ? host.pressBegan(key) : host.pressEnded(key);
+        else if (type == "drag") host.drag(key, {event.value("dx", 0.0), event.value("dy", 0.0)}, event.value("end", false));
+        else if (type == "key") host.key(event.value("key", ""), event.value("phase", "") == "repeat" ? KeyPhase::repeat : KeyPhase::down);
+        else if (type == "text") host.setText(key, event.value("value", ""));
+        else if (type == "submit") host.submit(key);
+        else if (type == "focus") host.focus(key);
+        else if (type == "select") host.select(key, event.value("index", std::size_t{0}));
+        else if (type == "step") host.step(key, event.value("dir", 0));
+        else if (type == "back") host.back(key);
+        else if (type == "image") host.imagePhase(key, event.value("ok", false) ? ImagePhase::success : ImagePhase::failure);
+        else if (type == "env") {
+            auto& values = host.values();
+            values.scenePhase = event.value("visible", true) ? ScenePhase::active : ScenePhase::background;
+            values.horizontalSizeClass = event.value("width", 0.0) >= options.regularWidth ? SizeClass::regular : SizeClass::compact;
+            values.reduceMotion = event.value("reduceMotion", false);
+            values.colorScheme = event.value("dark", false) ? ColorScheme::dark : ColorScheme::light;
+            host.render();
+        }
+    }
+
+    std::string page() const {
+        const std::string t = HtmlRenderer::escape(token);
+        std::string body;
+        std::uint64_t shown = 0;
+        {
+            std::lock_guard lock(mutex);
+            body = html;
+            shown = version;
+        }
+        return "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\">"
+               "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+               "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">"
+               "<title>" + HtmlRenderer::escape(options.title) + "</title>"
+               "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
+               "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
+               "</head><body>" + body + "</body></html>";
+    }
+
+    void routes() {
+        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+            if (allowed(request)) return httplib::Server::HandlerResponse::Unhandled;
+            response.status = 403;
+            response.set_content("forbidden", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Cache-Control", "no-store");
+            response.set_header("X-Content-Type-Options", "nosniff");
+            response.set_header("Referrer-Policy", "no-referrer");
+            response.set_header("Content-Security-Policy",
+                                "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                                "img-src 'self' https: data:; connect-src 'self'; font-src 'self'");
+        });
+        server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
+            onMain([this] { host.render(); });
+            response.set_content(page(), "text/html; charset=utf-8");
+        });
+        auto file = [this](const std::filesystem::path& path, const char* type) {
+            return [path, type](const httplib::Request&, httplib::Response& response) {
+                std::string text = readFile(path);
+                if (text.empty()) {
+                    response.status = 404;
+                    return;
+                }
+                response.set_content(std::move(text), type);
+            };
+        };
+        server.Get("/client.js", file(options.webRoot / "client.js", "text/javascript; charset=utf-8"));
+        server.Get("/style.css", file(options.webRoot / "style.css", "text/css; charset=utf-8"));
+        server.Get("/morphdom.js", file(options.nodeModules / "morphdom/dist/morphdom-umd.min.js", "text/javascript; charset=utf-8"));
+        const std::string tokens = HtmlRenderer::tokenStylesheet(options.colorTokens);
+        server.Get("/tokens.css", [tokens](const httplib::Request&, httplib::Response& response) {
+            response.set_content(tokens, "text/css; charset=utf-8");
+        });
+        // Only a file that an image on screen shows is served, by that image's identity.
+        server.Get("/image", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string key = request.get_param_value("k");
+            std::string path;
+            onMain([&] {
+                const Node* node = host.find(key);
+                if (node && node->kind == Kind::image && node->symbol.empty()) path = node->detail;
+            });
+            const std::string type = imageType(path);
+            std::string bytes = path.empty() || type.empty() ? std::string() : readFile(path);
+            if (bytes.empty()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(std::move(bytes), type.c_str());
+        });
+        server.Post("/event", [this](const httplib::Request& request, httplib::Response& response) {
+            auto event = nlohmann::json::parse(request.body, nullptr, false);
+            if (event.is_discarded() || !event.is_object()) {
+                response.status = 400;
+                return;
+            }
+            try {
+                onMain([this, event] { handleEvent(event); });
+            } catch (const nlohmann::json::exception& error) {
+                platform::Log::error("ui", std::string("bad event: ") + error.what());
+                response.status = 400;
+                return;
+            }
+            response.set_content(snapshot().dump(), "application/json");
+        });
+        server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+            auto sent = std::make_shared<std::uint64_t>(0);
+            response.set_chunked_content_provider("text/event-stream", [this, sent](std::size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopping || version > *sent; });
+                if (stopping) return false;
+                std::string message;
+                if (version > *sent) {
+                    *sent = version;
+                    message = "data: " + nlohmann::json{{"v", version}, {"html", html}}.dump() + "\n\n";
+                } else {
+                    message = ": ping\n\n";  // finds closed connections
+                }
+                lock.unlock();
+                return sink.write(message.data(), message.size());
+            });
+        });
+    }
+};
+
+WebServer::WebServer(Host& host, WebServerOptions options) : impl_(std::make_unique<Impl>(host, std::move(options))) {}
+
+WebServer::~WebServer() { stop(); }
+
+bool WebServer::start() {
+    impl_->routes();
+    impl_->port = impl_->options.port ? (impl_->server.bind_to_port("127.0.0.1", impl_->options.port) ? impl_->options.port : -1)
+                                      : impl_->server.bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0) return false;
+    impl_->host.setRenderListener([impl = impl_.get()] { impl->rendered(); });
+    impl_->host.render();
+    impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+    return true;
+}
+
+void WebServer::stop() {
+    if (!impl_->thread.joinable()) return;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->changed.notify_all();
+    impl_->server.stop();
+    impl_->thread.join();
+    impl_->host.setRenderListener({});
+}
+
+int WebServer::port() const { return impl_->port; }
+const std::string& WebServer::token() const { return impl_->token; }
+std::string WebServer::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?t=" + impl_->token; }
+
+std::string WebServer::currentHtml() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->html;
+}
+
+}  // namespace velmarin::ui

@@ -1,0 +1,58 @@
+#pragma once
+// WebServer: serves one host's window as a web page on 127.0.0.1, for a browser on the same machine.
+// GET / answers the page; the web client (client.js with the npm DOM-morphing library) posts events to
+// /event and morphs the HTML it gets back; /events is a server-sent-event stream that pushes the page
+// whenever a render changes it without a request (timers, tasks). The browser tab's visibility,
+// width, colour scheme and reduce-motion preference come back as the scene phase, size class and
+// environment.
+//
+// Security: it binds 127.0.0.1 only; every request must carry this launch's random token (query `t`
+// or header X-Velmarin-Token) and a Host header naming 127.0.0.1 or localhost at this port (so other
+// sites cannot reach it through DNS rebinding); every text in the page is HTML-escaped, and the page's
+// content-security policy allows scripts from this server only.
+//
+// Threading: requests are served on the HTTP library's threads, which hand every event and render to
+// the main actor and wait for it; the host is touched on the main actor only. start() and stop() on
+// the main actor.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/Host.h"
+
+namespace velmarin::ui {
+
+struct WebServerOptions {
+    std::string title = "Velmarin";
+    std::vector<std::pair<std::string, Color>> colorTokens{};
+    std::filesystem::path webRoot{};      // empty: webClientFolder()
+    std::filesystem::path nodeModules{};  // empty: nodeModulesFolder()
+    int port = 0;                         // 0: any free port
+    double regularWidth = 700;            // CSS pixels from which the size class is regular
+};
+
+class WebServer {
+public:
+    WebServer(Host& host, WebServerOptions options = {});
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    bool start();  // false when it cannot bind
+    void stop();
+    int port() const;
+    const std::string& token() const;
+    std::string url() const;  // the page, token included
+
+    // The page body as last rendered (main actor), and its version; for tests and benchmarks.
+    std::string currentHtml() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmarin::ui

@@ -1,0 +1,125 @@
+// The page server over loopback: token, Host check, binding, events and pushed renders.
+#include "ui/WebServer.h"
+
+#include <httplib.h>
+
+#include <future>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "TestRuntime.h"
+#include "runtime/MainActor.h"
+#include "ui/Views.h"
+
+namespace ui = velmarin::ui;
+using namespace std::chrono_literals;
+
+namespace {
+struct Page {
+    std::shared_ptr<std::string> ticker{};
+    struct State { int taps = 0; };
+    ui::View body(State& s) const {
+        return ui::VStack({ui::Button("Chạm", [&s] { ++s.taps; }),
+                           ui::Text("Đã chạm: " + std::to_string(s.taps) + " lần <script>"),
+                           ui::Text(*ticker)});
+    }
+};
+
+class WebServerTest : public ::testing::Test {
+protected:
+    velmarin::testing::TestRuntime rt;
+    std::shared_ptr<std::string> ticker = std::make_shared<std::string>("Nhịp 0");
+    ui::Host host{Page{.ticker = ticker}};
+    ui::WebServer server{host, {.title = "Thử"}};
+
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+
+    // Runs a blocking client call on another thread while this one serves the main actor.
+    template <class F>
+    auto call(F f) {
+        // The finished call posts an empty turn so the waiting loop looks again at once.
+        auto future = std::async(std::launch::async, [f = std::move(f)] {
+            auto result = f();
+            velmarin::runtime::MainActor::post([] {});
+            return result;
+        });
+        EXPECT_TRUE(rt.runUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));
+        return future.get();
+    }
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", server.port());
+        c.set_read_timeout(5, 0);
+        return c;
+    }
+};
+}  // namespace
+
+TEST_F(WebServerTest, EveryRequestNeedsTheTokenAndALocalHost) {
+    struct Case { const char* what; std::string path; httplib::Headers headers; int status; };
+    const std::string port = std::to_string(server.port());
+    const Case cases[] = {
+        {"no token", "/", {}, 403},
+        {"wrong token", "/?t=" + std::string(32, '0'), {}, 403},
+        {"token of another length", "/?t=" + server.token() + "0", {}, 403},
+        {"foreign host", "/?t=" + server.token(), {{"Host", "evil.example:" + port}}, 403},
+        {"right host, other port", "/?t=" + server.token(), {{"Host", "127.0.0.1:1"}}, 403},
+        {"token in the query", "/?t=" + server.token(), {}, 200},
+        {"localhost", "/?t=" + server.token(), {{"Host", "localhost:" + port}}, 200},
+        {"token in the header", "/client.js", {{"X-Velmarin-Token", server.token()}}, 200},
+        {"static file without token", "/style.css", {}, 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = call([&] { return client().Get(c.path.c_str(), c.headers); });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+    }
+}
+
+TEST_F(WebServerTest, ServesAnEscapedPageOnLoopbackOnly) {
+    auto page = call([&] { return client().Get(("/?t=" + server.token()).c_str()); });
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("Đã chạm: 0 lần &lt;script&gt;"), std::string::npos);
+    EXPECT_EQ(page->body.find("lần <script>"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
+    // Bound to 127.0.0.1, not to the loopback network or any other address.
+    httplib::Client other("127.0.0.2", server.port());
+    other.set_connection_timeout(1, 0);
+    EXPECT_FALSE(other.Get("/"));
+}
+
+TEST_F(WebServerTest, EventsAnswerTheNewPage) {
+    const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
+    auto result = call([&] {
+        return client().Post("/event", {{"X-Velmarin-Token", server.token()}}, tap.dump(), "application/json");
+    });
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200);
+    auto reply = nlohmann::json::parse(result->body);
+    EXPECT_NE(reply["html"].get<std::string>().find("Đã chạm: 1 lần"), std::string::npos);
+    auto bad = call([&] { return client().Post("/event", {{"X-Velmarin-Token", server.token()}}, "{not json", "application/json"); });
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+}
+
+TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
+    auto timer = velmarin::runtime::MainActor::after(2s, [this] { *ticker = "Nhịp 1"; });
+    std::atomic<bool> listening{false};
+    auto stream = std::async(std::launch::async, [&] {
+        std::string seen;
+        auto c = client();
+        c.Get(("/events?t=" + server.token()).c_str(), [&](const char* data, size_t size) {
+            listening = true;
+            seen.append(data, size);
+            velmarin::runtime::MainActor::post([] {});
+            return seen.find("Nhịp 1") == std::string::npos;
+        });
+        velmarin::runtime::MainActor::post([] {});
+        return seen;
+    });
+    ASSERT_TRUE(rt.runUntil([&] { return listening.load(); }));  // the first message: the page as it is
+    rt.advance(2s);
+    ASSERT_TRUE(rt.runUntil([&] { return stream.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_NE(stream.get().find("Nhịp 1"), std::string::npos);
+}
