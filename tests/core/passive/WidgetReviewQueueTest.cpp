@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TempFolder.h"
+#include "passive/WidgetReviewQueue.h"
+#include "system/AppPaths.h"
+#include "system/DateCoding.h"
+
+extern char** environ;
+
+using namespace velmarin;
+namespace vt = velmarin::testing;
+namespace fs = std::filesystem;
+using vt::readText;
+using vt::writeText;
+
+namespace {
+
+// 2025-12-10 10:00:00.25 UTC
+const runtime::WallTime kGivenAt = platform::fromSecondsSince1970(1765360800.25);
+
+struct QueueFile {
+    vt::TempFolder folder;
+    fs::path file = folder / "group/widget_reviews.json";
+    QueueFile() { WidgetReviewQueue::setFileURLOverride(file); }
+    ~QueueFile() { WidgetReviewQueue::setFileURLOverride(std::nullopt); }
+};
+
+WidgetReview review(std::string key, std::int64_t rating, double at) {
+    return {std::move(key), rating, platform::fromSecondsSince1970(at)};
+}
+
+std::size_t asideFiles(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(WidgetReviewQueue, AppendWritesTheReviewFormInAppendOrder) {
+    QueueFile q;
+    WidgetReviewQueue::append({"vocab:1", 3, kGivenAt});
+    auto json = nlohmann::json::parse(readText(q.file));
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["itemKey"], "vocab:1");
+    EXPECT_EQ(json[0]["rating"], 3);
+    EXPECT_DOUBLE_EQ(json[0]["at"].get<double>(), 1765360800.25);  // since 1970, not 2001
+    EXPECT_EQ(readText(q.file).find('\n'), std::string::npos);
+
+    WidgetReviewQueue::append(review("kanji:日", 1, 1765360900));
+    EXPECT_EQ(WidgetReviewQueue::pending(),
+              (std::vector<WidgetReview>{{"vocab:1", 3, kGivenAt}, review("kanji:日", 1, 1765360900)}));
+    EXPECT_TRUE(fs::exists(q.file));  // pending leaves the file
+}
+
+TEST(WidgetReviewQueue, DrainTakesEverythingOnce) {
+    QueueFile q;
+    WidgetReviewQueue::append(review("vocab:1", 3, 100));
+    WidgetReviewQueue::append(review("vocab:2", 7, 200));  // the queue checks no range
+    EXPECT_EQ(WidgetReviewQueue::drain(),
+              (std::vector<WidgetReview>{review("vocab:1", 3, 100), review("vocab:2", 7, 200)}));
+    EXPECT_FALSE(fs::exists(q.file));
+    EXPECT_TRUE(WidgetReviewQueue::drain().empty());
+}
+
+TEST(WidgetReviewQueue, NothingToDrainLeavesTheFileAsItWas) {
+    struct Case { const char* name; std::optional<std::string> text; };
+    const Case cases[] = {
+        {"missing", std::nullopt},
+        {"empty array", "[]"},
+        {"not JSON", "{{{"},
+        {"entry without at", R"([{"itemKey":"vocab:1","rating":3}])"},
+        {"rating as text", R"([{"itemKey":"vocab:1","rating":"3","at":1}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueFile q;
+        if (c.text) writeText(q.file, *c.text);
+        EXPECT_TRUE(WidgetReviewQueue::drain().empty());
+        EXPECT_TRUE(WidgetReviewQueue::pending().empty());
+        EXPECT_EQ(fs::exists(q.file), c.text.has_value());
+        if (c.text) {
+            EXPECT_EQ(readText(q.file), *c.text);
+        }
+    }
+}
+
+// A damaged queue must not swallow new ratings, and its old text is kept for a person to read.
+TEST(WidgetReviewQueue, AppendAfterADamagedFileStartsAFreshListAndKeepsTheOldAside) {
+    QueueFile q;
+    writeText(q.file, "not json");
+    WidgetReviewQueue::append(review("vocab:9", 4, 300));
+    EXPECT_EQ(WidgetReviewQueue::pending(), std::vector<WidgetReview>{review("vocab:9", 4, 300)});
+    EXPECT_EQ(asideFiles(q.file.parent_path()), 1u);
+}
+
+TEST(WidgetReviewQueue, DefaultLocationIsTheAppGroupFolder) {
+    vt::HomeOverride home;
+    EXPECT_EQ(WidgetReviewQueue::url(), platform::AppPaths::groupFolder() / "widget_reviews.json");
+    EXPECT_EQ(WidgetReviewQueue::url().parent_path().parent_path(), home.path() / "velmarin");
+}
+
+// The extension's side in a process of its own: appends VELMARIN_APPEND_COUNT reviews "extension:<i>"
+// to VELMARIN_QUEUE_FILE, one at a time, each with its own time. Started by the test below.
+TEST(WidgetReviewQueueChild, DISABLED_AppendMany) {
+    const char* file = std::getenv("VELMARIN_QUEUE_FILE");
+    const char* count = std::getenv("VELMARIN_APPEND_COUNT");
+    ASSERT_TRUE(file && count);
+    WidgetReviewQueue::setFileURLOverride(fs::path(file));
+    const int n = std::atoi(count);
+    for (int i = 0; i < n; ++i)
+        WidgetReviewQueue::append(review("extension:" + std::to_string(i), 1 + i % 4, 1765360800.0 + i));
+}
+
+// The application drains again and again while another process appends: every rating comes out
+// exactly once, in the order it was given.
+TEST(WidgetReviewQueue, DrainRacingAnAppenderInAnotherProcessLosesAndRepeatsNothing) {
+    QueueFile q;
+    constexpr int kCount = 300;
+    std::string fileVar = "VELMARIN_QUEUE_FILE=" + q.file.string();
+    std::string countVar = "VELMARIN_APPEND_COUNT=" + std::to_string(kCount);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(fileVar.data());
+    env.push_back(countVar.data());
+    env.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=WidgetReviewQueueChild.DISABLED_AppendMany";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+
+    std::vector<WidgetReview> drained;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        auto batch = WidgetReviewQueue::drain();
+        drained.insert(drained.end(), batch.begin(), batch.end());
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto last = WidgetReviewQueue::drain();
+    drained.insert(drained.end(), last.begin(), last.end());
+
+    ASSERT_EQ(drained.size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drained[i], review("extension:" + std::to_string(i), 1 + i % 4, 1765360800.0 + i));
+    }
+}
