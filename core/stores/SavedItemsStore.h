@@ -1,0 +1,92 @@
+#pragma once
+// SavedItemsStore: the learner's saved vocabulary, kanji and grammar, each with an optional note, in
+// saved-items.json, kept in step with the study server by pull, merge and push once configure() has
+// given it a client and a user (the signed-in e-mail), and handed to the Spotlight index after every
+// save through the reindex hook that passive learning installs.
+// Order: a newly saved item comes first; a merge that changes anything re-sorts newest addedAt first.
+// The merge only adds: the device's item wins, except that a server note fills an item without one.
+// File: a JSON array of {"kind", "key", "title", "subtitle", "meaning", "level", "note" (only when
+// present), "addedAt" (ISO 8601, UTC, whole seconds, "Z")}; every key but "note" required. Read once,
+// at construction: an element that does not decode is skipped (logged) and loses only itself; a file
+// that is not a JSON array is moved aside, never overwritten.
+// Main actor only; server calls run on the background pool.
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/VelmarinAPI.h"
+#include "runtime/Clock.h"
+#include "stores/PullPushLoop.h"
+
+namespace velmarin {
+
+class SavedItemsStore {
+public:
+    enum class Kind { vocab, kanji, grammar };
+    static constexpr std::array<Kind, 3> kAllKinds{Kind::vocab, Kind::kanji, Kind::grammar};
+    static std::string_view rawValue(Kind kind);
+    static std::optional<Kind> kindFromRaw(std::string_view raw);
+    static std::string_view titleVi(Kind kind);  // "Từ vựng", "Kanji", "Ngữ pháp"
+
+    struct Item {
+        Kind kind = Kind::vocab;
+        std::string key;
+        std::string title;
+        std::string subtitle;
+        std::string meaning;
+        std::string level;
+        std::optional<std::string> note;
+        runtime::WallTime addedAt;
+
+        std::string id() const;  // "<kind>:<key>"
+        SavedItemDTO dto() const;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+
+    using SpotlightReindex = std::function<void(const std::vector<Item>&)>;
+
+    // No directory: the app folder. Reads the file.
+    explicit SavedItemsStore(std::optional<std::filesystem::path> directory = std::nullopt);
+    SavedItemsStore(const SavedItemsStore&) = delete;
+    SavedItemsStore& operator=(const SavedItemsStore&) = delete;
+
+    const std::vector<Item>& items() const { return items_; }
+    std::vector<Item> items(Kind kind) const;
+    bool isSaved(Kind kind, const std::string& key) const;
+    // Removes the item of that kind and key (false) or saves a new one first (true).
+    bool toggle(Kind kind, const std::string& key, const std::string& title, const std::string& subtitle,
+                const std::string& meaning, const std::string& level);
+    // A note trimmed of white space and line breaks; empty or absent clears it.
+    void setNote(const std::string& id, const std::optional<std::string>& note);
+    void remove(const std::string& id);
+    void configure(std::shared_ptr<const VelmarinAPI> api, std::optional<std::string> userId);
+    void merge(const std::vector<SavedItemDTO>& serverItems);
+
+    // Passive learning installs the Spotlight index here; until then nothing is indexed.
+    void setSpotlightReindex(SpotlightReindex reindex) { reindex_ = std::move(reindex); }
+
+    const std::filesystem::path& file() const { return url_; }
+    bool isSyncing() const { return loop_.syncing(); }
+    bool isDirty() const { return loop_.dirty(); }
+
+private:
+    void load();
+    void save();
+    runtime::Task<bool> syncPass(PullPushLoop::Alive alive);
+
+    std::vector<Item> items_;
+    const std::filesystem::path url_;
+    std::shared_ptr<const VelmarinAPI> api_;
+    std::optional<std::string> userId_;
+    bool fileSettled_ = false;
+    SpotlightReindex reindex_;
+    PullPushLoop loop_;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include <nlohmann/json.hpp>
+
+#include "ScriptedServer.h"
+#include "StudyServerFixture.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "stores/SavedItemsStore.h"
+#include "system/DateCoding.h"
+
+using namespace velmarin;
+namespace vt = velmarin::testing;
+using namespace std::chrono_literals;
+using Kind = SavedItemsStore::Kind;
+using vt::readText;
+using vt::writeText;
+
+namespace {
+struct Fixture {
+    vt::TestRuntime runtime;
+    vt::TempFolder folder;
+    std::filesystem::path file = folder / "saved-items.json";
+    int reindexes = 0;
+    std::vector<SavedItemsStore::Item> lastIndexed;
+
+    std::unique_ptr<SavedItemsStore> make() {
+        auto store = std::make_unique<SavedItemsStore>(folder.path());
+        store->setSpotlightReindex([this](const auto& items) {
+            ++reindexes;
+            lastIndexed = items;
+        });
+        return store;
+    }
+    void settle(SavedItemsStore& store) {
+        ASSERT_TRUE(runtime.runUntil([&] { return !store.isSyncing(); }));
+    }
+};
+
+SavedItemDTO dto(std::string kind, std::string key, std::string title, std::optional<std::string> note,
+                 std::optional<runtime::WallTime> addedAt) {
+    return SavedItemDTO{kind + ":" + key, kind, key, title, "", "", "N5", std::move(note), addedAt};
+}
+
+std::vector<std::string> ids(const std::vector<SavedItemsStore::Item>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.id());
+    return out;
+}
+}  // namespace
+
+TEST(SavedItemsStore, KindsAndTheirTitles) {
+    EXPECT_EQ(SavedItemsStore::titleVi(Kind::vocab), "Từ vựng");
+    EXPECT_EQ(SavedItemsStore::titleVi(Kind::kanji), "Kanji");
+    EXPECT_EQ(SavedItemsStore::titleVi(Kind::grammar), "Ngữ pháp");
+    EXPECT_EQ(SavedItemsStore::kindFromRaw("grammar"), Kind::grammar);
+    EXPECT_EQ(SavedItemsStore::kindFromRaw("Vocab"), std::nullopt);
+}
+
+TEST(SavedItemsStore, FileFormatSurvivesARestart) {
+    Fixture f;
+    f.runtime.clock().advance(1500ms);  // 09:00:01.5: the file keeps whole seconds
+    {
+        auto store = f.make();
+        EXPECT_TRUE(store->toggle(Kind::vocab, "12", "犬", "いぬ", "con chó", "N5"));
+        EXPECT_TRUE(store->toggle(Kind::kanji, "山", "山", "やま", "núi", "N5"));
+        store->setNote("kanji:山", "  núi Phú Sĩ\n ");
+        EXPECT_EQ(f.reindexes, 3) << "every save re-indexes, unconfigured too";
+        EXPECT_FALSE(store->isSyncing());
+    }
+    auto json = nlohmann::json::parse(readText(f.file));
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[0]["kind"], "kanji");
+    EXPECT_EQ(json[0]["note"], "núi Phú Sĩ");
+    EXPECT_EQ(json[0]["addedAt"], "2026-01-15T09:00:01Z");
+    EXPECT_FALSE(json[0].contains("id"));
+    EXPECT_FALSE(json[1].contains("note"));
+
+    auto restarted = f.make();
+    ASSERT_EQ(restarted->items().size(), 2u);
+    EXPECT_EQ(ids(restarted->items()), (std::vector<std::string>{"kanji:山", "vocab:12"}));
+    EXPECT_EQ(restarted->items()[1].title, "犬");
+    EXPECT_EQ(restarted->items()[1].addedAt, platform::fromSecondsSince1970(platform::secondsSince1970(f.runtime.now()) - 0.5));
+    EXPECT_EQ(f.reindexes, 3) << "loading does not index";
+}
+
+TEST(SavedItemsStore, ToggleNoteAndRemove) {
+    Fixture f;
+    auto store = f.make();
+    store->toggle(Kind::vocab, "1", "一", "いち", "một", "N5");
+    store->toggle(Kind::kanji, "2", "二", "に", "hai", "N5");
+    store->toggle(Kind::kanji, "3", "三", "さん", "ba", "N5");
+    EXPECT_EQ(ids(store->items()), (std::vector<std::string>{"kanji:3", "kanji:2", "vocab:1"}));
+    EXPECT_EQ(ids(store->items(Kind::kanji)), (std::vector<std::string>{"kanji:3", "kanji:2"}));
+    EXPECT_TRUE(store->isSaved(Kind::kanji, "2"));
+    EXPECT_FALSE(store->isSaved(Kind::vocab, "2"));
+
+    EXPECT_FALSE(store->toggle(Kind::kanji, "2", "other", "", "", "")) << "an existing item is removed";
+    EXPECT_FALSE(store->isSaved(Kind::kanji, "2"));
+
+    store->setNote("vocab:1", "ghi chú");
+    store->setNote("vocab:1", " \n\t ");
+    EXPECT_EQ(store->items().back().note, std::nullopt) << "a blank note clears it";
+    const int saves = f.reindexes;
+    store->setNote("vocab:404", "x");
+    store->remove("vocab:404");
+    EXPECT_EQ(f.reindexes, saves) << "an unknown id saves nothing";
+    store->remove("kanji:3");
+    EXPECT_EQ(ids(store->items()), std::vector<std::string>{"vocab:1"});
+}
+
+// One bad element loses only itself; a file that is not an array is kept aside, not overwritten.
+TEST(SavedItemsStore, UnreadableContentLosesOnlyWhatIsBad) {
+    const std::string good = R"({"kind":"vocab","key":"1","title":"一","subtitle":"","meaning":"","level":"N5","addedAt":"2026-01-01T00:00:00Z"})";
+    struct Case { const char* name; std::string content; std::size_t loaded; bool setAside; };
+    const Case cases[] = {
+        {"unknown kind", "[" + good + R"(,{"kind":"phrase","key":"2","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00Z"}])", 1, false},
+        {"fractional seconds", "[" + good + R"(,{"kind":"kanji","key":"2","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00.5Z"}])", 1, false},
+        {"missing key", "[" + good + R"(,{"kind":"kanji","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00Z"}])", 1, false},
+        {"not an array", "{" + good.substr(1), 0, true},
+        {"not JSON", "[" + good, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        writeText(f.file, c.content);
+        auto store = f.make();
+        EXPECT_EQ(store->items().size(), c.loaded);
+        bool aside = false;
+        for (const auto& entry : std::filesystem::directory_iterator(f.folder.path()))
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos) {
+                aside = true;
+                EXPECT_EQ(readText(entry.path()), c.content);
+            }
+        EXPECT_EQ(aside, c.setAside);
+    }
+}
+
+TEST(SavedItemsStore, MergeOnlyAddsAndANoteFillsAnItemWithout) {
+    Fixture f;
+    auto store = f.make();
+    store->toggle(Kind::vocab, "1", "một", "", "", "N5");
+    f.runtime.clock().advance(10s);
+    store->toggle(Kind::vocab, "2", "hai", "", "", "N5");
+    store->setNote("vocab:2", "của máy");
+    const auto t0 = f.runtime.now();
+
+    store->merge({
+        dto("vocab", "1", "một (server)", "ghi chú server", t0 + 60s),  // local has no note: replaced whole
+        dto("vocab", "2", "hai (server)", "note khác", t0 + 60s),       // local has a note: stays
+        dto("kanji", "3", "三", std::nullopt, std::nullopt),            // new, no addedAt: time of the merge
+        dto("phrase", "4", "x", std::nullopt, t0),                       // unknown kind: skipped
+        SavedItemDTO{"vocab:odd", "vocab", "2", "same kind and key", "", "", "", std::nullopt, t0 - 3600s},
+    });
+    EXPECT_EQ(ids(store->items()), (std::vector<std::string>{"vocab:1", "vocab:2", "kanji:3", "vocab:2"}))
+        << "newest first; an entry whose id is not kind:key is its own item";
+    EXPECT_EQ(store->items()[0].title, "một (server)");
+    EXPECT_EQ(store->items()[1].title, "hai");
+    EXPECT_EQ(store->items()[1].note, "của máy");
+    EXPECT_EQ(store->items()[2].addedAt, f.runtime.now());
+
+    Fixture g;
+    auto plain = g.make();
+    plain->toggle(Kind::vocab, "1", "một", "", "", "N5");
+    plain->setNote("vocab:1", "của máy");
+    const int saves = g.reindexes;
+    plain->merge({dto("vocab", "1", "khác", "khác", t0)});
+    EXPECT_EQ(g.reindexes, saves) << "a merge that changes nothing writes nothing";
+}
+
+TEST(SavedItemsStore, SyncLoopWithTheLocalStudyServer) {
+    Fixture f;
+    vt::LocalStudyServer local;
+    const std::string user = "hoc.vien@example.vn";
+    const auto t0 = f.runtime.now();
+    ASSERT_TRUE(local.api()->savedPush(user, {dto("kanji", "日", "日", "mặt trời", t0 - 3600s)}));
+
+    auto store = f.make();
+    store->toggle(Kind::vocab, "1", "一", "", "", "N5");  // unconfigured: saved locally only
+    EXPECT_FALSE(store->isSyncing());
+    store->configure(local.api(), user);
+    EXPECT_TRUE(store->isSyncing());
+    f.settle(*store);
+    EXPECT_FALSE(store->isDirty());
+    EXPECT_EQ(ids(store->items()), (std::vector<std::string>{"vocab:1", "kanji:日"}));
+    EXPECT_EQ(store->items()[1].note, "mặt trời");
+
+    const auto requests = local.server().seenRequests();
+    auto onServer = local.api()->savedPull(user);
+    ASSERT_TRUE(onServer);
+    ASSERT_EQ(onServer->size(), 2u);
+    EXPECT_EQ((*onServer)[0].id, "vocab:1");
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 2].method, "GET") << "a pass pulls before it pushes";
+    EXPECT_EQ(requests.back().method, "POST");
+
+    // The file after the merge keeps what the server added, across a restart.
+    auto restarted = f.make();
+    EXPECT_EQ(ids(restarted->items()), ids(store->items()));
+}
+
+TEST(SavedItemsStore, FailedPullMarksDirtyAndTheNextChangeRetries) {
+    Fixture f;
+    vt::ScriptedServer server;
+    std::atomic<bool> failing{true};
+    server.on("GET", "saved", [&](const auto&) {
+        return failing ? vt::ScriptedServer::Reply{503, "down"} : vt::ScriptedServer::Reply{200, R"({"items":[]})"};
+    });
+    server.on("POST", "saved", [](const auto& request) { return vt::ScriptedServer::Reply{200, request.body}; });
+    auto api = std::make_shared<VelmarinAPI>(server.base(), 5000ms);
+    auto store = f.make();
+    store->configure(api, "u@example.vn");
+    f.settle(*store);
+    EXPECT_TRUE(store->isDirty());
+    ASSERT_EQ(server.requests().size(), 1u) << "no push after a failed pull";
+
+    failing = false;
+    store->toggle(Kind::vocab, "1", "一", "", "", "N5");
+    f.settle(*store);
+    EXPECT_FALSE(store->isDirty());
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[2].method, "POST");
+    EXPECT_NE(requests[2].body.find("\"vocab:1\""), std::string::npos);
+}
+
+TEST(SavedItemsStore, ChangeDuringAPassRunsOneMorePass) {
+    Fixture f;
+    vt::ScriptedServer server;
+    std::promise<void> pulling;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<int> pulls{0};
+    server.on("GET", "saved", [&, released](const auto&) {
+        if (++pulls == 1) {
+            pulling.set_value();
+            released.wait();
+        }
+        return vt::ScriptedServer::Reply{200, R"({"items":[]})"};
+    });
+    server.on("POST", "saved", [](const auto& request) { return vt::ScriptedServer::Reply{200, request.body}; });
+    auto store = f.make();
+    store->configure(std::make_shared<VelmarinAPI>(server.base(), 5000ms), "u@example.vn");
+    f.runtime.runUntilIdle();  // the loop starts and its pull goes out
+    pulling.get_future().wait();
+    store->toggle(Kind::vocab, "1", "一", "", "", "N5");
+    release.set_value();
+    f.settle(*store);
+    EXPECT_EQ(pulls.load(), 2);
+    auto last = server.requests().back();
+    EXPECT_EQ(last.method, "POST");
+    EXPECT_NE(last.body.find("\"vocab:1\""), std::string::npos);
+}
