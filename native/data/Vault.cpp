@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <type_traits>
 #include <utility>
 
 #include <sqlite3.h>
@@ -25,6 +26,19 @@ constexpr const char* kUpdateState =
     "repetition_count = ?5, next_review = ?6, last_review = ?7, srs_interval = ?8, updated_at = ?9 WHERE id = ?10";
 
 constexpr int kSecondsPerDay = 86400;
+
+// Rewinds a cached statement when the operation ends, on every path: a statement left mid-row would
+// keep its read transaction open and hold back checkpoints and other connections.
+class Rewind {
+public:
+    explicit Rewind(Statement& statement) : statement_(statement) {}
+    ~Rewind() { statement_.reset(); }
+    Rewind(const Rewind&) = delete;
+    Rewind& operator=(const Rewind&) = delete;
+
+private:
+    Statement& statement_;
+};
 
 Error data_error(std::string message) { return Error{"data", std::move(message)}; }
 
@@ -127,8 +141,11 @@ Expected<VaultItem> row_to_item(const Statement& row) {
     auto last = doc_moc_tuy_chon(last_review, item.id);
     if (!last) return tl::unexpected(last.error());
     item.last_review = *last;
-    return item;
+    return Expected<VaultItem>{std::move(item)};
 }
+
+// The due listing moves thousands of rows into its vector; a throwing move would make it copy them.
+static_assert(std::is_nothrow_move_constructible_v<VaultItem>);
 
 Vault::Vault(Connection connection) : db_(std::move(connection)) {}
 Vault::Vault(Vault&&) noexcept = default;
@@ -219,20 +236,43 @@ Expected<Statement*> Vault::cached(std::optional<Statement>& slot, const char* s
     return &*slot;
 }
 
-Expected<std::optional<VaultItem>> Vault::find_by_key(const std::string& item_type, const std::string& item_key) {
-    static const std::string sql =
-        std::string("SELECT ") + kColumns + " FROM user_saved_items WHERE item_type = ?1 AND item_key = ?2";
-    auto statement = cached(find_, sql.c_str());
+Expected<bool> Vault::has_foreign_rows() {
+    // Three index ranges of usi_due; `<>` alone would scan the table.
+    auto statement = cached(foreign_,
+                            "SELECT 1 FROM user_saved_items WHERE user_id IS NULL OR user_id < 'default_user' "
+                            "OR user_id > 'default_user' LIMIT 1");
     if (!statement) return tl::unexpected(statement.error());
-    Statement& find = **statement;
-    find.bind(1, item_type).bind(2, item_key);
-    auto row = find.step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return std::optional<VaultItem>{};
-    auto item = row_to_item(find);
-    find.reset();
-    if (!item) return tl::unexpected(item.error());
-    return std::optional<VaultItem>{std::move(*item)};
+    Rewind rewind{**statement};
+    return (*statement)->step();
+}
+
+Expected<std::optional<VaultItem>> Vault::find_by_key(const std::string& item_type, const std::string& item_key) {
+    // Any user's row matches, but the unique index leads with user_id: ask for the default user's
+    // row through it, and scan for another owner's only when the file holds such rows at all.
+    static const std::string owned = std::string("SELECT ") + kColumns +
+                                     " FROM user_saved_items WHERE user_id = 'default_user' AND item_type = ?1 "
+                                     "AND item_key = ?2";
+    static const std::string any =
+        std::string("SELECT ") + kColumns + " FROM user_saved_items WHERE item_type = ?1 AND item_key = ?2";
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            auto foreign = has_foreign_rows();
+            if (!foreign) return tl::unexpected(foreign.error());
+            if (!*foreign) break;
+        }
+        auto statement = pass == 0 ? cached(find_, owned.c_str()) : cached(find_any_, any.c_str());
+        if (!statement) return tl::unexpected(statement.error());
+        Statement& find = **statement;
+        Rewind rewind{find};
+        find.bind(1, item_type).bind(2, item_key);
+        auto row = find.step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) continue;
+        auto item = row_to_item(find);
+        if (!item) return tl::unexpected(item.error());
+        return std::optional<VaultItem>{std::move(*item)};
+    }
+    return std::optional<VaultItem>{};
 }
 
 Expected<bool> Vault::save_new_item(const NewItem& item) {
@@ -243,6 +283,7 @@ Expected<bool> Vault::save_new_item(const NewItem& item) {
                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (!statement) return tl::unexpected(statement.error());
     Statement& insert = **statement;
+    Rewind rewind{insert};
     insert.bind(1, item.item_type).bind(2, item.item_key).bind(3, item.term_display);
     if (is_blank(item.reading)) insert.bind_null(4); else insert.bind(4, item.reading);
     insert.bind(5, item.han_viet);
@@ -269,39 +310,50 @@ Expected<FsrsResult> Vault::record_review(int64_t id, uint8_t rating, const Fsrs
     if (auto valid = check_representable(now); !valid) return tl::unexpected(valid.error());
     now = std::chrono::floor<std::chrono::seconds>(now);
 
-    auto statement = cached(review_select_,
-                            "SELECT stability, difficulty, repetition_count, lapses, last_review "
-                            "FROM user_saved_items WHERE id = ?1");
-    if (!statement) return tl::unexpected(statement.error());
-    Statement& select = **statement;
-    select.bind(1, id);
-    auto row = select.step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return tl::unexpected(data_error("Không có dòng nào với id " + std::to_string(id)));
-    auto stability = select.real(0);
-    auto difficulty = select.real(1);
-    auto repetitions = select.integer(2);
-    auto lapses = select.integer(3);
-    auto last_text = select.optional_text(4);
-    for (const Error* failed : {stability ? nullptr : &stability.error(), difficulty ? nullptr : &difficulty.error(),
-                                repetitions ? nullptr : &repetitions.error(), lapses ? nullptr : &lapses.error(),
-                                last_text ? nullptr : &last_text.error()}) {
-        if (failed) return tl::unexpected(*failed);
-    }
-    select.reset();
+    struct Stored {
+        double stability = 0, difficulty = 0;
+        int64_t repetitions = 0, lapses = 0;
+        std::optional<std::string> last_review;
+    };
+    auto read = [&]() -> Expected<Stored> {
+        auto statement = cached(review_select_,
+                                "SELECT stability, difficulty, repetition_count, lapses, last_review "
+                                "FROM user_saved_items WHERE id = ?1");
+        if (!statement) return tl::unexpected(statement.error());
+        Statement& select = **statement;
+        Rewind rewind{select};  // finished before the update below
+        select.bind(1, id);
+        auto row = select.step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return tl::unexpected(data_error("Không có dòng nào với id " + std::to_string(id)));
+        auto stability = select.real(0);
+        if (!stability) return tl::unexpected(stability.error());
+        auto difficulty = select.real(1);
+        if (!difficulty) return tl::unexpected(difficulty.error());
+        auto repetitions = select.integer(2);
+        if (!repetitions) return tl::unexpected(repetitions.error());
+        auto lapses = select.integer(3);
+        if (!lapses) return tl::unexpected(lapses.error());
+        auto last_review = select.optional_text(4);
+        if (!last_review) return tl::unexpected(last_review.error());
+        return Stored{*stability, *difficulty, *repetitions, *lapses, std::move(*last_review)};
+    };
+    auto stored = read();
+    if (!stored) return tl::unexpected(stored.error());
+    const std::optional<std::string>& last_text = stored->last_review;
 
     std::optional<MemoryPair> previous;
     float elapsed_days = 0;
-    if (*last_text) {
-        previous = MemoryPair{float(*stability), float(*difficulty)};
-        auto last = parse_dt(**last_text);
-        if (!last) return tl::unexpected(loi_moc_thoi_gian("user_saved_items.last_review", id, **last_text));
+    if (last_text) {
+        previous = MemoryPair{float(stored->stability), float(stored->difficulty)};
+        auto last = parse_dt(*last_text);
+        if (!last) return tl::unexpected(loi_moc_thoi_gian("user_saved_items.last_review", id, *last_text));
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *last).count();
         elapsed_days = std::fmax(float(seconds) / float(kSecondsPerDay), 0.0f);
     }
 
     const FsrsResult result = parameters.schedule(previous, rating, elapsed_days);
-    const int64_t new_lapses = *lapses + (rating == 1 && previous ? 1 : 0);
+    const int64_t new_lapses = stored->lapses + (rating == 1 && previous ? 1 : 0);
     const DateTime next = now + std::chrono::seconds{int64_t(result.interval_days) * kSecondsPerDay};
     if (!is_representable(next)) {
         return tl::unexpected(data_error("Lịch ôn tiếp theo vượt quá năm 9999"));
@@ -310,12 +362,13 @@ Expected<FsrsResult> Vault::record_review(int64_t id, uint8_t rating, const Fsrs
     auto update_statement = cached(update_state_, kUpdateState);
     if (!update_statement) return tl::unexpected(update_statement.error());
     Statement& update = **update_statement;
+    Rewind rewind_update{update};
     const std::string now_text = format_dt(now);
     update.bind(1, double(result.stability))
         .bind(2, double(result.difficulty))
         .bind(3, int64_t(result.fsrs_state))
         .bind(4, new_lapses)
-        .bind(5, *repetitions + 1)
+        .bind(5, stored->repetitions + 1)
         .bind(6, format_dt(next))
         .bind(7, now_text)
         .bind(8, double(result.interval_days))
@@ -362,6 +415,7 @@ Expected<bool> Vault::apply_synced_state(int64_t id, const SyncedState& state) {
     auto statement = cached(update_state_, kUpdateState);
     if (!statement) return tl::unexpected(statement.error());
     Statement& update = **statement;
+    Rewind rewind{update};
     update.bind(1, state.stability)
         .bind(2, state.difficulty)
         .bind(3, state.fsrs_state)
@@ -375,7 +429,12 @@ Expected<bool> Vault::apply_synced_state(int64_t id, const SyncedState& state) {
 }
 
 Expected<int64_t> Vault::delete_item(const std::string& item_type, const std::string& item_key) {
-    auto remove = Statement::prepare(db_.get(), "DELETE FROM user_saved_items WHERE item_type = ?1 AND item_key = ?2");
+    // As in find_by_key: through the unique index unless another owner's rows exist.
+    auto foreign = has_foreign_rows();
+    if (!foreign) return tl::unexpected(foreign.error());
+    auto remove = Statement::prepare(db_.get(), *foreign ? "DELETE FROM user_saved_items WHERE item_type = ?1 AND item_key = ?2"
+                                                         : "DELETE FROM user_saved_items WHERE user_id = 'default_user' "
+                                                           "AND item_type = ?1 AND item_key = ?2");
     if (!remove) return tl::unexpected(remove.error());
     remove->bind(1, item_type).bind(2, item_key);
     if (auto done = remove->step(); !done) return tl::unexpected(done.error());
@@ -383,6 +442,14 @@ Expected<int64_t> Vault::delete_item(const std::string& item_type, const std::st
 }
 
 Expected<std::vector<VaultItem>> Vault::due_items(DateTime now, const ItemFilter& filter) {
+    std::vector<VaultItem> items;
+    auto visited = visit_due_items(now, filter, [&](const VaultItem& item) { items.push_back(item); });
+    if (!visited) return tl::unexpected(visited.error());
+    return items;
+}
+
+Expected<void> Vault::visit_due_items(DateTime now, const ItemFilter& filter,
+                                      const std::function<void(const VaultItem&)>& visit) {
     if (auto valid = check_representable(now); !valid) return tl::unexpected(valid.error());
     std::string sql = std::string("SELECT ") + kColumns + " FROM user_saved_items WHERE user_id = ?1";
     int next = 2;
@@ -402,14 +469,13 @@ Expected<std::vector<VaultItem>> Vault::due_items(DateTime now, const ItemFilter
     if (filter.level) query.bind(index++, *filter.level);
     if (filter.limit) query.bind(index++, int64_t(*filter.limit));
 
-    std::vector<VaultItem> items;
     for (;;) {
         auto row = query.step();
         if (!row) return tl::unexpected(row.error());
         if (!*row) break;
         auto item = row_to_item(query);
         if (item) {
-            items.push_back(std::move(*item));
+            visit(*item);
         } else if (item.error().code == "timestamp") {
             // One damaged row must not hide every other due card; its time is never guessed.
             platform::Log::debug("vault", "due listing skips a row: " + item.error().message);
@@ -417,7 +483,7 @@ Expected<std::vector<VaultItem>> Vault::due_items(DateTime now, const ItemFilter
             return tl::unexpected(item.error());
         }
     }
-    return items;
+    return {};
 }
 
 }  // namespace velmarin::native

@@ -7,6 +7,7 @@
 // serialises every call. Another process may hold the file: calls wait up to 5 s (busy timeout).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,14 +121,22 @@ public:
     // Items of "default_user" due at `now` (next review at or before it, compared as text), next
     // review ascending then id. A row whose time cannot be read is left out and logged at debug.
     Expected<std::vector<VaultItem>> due_items(DateTime now, const ItemFilter& filter);
+    // The same rows in the same order, handed to `visit` one at a time as they are read (the C
+    // interface writes them straight into its answer). The row is valid during the call only.
+    Expected<void> visit_due_items(DateTime now, const ItemFilter& filter,
+                                   const std::function<void(const VaultItem&)>& visit);
 
 private:
     explicit Vault(Connection connection);
     Expected<Statement*> cached(std::optional<Statement>& slot, const char* sql);
+    // Whether any row belongs to another user than "default_user" (or to none).
+    Expected<bool> has_foreign_rows();
 
     // Statements are declared after the connection so that they are finalised before it closes.
     Connection db_;
     std::optional<Statement> find_;
+    std::optional<Statement> find_any_;
+    std::optional<Statement> foreign_;
     std::optional<Statement> insert_;
     std::optional<Statement> review_select_;
     std::optional<Statement> update_state_;

@@ -37,10 +37,27 @@ std::string envelope_text(const Json& envelope) {
     try {
         return envelope.dump();
     } catch (const nlohmann::json::exception& e) {
-        // The writer's message may quote the offending bytes; replacing them keeps this text JSON.
-        const std::string message = Json(std::string(e.what())).dump(-1, ' ', false, Json::error_handler_t::replace);
-        return "{\"success\":false,\"error\":" + message + "}";
+        return fallback_text(e.what());
     }
+}
+
+std::string fallback_text(std::string_view writer_message) {
+    // The writer's message may quote the offending bytes; replacing them keeps this text JSON.
+    const std::string message = Json(std::string(writer_message)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return "{\"success\":false,\"error\":" + message + "}";
+}
+
+SuccessArrayWriter::SuccessArrayWriter() : text_(R"({"success":true,"data":[)") { text_.reserve(4096); }
+
+void SuccessArrayWriter::append(const Json& element) {
+    if (!empty_) text_ += ',';
+    empty_ = false;
+    text_ += element.dump();
+}
+
+std::string SuccessArrayWriter::finish() && {
+    text_ += R"(],"error":null})";
+    return std::move(text_);
 }
 
 char* string_to_c_char(std::string_view text) noexcept {

@@ -24,6 +24,21 @@ std::string failure_text(std::string_view message);
 // Writes an envelope. Should writing fail (a text that is not UTF-8), the answer is the shorter
 // {"success":false,"error":"<the writer's message>"}, still valid JSON.
 std::string envelope_text(const Json& envelope);
+std::string fallback_text(std::string_view writer_message);
+
+// A success whose data is a long array, written element by element as the rows arrive, so that no
+// tree of the whole answer is built. append() throws the writer's exception on text that is not
+// UTF-8; the caller answers fallback_text() then.
+class SuccessArrayWriter {
+public:
+    SuccessArrayWriter();
+    void append(const Json& element);
+    std::string finish() &&;
+
+private:
+    std::string text_;
+    bool empty_ = true;
+};
 
 // The answer as a new NUL-terminated string owned by the caller (velmarin_free_string releases it);
 // a text holding a NUL byte cannot cross as a C string and becomes "". Never NULL: allocation

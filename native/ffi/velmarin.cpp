@@ -68,8 +68,8 @@ Json next_state_json(const FsrsResult& result) {
 
 Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-Json item_state_json(const VaultItem& item) {
-    Json data;
+// Fills `data` in place: the due listing reuses one object for every row.
+void fill_item_state(Json& data, const VaultItem& item) {
     data["item_type"] = item.item_type;
     data["item_key"] = item.item_key;
     data["term_display"] = item.term_display;
@@ -84,7 +84,6 @@ Json item_state_json(const VaultItem& item) {
     data["fsrs_state"] = item.fsrs_state;
     data["due_unix"] = unix_seconds(item.next_review);
     data["last_review_unix"] = item.last_review ? Json(unix_seconds(*item.last_review)) : Json(nullptr);
-    return data;
 }
 
 Json conjugation_json(const ConjugationResult& result) {
@@ -237,11 +236,19 @@ extern "C" char* velmarin_vault_due(const char* level, const char* item_type, ui
         if (limit != 0) filter.limit = limit;
         const DateTime now = datetime_from_unix(now_unix);
         return with_vault([&](Vault& vault) {
-            auto items = vault.due_items(now, filter);
-            if (!items) return failure_text(items.error().message);
-            Json data = Json::array();
-            for (const auto& item : *items) data.push_back(item_state_json(item));
-            return success_text(std::move(data));
+            // Rows go straight into the answer: a long listing never holds every row twice.
+            SuccessArrayWriter writer;
+            Json element;
+            try {
+                auto visited = vault.visit_due_items(now, filter, [&](const VaultItem& item) {
+                    fill_item_state(element, item);
+                    writer.append(element);
+                });
+                if (!visited) return failure_text(visited.error().message);
+            } catch (const nlohmann::json::exception& e) {
+                return fallback_text(e.what());
+            }
+            return std::move(writer).finish();
         });
     });
 }

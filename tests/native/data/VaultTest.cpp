@@ -239,6 +239,18 @@ TEST_F(VaultTest, ReviewAfterASyncedZeroStabilityStoresAFiniteState) {
     EXPECT_TRUE(vault->due_items(at("2100-01-01 00:00:00"), {}));
 }
 
+// Every row the vault writes is the default user's, but lookups and deletions match any owner.
+TEST_F(VaultTest, LookupAndDeletionMatchARowOfAnotherOwner) {
+    insert("mine");
+    insert("theirs");
+    SqlProbe(file()).exec("UPDATE user_saved_items SET user_id = NULL WHERE item_key = 'theirs'");
+    auto found = vault->find_by_key("vocab", "theirs");
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->item_key, "theirs");
+    EXPECT_EQ(vault->delete_item("vocab", "theirs"), 1);
+    EXPECT_EQ(vault->delete_item("vocab", "mine"), 1);
+}
+
 TEST_F(VaultTest, DeleteCountsRows) {
     insert("w");
     EXPECT_EQ(vault->delete_item("vocab", "missing"), 0);
