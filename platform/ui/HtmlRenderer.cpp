@@ -1,7 +1,9 @@
 #include "ui/HtmlRenderer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 namespace velmarin::ui {
 
@@ -144,11 +146,54 @@ void collectToolbar(const Node& node, std::vector<const View*>& items) {
     for (const auto& child : node.children) collectToolbar(child.node(), items);
 }
 
+// Views that take all the room offered along an axis, as the platform's spacers, shapes and
+// infinite frames do; a stack holding such a view grows with it.
+using GreedyCache = std::unordered_map<const Node*, std::uint8_t>;  // bit 0 known, bit 1 greedy; per axis
+
+bool greedy(const Node& node, char axis, GreedyCache& cache);
+
+bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
+    if (node.covered) return false;
+    for (const auto* frame : node.modifiersOf<mod::Frame>()) {
+        const auto& fixed = axis == 'h' ? frame->width : frame->height;
+        const auto& max = axis == 'h' ? frame->maxWidth : frame->maxHeight;
+        if (max && std::isinf(*max)) return true;
+        if (fixed) return false;
+    }
+    switch (node.kind) {
+        case Kind::shape: return node.shape.kind != ShapeKind::path;
+        case Kind::hstack: case Kind::vstack: {
+            const Kind along = axis == 'h' ? Kind::hstack : Kind::vstack;
+            for (const auto& child : node.children) {
+                if (node.kind == along && child.node().kind == Kind::spacer) return true;
+                if (greedy(child.node(), axis, cache)) return true;
+            }
+            return false;
+        }
+        case Kind::zstack: case Kind::button: case Kind::component: case Kind::group: case Kind::navigationLink:
+            for (const auto& child : node.children)
+                if (greedy(child.node(), axis, cache)) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool greedy(const Node& node, char axis, GreedyCache& cache) {
+    const int shift = axis == 'h' ? 0 : 2;
+    std::uint8_t& entry = cache[&node];
+    if (entry & (1 << shift)) return entry & (2 << shift);
+    const bool result = greedyUncached(node, axis, cache);
+    cache[&node] |= static_cast<std::uint8_t>((1 << shift) | (result ? 2 << shift : 0));
+    return result;
+}
+
 }  // namespace
 
 struct HtmlRenderer::Out {
     std::string html;
     const Host* host = nullptr;
+    GreedyCache* greedy = nullptr;
 };
 
 HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg) : symbolSvg_(std::move(symbolSvg)) {}
@@ -189,8 +234,10 @@ std::string HtmlRenderer::tokenStylesheet(const std::vector<std::pair<std::strin
 std::string HtmlRenderer::render(const Host& host) const { return render(host.root(), host.presentations(), &host); }
 
 std::string HtmlRenderer::render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const {
+    GreedyCache cache;
     Out out;
     out.host = host;
+    out.greedy = &cache;
     out.html.reserve(16384);
     out.html += "<div id=\"vl-root\">";
     node(root, out, 'v');
@@ -234,6 +281,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
     auto interactive = [&](Element& el) { attr(el, "data-k", n.key); };
     Out inner;
     inner.host = out.host;
+    inner.greedy = out.greedy;
     char axis = 'v';
 
     switch (n.kind) {
@@ -526,6 +574,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (e.moved || e.opacity != 1 || !e.filters.empty()) wrap(e);
                     Out layer;
                     layer.host = out.host;
+                    layer.greedy = out.greedy;
                     node(mod.content->node(), layer, 'z');
                     const char* cls = std::is_same_v<M, mod::Background> ? "bg" : "ov";
                     std::string html = std::string("<div class=\"") + cls + "\">" + layer.html + "</div>";
@@ -600,6 +649,11 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             m);
     }
     if (!enabled && n.kind != Kind::button) e.cls += " off";
+    if (parentAxis == 'v' || parentAxis == 'h') {
+        const char cross = parentAxis == 'v' ? 'h' : 'v';
+        if (greedy(n, parentAxis, *out.greedy) && n.kind != Kind::spacer) e.style += "flex-grow:1;";
+        if (greedy(n, cross, *out.greedy)) e.style += "align-self:stretch;";
+    }
     if (e.cls.empty() && e.tag == "div") e.cls = "w";
     out.html += e.html();
 }

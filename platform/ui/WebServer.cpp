@@ -158,6 +158,9 @@ struct WebServer::Impl {
     }
 
     void routes() {
+        // Small answers must leave at once: with Nagle's algorithm the body waits for the browser's
+        // delayed acknowledgement of the headers, tens of milliseconds per event.
+        server.set_tcp_nodelay(true);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             if (allowed(request)) return httplib::Server::HandlerResponse::Unhandled;
             response.status = 403;
@@ -222,7 +225,9 @@ struct WebServer::Impl {
                 response.status = 400;
                 return;
             }
-            response.set_content(snapshot().dump(), "application/json");
+            // With a charset the HTTP library does not compress: brotli on every event costs more than
+            // the whole round trip may take on loopback.
+            response.set_content(snapshot().dump(), "application/json; charset=utf-8");
         });
         server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
             auto sent = std::make_shared<std::uint64_t>(0);

@@ -1,0 +1,165 @@
+// Browser tests of the UI layer in headless Chromium: the design-system page renders, a tap reaches its
+// handler, a key press works, a timer-driven change arrives without a click, Japanese glyphs are drawn
+// (not boxes), texts are escaped, and the server refuses requests without the token or from another
+// host. Prints the median event round trip. Exits non-zero when a check fails.
+// Usage: node tests/browser/run.mjs <velmarin_ui_gallery> [--screenshot file.png] [--rounds N]
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import http from 'node:http';
+import { chromium } from 'playwright-core';
+
+const args = process.argv.slice(2);
+const galleryPath = args[0];
+const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+if (!galleryPath) { console.error('usage: run.mjs <velmarin_ui_gallery> [--screenshot file] [--rounds N]'); process.exit(2); }
+
+const failures = [];
+async function check(name, body) {
+  try { await body(); console.log(`  ok   ${name}`); }
+  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message}`); }
+}
+const assert = (condition, message) => { if (!condition) throw new Error(message); };
+
+function startGallery() {
+  return new Promise((resolve, reject) => {
+    const child = spawn(galleryPath, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('gallery did not start')), 15000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = out.match(/READY (\S+)/);
+      if (match) { clearTimeout(timer); resolve({ child, url: match[1] }); }
+    });
+    child.on('exit', (code) => reject(new Error(`gallery exited with ${code}`)));
+  });
+}
+
+function rawGet(url, headers) {
+  return new Promise((resolve, reject) => {
+    const u = new URL(url);
+    const request = http.get({ host: u.hostname, port: u.port, path: u.pathname + u.search, headers }, (response) => {
+      response.resume();
+      resolve(response.statusCode);
+    });
+    request.on('error', reject);
+  });
+}
+
+const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+const { child, url } = await startGallery();
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+let context;
+try {
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 960, height: 900 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--no-first-run'],
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(url);
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+
+  await check('the design-system page renders', async () => {
+    await byId('omr-option-0').waitFor({ timeout: 5000 });
+    assert(await page.locator('[data-testid^="omr-option-"]').count() === 6, 'six answer rows');
+    const seal = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--vl-seal').trim());
+    assert(seal.startsWith('light-dark('), `token variable, got "${seal}"`);
+    assert((await byId('omr-option-5').getAttribute('disabled')) !== null, 'a revealed row is disabled');
+  });
+
+  await check('a tap reaches its handler', async () => {
+    await byId('tap-button').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="tap-count"]').textContent === 'Đã chạm: 1 lần', null, { timeout: 3000 });
+    await byId('omr-option-1').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="omr-option-1"] [style*="--vl-navy"]') !== null, null, { timeout: 3000 });
+  });
+
+  await check('a key press reaches its shortcut', async () => {
+    await page.locator('body').click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press('3');
+    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: 3', null, { timeout: 3000 });
+  });
+
+  await check('a timer-driven change arrives without a click', async () => {
+    const first = await byId('ticker').textContent();
+    await page.waitForFunction((before) => document.querySelector('[data-testid="ticker"]').textContent !== before, first, { timeout: 4000 });
+  });
+
+  await check('Japanese glyphs are drawn, not boxes', async () => {
+    const a = await byId('glyph-a').screenshot();
+    const b = await byId('glyph-b').screenshot();
+    assert(!a.equals(b), 'two different kanji render identically (missing-glyph boxes)');
+    const fonts = await page.evaluate(() => document.fonts.check('64px "Noto Serif CJK JP"', '漢語'));
+    assert(fonts, 'Noto Serif CJK JP is not available to the page');
+  });
+
+  await check('texts are escaped, never run', async () => {
+    const text = await byId('escaped').textContent();
+    assert(text.startsWith('<script>window.__xss = 1</script>'), `shown as text, got "${text}"`);
+    assert(await page.evaluate(() => window.__xss === undefined), 'the script in a text ran');
+    assert(await page.locator('#vl-root script').count() === 0, 'a script element in the page body');
+  });
+
+  await check('requests need the token and a local Host', async () => {
+    const base = new URL(url);
+    const bare = `${base.origin}/`;
+    assert(await rawGet(bare) === 403, 'no token must be refused');
+    assert(await rawGet(url, { Host: `evil.example:${base.port}` }) === 403, 'a foreign Host must be refused');
+    assert(await rawGet(url) === 200, 'the page with its token');
+  });
+
+  let roundTrip;
+  await check('event round trip', async () => {
+    const rounds = Number(option('--rounds') || 40);
+    const times = await page.evaluate(async (n) => {
+      const button = document.querySelector('[data-testid="tap-button"]');
+      const out = [];
+      for (let i = 0; i < n; i++) {
+        const before = document.querySelector('[data-testid="tap-count"]').textContent;
+        const start = performance.now();
+        button.click();
+        await new Promise((resolve) => {
+          const observer = new MutationObserver(() => {
+            if (document.querySelector('[data-testid="tap-count"]').textContent !== before) { observer.disconnect(); resolve(); }
+          });
+          observer.observe(document.getElementById('vl-root'), { subtree: true, childList: true, characterData: true });
+        });
+        out.push(performance.now() - start);
+      }
+      return out;
+    }, rounds);
+    roundTrip = { median: median(times), max: Math.max(...times), rounds };
+    console.log(`  round trip (event -> morphed DOM): median ${roundTrip.median.toFixed(2)} ms, max ${roundTrip.max.toFixed(2)} ms over ${rounds}`);
+    assert(roundTrip.median <= 16, `median ${roundTrip.median} ms exceeds 16 ms`);
+  });
+
+  await check('no errors in the page', async () => {
+    assert(pageErrors.length === 0, pageErrors.join('; '));
+  });
+
+  const shot = option('--screenshot');
+  if (shot) {
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: shot, fullPage: true });
+    console.log(`  screenshot: ${shot}`);
+  }
+  const report = option('--report');
+  if (report && roundTrip) writeFileSync(report, JSON.stringify(roundTrip));
+} finally {
+  if (context) await context.close();
+  child.kill('SIGTERM');
+  rmSync(profile, { recursive: true, force: true });
+}
+
+if (failures.length) {
+  console.log(`browser tests: ${failures.length} failed`);
+  process.exit(1);
+}
+console.log('browser tests: all passed');
