@@ -1,7 +1,9 @@
 #include "data/Timestamp.h"
 
 // date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <cmath>
 #include <cstdio>
