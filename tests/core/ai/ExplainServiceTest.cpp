@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ScriptedServer.h"
+#include "StudyServer.h"
 #include "TempFolder.h"
 #include "ai/ExplainPrompt.h"
 #include "ai/ExplainService.h"
@@ -175,4 +177,48 @@ TEST(ExplainService, ServerFailureEndsTheStreamWithTheAPIError) {
     EXPECT_EQ(drained.end.failure->apiError->kind(), APIError::Kind::transport);
     EXPECT_EQ(drained.end.failure->message.rfind("Lỗi kết nối: ", 0), 0u);
     EXPECT_EQ(f.cache->count(), 0u);
+}
+
+TEST(ExplainService, SignedInWithoutAModelTheServerAnswersOnceAndIsCached) {
+    Fixture f;
+    vt::TempFolder data;
+    auto options = studyserver::ServerOptions::defaults();
+    options.dataFolder = data.path();
+    options.port = 0;
+    auto server = studyserver::StudyServer::start(options);
+    ASSERT_TRUE(server) << server.error().message;
+    auto api = std::make_shared<VelmarinAPI>((*server)->apiBase(), 5000ms);
+
+    ExplainService service(f.cache);  // the Linux system model: not eligible
+    service.setCloud(api, "a@b.vn", "device-1", "vi");
+    EXPECT_EQ(service.availability(), ExplainAvailability::makeReady());
+    auto drained = drain(service.explain(card()));
+    ASSERT_EQ(drained.texts.size(), 1u);
+    EXPECT_FALSE(drained.texts[0].empty());
+    EXPECT_EQ(drained.end.kind, ExplainStream::Event::Kind::finished);
+    const auto asked = (*server)->seenRequests().size();
+
+    auto cache = std::make_shared<ExplainCache>(f.file);
+    ExplainService restarted(cache);
+    restarted.load();
+    restarted.setCloud(api, "a@b.vn", "device-1", "vi");
+    auto again = drain(restarted.explain(card()));
+    EXPECT_EQ(again.texts, drained.texts);
+    EXPECT_EQ((*server)->seenRequests().size(), asked) << "answered from the cache, without the network";
+}
+
+TEST(ExplainService, EmptyServerAnswerIsShownButNotCached) {
+    Fixture f;
+    f.model->setAvailability(platform::LanguageModelAvailability::unavailable(Reason::modelNotReady));
+    vt::ScriptedServer server;
+    server.on("POST", "ai/explain", [](const auto&) {
+        return vt::ScriptedServer::Reply{200, R"({"explanation":"","cached":false})"};
+    });
+    f.service.setCloud(std::make_shared<VelmarinAPI>(server.base(), 5000ms), "a@b.vn", "device-1", "vi");
+    auto drained = drain(f.service.explain(card()));
+    EXPECT_EQ(drained.texts, std::vector<std::string>{""});
+    EXPECT_EQ(drained.end.kind, ExplainStream::Event::Kind::finished);
+    EXPECT_EQ(f.cache->count(), 0u);
+    drain(f.service.explain(card()));
+    EXPECT_EQ(server.requests().size(), 2u) << "the next request asks the server again";
 }
