@@ -1,5 +1,6 @@
 #include "api/ApiUrl.h"
 
+#include <cctype>
 #include <memory>
 
 #include <curl/curl.h>
@@ -27,7 +28,13 @@ UrlHandle parse(const std::string& url) {
 std::optional<std::string> part(CURLU* url, CURLUPart which) {
     CurlText out;
     if (curl_url_get(url, which, &out.text, 0) != CURLUE_OK || !out.text) return std::nullopt;
-    return std::string(out.text);
+    std::string text(out.text);
+    // libcurl writes percent escapes in lower case; the normal form (RFC 3986) is upper case.
+    for (std::size_t i = text.find('%'); i != std::string::npos && i + 2 < text.size(); i = text.find('%', i + 1)) {
+        text[i + 1] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        text[i + 2] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 2])));
+    }
+    return text;
 }
 
 constexpr char kHex[] = "0123456789ABCDEF";

@@ -135,6 +135,8 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     if (server->port_ <= 0)
         return fail("bind", "cannot listen on " + server->options_.host + ":" + std::to_string(server->options_.port));
     server->thread_ = std::thread([&http] { http.listen_after_bind(); });
+    // stop() only reaches a server that is already listening; the bound socket queues clients meanwhile.
+    while (!http.is_running()) std::this_thread::yield();
     return server;
 }
 
@@ -183,11 +185,9 @@ void StudyServer::routes() {
     Progress& progress = *progress_;
     auto now = options_.now;
 
-    // Every request is recorded before it is routed, so a test sees it once the reply has arrived.
-    http.set_pre_routing_handler([this](const Request& request, Response&) {
-        record(request);
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    // Every request is recorded after its body was read and before its reply is written, so a test
+    // sees it once the reply has arrived.
+    http.set_post_routing_handler([this](const Request& request, Response&) { record(request); });
     http.set_exception_handler([](const Request&, Response& response, std::exception_ptr error) {
         std::string what = "unknown";
         try {

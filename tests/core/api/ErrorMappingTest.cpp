@@ -1,0 +1,253 @@
+// How failures reach the caller, on real sockets: a tiny HTTP server per case answers exactly what
+// the case needs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <thread>
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "api/VelmarinAPI.h"
+
+namespace velmarin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeServer {
+public:
+    explicit FakeServer(std::function<void(httplib::Server&)> routes) {
+        routes(server_);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() only reaches a server that is already listening.
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~FakeServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1"; }
+    int port() const { return port_; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A port nobody listens on: bound by a socket that is closed again.
+int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+const char* kVocab = R"({"id":1,"expression":"水","reading":"みず","gloss_vi":["nước"],"gloss_en":["water"],"levels":["N5"]})";
+
+TEST(APIErrorMapping, RefusedConnectionIsTransport) {
+    VelmarinAPI api("http://127.0.0.1:" + std::to_string(closedPort()) + "/api/v1");
+    auto reply = api.health();
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().kind(), APIError::Kind::transport);
+    EXPECT_EQ(reply.error().errorDescription().rfind("Lỗi kết nối: ", 0), 0u) << reply.error().errorDescription();
+    EXPECT_FALSE(reply.error().message().empty());
+}
+
+TEST(APIErrorMapping, StatusOutsideSuccessCarriesTheFirst300Characters) {
+    // 1,000 characters, mostly two-byte Vietnamese letters: the cut counts characters, not bytes.
+    std::string body;
+    for (int i = 0; i < 500; ++i) body += "ệa";
+    FakeServer server([&](httplib::Server& s) {
+        s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content(body, "text/plain");
+        });
+    });
+    auto reply = VelmarinAPI(server.base()).health();
+    ASSERT_FALSE(reply);
+    std::string first300;
+    for (int i = 0; i < 150; ++i) first300 += "ệa";
+    EXPECT_EQ(reply.error(), APIError::http(404, first300));
+    EXPECT_EQ(reply.error().errorDescription(), "Lỗi 404: " + first300);
+}
+
+TEST(APIErrorMapping, BodyThatIsNotUtf8GivesAnEmptyExcerpt) {
+    FakeServer server([](httplib::Server& s) {
+        s.Get("/api/v1/health", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content(std::string("l\xff\xfe\xc3", 4), "application/octet-stream");
+        });
+    });
+    auto reply = VelmarinAPI(server.base()).health();
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), APIError::http(500, ""));
+    EXPECT_EQ(reply.error().errorDescription(), "Lỗi 500: ");
+}
+
+TEST(APIErrorMapping, SuccessWithBadBodiesIsDecoding) {
+    struct Case {
+        int status;
+        std::string body;
+        const char* why;
+    };
+    const Case cases[] = {
+        {200, "{\"status\": ", "malformed JSON"},
+        {200, "", "empty body"},
+        {204, "", "204 with nothing"},
+        {200, "{\"status\": 1}", "wrong type"},
+        {200, "[{\"status\": \"ok\"}]", "an array, not the record"},
+        {201, "{\"state\": \"ok\"}", "missing key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakeServer server([&](httplib::Server& s) {
+            s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
+                res.status = c.status;
+                if (!c.body.empty()) res.set_content(c.body, "application/json");
+            });
+        });
+        auto reply = VelmarinAPI(server.base()).health();
+        ASSERT_FALSE(reply);
+        EXPECT_EQ(reply.error().kind(), APIError::Kind::decoding);
+        EXPECT_EQ(reply.error().errorDescription().rfind("Lỗi dữ liệu: ", 0), 0u);
+    }
+}
+
+TEST(APIErrorMapping, Status201WithAValidBodySucceeds) {
+    FakeServer server([](httplib::Server& s) {
+        s.Get("/api/v1/health", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 201;
+            res.set_content(R"({"status":"ok","extra":[1,2]})", "application/json");
+        });
+    });
+    auto reply = VelmarinAPI(server.base()).health();
+    ASSERT_TRUE(reply) << reply.error().errorDescription();
+    EXPECT_EQ(reply->status, "ok");
+}
+
+TEST(APIErrorMapping, AReplySlowerThanTheTimeoutIsTransport) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    FakeServer server([&](httplib::Server& s) {
+        s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, 5s, [&] { return done; });
+            res.set_content(R"({"status":"ok"})", "application/json");
+        });
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto reply = VelmarinAPI(server.base(), 200ms).health();
+    auto waited = std::chrono::steady_clock::now() - started;
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    released.notify_all();
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().kind(), APIError::Kind::transport);
+    EXPECT_LT(waited, 4s);
+}
+
+TEST(APIErrorMapping, OneBadElementFailsTheWholeList) {
+    FakeServer server([](httplib::Server& s) {
+        s.Get("/api/v1/vocab/search", [](const httplib::Request&, httplib::Response& res) {
+            // The second record lacks "levels".
+            res.set_content(std::string("[") + kVocab + R"(,{"id":2,"expression":"山","reading":"やま","gloss_vi":[],"gloss_en":[]}])",
+                            "application/json");
+        });
+    });
+    auto reply = VelmarinAPI(server.base()).searchVocab("", std::nullopt, 10, false);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().kind(), APIError::Kind::decoding);
+    EXPECT_NE(reply.error().message().find("[1].levels"), std::string::npos) << reply.error().message();
+}
+
+TEST(APIErrorMapping, AnAnswerIndexPastTheOptionsFailsDecoding) {
+    const std::string question =
+        R"({"id":7,"level":"N5","task":"t","task_label":"T","question_title":"Q","question":"?","options":["a","b","c"],"explanation_vi":"","correct_answer":)";
+    struct Case {
+        std::string answer;
+        bool decodes;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"3", true}, Case{"4", false}, Case{"0", false}, Case{"-2", false}}) {
+        SCOPED_TRACE(c.answer);
+        FakeServer server([&](httplib::Server& s) {
+            s.Get("/api/v1/exam/generate", [&](const httplib::Request&, httplib::Response& res) {
+                res.set_content("[" + question + c.answer + "}]", "application/json");
+            });
+        });
+        auto reply = VelmarinAPI(server.base()).generateExam("N5", 1, std::nullopt);
+        EXPECT_EQ(reply.has_value(), c.decodes);
+        if (reply) {
+            EXPECT_EQ(reply->front().correctIndex(), std::stoul(c.answer) - 1);
+        }
+    }
+}
+
+TEST(APIErrorMapping, TheSecondCallIsSentBeforeTheFirstIsAnswered) {
+    // The handler holds every request until two are in flight; calls that queued would never finish.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inFlight = 0;
+    FakeServer server([&](httplib::Server& s) {
+        s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            ++inFlight;
+            changed.notify_all();
+            bool both = changed.wait_for(lock, 5s, [&] { return inFlight >= 2; });
+            res.set_content(both ? R"({"status":"both"})" : R"({"status":"alone"})", "application/json");
+        });
+    });
+    VelmarinAPI api(server.base());
+    auto first = std::async(std::launch::async, [&] { return api.health(); });
+    auto second = std::async(std::launch::async, [&] { return api.health(); });
+    auto a = first.get();
+    auto b = second.get();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->status, "both");
+    EXPECT_EQ(b->status, "both");
+}
+
+TEST(APIErrorMapping, AWriteThatCannotBeEncodedIsNotSent) {
+    std::atomic<int> received{0};
+    FakeServer server([&](httplib::Server& s) {
+        s.Post(".*", [&](const httplib::Request&, httplib::Response& res) {
+            ++received;
+            res.status = 500;
+        });
+    });
+    VelmarinAPI api(server.base());
+    SyncPushRequest request;
+    request.clientId = "d";
+    request.userId = "u";
+    CardSyncDTO card;
+    card.itemKey = "vocab:1";
+    card.stability = std::numeric_limits<double>::quiet_NaN();
+    request.localCardUpdates.push_back(card);
+    auto sync = api.syncPush(request);
+    ASSERT_FALSE(sync);
+    EXPECT_EQ(sync.error().kind(), APIError::Kind::encoding);
+    EXPECT_NE(sync.error().message().find("local_card_updates[0].stability"), std::string::npos)
+        << sync.error().message();
+
+    auto annotate = api.annotate(std::string("\xff", 1));
+    ASSERT_FALSE(annotate);
+    EXPECT_EQ(annotate.error().kind(), APIError::Kind::encoding);
+    EXPECT_EQ(received.load(), 0);
+}
+
+}  // namespace
+}  // namespace velmarin::testing
