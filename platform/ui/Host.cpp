@@ -419,8 +419,8 @@ const Node* Host::nearest(const std::string& key, const std::function<bool(const
 bool Host::isEnabled(const Node& node) const {
     if (node.covered) return false;
     for (const Node* n = &node; n; n = n->parent)
-        for (const auto* disabled : n->modifiersOf<mod::Disabled>())
-            if (disabled->disabled) return false;
+        for (const auto& m : n->modifiers)
+            if (const auto* disabled = std::get_if<mod::Disabled>(&m); disabled && disabled->disabled) return false;
     return true;
 }
 

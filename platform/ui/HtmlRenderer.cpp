@@ -80,7 +80,7 @@ struct Element {
     double opacity = 1;
     bool padded = false, framed = false, decorated = false, moved = false;
 
-    std::string html() const {
+    std::string open() const {
         std::string s = "<" + tag;
         if (!cls.empty()) s += " class=\"" + cls + "\"";
         std::string st = style;
@@ -98,17 +98,12 @@ struct Element {
         if (opacity != 1) st += "opacity:" + num(opacity) + ";";
         if (!st.empty()) s += " style=\"" + HtmlRenderer::escape(st) + "\"";
         s += attrs + ">";
-        if (tag == "input" || tag == "hr") return s;
-        return s + before + inner + after + "</" + tag + ">";
+        if (isVoid()) return s;
+        return s + before + inner;
     }
+    std::string close() const { return isVoid() ? std::string() : after + "</" + tag + ">"; }
+    bool isVoid() const { return tag == "input" || tag == "hr"; }
 };
-
-void wrap(Element& e) {
-    Element outer;
-    outer.cls = "w";
-    outer.inner = e.html();
-    e = std::move(outer);
-}
 
 void attr(Element& e, const char* name, const std::string& value) {
     e.attrs += std::string(" ") + name + "=\"" + HtmlRenderer::escape(value) + "\"";
@@ -194,6 +189,7 @@ struct HtmlRenderer::Out {
     std::string html;
     const Host* host = nullptr;
     GreedyCache* greedy = nullptr;
+    bool disabled = false;  // an ancestor is disabled
 };
 
 HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg) : symbolSvg_(std::move(symbolSvg)) {}
@@ -238,7 +234,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     Out out;
     out.host = host;
     out.greedy = &cache;
-    out.html.reserve(16384);
+    out.html.reserve(1 << 16);
     out.html += "<div id=\"vl-root\">";
     node(root, out, 'v');
     for (const auto& p : presentations) presentation(p, out);
@@ -277,11 +273,19 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
     }
 
     Element e;
-    const bool enabled = !out.host || out.host->isEnabled(n);
+    bool disabled = out.disabled;
+    for (const auto& m : n.modifiers)
+        if (const auto* d = std::get_if<mod::Disabled>(&m); d && d->disabled) disabled = true;
+    const bool enabled = !disabled;
     auto interactive = [&](Element& el) { attr(el, "data-k", n.key); };
-    Out inner;
+    Out inner;  // the content of a leaf, built as a small string
     inner.host = out.host;
     inner.greedy = out.greedy;
+    inner.disabled = disabled;
+    // The content of a container, written straight into the page after the opening tags, so a
+    // subtree's HTML is never copied by its ancestors.
+    std::function<void(Out&)> content;
+    auto childrenAlong = [this, &n](char along) { return [this, &n, along](Out& o) { children(n, o, along); }; };
     char axis = 'v';
 
     switch (n.kind) {
@@ -294,13 +298,12 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             if (axis == 'z')
                 e.style = std::string("justify-items:") + (n.alignment.horizontal == HAlign::leading ? "start" : n.alignment.horizontal == HAlign::trailing ? "end" : "center") +
                           ";align-items:" + (n.alignment.vertical == VAlign::top ? "start" : n.alignment.vertical == VAlign::bottom ? "end" : "center") + ";";
-            children(n, inner, axis);
+            content = childrenAlong(axis);
             break;
         }
         case Kind::group: case Kind::component:
             e.cls = "g";
-            children(n, inner, parentAxis);
-            axis = parentAxis;
+            content = childrenAlong(parentAxis);
             break;
         case Kind::spacer:
             e.cls = "sp";
@@ -309,21 +312,22 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         case Kind::divider: e.cls = parentAxis == 'h' ? "dv dv-v" : "dv"; break;
         case Kind::scroll:
             e.cls = n.axes == Axes::horizontal ? "scr scr-h h" : n.axes == Axes::both ? "scr scr-b v" : "scr v";
-            axis = n.axes == Axes::horizontal ? 'h' : 'v';
-            children(n, inner, axis);
+            content = childrenAlong(n.axes == Axes::horizontal ? 'h' : 'v');
             break;
         case Kind::list: case Kind::form:
             e.cls = n.kind == Kind::list ? "list v" : "form v";
-            children(n, inner, 'v');
+            content = childrenAlong('v');
             break;
         case Kind::section:
             e.tag = "section";
             e.cls = "sec v";
-            if (!n.text.empty()) inner.html += "<h4>" + escape(n.text) + "</h4>";
-            inner.html += "<div class=\"rows v\">";
-            children(n, inner, 'v');
-            inner.html += "</div>";
-            if (!n.detail.empty()) inner.html += "<footer>" + escape(n.detail) + "</footer>";
+            content = [this, &n](Out& o) {
+                if (!n.text.empty()) o.html += "<h4>" + escape(n.text) + "</h4>";
+                o.html += "<div class=\"rows v\">";
+                children(n, o, 'v');
+                o.html += "</div>";
+                if (!n.detail.empty()) o.html += "<footer>" + escape(n.detail) + "</footer>";
+            };
             break;
         case Kind::grid: {
             e.cls = "grid";
@@ -334,7 +338,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 else columns += "minmax(" + px(c.minimum) + ",1fr) ";
             }
             e.style = "grid-template-columns:" + columns + ";gap:" + px(std::isnan(n.spacing) ? 8 : n.spacing) + ";";
-            children(n, inner, 'v');
+            content = childrenAlong('v');
             break;
         }
         case Kind::flow:
@@ -342,7 +346,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             // children at their ideal size (never shrunk).
             e.cls = "flow";
             e.style = "column-gap:" + px(n.spacing) + ";row-gap:" + px(std::isnan(n.rowSpacing) ? n.spacing : n.rowSpacing) + ";";
-            children(n, inner, 'h');
+            content = childrenAlong('h');
             break;
         case Kind::text:
             e.tag = "span";
@@ -384,8 +388,10 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             break;
         case Kind::asyncImage:
             e.cls = "g";
-            children(n, inner, parentAxis);
-            inner.html += "<img hidden data-img=\"" + escape(n.key) + "\" src=\"" + escape(n.detail) + "\" alt=\"\">";
+            content = [this, &n, parentAxis](Out& o) {
+                children(n, o, parentAxis);
+                o.html += "<img hidden data-img=\"" + escape(n.key) + "\" src=\"" + escape(n.detail) + "\" alt=\"\">";
+            };
             break;
         case Kind::button: case Kind::navigationLink:
             e.tag = "button";
@@ -397,7 +403,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             attr(e, "data-tap", "");
             if (out.host && out.host->isPressed(n.key)) e.cls += " pressed";
             if (!enabled) e.attrs += " disabled";
-            children(n, inner, 'h');
+            content = childrenAlong('h');
             break;
         case Kind::toggle:
             e.tag = "label";
@@ -490,48 +496,60 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         }
         case Kind::navigationStack: {
             e.cls = "nav v";
-            const Node& top = n.children.back().node();
-            const std::string* title = navigationTitle(top);
+            const Node* top = &n.children.back().node();
+            const std::string* title = navigationTitle(*top);
             std::vector<const View*> items;
-            collectToolbar(top, items);
-            inner.html += "<header class=\"bar h\">";
-            if (n.children.size() > 1)
-                inner.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
-            inner.html += "<h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"sp\"></div>";
-            for (const View* item : items) node(item->node(), inner, 'h');
-            inner.html += "</header><div class=\"screen v\">";
-            node(top, inner, 'v');
-            inner.html += "</div>";
+            collectToolbar(*top, items);
+            content = [this, &n, top, title, items](Out& o) {
+                o.html += "<header class=\"bar h\">";
+                if (n.children.size() > 1)
+                    o.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
+                o.html += "<h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"sp\"></div>";
+                for (const View* item : items) node(item->node(), o, 'h');
+                o.html += "</header><div class=\"screen v\">";
+                node(*top, o, 'v');
+                o.html += "</div>";
+            };
             break;
         }
         case Kind::tabView: {
             e.cls = "tabs v";
             const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
-            inner.html += "<div class=\"tab-content v\">";
-            if (selected < n.children.size()) node(n.children[selected].node(), inner, 'v');
-            inner.html += "</div><nav class=\"tabbar h\" data-k=\"" + escape(n.key) + "\">";
-            for (std::size_t i = 0; i < n.children.size(); ++i) {
-                const auto* item = n.children[i].node().modifier<mod::TabItem>();
-                inner.html += "<button type=\"button\" data-sel=\"" + std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") +
+            content = [this, &n, selected](Out& o) {
+                o.html += "<div class=\"tab-content v\">";
+                if (selected < n.children.size()) node(n.children[selected].node(), o, 'v');
+                o.html += "</div><nav class=\"tabbar h\" data-k=\"" + escape(n.key) + "\">";
+                for (std::size_t i = 0; i < n.children.size(); ++i) {
+                    const auto* item = n.children[i].node().modifier<mod::TabItem>();
+                    o.html += "<button type=\"button\" data-sel=\"" + std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") +
                               "><span class=\"ic\">" + (item && symbolSvg_ ? symbolSvg_(item->symbol) : std::string()) +
                               "</span><span class=\"t\">" + (item ? escape(item->title) : std::string()) + "</span></button>";
-            }
-            inner.html += "</nav>";
+                }
+                o.html += "</nav>";
+            };
             break;
         }
         case Kind::splitView:
             e.cls = "split h";
-            inner.html += "<aside class=\"v\" style=\"width:" + px(n.step) + ";min-width:" + px(n.minimum) + ";max-width:" + px(n.maximum) + "\">";
-            node(n.children[0].node(), inner, 'v');
-            inner.html += "</aside><main class=\"v\">";
-            node(n.children[1].node(), inner, 'v');
-            inner.html += "</main>";
+            content = [this, &n](Out& o) {
+                o.html += "<aside class=\"v\" style=\"width:" + px(n.step) + ";min-width:" + px(n.minimum) + ";max-width:" + px(n.maximum) + "\">";
+                node(n.children[0].node(), o, 'v');
+                o.html += "</aside><main class=\"v\">";
+                node(n.children[1].node(), o, 'v');
+                o.html += "</main>";
+            };
             break;
         default:
-            children(n, inner, parentAxis);
+            content = childrenAlong(parentAxis);
             break;
     }
     e.inner = std::move(inner.html);
+    std::vector<Element> shells;  // what each wrapping modifier enclosed, innermost first
+    auto wrap = [&shells](Element& el) {
+        shells.push_back(std::move(el));
+        el = Element();
+        el.cls = "w";
+    };
 
     // Modifiers, in the order they were applied; one that must enclose what came before wraps it.
     for (const auto& m : n.modifiers) {
@@ -575,6 +593,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     Out layer;
                     layer.host = out.host;
                     layer.greedy = out.greedy;
+                    layer.disabled = disabled;
                     node(mod.content->node(), layer, 'z');
                     const char* cls = std::is_same_v<M, mod::Background> ? "bg" : "ov";
                     std::string html = std::string("<div class=\"") + cls + "\">" + layer.html + "</div>";
@@ -655,7 +674,15 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         if (greedy(n, cross, *out.greedy)) e.style += "align-self:stretch;";
     }
     if (e.cls.empty() && e.tag == "div") e.cls = "w";
-    out.html += e.html();
+    shells.push_back(std::move(e));
+    for (auto it = shells.rbegin(); it != shells.rend(); ++it) out.html += it->open();
+    if (content) {
+        const bool outerDisabled = out.disabled;
+        out.disabled = disabled;
+        content(out);
+        out.disabled = outerDisabled;
+    }
+    for (const auto& shell : shells) out.html += shell.close();
 }
 
 }  // namespace velmarin::ui
