@@ -1,0 +1,100 @@
+// The local study server's own rules: what it keeps on disk, what it refuses, what it serves.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include "StudyServer.h"
+#include "TempFolder.h"
+#include "api/VelmarinAPI.h"
+#include "system/AtomicFile.h"
+
+namespace velmarin::testing {
+namespace {
+
+using studyserver::ServerOptions;
+using studyserver::StudyServer;
+
+std::unique_ptr<StudyServer> startIn(const std::filesystem::path& data) {
+    ServerOptions options = ServerOptions::defaults();
+    options.port = 0;
+    options.dataFolder = data;
+    auto server = StudyServer::start(options);
+    EXPECT_TRUE(server) << server.error().message;
+    return server ? std::move(*server) : nullptr;
+}
+
+TEST(StudyServer, AccountsAndProgressSurviveARestartWithoutPlainPasswords) {
+    TempFolder data;
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    {
+        auto server = startIn(data.path());
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase());
+        ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
+        auto sync = api.syncPush({"d", "lan@x.vn", std::nullopt, {SyncReviewLog("l1", "kanji:日", Rating::good, t0)}, {}, {}, {}});
+        ASSERT_TRUE(sync) << sync.error().errorDescription();
+    }
+    auto accounts = platform::readFile(data.path() / "accounts.json");
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->find("bí mật 123"), std::string::npos);
+
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase());
+    EXPECT_TRUE(api.login("lan@x.vn", "bí mật 123", "d", "ios", "M", "iOS"));
+    auto again = api.syncPush({"d", "lan@x.vn", std::nullopt, {SyncReviewLog("l1", "kanji:日", Rating::good, t0)}, {}, {}, {}});
+    ASSERT_TRUE(again) << again.error().errorDescription();
+    EXPECT_EQ(again->logsAccepted, 0);  // remembered across the restart
+    ASSERT_EQ(again->updatedCards.size(), 1u);
+    EXPECT_EQ(again->updatedCards.front().itemKey, "kanji:日");
+}
+
+TEST(StudyServer, RefusesRequestsItCannotRead) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase());
+    EXPECT_EQ(api.savedPull("").error().status(), 400);
+    EXPECT_EQ(api.courseLessons("jlpt-n9").error().status(), 404);
+    EXPECT_EQ(api.registerAccount("", "x", "y", "N5").error().status(), 400);
+    auto negative = api.searchVocab("", std::nullopt, -5, false);
+    ASSERT_TRUE(negative);
+    EXPECT_TRUE(negative->empty());
+}
+
+TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    httplib::Client client("127.0.0.1", server->port());
+    struct Case {
+        const char* path;
+        int status;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {"/npm/hanzi-writer-data@2.0/%E6%97%A5.json", 200, "\"medians\""},
+        {"/npm/hanzi-writer-data-jp@0/%E6%97%A5.json", 404, ""},  // that edition is not installed
+        {"/npm/hanzi-writer-data@2.0/..%2F..%2Fpackage.json", 404, ""},
+        {"/npm/hanzi-writer-data@2.0/%2E%2E.json", 404, ""},
+        {"/assets/kanji/%E6%97%A5.svg", 200, "fill=\"none\""},
+        {"/assets/kanji/nope.svg", 404, ""},
+        {"/img/vocab/6.png", 200, "PNG"},
+        {"/img/vocab/999.png", 404, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reply = client.Get(c.path);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_NE(reply->body.find(c.contains), std::string::npos);
+    }
+    // One centre line per stroke of 日 (four strokes), each drawn as an open path.
+    std::string svg = client.Get("/assets/kanji/%E6%97%A5.svg")->body;
+    std::size_t open = 0;
+    for (std::size_t at = svg.find("fill=\"none\""); at != std::string::npos; at = svg.find("fill=\"none\"", at + 1)) ++open;
+    EXPECT_EQ(open, 4u);
+}
+
+}  // namespace
+}  // namespace velmarin::testing
