@@ -1,6 +1,7 @@
 #include "Content.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "system/AtomicFile.h"
