@@ -17,7 +17,7 @@
         if (from === document.activeElement && from.tagName === 'INPUT' && from.type !== 'checkbox') {
           to.value = from.value;
         }
-        return !from.isEqualNode(to);
+        return true;
       },
     });
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));

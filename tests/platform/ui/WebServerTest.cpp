@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -38,13 +39,16 @@ protected:
     // Runs a blocking client call on another thread while this one serves the main actor.
     template <class F>
     auto call(F f) {
-        // The finished call posts an empty turn so the waiting loop looks again at once.
-        auto future = std::async(std::launch::async, [f = std::move(f)] {
-            auto result = f();
+        // The result is ready before the empty turn is posted that makes the waiting loop look again.
+        using Result = decltype(f());
+        auto promise = std::make_shared<std::promise<Result>>();
+        auto future = promise->get_future();
+        std::thread worker([f = std::move(f), promise] {
+            promise->set_value(f());
             velmarin::runtime::MainActor::post([] {});
-            return result;
         });
         EXPECT_TRUE(rt.runUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));
+        worker.join();
         return future.get();
     }
     httplib::Client client() {
@@ -106,7 +110,9 @@ TEST_F(WebServerTest, EventsAnswerTheNewPage) {
 TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
     auto timer = velmarin::runtime::MainActor::after(2s, [this] { *ticker = "Nhịp 1"; });
     std::atomic<bool> listening{false};
-    auto stream = std::async(std::launch::async, [&] {
+    std::promise<std::string> received;
+    auto stream = received.get_future();
+    std::thread reader([&] {
         std::string seen;
         auto c = client();
         c.Get(("/events?t=" + server.token()).c_str(), [&](const char* data, size_t size) {
@@ -115,11 +121,13 @@ TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
             velmarin::runtime::MainActor::post([] {});
             return seen.find("Nhịp 1") == std::string::npos;
         });
+        received.set_value(seen);
         velmarin::runtime::MainActor::post([] {});
-        return seen;
     });
-    ASSERT_TRUE(rt.runUntil([&] { return listening.load(); }));  // the first message: the page as it is
+    EXPECT_TRUE(rt.runUntil([&] { return listening.load(); }));  // the first message: the page as it is
     rt.advance(2s);
-    ASSERT_TRUE(rt.runUntil([&] { return stream.wait_for(0s) == std::future_status::ready; }));
+    const bool arrived = rt.runUntil([&] { return stream.wait_for(0s) == std::future_status::ready; });
+    reader.join();
+    ASSERT_TRUE(arrived);
     EXPECT_NE(stream.get().find("Nhịp 1"), std::string::npos);
 }
