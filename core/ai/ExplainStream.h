@@ -4,7 +4,8 @@
 // shows with each one. The stream ends once, normally or with an ExplainFailure; after the end, next()
 // answers the end again. Buffering is unbounded: a reader that stops reading loses nothing but memory.
 //
-//     auto stream = co_await runtime::onBackground([service, card] { return service->explain(card); });
+//     auto start = runtime::onBackground([service, card] { return service->explain(card); });
+//     auto stream = co_await start;
 //     for (;;) {
 //         auto event = co_await stream.next();       // resumes on the main actor
 //         if (event.kind != ExplainStream::Event::Kind::text) break;

@@ -3,8 +3,9 @@
 // reads top-down:
 //
 //     runtime::Task<void> AppModel::syncNow() {
-//         auto reply = co_await runtime::onBackground([api = api_, request] { return api->syncPush(request); });
-//         if (!reply) co_return;      // back on the main actor here
+//         auto push = runtime::onBackground([api = api_, request] { return api->syncPush(request); });
+//         auto reply = co_await push;  // back on the main actor here
+//         if (!reply) co_return;
 //         ...
 //     }
 //     runtime::spawn(model.syncNow());
@@ -15,6 +16,9 @@
 // of the main actor's continuous clock. Cancellation is cooperative: pass a CancellationToken and read it
 // after each await. A task's frame must not outlive the objects its body uses: capture what the
 // background part needs by value, and hold models that may go away weakly.
+// Name the awaiter before awaiting it, as above: g++ 12 destroys temporaries that own resources (a
+// lambda's captures, a functor's members) twice when they appear inside a co_await expression, so
+// a BackgroundJob only awaits as a named object and `co_await onBackground(...)` does not compile.
 // Main actor only (but for the work given to onBackground).
 
 #include <coroutine>
@@ -136,14 +140,30 @@ inline void spawn(Task<void> task) {
     MainActor::post([handle] { handle.resume(); });
 }
 
+// The work and its result live in the job; awaiting it needs a named job (see the note above).
 template <class Work>
-class BackgroundAwaiter {
+class BackgroundJob {
 public:
     using Result = std::invoke_result_t<Work&>;
-    explicit BackgroundAwaiter(Work work, BackgroundPool& pool) : work_(std::move(work)), pool_(pool) {}
+    explicit BackgroundJob(Work work, BackgroundPool& pool) : work_(std::move(work)), pool_(pool) {}
+    BackgroundJob(const BackgroundJob&) = delete;
+    BackgroundJob& operator=(const BackgroundJob&) = delete;
 
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> caller) {
+    class Awaiter {
+    public:
+        explicit Awaiter(BackgroundJob* job) : job_(job) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller) { job_->start(caller); }
+        Result await_resume() { return job_->take(); }
+
+    private:
+        BackgroundJob* job_;
+    };
+    Awaiter operator co_await() & { return Awaiter(this); }
+    Awaiter operator co_await() && = delete;  // name the job first: `auto job = onBackground(...); co_await job;`
+
+private:
+    void start(std::coroutine_handle<> caller) {
         pool_.submit([this, caller] {
             try {
                 if constexpr (std::is_void_v<Result>) work_();
@@ -154,12 +174,11 @@ public:
             MainActor::post([caller] { caller.resume(); });
         });
     }
-    Result await_resume() {
+    Result take() {
         if (error_) std::rethrow_exception(error_);
         if constexpr (!std::is_void_v<Result>) return std::move(*result_);
     }
 
-private:
     Work work_;
     BackgroundPool& pool_;
     std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result_{};
@@ -167,8 +186,8 @@ private:
 };
 
 template <class Work>
-BackgroundAwaiter<Work> onBackground(Work work, BackgroundPool& pool = BackgroundPool::shared()) {
-    return BackgroundAwaiter<Work>(std::move(work), pool);
+BackgroundJob<Work> onBackground(Work work, BackgroundPool& pool = BackgroundPool::shared()) {
+    return BackgroundJob<Work>(std::move(work), pool);
 }
 
 class SleepAwaiter {

@@ -15,7 +15,8 @@ using velmarin::testing::TestRuntime;
 
 namespace {
 Task<int> fetchOnPool(int value) {
-    int doubled = co_await onBackground([value] { return value * 2; });
+    auto work = onBackground([value] { return value * 2; });
+    int doubled = co_await work;
     co_return doubled + 1;
 }
 
@@ -28,7 +29,8 @@ Task<void> sequence(std::vector<std::string>& steps) {
 }
 
 Task<void> failing() {
-    co_await onBackground([] { throw std::runtime_error("disk full"); });
+    auto work = onBackground([] { throw std::runtime_error("disk full"); });
+    co_await work;
 }
 }  // namespace
 
