@@ -1,8 +1,11 @@
 // Browser tests of the UI layer in headless Chromium: the design-system page renders, a tap reaches its
 // handler, a key press works, a timer-driven change arrives without a click, Japanese glyphs are drawn
 // (not boxes), texts are escaped, and the server refuses requests without the token or from another
-// host. Prints the median event round trip. Exits non-zero when a check fails.
+// host. Measures the event round trip (event -> morphed DOM); its 16 ms budget fails the run only with
+// --enforce-budget, since a loaded CI machine says little about it (the benchmark numbers are kept in
+// docs/performance.md). Exits non-zero when a check fails.
 // Usage: node tests/browser/run.mjs <velmarin_ui_gallery> [--screenshot file.png] [--rounds N]
+//        [--enforce-budget] [--report file.json]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -137,7 +140,7 @@ try {
     }, rounds);
     roundTrip = { median: median(times), max: Math.max(...times), rounds };
     console.log(`  round trip (event -> morphed DOM): median ${roundTrip.median.toFixed(2)} ms, max ${roundTrip.max.toFixed(2)} ms over ${rounds}`);
-    assert(roundTrip.median <= 16, `median ${roundTrip.median} ms exceeds 16 ms`);
+    if (args.includes('--enforce-budget')) assert(roundTrip.median <= 16, `median ${roundTrip.median} ms exceeds 16 ms`);
   });
 
   await check('no errors in the page', async () => {
