@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "api/ApiUrl.h"
 #include "api/VelmarinAPI.h"
 
@@ -58,6 +60,19 @@ TEST(ApiUrl, BasesBuiltIn) {
     EXPECT_EQ(VelmarinAPI::devBase(), "http://127.0.0.1:8085/api/v1");
     EXPECT_EQ(VelmarinAPI::prodBase().rfind("https://", 0), 0u);
     EXPECT_EQ(VelmarinAPI(VelmarinAPI::prodBase()).assetBase() + "/api/v1", VelmarinAPI::prodBase());
+}
+
+TEST(ApiUrl, TheServerUrlVariablePointsADefaultClientElsewhere) {
+    const char* saved = std::getenv("VELMARIN_SERVER_URL");
+    std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("VELMARIN_SERVER_URL", "http://127.0.0.1:9000/api/v1", 1);
+    EXPECT_EQ(VelmarinAPI().base(), "http://127.0.0.1:9000/api/v1");
+    EXPECT_EQ(VelmarinAPI().assetBase(), "http://127.0.0.1:9000");
+    setenv("VELMARIN_SERVER_URL", "", 1);
+    EXPECT_EQ(VelmarinAPI().base(), VelmarinAPI::prodBase());
+    unsetenv("VELMARIN_SERVER_URL");
+    EXPECT_EQ(VelmarinAPI().base(), VelmarinAPI::prodBase());
+    if (previous) setenv("VELMARIN_SERVER_URL", previous->c_str(), 1);
 }
 
 }  // namespace
