@@ -110,15 +110,18 @@ char* velmarin_vault_review(const char* item_type, const char* item_key,
 
 /* velmarin_vault_apply: apply a memory state synced from the server.
 ** item_type, item_key: required ("item_type/item_key null").
-** state_json: required; a JSON object with "stability", "difficulty" (numbers),
-** "fsrs_state", "reps", "lapses" (non-negative integers), "due_unix",
-** "updated_unix" (numbers) and optionally "last_review_unix" (number or null),
-** in any order, unknown members ignored; or the same eight values as an array
-** in that order. NULL, invalid UTF-8, a duplicate or missing member, a wrong
-** type, a negative count or trailing text answers "invalid state_json".
+** state_json: required; a JSON object with "stability", "difficulty" (numbers
+** within single precision), "fsrs_state" (an integer), "reps", "lapses"
+** (non-negative integers), "due_unix", "updated_unix" (numbers) and optionally
+** "last_review_unix" (number or null), in any order, unknown members ignored;
+** or the same eight values as an array in that order. NULL, invalid UTF-8, a
+** duplicate or missing member, a wrong type, a fraction in an integer, a
+** negative count or trailing text answers "invalid state_json".
 ** A missing item is inserted first (display text item_key, level "N5").
 ** data is true when the state was written, false when the local row was
-** changed at the same time as the state or later (the local row wins).
+** changed at the same time as the state or later (the local row wins). A row
+** never changed since it was inserted on this device takes the state whatever
+** its insertion time.
 ** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
 ** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
 ** Any thread; serialised with the other vault calls. */

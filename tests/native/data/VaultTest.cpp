@@ -6,6 +6,7 @@
 #include "SqlProbe.h"
 #include "TempFolder.h"
 #include "data/Vault.h"
+#include "system/Log.h"
 
 using namespace velmarin::native;
 using velmarin::testing::SqlProbe;
@@ -316,7 +317,15 @@ TEST_F(VaultTest, DueListingSkipsARowWhoseTimeCannotBeRead) {
     SqlProbe probe(file());
     probe.exec("UPDATE user_saved_items SET next_review = '2024-05-01 10:00:00';"
                "UPDATE user_saved_items SET last_review = 'someday \"soon\"' WHERE item_key = 'bad'");
+    std::vector<std::string> logged;
+    velmarin::platform::Log::setSink([&](velmarin::platform::LogLevel level, std::string_view category,
+                                         std::string_view message) {
+        if (level == velmarin::platform::LogLevel::debug && category == "vault") logged.emplace_back(message);
+    });
     EXPECT_EQ(keysOf(vault->due_items(at("2024-05-02 00:00:00"), {})), (Keys{"good1", "good2"}));
+    velmarin::platform::Log::setSink({});
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("user_saved_items.last_review"), std::string::npos) << logged[0];
 
     const int64_t id = idOf("good1");
     auto found = vault->find_by_key("vocab", "bad");
