@@ -153,8 +153,10 @@ Vault& Vault::operator=(Vault&&) noexcept = default;
 Vault::~Vault() = default;
 
 Expected<Vault> Vault::open(const std::string& path) {
+    // A "file:" URI names its file in URI syntax; its "parent" is no folder to create.
+    const bool uri = path.rfind("file:", 0) == 0;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) {
+    if (!uri && !parent.empty()) {
         std::error_code ignored;  // opening reports the real failure if the folder is missing
         std::filesystem::create_directories(parent, ignored);
     }

@@ -62,7 +62,8 @@ char* velmarin_init_db(const char* db_path);
 ** with the default weights, desired retention 0.9 and maximum interval 36500.
 ** rating: 1 again, 2 hard, 3 good, 4 easy; anything else answers
 ** "Rating must be between 1 and 4".
-** reps: 0 means a card never reviewed: stability and difficulty are ignored.
+** reps: 0 means a card never reviewed: stability and difficulty are ignored;
+** so are they when either is NaN (no memory is known).
 ** stability (days), difficulty (1 to 10): the state before this review.
 ** elapsed_days: days since the last review; below 1 the same-day rule applies.
 ** data is {"stability":s,"difficulty":d,"interval_days":n,"fsrs_state":k}:

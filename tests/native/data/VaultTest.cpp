@@ -83,6 +83,15 @@ TEST_F(VaultTest, OpeningSomethingThatIsNotAVaultFails) {
     EXPECT_FALSE(Vault::open((folder / "junk.sqlite/inside.sqlite").string()));
 }
 
+TEST_F(VaultTest, OpensAUriWithoutMakingAFolderOfIt) {
+    const std::string uri = "file:" + (folder / "uri/vault.sqlite").string() + "?mode=rwc";
+    ASSERT_TRUE(std::filesystem::create_directories(folder / "uri"));
+    auto opened = Vault::open(uri);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_TRUE(std::filesystem::exists(folder / "uri/vault.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists("file:" + folder.path().string())) << "no stray folder in the working one";
+}
+
 TEST_F(VaultTest, InsertsOnceAndNeverChangesAnExistingRow) {
     NewItem item{"vocab", "42", "食べる", "たべる", "ăn", "N5", std::string("THỰC"), Origin{"jlpt-n5", 3}};
     EXPECT_EQ(vault->save_new_item(item), true);
