@@ -235,7 +235,10 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     out.host = host;
     out.greedy = &cache;
     out.html.reserve(1 << 16);
-    out.html += "<div id=\"vl-root\">";
+    out.html += "<div id=\"vl-root\"";
+    // The explicit id a scroll proxy asked for; the client scrolls it into view when it changes.
+    if (host && !host->scrollTarget().empty()) out.html += " data-scroll=\"" + escape(host->scrollTarget()) + "\"";
+    out.html += ">";
     node(root, out, 'v');
     for (const auto& p : presentations) presentation(p, out);
     out.html += "</div>";
@@ -635,6 +638,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 } else if constexpr (std::is_same_v<M, mod::AccessibilityLabel>) attr(e, "aria-label", mod.text);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityHint>) attr(e, "title", mod.text);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityIdentifier>) attr(e, "data-testid", mod.text);
+                else if constexpr (std::is_same_v<M, mod::Id>) attr(e, "data-id", mod.value);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityHidden>) {
                     if (mod.hidden) attr(e, "aria-hidden", "true");
                 } else if constexpr (std::is_same_v<M, mod::KeyboardShortcut>) attr(e, "data-key", mod.key);

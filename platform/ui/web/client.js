@@ -8,6 +8,15 @@
   let version = Number(document.querySelector('meta[name="vl-version"]').content) || 0;
   const headers = { 'Content-Type': 'application/json', 'X-Velmarin-Token': token };
 
+  let scrolledTo = '';
+  function scrollIfAsked() {
+    const target = document.getElementById('vl-root').dataset.scroll || '';
+    if (target === scrolledTo) return;
+    scrolledTo = target;
+    const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
+    if (element) element.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
+  }
+
   function apply(state) {
     if (!state || state.v <= version) return;
     version = state.v;
@@ -20,6 +29,7 @@
         return true;
       },
     });
+    scrollIfAsked();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 

@@ -109,3 +109,66 @@ TEST(HostNavigation, TabViewShowsTheSelectedTab) {
     EXPECT_TRUE(ui.hasText("Cài đặt screen"));
     EXPECT_FALSE(ui.hasText("Ôn tập screen"));
 }
+
+TEST(HostScroll, ProxyScrollsToAnExplicitId) {
+    velmarin::testing::TestRuntime rt;
+    struct Long {
+        ui::View body() const {
+            using namespace ui;
+            return ScrollViewReader([](ScrollProxy proxy) {
+                std::vector<int> rows{1, 2, 3};
+                return ScrollView({
+                    Button("cuối", [proxy] { proxy.scrollTo("row-3"); }),
+                    ForEach(rows, [](int i) { return "row-" + std::to_string(i); },
+                            [](int i) { return Text("Dòng " + std::to_string(i)); }),
+                });
+            });
+        }
+    };
+    ui::Inspector ui{Long{}};
+    EXPECT_EQ(ui.host().scrollTarget(), "");
+    ui.tap("cuối");
+    EXPECT_EQ(ui.host().scrollTarget(), "row-3");
+    EXPECT_EQ(ui.findText("Dòng 3").modifier<ui::mod::Id>()->value, "row-3");
+}
+
+TEST(HostImages, RemoteImageShowsItsLoadingPhase) {
+    velmarin::testing::TestRuntime rt;
+    struct Avatar {
+        ui::View body() const {
+            return ui::AsyncImage("https://example.invalid/a.png", [](ui::ImagePhase phase) {
+                switch (phase) {
+                    case ui::ImagePhase::success: return ui::ImageFile("https://example.invalid/a.png");
+                    case ui::ImagePhase::failure: return ui::Image("exclamationmark.triangle");
+                    default: return ui::ProgressView();
+                }
+            });
+        }
+    };
+    ui::Inspector ui{Avatar{}};
+    EXPECT_EQ(ui.findAll(ui::Kind::progress).size(), 1u);
+    const std::string key = ui.find(ui::Kind::asyncImage).key;
+    ui.host().imagePhase(key, ui::ImagePhase::failure);
+    EXPECT_EQ(ui.find(ui::Kind::image).symbol, "exclamationmark.triangle");
+    ui.host().imagePhase(key, ui::ImagePhase::success);
+    EXPECT_EQ(ui.find(ui::Kind::image).detail, "https://example.invalid/a.png");
+}
+
+TEST(HostNavigation, SplitViewShowsSidebarAndDetail) {
+    velmarin::testing::TestRuntime rt;
+    struct Split {
+        struct State { std::string selected = "Ôn tập"; };
+        ui::View body(State& s) const {
+            using namespace ui;
+            return NavigationSplitView(
+                List({Button("Ôn tập", [&s] { s.selected = "Ôn tập"; }), Button("Từ điển", [&s] { s.selected = "Từ điển"; })})
+                    .navigationTitle("Velmarin"),
+                Text("Màn hình " + s.selected).id(s.selected));
+        }
+    };
+    ui::Inspector ui{Split{}};
+    EXPECT_TRUE(ui.hasText("Màn hình Ôn tập"));
+    ui.tap("Từ điển");
+    EXPECT_TRUE(ui.hasText("Màn hình Từ điển"));
+    EXPECT_EQ(ui.find(ui::Kind::splitView).children.size(), 2u);
+}
