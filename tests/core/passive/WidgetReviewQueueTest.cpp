@@ -2,18 +2,16 @@
 
 #include <cstdlib>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "../app/ChildProcess.h"
 #include "TempFolder.h"
 #include "passive/WidgetReviewQueue.h"
 #include "system/AppPaths.h"
 #include "system/DateCoding.h"
-
-extern char** environ;
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
@@ -109,16 +107,29 @@ TEST(WidgetReviewQueue, DefaultLocationIsTheAppGroupFolder) {
     EXPECT_EQ(WidgetReviewQueue::url().parent_path().parent_path(), home.path() / "velmarin");
 }
 
-// The extension's side in a process of its own: appends VELMARIN_APPEND_COUNT reviews "extension:<i>"
-// to VELMARIN_QUEUE_FILE, one at a time, each with its own time. Started by the test below.
+// The extension's side in a process of its own: appends VELMARIN_APPEND_COUNT reviews to
+// VELMARIN_QUEUE_FILE, one at a time, each with its own time, rating 1 + i % 4, for the item keys of
+// VELMARIN_APPEND_KEYS (comma-separated, taken in turn) or else "extension:<i>".
 TEST(WidgetReviewQueueChild, DISABLED_AppendMany) {
     const char* file = std::getenv("VELMARIN_QUEUE_FILE");
     const char* count = std::getenv("VELMARIN_APPEND_COUNT");
     ASSERT_TRUE(file && count);
+    std::vector<std::string> keys;
+    if (const char* list = std::getenv("VELMARIN_APPEND_KEYS")) {
+        std::string text = list;
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t comma = text.find(',', start);
+            if (comma == std::string::npos) comma = text.size();
+            keys.push_back(text.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
     WidgetReviewQueue::setFileURLOverride(fs::path(file));
     const int n = std::atoi(count);
-    for (int i = 0; i < n; ++i)
-        WidgetReviewQueue::append(review("extension:" + std::to_string(i), 1 + i % 4, 1765360800.0 + i));
+    for (int i = 0; i < n; ++i) {
+        std::string key = keys.empty() ? "extension:" + std::to_string(i) : keys[std::size_t(i) % keys.size()];
+        WidgetReviewQueue::append(review(key, 1 + i % 4, 1765360800.0 + i));
+    }
 }
 
 // The application drains again and again while another process appends: every rating comes out
@@ -126,19 +137,10 @@ TEST(WidgetReviewQueueChild, DISABLED_AppendMany) {
 TEST(WidgetReviewQueue, DrainRacingAnAppenderInAnotherProcessLosesAndRepeatsNothing) {
     QueueFile q;
     constexpr int kCount = 300;
-    std::string fileVar = "VELMARIN_QUEUE_FILE=" + q.file.string();
-    std::string countVar = "VELMARIN_APPEND_COUNT=" + std::to_string(kCount);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(fileVar.data());
-    env.push_back(countVar.data());
-    env.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=WidgetReviewQueueChild.DISABLED_AppendMany";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    pid_t child = vt::spawnChildTest("WidgetReviewQueueChild.DISABLED_AppendMany",
+                                     {"VELMARIN_QUEUE_FILE=" + q.file.string(),
+                                      "VELMARIN_APPEND_COUNT=" + std::to_string(kCount)});
+    ASSERT_GT(child, 0);
 
     std::vector<WidgetReview> drained;
     int status = 0;

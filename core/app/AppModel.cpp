@@ -1,0 +1,193 @@
+#include "app/AppModel.h"
+
+#include "ai/ExplainCache.h"
+#include "ai/ExplainService.h"
+#include "models/CurrentTime.h"
+#include "native/NativeCore.h"
+#include "stores/ExamHistory.h"
+#include "stores/ReviewCache.h"
+#include "stores/SavedItemsStore.h"
+#include "stores/StreakStore.h"
+#include "stores/SyncStore.h"
+#include "stores/WrongAnswerBook.h"
+#include "system/AppPaths.h"
+#include "system/Log.h"
+#include "system/Uuid.h"
+
+namespace velmarin {
+
+using platform::Log;
+
+namespace {
+constexpr const char* kLogCategory = "app-model";
+constexpr const char* kVaultFileName = "user_vault.sqlite";
+}  // namespace
+
+std::string_view rawValue(AppModel::SyncStatus status) {
+    switch (status) {
+        case AppModel::SyncStatus::idle: return "idle";
+        case AppModel::SyncStatus::syncing: return "syncing";
+        case AppModel::SyncStatus::synced: return "synced";
+        case AppModel::SyncStatus::error: return "error";
+    }
+    return "idle";
+}
+
+std::optional<AppModel::SyncStatus> syncStatusFromRaw(std::string_view raw) {
+    for (auto status : {AppModel::SyncStatus::idle, AppModel::SyncStatus::syncing, AppModel::SyncStatus::synced,
+                        AppModel::SyncStatus::error})
+        if (rawValue(status) == raw) return status;
+    return std::nullopt;
+}
+
+std::shared_ptr<AppModel> AppModel::create(std::shared_ptr<VelmarinAPI> api,
+                                           std::shared_ptr<platform::DefaultsStore> defaults,
+                                           std::shared_ptr<platform::DefaultsStore> standardDefaults) {
+    auto model = std::make_shared<AppModel>(Passkey{}, std::move(api), std::move(defaults), std::move(standardDefaults));
+    model->start();
+    return model;
+}
+
+AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<platform::DefaultsStore> defaults,
+                   std::shared_ptr<platform::DefaultsStore> standardDefaults)
+    : api_(api ? std::move(api) : std::make_shared<VelmarinAPI>()),
+      defaults_(std::move(defaults)),
+      reviewCache_(std::make_shared<ReviewCache>()),
+      sync_(std::make_shared<SyncStore>(std::nullopt, standardDefaults)),
+      examHistory_(std::make_shared<ExamHistory>()),
+      explainCache_(std::make_shared<ExplainCache>(std::nullopt, runtime::MainActor::clock())),
+      explain_(std::make_shared<ExplainService>(explainCache_)),
+      wrongBook_(std::make_unique<WrongAnswerBook>()),
+      savedItems_(std::make_unique<SavedItemsStore>()),
+      streak_(std::make_unique<StreakStore>(standardDefaults)) {
+    // A missing folder is not fatal: the stores create it again before each write.
+    auto folder = platform::AppPaths::ensureAppFolder();
+    if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
+
+    auto vault = NativeCore::initializeVault(platform::AppPaths::appFolder() / kVaultFileName);
+    if (!vault) Log::error(kLogCategory, "vault not opened, studying without it: " + vault.error().message);
+
+    glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
+    selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or("N5");
+    if (auto stored = defaults_->string(kDeviceIdKey)) {
+        deviceId_ = *stored;
+    } else {
+        deviceId_ = platform::makeUuid();
+        defaults_->setString(kDeviceIdKey, deviceId_);
+    }
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::start() { spawnRetained(bootstrapStores()); }
+
+runtime::Task<void> AppModel::bootstrapStores() {
+    // One store after the other, each on the pool: the main actor never reads a file.
+    auto cacheLoad = runtime::onBackground([cache = reviewCache_] { cache->load(); });
+    co_await cacheLoad;
+    auto queueLoad = runtime::onBackground([sync = sync_] { sync->load(); });
+    co_await queueLoad;
+    auto historyLoad = runtime::onBackground([history = examHistory_] { history->load(); });
+    co_await historyLoad;
+    auto explanationsLoad = runtime::onBackground([explain = explain_] { explain->load(); });
+    co_await explanationsLoad;
+    auto queueState = runtime::onBackground(
+        [sync = sync_] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
+    auto [last, count] = co_await queueState;
+    assign(lastSyncedAt_, last, Property::lastSyncedAt);
+    assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+}
+
+// Counted from the spawn, not from the first turn, so activeTasks() never reads 0 while one waits.
+void AppModel::spawnRetained(runtime::Task<void> work) {
+    ++activeTasks_;
+    runtime::spawn(retained(shared_from_this(), std::move(work)));
+}
+
+runtime::Task<void> AppModel::retained(std::shared_ptr<AppModel> self, runtime::Task<void> work) {
+    struct Finished {
+        std::size_t& count;
+        ~Finished() { --count; }
+    } finished{self->activeTasks_};
+    co_await work;
+}
+
+// --- Observation ------------------------------------------------------------------------------------
+
+std::uint64_t AppModel::addObserver(Observer observer) {
+    const std::uint64_t id = ++nextObserverId_;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void AppModel::removeObserver(std::uint64_t id) { observers_.erase(id); }
+
+void AppModel::notify(Property property) {
+    // A copy: an observer may add or remove observers.
+    auto observers = observers_;
+    for (auto& [id, observer] : observers) {
+        if (observers_.count(id)) observer(property);
+    }
+}
+
+void AppModel::setDueQueue(DueQueue queue) {
+    dueQueue_ = std::move(queue);
+    notify(Property::dueQueue);
+    // Every assignment refreshes the daily reminder, later, on the main actor.
+    const auto due = std::int64_t(dueQueue_.count());
+    runtime::MainActor::post([weak = weak_from_this(), due] {
+        auto self = weak.lock();
+        if (self && self->surfaces_.updateReminder) self->surfaces_.updateReminder(due);
+    });
+}
+
+void AppModel::setOnDeckChanged(DeckChanged callback) {
+    onDeckChanged_ = std::move(callback);
+    notify(Property::onDeckChanged);
+}
+
+void AppModel::callDeckChanged(const std::vector<Card>& cards) {
+    if (onDeckChanged_) onDeckChanged_(cards);
+}
+
+// --- Settings ---------------------------------------------------------------------------------------
+
+void AppModel::setGlossLang(std::string lang) {
+    defaults_->setString(kGlossLangKey, lang);
+    if (lang == glossLang_) return;
+    glossLang_ = std::move(lang);
+    notify(Property::glossLang);
+
+    std::vector<Card> cards;
+    cards.reserve(dueQueue_.cards.size());
+    for (const Card& card : dueQueue_.cards) cards.push_back(card.resolved(glossLang_));
+    setDueQueue(DueQueue{cards});
+    callDeckChanged(dueQueue_.cards);
+    spawnRetained(updateExplainCloud());
+}
+
+void AppModel::selectLevel(std::string level) {
+    defaults_->setString(kSelectedLevelKey, level);
+    assign(selectedLevel_, std::move(level), Property::selectedLevel);
+}
+
+std::optional<std::string> AppModel::imageURL(const std::optional<std::string>& path) const {
+    return api_->imageURL(path);
+}
+
+runtime::Task<void> AppModel::updateExplainCloud() {
+    std::optional<std::string> email;
+    if (user_) email = user_->email;
+    std::shared_ptr<const VelmarinAPI> api;
+    if (email) api = api_;
+    auto cloudSetting = runtime::onBackground([explain = explain_, api, email, deviceId = deviceId_, lang = glossLang_] {
+        if (email) explain->setCloud(api, email, deviceId, lang);
+        else explain->setCloud(nullptr, std::nullopt, std::nullopt, lang);
+    });
+    co_await cloudSetting;
+    // The synced stores know the learner by e-mail, not by the account's number.
+    savedItems_->configure(api, email);
+    wrongBook_->configure(api, email);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,265 @@
+#pragma once
+// AppModel: the application's root model, one per process. It owns the study server's client, every
+// store of the learner's data (review cache, pending-sync queue, exam history, wrong-answer book,
+// saved items, explanation service, streak), the deck being studied (dueQueue) and the learner's
+// settings (gloss language, JLPT level, device identifier); it signs the learner in and out, loads
+// decks, records every rating, keeps the device and the server in step, drains the ratings given in
+// widgets and computes progress.
+//
+// Life: AppModel::create() builds it (the application: no client, the standard defaults store),
+// opens the vault "user_vault.sqlite" in the app folder and starts the start-up task that loads the
+// stores' files. Nothing of a sign-in survives the process. Nothing is cleared on sign-out but the
+// user and the explanation service's server settings.
+//
+// Observation: addObserver() hears every change of a published property (Property); a set to an
+// equal value notifies no one, except dueQueue and onDeckChanged, which have no equality and always
+// notify. Observers run on the main actor, synchronously, after the value has changed.
+//
+// Settings in the model's defaults store: "velmarin_gloss_lang" (absent: "vi"), "velmarin_selected_level"
+// ("N5"), "velmarin_device_id" (created once), "velmarin_email" (last successful sign-in). The streak and
+// the pending-sync queue use the process's standard store whatever store the model was given.
+//
+// Sync: every rating restarts a 4 s wait on the main actor's continuous clock; one exchange follows
+// the last rating of a burst. Server states go to the vault (a local row updated at the same time or
+// later wins) and the review cache; deleted items leave the vault, the cache and the deck. A signed-out
+// exchange runs as "default_user".
+//
+// Thread safety: main actor only. Store and network work runs on the background pool; every task the
+// model starts itself holds it (the debounce and the apply steps of an exchange weakly), so the model
+// may be released at any time. A coroutine the caller awaits (loadDeck, syncNow, login, …) uses the
+// model until it finishes: the caller keeps it alive until then.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/PassiveSurfaces.h"
+#include "app/ProgressStats.h"
+#include "api/VelmarinAPI.h"
+#include "models/Card.h"
+#include "models/Rating.h"
+#include "runtime/Debouncer.h"
+#include "runtime/Task.h"
+#include "scheduling/DueQueue.h"
+#include "system/DefaultsStore.h"
+
+namespace velmarin {
+
+class ExamHistory;
+class ExplainCache;
+class ExplainService;
+class ReviewCache;
+class SavedItemsStore;
+class StreakStore;
+class SyncStore;
+class WrongAnswerBook;
+
+class AppModel : public std::enable_shared_from_this<AppModel> {
+    struct Passkey {};
+
+public:
+    enum class SyncStatus { idle, syncing, synced, error };
+    enum class Property {
+        user, authError, glossLang, selectedLevel, dueQueue, isOfflineDeck, onDeckChanged,
+        syncStatus, lastSyncedAt, pendingSyncCount,
+    };
+    using DeckChanged = std::function<void(const std::vector<Card>&)>;
+    using Observer = std::function<void(Property)>;
+    using ProgressStats = velmarin::ProgressStats;
+    using WeakItem = velmarin::WeakItem;
+
+    static constexpr std::chrono::seconds kSyncDebounce{4};
+    static constexpr const char* kSignedOutUserId = "default_user";
+    static constexpr const char* kDeviceType = "ios";
+    static constexpr const char* kOsName = "iOS";
+    static constexpr std::int64_t kDeckLimit = 200;
+    static constexpr std::size_t kSnapshotLimit = 64;
+    // Later than any due date the scheduler gives (at most 100 years ahead), yet within the clock's
+    // range (nanoseconds since 1970 end in 2262): a due list up to it holds every vault row.
+    static constexpr runtime::WallTime kDistantFuture{std::chrono::hours(24 * 365 * 230)};
+
+    static constexpr const char* kGlossLangKey = "velmarin_gloss_lang";
+    static constexpr const char* kSelectedLevelKey = "velmarin_selected_level";
+    static constexpr const char* kDeviceIdKey = "velmarin_device_id";
+    static constexpr const char* kEmailKey = "velmarin_email";
+
+    // api: none builds a client on VelmarinAPI::configuredBase() (production, or VELMARIN_SERVER_URL).
+    // standardDefaults: the store of the streak and the sync queue (tests give their own).
+    // Must be called on the main actor.
+    static std::shared_ptr<AppModel> create(
+        std::shared_ptr<VelmarinAPI> api = nullptr,
+        std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::standard(),
+        std::shared_ptr<platform::DefaultsStore> standardDefaults = platform::DefaultsStore::standard());
+
+    AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<platform::DefaultsStore> defaults,
+             std::shared_ptr<platform::DefaultsStore> standardDefaults);
+    ~AppModel();
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // --- Published state -------------------------------------------------------------------------
+    const std::optional<UserDTO>& user() const { return user_; }
+    bool isLoggedIn() const { return user_.has_value(); }
+    const std::optional<std::string>& authError() const { return authError_; }
+    const std::string& glossLang() const { return glossLang_; }
+    const std::string& selectedLevel() const { return selectedLevel_; }
+    const DueQueue& dueQueue() const { return dueQueue_; }
+    bool isOfflineDeck() const { return isOfflineDeck_; }
+    SyncStatus syncStatus() const { return syncStatus_; }
+    const std::optional<runtime::WallTime>& lastSyncedAt() const { return lastSyncedAt_; }
+    std::int64_t pendingSyncCount() const { return pendingSyncCount_; }
+    const std::string& deviceId() const { return deviceId_; }
+
+    std::uint64_t addObserver(Observer observer);
+    void removeObserver(std::uint64_t id);
+
+    // Set once by passive learning: hears the cards of every new deck, in the deck's stored order.
+    void setOnDeckChanged(DeckChanged callback);
+    void setPassiveSurfaces(PassiveSurfaces surfaces) { surfaces_ = std::move(surfaces); }
+
+    // --- Stores, fixed for the model's life -------------------------------------------------------
+    const std::shared_ptr<VelmarinAPI>& api() const { return api_; }
+    const std::shared_ptr<ReviewCache>& reviewCache() const { return reviewCache_; }
+    const std::shared_ptr<SyncStore>& sync() const { return sync_; }
+    const std::shared_ptr<ExamHistory>& examHistory() const { return examHistory_; }
+    const std::shared_ptr<ExplainService>& explain() const { return explain_; }
+    WrongAnswerBook& wrongBook() { return *wrongBook_; }
+    SavedItemsStore& savedItems() { return *savedItems_; }
+    StreakStore& streak() { return *streak_; }
+
+    // --- Settings ---------------------------------------------------------------------------------
+    // Stores the language on every set; a new language re-resolves the deck's meanings, tells
+    // onDeckChanged and hands the new language to the explanation service.
+    void setGlossLang(std::string lang);
+    // Any text is accepted and stored; the deck is not reloaded.
+    void selectLevel(std::string level);
+    // A card's or DTO's picture path against the study server (VelmarinAPI::imageURL). Any thread.
+    std::optional<std::string> imageURL(const std::optional<std::string>& path) const;
+
+    // --- Review recording and sync ----------------------------------------------------------------
+    // The one sink of every rating: counts the streak now; stores the card as given in the review
+    // cache and queues its log in a task; restarts the 4 s wait before the next exchange.
+    void recordReview(const Card& card, Rating rating);
+    // One exchange with the server; its outcome goes to syncStatus. Never fails.
+    runtime::Task<void> syncNow();
+    // Drops the waiting debounce and syncs at once.
+    runtime::Task<void> flushSync();
+
+    // --- Decks ------------------------------------------------------------------------------------
+    // The selected level's vocabulary from the server (at most 200), into the vault, with memory from
+    // the vault's due rows, else the review cache; on a server failure the vault's due cards of the
+    // level, else the cached cards of the level (isOfflineDeck true); with neither, authError.
+    runtime::Task<void> loadDeck();
+    // The cards of lesson `lessonNo` of the course "jlpt-<level in lower case>", hydrated; empty on
+    // any failure.
+    runtime::Task<std::vector<Card>> lessonDeck(std::string level, std::int64_t lessonNo);
+    // The same cards in order, upserted into the vault, each with the vault's due memory, else the
+    // review cache's, else its own.
+    runtime::Task<std::vector<Card>> hydrateDeck(std::vector<Card> cards);
+
+    // --- Accounts ---------------------------------------------------------------------------------
+    // Success: user set, "velmarin_email" stored, one exchange, then (sign-ins only) the signed-in
+    // identity handed to the explanation service and the synced stores. Failure: authError.
+    runtime::Task<void> login(std::string email, std::string password);
+    runtime::Task<void> loginOAuth(std::string provider, std::string email, std::optional<std::string> name,
+                                   std::optional<std::string> token, std::optional<std::string> avatarUrl);
+    runtime::Task<void> registerAccount(std::string email, std::string password, std::string name);
+    // Tells the server (failure ignored), forgets the user and the explanation service's settings.
+    runtime::Task<void> logout();
+
+    // --- Widget ratings ---------------------------------------------------------------------------
+    // Applies the ratings queued by the widget extension: each is reviewed in the vault at the time it
+    // was given and recorded like any other rating; a rating whose card is neither in the deck nor in
+    // the snapshot goes back to the queue for a later drain; one that can never apply (a rating
+    // outside 1 to 4, an item key of no known kind) is dropped with a log line. Runs without
+    // suspending.
+    void drainWidgetReviews();
+
+    // --- Progress ---------------------------------------------------------------------------------
+    // Statistics over every vault row; empty statistics without a vault.
+    ProgressStats progressStats(const std::optional<GlossTable>& gloss) const;
+    // One card per weak item, in order: the cached card, else one built from the item; hydrated.
+    runtime::Task<std::vector<Card>> weakDeck(std::vector<WeakItem> items);
+
+    // Tasks the model started itself and that have not finished (the host and tests wait on it).
+    std::size_t activeTasks() const { return activeTasks_; }
+
+private:
+    void start();
+    runtime::Task<void> bootstrapStores();
+    runtime::Task<void> updateExplainCloud();
+
+    // Runs `work` on the main actor's next turns, holding the model until it ends.
+    void spawnRetained(runtime::Task<void> work);
+    static runtime::Task<void> retained(std::shared_ptr<AppModel> self, runtime::Task<void> work);
+
+    runtime::Task<void> storeReviews();
+    void scheduleSyncPush();
+    void applySyncedCards(const std::vector<CardSyncDTO>& cards);
+    void applyDeletedCards(const std::vector<std::string>& keys);
+
+    runtime::Task<void> signIn(APIResult<UserDTO> reply, std::string email, bool bindServices);
+    std::string deviceName() const;
+
+    std::vector<Card> vaultDueCards() const;
+    std::map<std::string, MemoryState> vaultMemoryMap() const;
+
+    void publishDeck(std::vector<Card> cards, bool offline);
+    void callDeckChanged(const std::vector<Card>& cards);
+
+    // Sets a published property; an equal value is no change and notifies no one.
+    template <class T>
+    void assign(T& field, T value, Property property) {
+        if (field == value) return;
+        field = std::move(value);
+        notify(property);
+    }
+    void setDueQueue(DueQueue queue);
+    void notify(Property property);
+
+    // Constant after construction.
+    const std::shared_ptr<VelmarinAPI> api_;
+    const std::shared_ptr<platform::DefaultsStore> defaults_;
+    const std::shared_ptr<ReviewCache> reviewCache_;
+    const std::shared_ptr<SyncStore> sync_;
+    const std::shared_ptr<ExamHistory> examHistory_;
+    const std::shared_ptr<ExplainCache> explainCache_;
+    const std::shared_ptr<ExplainService> explain_;
+    const std::unique_ptr<WrongAnswerBook> wrongBook_;
+    const std::unique_ptr<SavedItemsStore> savedItems_;
+    const std::unique_ptr<StreakStore> streak_;
+    std::string deviceId_;
+
+    // Main actor only.
+    std::optional<UserDTO> user_;
+    std::optional<std::string> authError_;
+    std::string glossLang_;
+    std::string selectedLevel_;
+    DueQueue dueQueue_;
+    bool isOfflineDeck_ = false;
+    DeckChanged onDeckChanged_;
+    SyncStatus syncStatus_ = SyncStatus::idle;
+    std::optional<runtime::WallTime> lastSyncedAt_;
+    std::int64_t pendingSyncCount_ = 0;
+    runtime::Debouncer syncPush_{kSyncDebounce};
+    PassiveSurfaces surfaces_;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserverId_ = 0;
+    std::size_t activeTasks_ = 0;
+    std::deque<std::pair<Card, Rating>> unstoredReviews_;
+    bool storingReviews_ = false;
+};
+
+// "idle", "syncing", "synced", "error"; any other text gives none.
+std::string_view rawValue(AppModel::SyncStatus status);
+std::optional<AppModel::SyncStatus> syncStatusFromRaw(std::string_view raw);
+
+}  // namespace velmarin

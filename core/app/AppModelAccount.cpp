@@ -1,0 +1,86 @@
+// AppModel: signing in with a password or a provider, registering and signing out.
+#include "app/AppModel.h"
+
+#include <unistd.h>
+
+#include "ai/ExplainService.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+using platform::Log;
+
+namespace {
+constexpr const char* kLogCategory = "app-account";
+}  // namespace
+
+// What the platform calls the device's name; here the machine's host name.
+std::string AppModel::deviceName() const {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "Linux";
+    return name;
+}
+
+runtime::Task<void> AppModel::login(std::string email, std::string password) {
+    assign(authError_, std::optional<std::string>(), Property::authError);
+    auto request = runtime::onBackground(
+        [api = api_, email, password, deviceId = deviceId_, name = deviceName()] {
+            return api->login(email, password, deviceId, kDeviceType, name, kOsName);
+        });
+    auto reply = co_await request;
+    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/true);
+    co_await signingIn;
+}
+
+runtime::Task<void> AppModel::loginOAuth(std::string provider, std::string email, std::optional<std::string> name,
+                                         std::optional<std::string> token, std::optional<std::string> avatarUrl) {
+    assign(authError_, std::optional<std::string>(), Property::authError);
+    auto request = runtime::onBackground(
+        [api = api_, provider, email, name, token, avatarUrl, deviceId = deviceId_, device = deviceName()] {
+            return api->loginOAuth(provider, email, name, token, avatarUrl, deviceId, kDeviceType, device, kOsName);
+        });
+    auto reply = co_await request;
+    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/true);
+    co_await signingIn;
+}
+
+// A registration always asks for N5, whatever level is selected; it sends no device fields and
+// binds no services until the next sign-in or change of gloss language.
+runtime::Task<void> AppModel::registerAccount(std::string email, std::string password, std::string name) {
+    assign(authError_, std::optional<std::string>(), Property::authError);
+    auto request = runtime::onBackground(
+        [api = api_, email, password, name] { return api->registerAccount(email, password, name, "N5"); });
+    auto reply = co_await request;
+    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/false);
+    co_await signingIn;
+}
+
+runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email, bool bindServices) {
+    if (!reply) {
+        assign(authError_, std::optional<std::string>(reply.error().errorDescription()), Property::authError);
+        co_return;
+    }
+    assign(user_, std::optional<UserDTO>(std::move(*reply)), Property::user);
+    defaults_->setString(kEmailKey, email);  // exactly as typed
+    auto exchange = syncNow();
+    co_await exchange;
+    if (bindServices) {
+        auto binding = updateExplainCloud();
+        co_await binding;
+    }
+}
+
+runtime::Task<void> AppModel::logout() {
+    if (user_) {
+        auto signOut = runtime::onBackground(
+            [api = api_, email = user_->email, deviceId = deviceId_] { return api->logout(email, deviceId); });
+        auto reply = co_await signOut;
+        if (!reply) Log::info(kLogCategory, "sign-out not confirmed by the server: " + reply.error().errorDescription());
+    }
+    assign(user_, std::optional<UserDTO>(), Property::user);
+    auto cloudCleared = runtime::onBackground(
+        [explain = explain_, lang = glossLang_] { explain->setCloud(nullptr, std::nullopt, std::nullopt, lang); });
+    co_await cloudCleared;
+}
+
+}  // namespace velmarin

@@ -1,0 +1,154 @@
+// AppModel: review recording and the exchange with the study server.
+#include "app/AppModel.h"
+
+#include "app/ItemKey.h"
+#include "models/CurrentTime.h"
+#include "native/NativeCore.h"
+#include "stores/ReviewCache.h"
+#include "stores/StreakStore.h"
+#include "stores/SyncStore.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+using platform::Log;
+
+namespace {
+constexpr const char* kLogCategory = "app-sync";
+
+MemoryState memoryOf(const CardSyncDTO& state) {
+    MemoryState memory;
+    memory.stability = state.stability;
+    memory.difficulty = state.difficulty;
+    memory.reps = state.reps;
+    memory.lapses = state.lapses;
+    memory.fsrsState = state.fsrsState;
+    memory.due = state.dueDate;
+    memory.lastReview = state.lastReview;
+    return memory;
+}
+runtime::Task<void> updateCachedMemories(std::shared_ptr<ReviewCache> cache,
+                                         std::vector<std::pair<std::string, MemoryState>> memories) {
+    auto cacheUpdate = runtime::onBackground([cache, memories] {
+        for (const auto& [key, memory] : memories) cache->updateMemory(key, memory);
+    });
+    co_await cacheUpdate;
+}
+
+runtime::Task<void> removeCached(std::shared_ptr<ReviewCache> cache, std::vector<std::string> keys) {
+    auto cacheRemoval = runtime::onBackground([cache, keys] {
+        for (const std::string& key : keys) cache->remove(key);
+    });
+    co_await cacheRemoval;
+}
+}  // namespace
+
+void AppModel::recordReview(const Card& card, Rating rating) {
+    streak_->recordReview(currentWallTime());
+    unstoredReviews_.emplace_back(card, rating);
+    if (!storingReviews_) {
+        storingReviews_ = true;
+        spawnRetained(storeReviews());
+    }
+    scheduleSyncPush();
+}
+
+// One task stores the ratings one after the other, in the order they were given: separate tasks would
+// race on the pool, and two ratings of one card could reach the queue (and the server's replay)
+// swapped.
+runtime::Task<void> AppModel::storeReviews() {
+    while (!unstoredReviews_.empty()) {
+        auto [card, rating] = std::move(unstoredReviews_.front());
+        unstoredReviews_.pop_front();
+        auto cacheSave = runtime::onBackground([cache = reviewCache_, card] { cache->save(card); });
+        co_await cacheSave;
+        const runtime::WallTime at = currentWallTime();
+        auto enqueue = runtime::onBackground([sync = sync_, key = card.itemKey, rating, at] {
+            sync->enqueue(key, rating, at);
+            return sync->pendingCount();
+        });
+        const std::size_t count = co_await enqueue;
+        assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+    }
+    storingReviews_ = false;
+}
+
+void AppModel::scheduleSyncPush() {
+    syncPush_.schedule([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->spawnRetained(self->syncNow());
+    });
+}
+
+runtime::Task<void> AppModel::flushSync() {
+    syncPush_.cancel();
+    auto exchange = syncNow();
+    co_await exchange;
+}
+
+runtime::Task<void> AppModel::syncNow() {
+    const std::string userId = user_ ? user_->email : std::string(kSignedOutUserId);
+    assign(syncStatus_, SyncStatus::syncing, Property::syncStatus);
+
+    // The queue calls these on the pool thread of the exchange; they only hand the work to the main
+    // actor, and do nothing once the model is gone.
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    SyncStore::ApplyCards apply = [weak](const std::vector<CardSyncDTO>& cards) {
+        runtime::MainActor::post([weak, cards] {
+            if (auto self = weak.lock()) self->applySyncedCards(cards);
+        });
+    };
+    SyncStore::ApplyDeleted applyDeleted = [weak](const std::vector<std::string>& keys) {
+        runtime::MainActor::post([weak, keys] {
+            if (auto self = weak.lock()) self->applyDeletedCards(keys);
+        });
+    };
+    auto exchange = runtime::onBackground(
+        [sync = sync_, api = api_, userId, deviceId = deviceId_, apply, applyDeleted] {
+            return sync->push(*api, userId, deviceId, deviceId, std::string(kDeviceType), apply, applyDeleted);
+        });
+    auto pushed = co_await exchange;
+    if (!pushed) {
+        Log::info(kLogCategory, "sync failed: " + pushed.error().errorDescription());
+        assign(syncStatus_, SyncStatus::error, Property::syncStatus);
+        co_return;
+    }
+    assign(syncStatus_, SyncStatus::synced, Property::syncStatus);
+    auto queueState = runtime::onBackground(
+        [sync = sync_] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
+    auto [last, count] = co_await queueState;
+    assign(lastSyncedAt_, last, Property::lastSyncedAt);
+    assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+}
+
+void AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
+    std::vector<std::pair<std::string, MemoryState>> memories;
+    for (const CardSyncDTO& state : cards) {
+        auto parts = splitItemKey(state.itemKey);
+        if (!parts) {
+            Log::info(kLogCategory, "synced state of \"" + state.itemKey + "\" skipped: not a type and a key");
+            continue;
+        }
+        // The vault keeps a row changed at the same time or later; a vault that is not open says so.
+        auto written = NativeCore::vaultApply(parts->first, parts->second, state);
+        if (!written) Log::debug(kLogCategory, "synced state not in the vault: " + written.error().message);
+        memories.emplace_back(state.itemKey, memoryOf(state));
+    }
+    if (memories.empty()) return;
+    spawnRetained(updateCachedMemories(reviewCache_, std::move(memories)));
+}
+
+void AppModel::applyDeletedCards(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        auto parts = splitItemKey(key);
+        if (!parts) continue;  // never a vault row; it still leaves the cache and the deck below
+        auto deleted = NativeCore::vaultDelete(parts->first, parts->second);
+        if (!deleted) Log::debug(kLogCategory, "deleted item not removed from the vault: " + deleted.error().message);
+    }
+    spawnRetained(removeCached(reviewCache_, keys));
+    DueQueue queue = dueQueue_;
+    queue.remove(std::set<std::string>(keys.begin(), keys.end()));
+    setDueQueue(std::move(queue));
+    callDeckChanged(dueQueue_.cards);
+}
+
+}  // namespace velmarin

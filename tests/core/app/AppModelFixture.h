@@ -1,0 +1,105 @@
+#pragma once
+// AppModelFixture: an AppModel in a temporary home (app folder, vault, app-group folder), on a manual
+// clock that starts at the real time (the vault stamps new rows with the real time), with in-memory
+// settings, talking to a local study server on a free loopback port. The server can be stopped and
+// started again on the same port with the same data, to show the model offline and back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "StudyServer.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "app/AppModel.h"
+#include "system/DefaultsStore.h"
+
+namespace velmarin::testing {
+
+// A card built field by field (designated initialisers would have to name every field).
+inline Card makeCard(std::string itemKey, std::string expression, std::string meaning, std::string level,
+                     CardKind kind = CardKind::vocab) {
+    Card card;
+    card.itemKey = std::move(itemKey);
+    card.kind = kind;
+    card.expression = std::move(expression);
+    card.meaning = std::move(meaning);
+    card.level = std::move(level);
+    return card;
+}
+
+// Runs a task the way a caller on the main actor awaits it, serving the loop until it ends.
+template <class T>
+T runTask(TestRuntime& runtime, runtime::Task<T> task) {
+    std::optional<T> result;
+    runtime::spawn([](runtime::Task<T> work, std::optional<T>& out) -> runtime::Task<void> {
+        out.emplace(co_await work);
+    }(std::move(task), result));
+    EXPECT_TRUE(runtime.runUntil([&] { return result.has_value(); }));
+    return std::move(*result);
+}
+
+inline void runTask(TestRuntime& runtime, runtime::Task<void> task) {
+    bool done = false;
+    runtime::spawn([](runtime::Task<void> work, bool& finished) -> runtime::Task<void> {
+        co_await work;
+        finished = true;
+    }(std::move(task), done));
+    EXPECT_TRUE(runtime.runUntil([&] { return done; }));
+}
+
+class AppModelFixture : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (model) settle();
+        model.reset();
+        runtime.runUntilIdle();
+    }
+
+    // Starts the study server (again on the same port after stopServer, with the same data).
+    void startServer(std::optional<std::filesystem::path> contentFolder = std::nullopt) {
+        auto options = studyserver::ServerOptions::defaults();
+        if (contentFolder) options.contentFolder = *contentFolder;
+        options.dataFolder = serverData.path();
+        options.port = port;
+        options.now = [clock = &runtime.clock()] { return clock->wallNow(); };
+        auto started = studyserver::StudyServer::start(options);
+        ASSERT_TRUE(started) << started.error().message;
+        server = std::move(*started);
+        port = server->port();
+    }
+    void stopServer() {
+        server->stop();
+        server->waitUntilStopped();
+        server.reset();
+    }
+    std::string apiBase() const { return "http://127.0.0.1:" + std::to_string(port) + "/api/v1"; }
+
+    void makeModel() {
+        model = AppModel::create(std::make_shared<VelmarinAPI>(apiBase(), std::chrono::milliseconds(5000)),
+                                 defaults, standardDefaults);
+        settle();
+    }
+    // Serves the loop until every task the model started has ended.
+    void settle() { ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; })); }
+
+    std::vector<studyserver::SeenRequest> requestsTo(const std::string& path) const {
+        std::vector<studyserver::SeenRequest> found;
+        for (auto& request : server->seenRequests())
+            if (request.path == "/api/v1/" + path) found.push_back(request);
+        return found;
+    }
+
+    HomeOverride home;
+    TestRuntime runtime{std::chrono::system_clock::now()};
+    TempFolder serverData;
+    std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::inMemory();
+    std::shared_ptr<platform::DefaultsStore> standardDefaults = platform::DefaultsStore::inMemory();
+    std::unique_ptr<studyserver::StudyServer> server;
+    int port = 0;
+    std::shared_ptr<AppModel> model;
+};
+
+}  // namespace velmarin::testing

@@ -1,0 +1,113 @@
+// The exchange's edges, against a server whose answers the test writes: odd item keys in the server's
+// states and deletions, a failing exchange, and a flush that takes the debounce's place.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "../stores/ScriptedServer.h"
+#include "AppModelFixture.h"
+#include "stores/ReviewCache.h"
+#include "stores/SyncStore.h"
+
+using namespace velmarin;
+using namespace velmarin::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kState = R"({"item_key":"%s","stability":7.5,"difficulty":4.2,"fsrs_state":1,"reps":4,"lapses":1,)"
+                     R"("due_date":"2030-01-02T03:04:05.000Z","last_review":"2029-12-30T00:00:00Z",)"
+                     R"("updated_at":"2029-12-30T00:00:00Z"})";
+
+std::string state(const std::string& key) {
+    std::string text = kState;
+    text.replace(text.find("%s"), 2, key);
+    return text;
+}
+
+class AppModelSync : public AppModelFixture {
+protected:
+    void SetUp() override {
+        scripted.on("GET", "vocab/search", [](const ScriptedServer::Request&) { return ScriptedServer::Reply{503, "bảo trì"}; });
+        model = AppModel::create(std::make_shared<VelmarinAPI>(scripted.base(), std::chrono::milliseconds(5000)),
+                                 defaults, standardDefaults);
+        settle();
+    }
+    std::size_t pushes() const {
+        std::size_t count = 0;
+        for (const auto& request : scripted.requests())
+            if (request.path == "/api/v1/sync/push") ++count;
+        return count;
+    }
+    ScriptedServer scripted;
+};
+
+}  // namespace
+
+TEST_F(AppModelSync, StatesAndDeletionsWithOddKeys) {
+    // An offline deck made of cached cards, among them keys that are no "<type>:<key>".
+    for (const char* key : {"nocolon", "plain", "vocab:5"}) model->reviewCache()->save(makeCard(key, key, "nghĩa", "N5"));
+    runTask(runtime, model->loadDeck());
+    ASSERT_EQ(model->dueQueue().count(), 3u);
+    std::vector<std::vector<Card>> decks;
+    model->setOnDeckChanged([&](const std::vector<Card>& cards) { decks.push_back(cards); });
+
+    scripted.on("POST", "sync/push", [](const ScriptedServer::Request&) {
+        return ScriptedServer::Reply{200, R"({"server_time":"2029-12-31T00:00:00Z","logs_accepted":0,"updated_cards":[)" +
+                                              state("plain") + "," + state("vocab:5") + "," + state("grammar:9") +
+                                              R"(],"deleted_cards":["nocolon"]})"};
+    });
+    runTask(runtime, model->syncNow());
+    settle();
+
+    EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::synced);
+    // "plain" does not split: its state reaches neither the vault nor the cache.
+    EXPECT_EQ(model->reviewCache()->memory("plain")->reps, 0);
+    auto memory = model->reviewCache()->memory("vocab:5");
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->reps, 4);
+    EXPECT_DOUBLE_EQ(memory->stability, 7.5);
+    EXPECT_TRUE(memory->lastReview.has_value());
+    EXPECT_EQ(model->reviewCache()->memory("grammar:9"), std::nullopt);  // not cached: the vault only
+    // A deleted key without a colon never reaches the vault but still leaves the cache and the deck.
+    EXPECT_EQ(model->reviewCache()->memory("nocolon"), std::nullopt);
+    ASSERT_EQ(decks.size(), 1u);
+    ASSERT_EQ(decks[0].size(), 2u);
+    EXPECT_EQ(decks[0][0].itemKey, "plain");
+    EXPECT_EQ(model->dueQueue().cards, decks[0]);
+    EXPECT_EQ(model->lastSyncedAt(), model->sync()->lastSyncedAt());
+}
+
+TEST_F(AppModelSync, AFailedExchangeKeepsEverything) {
+    scripted.on("POST", "sync/push", [](const ScriptedServer::Request&) { return ScriptedServer::Reply{500, "lỗi"}; });
+    model->recordReview(makeCard("vocab:1", "先生", "giáo viên", "N5"), Rating::easy);
+    settle();
+    runtime.advance(4s);
+    settle();
+    EXPECT_EQ(pushes(), 1u);
+    EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::error);
+    EXPECT_EQ(model->pendingSyncCount(), 1);
+    EXPECT_EQ(model->lastSyncedAt(), std::nullopt);
+    EXPECT_NE(readText(model->sync()->file()).find("vocab:1"), std::string::npos);
+    runtime.advance(1min);  // no retry of its own
+    settle();
+    EXPECT_EQ(pushes(), 1u);
+}
+
+TEST_F(AppModelSync, AFlushDuringTheWaitSendsAtOnceAndTheWaitSendsNothing) {
+    std::atomic<int> logsSent{0};
+    scripted.on("POST", "sync/push", [&](const ScriptedServer::Request& request) {
+        logsSent += int(nlohmann::json::parse(request.body)["new_logs"].size());
+        return ScriptedServer::Reply{200, R"({"server_time":"2029-12-31T00:00:00Z","logs_accepted":1,"updated_cards":[]})"};
+    });
+    model->recordReview(makeCard("vocab:1", "先生", "giáo viên", "N5"), Rating::good);
+    settle();
+    runtime.advance(2s);
+    runTask(runtime, model->flushSync());
+    EXPECT_EQ(pushes(), 1u);
+    EXPECT_EQ(logsSent, 1);
+    EXPECT_EQ(model->pendingSyncCount(), 0);
+    runtime.advance(10s);
+    settle();
+    EXPECT_EQ(pushes(), 1u);
+}
