@@ -1,0 +1,254 @@
+// Host, events: what the page and the inspector send (tap, press, drag, key, text, submit, focus,
+// selection, stepper, image phase, back), each dispatched to the last rendered tree, then a render.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/MainActor.h"
+#include "ui/HostInternal.h"
+
+namespace velmarin::ui {
+
+namespace {
+bool isTappable(const Node& node) {
+    return node.kind == Kind::button || node.kind == Kind::toggle || node.kind == Kind::navigationLink ||
+           node.modifier<mod::OnTap>() != nullptr;
+}
+}  // namespace
+
+bool Host::dispatch(const std::function<bool()>& handler) {
+    View keepAlive = root_;
+    auto keepPresentations = presentations_;
+    Host* previous = detail::activeHost();
+    detail::activeHost() = this;
+    const bool handled = handler();
+    detail::activeHost() = previous ? previous : this;
+    render();
+    return handled;
+}
+
+const Node* Host::nearest(const std::string& key, const std::function<bool(const Node&)>& test) const {
+    for (const Node* node = find(key); node; node = node->parent)
+        if (test(*node)) return node;
+    return nullptr;
+}
+
+bool Host::isEnabled(const Node& node) const {
+    if (node.covered) return false;
+    for (const Node* n = &node; n; n = n->parent)
+        for (const auto& m : n->modifiers)
+            if (const auto* disabled = std::get_if<mod::Disabled>(&m); disabled && disabled->disabled) return false;
+    return true;
+}
+
+static bool hasPrefix(const std::string& key, const std::string& prefix) {
+    return key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
+           (key.size() == prefix.size() || key[prefix.size()] == '/');
+}
+
+bool Host::tap(const std::string& key) {
+    return dispatch([&] {
+        const Node* node = nearest(key, isTappable);
+        if (!node || !isEnabled(*node)) return false;
+        switch (node->kind) {
+            case Kind::button: {
+                auto action = node->action;
+                Binding<bool> dismissAlert;
+                for (const auto& p : presentations_)
+                    if (p.kind != Presentation::Kind::sheet && hasPrefix(node->key, p.content.node().key))
+                        dismissAlert = p.isPresented;
+                if (action) action();
+                if (dismissAlert) dismissAlert.set(false);
+                return true;
+            }
+            case Kind::toggle:
+                if (node->flag) node->flag.set(!node->flag.get());
+                return true;
+            case Kind::navigationLink: {
+                const Node* stack = node->parent;
+                while (stack && stack->kind != Kind::navigationStack) stack = stack->parent;
+                if (!stack || !node->label) return false;
+                record(stack->key).pushed.push_back(*node->label);
+                return true;
+            }
+            default: {
+                auto action = node->modifier<mod::OnTap>()->action;
+                if (action) action();
+                return true;
+            }
+        }
+    });
+}
+
+bool Host::pressBegan(const std::string& key) {
+    return dispatch([&] {
+        bool handled = false;
+        if (const Node* button = nearest(key, [](const Node& n) { return n.kind == Kind::button; });
+            button && isEnabled(*button)) {
+            pressed_[button->key] = true;
+            handled = true;
+        }
+        if (const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::OnLongPress>() != nullptr; });
+            node && isEnabled(*node)) {
+            const auto* press = node->modifier<mod::OnLongPress>();
+            if (press->pressing) press->pressing(true);
+            auto action = press->action;
+            auto& entry = record(node->key);
+            entry.longPress.cancel();
+            entry.longPress = runtime::MainActor::after(
+                std::chrono::duration_cast<runtime::Duration>(std::chrono::duration<double>(press->minimumDuration)),
+                [action] { if (action) action(); });
+            handled = true;
+        }
+        return handled;
+    });
+}
+
+bool Host::pressEnded(const std::string& key) {
+    return dispatch([&] {
+        bool handled = false;
+        if (const Node* button = nearest(key, [](const Node& n) { return n.kind == Kind::button; }))
+            handled = pressed_.erase(button->key) > 0;
+        if (const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::OnLongPress>() != nullptr; })) {
+            auto it = records_.find(node->key);
+            if (it != records_.end()) it->second->longPress.cancel();
+            if (auto pressing = node->modifier<mod::OnLongPress>()->pressing) pressing(false);
+            handled = true;
+        }
+        return handled;
+    });
+}
+
+bool Host::drag(const std::string& key, DragValue value, bool ended) {
+    return dispatch([&] {
+        const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::Drag>() != nullptr; });
+        if (!node || !isEnabled(*node)) return false;
+        const auto* drag = node->modifier<mod::Drag>();
+        auto& entry = record(node->key);
+        const double distance = std::hypot(value.translationX, value.translationY);
+        if (!entry.dragging && distance < drag->minimumDistance) return false;  // not a drag (yet)
+        if (ended) {
+            entry.dragging = false;
+            if (drag->ended) drag->ended(value);
+        } else {
+            entry.dragging = true;
+            if (drag->changed) drag->changed(value);
+        }
+        return true;
+    });
+}
+
+namespace {
+// The first enabled button with the shortcut, in the order the views are drawn, modifier content last.
+const Node* findShortcut(const Host& host, const Node& node, const std::string& key) {
+    if (node.covered) return nullptr;
+    if (node.kind == Kind::button) {
+        for (const auto* shortcut : node.modifiersOf<mod::KeyboardShortcut>())
+            if (shortcut->key == key && shortcut->modifiers.empty() && host.isEnabled(node)) return &node;
+    }
+    for (const auto& child : node.children)
+        if (const Node* found = findShortcut(host, child.node(), key)) return found;
+    for (const auto& m : node.modifiers) {
+        const View* content = nullptr;
+        if (const auto* background = std::get_if<mod::Background>(&m)) content = background->content.get();
+        if (const auto* overlay = std::get_if<mod::Overlay>(&m)) content = overlay->content.get();
+        if (content)
+            if (const Node* found = findShortcut(host, content->node(), key)) return found;
+        if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
+            for (const auto& item : toolbar->items)
+                if (const Node* found = findShortcut(host, item.node(), key)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// A key goes first to the key-press handlers around the focused view, innermost first; a key-down
+// nobody handled there runs exactly one keyboard shortcut: in the topmost presentation if one is up.
+bool Host::key(const std::string& keyName, KeyPhase phase) {
+    return dispatch([&] {
+        for (const Node* node = find(focusedKey_); node; node = node->parent) {
+            for (const auto* press : node->modifiersOf<mod::OnKeyPress>()) {
+                const bool keyMatches = press->keys.empty() ||
+                                        std::find(press->keys.begin(), press->keys.end(), keyName) != press->keys.end();
+                const bool phaseMatches = std::find(press->phases.begin(), press->phases.end(), phase) != press->phases.end();
+                if (keyMatches && phaseMatches && press->action(keyName, phase) == KeyPressResult::handled) return true;
+            }
+        }
+        if (phase != KeyPhase::down) return false;
+        const Node& scope = presentations_.empty() ? root() : presentations_.back().content.node();
+        const Node* button = findShortcut(*this, scope, keyName);
+        if (!button) return false;
+        auto action = button->action;
+        if (action) action();
+        return true;
+    });
+}
+
+bool Host::setText(const std::string& key, const std::string& text) {
+    return dispatch([&] {
+        const Node* node = find(key);
+        if (!node || !node->textValue || !isEnabled(*node)) return false;
+        node->textValue.set(text);
+        return true;
+    });
+}
+
+bool Host::submit(const std::string& key) {
+    return dispatch([&] {
+        const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::OnSubmit>() != nullptr; });
+        if (!node) return false;
+        auto action = node->modifier<mod::OnSubmit>()->action;
+        if (action) action();
+        return true;
+    });
+}
+
+bool Host::focus(const std::string& key) {
+    return dispatch([&] {
+        if (key == focusedKey_) return false;
+        if (const Node* old = find(focusedKey_))
+            for (const auto* focused : old->modifiersOf<mod::Focused>()) focused->isFocused.set(false);
+        focusedKey_ = key;
+        if (const Node* node = find(key))
+            for (const auto* focused : node->modifiersOf<mod::Focused>()) focused->isFocused.set(true);
+        return true;
+    });
+}
+
+bool Host::select(const std::string& key, std::size_t index) {
+    return dispatch([&] {
+        const Node* node = find(key);
+        if (!node || !node->select || !isEnabled(*node)) return false;
+        node->select(index);
+        return true;
+    });
+}
+
+bool Host::step(const std::string& key, int direction) {
+    return dispatch([&] {
+        const Node* node = find(key);
+        if (!node || node->kind != Kind::stepper || !node->number || !isEnabled(*node)) return false;
+        const double next = std::clamp(node->number.get() + direction * node->step, node->minimum, node->maximum);
+        node->number.set(next);
+        return true;
+    });
+}
+
+bool Host::imagePhase(const std::string& key, ImagePhase phase) {
+    return dispatch([&] {
+        auto it = records_.find(key);
+        if (it == records_.end()) return false;
+        it->second->phase = phase;
+        return true;
+    });
+}
+
+bool Host::back(const std::string& stackKey) {
+    return dispatch([&] {
+        auto it = records_.find(stackKey);
+        if (it == records_.end() || it->second->pushed.empty()) return false;
+        it->second->pushed.pop_back();
+        return true;
+    });
+}
+
+}  // namespace velmarin::ui

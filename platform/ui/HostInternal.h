@@ -1,0 +1,42 @@
+#pragma once
+// What the host keeps per identity between renders, and what a resolve pass carries down the tree.
+// Internal to the UI layer (Host.cpp, HostEvents.cpp). Main actor only.
+
+#include <optional>
+#include <typeindex>
+#include <vector>
+
+#include "runtime/RunLoop.h"
+#include "ui/Host.h"
+
+namespace velmarin::ui {
+
+struct Host::Record {
+    std::uint64_t seen = 0;
+    bool appeared = false;
+    std::type_index stateType = typeid(void);
+    std::unique_ptr<StateBox> state;
+    std::vector<AnyValue> changeValues, feedbackValues, animationValues, taskIds;
+    std::vector<runtime::CancellationToken> tasks;
+    std::vector<std::function<void()>> onDisappear;
+    std::optional<Transition> transition;
+    std::vector<View> pushed;
+    ImagePhase phase = ImagePhase::empty;
+    runtime::TimerHandle longPress;
+    bool dragging = false;
+    std::optional<double> rotation;
+    std::optional<Animation> repeatingRotation;
+};
+
+struct Host::Context {
+    EnvironmentValues values;
+    std::shared_ptr<const ButtonStyle> buttonStyle;
+    bool covered = false;
+};
+
+namespace detail {
+// The host that last rendered or dispatched: environment<T>() reads it outside a render.
+Host*& activeHost();
+}  // namespace detail
+
+}  // namespace velmarin::ui

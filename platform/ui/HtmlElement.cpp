@@ -1,0 +1,169 @@
+#include "ui/HtmlElement.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ui/HtmlRenderer.h"
+
+namespace velmarin::ui::html {
+
+std::string num(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4g", value);
+    return buffer;
+}
+std::string px(double value) { return num(value) + "px"; }
+
+std::string rgba(const Rgba& c) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "rgba(%d,%d,%d,%.4g)", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                  int(std::lround(c.b * 255)), c.a);
+    return buffer;
+}
+
+static const char* weightCss(Weight weight) {
+    static const char* kWeights[] = {"100", "200", "300", "400", "500", "600", "700", "800", "900"};
+    return kWeights[static_cast<int>(weight)];
+}
+
+std::string fontCss(const Font& font) {
+    std::string family;
+    switch (font.design()) {
+        case FontDesign::serif: family = "var(--serif)"; break;
+        case FontDesign::monospaced: family = "var(--mono)"; break;
+        default: family = "var(--sans)"; break;
+    }
+    std::string css = "font:" + std::string(font.weight() ? weightCss(*font.weight()) : "400") + " " + px(font.size()) +
+                      "/1.25 " + family + ";";
+    if (font.monospacedDigits()) css += "font-variant-numeric:tabular-nums;";
+    return css;
+}
+
+std::string radiusCss(const Shape& shape) {
+    if (shape.kind == ShapeKind::circle || shape.kind == ShapeKind::ellipse) return "border-radius:50%;";
+    if (shape.isCapsule()) return "border-radius:9999px;";
+    if (shape.kind == ShapeKind::roundedRectangle) return "border-radius:" + px(shape.cornerRadius) + ";";
+    return {};
+}
+
+const char* hAlign(HAlign a) { return a == HAlign::leading ? "flex-start" : a == HAlign::trailing ? "flex-end" : "center"; }
+const char* vAlign(VAlign a) {
+    switch (a) {
+        case VAlign::top: return "flex-start";
+        case VAlign::bottom: return "flex-end";
+        case VAlign::firstTextBaseline: return "baseline";
+        case VAlign::lastTextBaseline: return "last baseline";
+        default: return "center";
+    }
+}
+
+std::string curveCss(const Animation& a) {
+    switch (a.curve) {
+        case Animation::Curve::linear: return "linear";
+        case Animation::Curve::easeIn: return "ease-in";
+        case Animation::Curve::easeOut: return "ease-out";
+        case Animation::Curve::easeInOut: return "ease-in-out";
+        default: return a.dampingFraction < 1 ? "cubic-bezier(.34,1.3,.64,1)" : "cubic-bezier(.2,.8,.2,1)";
+    }
+}
+
+std::string Element::open() const {
+    std::string s = "<" + tag;
+    if (!cls.empty()) s += " class=\"" + cls + "\"";
+    std::string st = style;
+    if (!before.empty() || !after.empty()) st += "position:relative;isolation:isolate;";
+    if (!transforms.empty()) {
+        st += "transform:";
+        for (const auto& t : transforms) st += t + " ";
+        st += ";";
+    }
+    if (!filters.empty()) {
+        st += "filter:";
+        for (const auto& f : filters) st += f + " ";
+        st += ";";
+    }
+    if (opacity != 1) st += "opacity:" + num(opacity) + ";";
+    if (!st.empty()) s += " style=\"" + HtmlRenderer::escape(st) + "\"";
+    s += attrs + ">";
+    if (isVoid()) return s;
+    return s + before + inner;
+}
+std::string Element::close() const { return isVoid() ? std::string() : after + "</" + tag + ">"; }
+
+
+void attr(Element& e, const char* name, const std::string& value) {
+    e.attrs += std::string(" ") + name + "=\"" + HtmlRenderer::escape(value) + "\"";
+}
+
+BuiltinButtonStyle builtinStyle(const Node& node) {
+    for (const Node* n = &node; n; n = n->parent)
+        for (auto it = n->modifiers.rbegin(); it != n->modifiers.rend(); ++it)
+            if (const auto* style = std::get_if<mod::ButtonStyleMod>(&*it)) return style->custom ? BuiltinButtonStyle::plain : style->builtin;
+    return BuiltinButtonStyle::automatic;
+}
+
+const char* styleClass(BuiltinButtonStyle style) {
+    switch (style) {
+        case BuiltinButtonStyle::plain: return "s-plain";
+        case BuiltinButtonStyle::bordered: return "s-bordered";
+        case BuiltinButtonStyle::borderedProminent: return "s-prominent";
+        case BuiltinButtonStyle::glass: return "s-glass";
+        case BuiltinButtonStyle::glassProminent: return "s-glass s-prominent";
+        default: return "s-auto";
+    }
+}
+
+const std::string* navigationTitle(const Node& node) {
+    if (const auto* title = node.modifier<mod::NavigationTitle>()) return &title->title;
+    for (const auto& child : node.children)
+        if (const auto* found = navigationTitle(child.node())) return found;
+    return nullptr;
+}
+
+void collectToolbar(const Node& node, std::vector<const View*>& items) {
+    for (const auto& m : node.modifiers)
+        if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
+            for (const auto& item : toolbar->items) items.push_back(&item);
+    for (const auto& child : node.children) collectToolbar(child.node(), items);
+}
+
+// Views that take all the room offered along an axis, as the platform's spacers, shapes and
+// infinite frames do; a stack holding such a view grows with it.
+static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
+    if (node.covered) return false;
+    for (const auto* frame : node.modifiersOf<mod::Frame>()) {
+        const auto& fixed = axis == 'h' ? frame->width : frame->height;
+        const auto& max = axis == 'h' ? frame->maxWidth : frame->maxHeight;
+        if (max && std::isinf(*max)) return true;
+        if (fixed) return false;
+    }
+    switch (node.kind) {
+        case Kind::shape: return node.shape.kind != ShapeKind::path;
+        case Kind::hstack: case Kind::vstack: {
+            const Kind along = axis == 'h' ? Kind::hstack : Kind::vstack;
+            for (const auto& child : node.children) {
+                if (node.kind == along && child.node().kind == Kind::spacer) return true;
+                if (greedy(child.node(), axis, cache)) return true;
+            }
+            return false;
+        }
+        case Kind::zstack: case Kind::button: case Kind::component: case Kind::group: case Kind::navigationLink:
+            for (const auto& child : node.children)
+                if (greedy(child.node(), axis, cache)) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool greedy(const Node& node, char axis, GreedyCache& cache) {
+    const int shift = axis == 'h' ? 0 : 2;
+    std::uint8_t& entry = cache[&node];
+    if (entry & (1 << shift)) return entry & (2 << shift);
+    const bool result = greedyUncached(node, axis, cache);
+    cache[&node] |= static_cast<std::uint8_t>((1 << shift) | (result ? 2 << shift : 0));
+    return result;
+}
+
+
+}  // namespace velmarin::ui::html

@@ -1,0 +1,53 @@
+#pragma once
+// HtmlElement: the pieces the HTML renderer builds a page from: CSS values of colours, fonts, shapes
+// and curves, one element with its classes, style, attributes and layers, and the questions the
+// renderer asks of a node (its button style, its screen title, whether it takes all offered room).
+// Internal to the UI layer. Main actor only.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/View.h"
+
+namespace velmarin::ui::html {
+
+std::string num(double value);
+std::string px(double value);
+std::string rgba(const Rgba& color);
+std::string fontCss(const Font& font);
+std::string radiusCss(const Shape& shape);
+const char* hAlign(HAlign alignment);
+const char* vAlign(VAlign alignment);
+std::string curveCss(const Animation& animation);
+
+struct Element {
+    std::string tag = "div";
+    std::string cls;
+    std::string style;
+    std::string attrs;
+    std::string inner;
+    std::string before, after;  // background and overlay layers
+    std::vector<std::string> transforms, filters;
+    double opacity = 1;
+    bool padded = false, framed = false, decorated = false, moved = false;
+
+    std::string open() const;   // the opening tag, then the background layers and a leaf's content
+    std::string close() const;  // the overlay layers, then the closing tag
+    bool isVoid() const { return tag == "input" || tag == "hr"; }
+};
+
+void attr(Element& element, const char* name, const std::string& value);
+
+BuiltinButtonStyle builtinStyle(const Node& node);  // the nearest built-in style, itself or an ancestor's
+const char* styleClass(BuiltinButtonStyle style);
+const std::string* navigationTitle(const Node& node);
+void collectToolbar(const Node& node, std::vector<const View*>& items);
+
+// Views that take all the room offered along an axis ('h' or 'v'), as the platform's spacers, shapes
+// and infinite frames do; a stack holding such a view grows with it. Cached per render.
+using GreedyCache = std::unordered_map<const Node*, std::uint8_t>;
+bool greedy(const Node& node, char axis, GreedyCache& cache);
+
+}  // namespace velmarin::ui::html
