@@ -14,6 +14,8 @@
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "app/AppModel.h"
+#include "stores/SavedItemsStore.h"
+#include "stores/WrongAnswerBook.h"
 #include "system/DefaultsStore.h"
 
 namespace velmarin::testing {
@@ -82,8 +84,12 @@ protected:
                                  defaults, standardDefaults);
         settle();
     }
-    // Serves the loop until every task the model started has ended.
-    void settle() { ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; })); }
+    // Serves the loop until every task the model started has ended, the synced stores' loops included.
+    void settle() {
+        ASSERT_TRUE(runtime.runUntil([&] {
+            return model->activeTasks() == 0 && !model->savedItems().isSyncing() && !model->wrongBook().isSyncing();
+        }));
+    }
 
     std::vector<studyserver::SeenRequest> requestsTo(const std::string& path) const {
         std::vector<studyserver::SeenRequest> found;
