@@ -1,6 +1,7 @@
 #include "data/Timestamp.h"
 
-// date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely.
+// GCC 12 warns that date::parse's seconds reader may use an unset value. It does, for a text with an
+// empty field; well_formed() below keeps such texts away from it, which the warning cannot see.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
@@ -49,6 +50,31 @@ std::optional<DateTime> parse_canonical(std::string_view s) {
     if (!day.ok() || hour > 23 || minute > 59 || second > 59) return {};
     return DateTime{date::sys_days{day}} + std::chrono::hours{hour} + std::chrono::minutes{minute} +
            seconds{second};
+}
+
+// The body's shape: date, then optionally " H:M", ":S" and ".fraction", every field with 1 to 4
+// (year) or 1 to 2 digits. Only such a text reaches date::parse, whose seconds reader computes with
+// an unset value when a field is empty ("10:00:").
+bool well_formed(std::string_view s) {
+    size_t at = 0;
+    auto number = [&](size_t most) {
+        size_t count = 0;
+        while (at < s.size() && is_digit(s[at]) && count < most) ++at, ++count;
+        return count > 0 && (at == s.size() || !is_digit(s[at]));
+    };
+    auto literal = [&](char c) {
+        if (at >= s.size() || s[at] != c) return false;
+        ++at;
+        return true;
+    };
+    if (!number(4) || !literal('-') || !number(2) || !literal('-') || !number(2)) return false;
+    if (at == s.size()) return true;
+    if (!literal(' ') || !number(2) || !literal(':') || !number(2)) return false;
+    if (at == s.size()) return true;
+    if (!literal(':') || !number(2)) return false;
+    if (at == s.size()) return true;
+    if (!literal('.')) return false;
+    return number(std::string_view::npos) && at == s.size();
 }
 
 // Reads `body` with `pattern`, which must consume it completely.
@@ -119,12 +145,13 @@ std::optional<DateTime> parse_dt(std::string_view text) {
     std::string normal{body};
     if (const size_t t = normal.find_first_of("Tt"); t != std::string::npos) normal[t] = ' ';
     // The stream reads at most microseconds; finer digits of a fraction are dropped, not rounded.
-    if (const size_t dot = normal.find('.'); dot != std::string::npos && dot > 10) {
+    if (const size_t dot = normal.find('.'); dot != std::string::npos) {
         size_t end = dot + 1;
         while (end < normal.size() && is_digit(normal[end])) ++end;
         if (end == normal.size() && end - dot - 1 > 6) normal.resize(dot + 7);
     }
 
+    if (!well_formed(normal)) return {};
     std::optional<DateTime> local;
     for (const char* pattern : {"%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d"}) {
         if ((local = parse_whole(normal, pattern))) break;

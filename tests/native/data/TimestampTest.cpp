@@ -45,6 +45,10 @@ TEST(Timestamp, ReadsCanonicalAndIsoFormsAsUtc) {
         {"garbage", "unreadable"},
         {"2024-05-01 10:00:00 trailing", "unreadable"},
         {"0001-01-01 00:30:00+01:00", "unreadable"},  // before the first representable second
+        {"2024-05-01 10:00:", "unreadable"},          // an empty field (found by fuzzing)
+        {"4-8-2T1:0:", "unreadable"},
+        {"2024-05-01 10:00:00.", "unreadable"},
+        {"2024-5-1 9:05", "2024-05-01 09:05:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
