@@ -236,6 +236,8 @@ int main(int argc, char** argv) {
             server.stop();
         }
     }
+    // The host is gone and its tasks cancelled; let the ticker's sleep end so its frame is freed.
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(1100));
     runtime::MainActor::install(nullptr);
     return status;
 }
