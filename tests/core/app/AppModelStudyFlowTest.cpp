@@ -207,3 +207,31 @@ TEST_F(AppModelStudyFlow, OfflineWithoutDueVaultRowsTakesTheCachedCardsOfTheLeve
     EXPECT_EQ(model->dueQueue().cards[0].itemKey, "kanji:日");
     EXPECT_EQ(model->dueQueue().cards[0].meaning, "sun");
 }
+
+TEST_F(AppModelStudyFlow, LessonDecksAskForTheLowerCaseCourseAndFailQuietly) {
+    startServer();
+    makeModel();
+    Card rated = makeCard("vocab:1", "先生", "giáo viên", "N5");
+    rated.memory.reps = 2;
+    rated.memory.stability = 3;
+    model->reviewCache()->save(rated);
+    runtime.clock().setWall(runtime.now() - 1min);  // rows the vault adds now are not yet due
+
+    const auto cards = runTask(runtime, model->lessonDeck("N5", 1));
+    ASSERT_FALSE(cards.empty());
+    EXPECT_EQ(requestsTo("courses/jlpt-n5/lessons/1").size(), 1u);
+    EXPECT_EQ(cards[0].itemKey, "vocab:1");
+    // The vault's new row is not due, so the cache gives the memory.
+    EXPECT_EQ(cards[0].memory, rated.memory);
+    const auto kinds = std::count_if(cards.begin(), cards.end(), [](const Card& c) { return c.kind != CardKind::vocab; });
+    EXPECT_GT(kinds, 0);
+    for (const Card& card : cards) {
+        if (card.kind != CardKind::vocab) {
+            EXPECT_EQ(card.memory.reps, 0) << card.itemKey;
+        }
+    }
+
+    EXPECT_TRUE(runTask(runtime, model->lessonDeck("N5", 999)).empty());
+    EXPECT_EQ(model->authError(), std::nullopt);
+    EXPECT_EQ(model->dueQueue().count(), 0u);  // nothing is published
+}
