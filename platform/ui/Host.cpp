@@ -216,8 +216,10 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
         }
     } else if (node->kind == Kind::navigationStack) {
         const std::size_t screens = node->children.size();
+        std::vector<std::pair<Binding<bool>, std::shared_ptr<const View>>> destinations;
         for (std::size_t i = 0; i < screens; ++i) {
             Context screen = *context;
+            screen.destinations = &destinations;
             screen.covered = context->covered || i + 1 < screens;
             if (i > 0) {
                 std::string stackKey = key;
@@ -227,6 +229,18 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
                 };
             }
             node->children[i] = resolve(node->children[i], key + "/" + std::to_string(i), node.get(), screen);
+        }
+        // Destinations shown by their flag go on top of the pushed screens, in the order found.
+        auto& stack = *record;
+        stack.destinations.clear();
+        for (std::size_t j = 0; j < destinations.size(); ++j) {
+            auto [isPresented, content] = destinations[j];
+            Context screen = *context;
+            screen.destinations = nullptr;
+            screen.values.dismiss = [isPresented] { isPresented.set(false); };
+            node->children.back().mutableNode().covered = true;
+            node->children.push_back(resolve(*content, key + "/d" + std::to_string(j), node.get(), screen));
+            stack.destinations.push_back(isPresented);
         }
     } else {
         resolveChildren(*node, *context);
@@ -273,6 +287,9 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             presentation.isPresented = alert->isPresented;
             presentation.content = resolve(Group(alert->actions), modKey, nullptr, presented);
             presentations_.push_back(std::move(presentation));
+        } else if (auto* destination = std::get_if<mod::NavigationDestination>(&m)) {
+            if (context->destinations && destination->isPresented && destination->isPresented.get())
+                context->destinations->emplace_back(destination->isPresented, destination->content);
         } else if (auto* focused = std::get_if<mod::Focused>(&m)) {
             if (focused->isFocused && focused->isFocused.get()) focusedKey_ = key;
         }

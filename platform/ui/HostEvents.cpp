@@ -33,10 +33,11 @@ const Node* Host::nearest(const std::string& key, const std::function<bool(const
 }
 
 bool Host::isEnabled(const Node& node) const {
-    if (node.covered) return false;
-    for (const Node* n = &node; n; n = n->parent)
+    for (const Node* n = &node; n; n = n->parent) {
+        if (n->covered) return false;
         for (const auto& m : n->modifiers)
             if (const auto* disabled = std::get_if<mod::Disabled>(&m); disabled && disabled->disabled) return false;
+    }
     return true;
 }
 
@@ -245,8 +246,14 @@ bool Host::imagePhase(const std::string& key, ImagePhase phase) {
 bool Host::back(const std::string& stackKey) {
     return dispatch([&] {
         auto it = records_.find(stackKey);
-        if (it == records_.end() || it->second->pushed.empty()) return false;
-        it->second->pushed.pop_back();
+        if (it == records_.end()) return false;
+        Record& stack = *it->second;
+        if (!stack.destinations.empty()) {
+            stack.destinations.back().set(false);
+            return true;
+        }
+        if (stack.pushed.empty()) return false;
+        stack.pushed.pop_back();
         return true;
     });
 }

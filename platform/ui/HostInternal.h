@@ -21,6 +21,7 @@ struct Host::Record {
     std::vector<std::function<void()>> onDisappear;
     std::optional<Transition> transition;
     std::vector<View> pushed;
+    std::vector<Binding<bool>> destinations;  // a navigation stack's flag-shown screens, in order
     ImagePhase phase = ImagePhase::empty;
     runtime::TimerHandle longPress;
     bool dragging = false;
@@ -32,6 +33,8 @@ struct Host::Context {
     EnvironmentValues values;
     std::shared_ptr<const ButtonStyle> buttonStyle;
     bool covered = false;
+    // The enclosing navigation stack's destinations shown by flag, collected while its screens resolve.
+    std::vector<std::pair<Binding<bool>, std::shared_ptr<const View>>>* destinations = nullptr;
 };
 
 namespace detail {

@@ -112,6 +112,9 @@ View& View::confirmationDialog(std::string title, Binding<bool> isPresented, std
                                std::string message) {
     return addModifier(mod::Alert{true, std::move(title), std::move(isPresented), std::move(actions), std::move(message)});
 }
+View& View::navigationDestination(Binding<bool> isPresented, View content) {
+    return addModifier(mod::NavigationDestination{std::move(isPresented), std::make_shared<const View>(std::move(content))});
+}
 View& View::navigationTitle(std::string title) { return addModifier(mod::NavigationTitle{std::move(title)}); }
 View& View::toolbar(std::vector<View> items) { return addModifier(mod::Toolbar{std::move(items)}); }
 View& View::tabItem(std::string title, std::string symbol) {

@@ -157,6 +157,7 @@ struct Alert {
     std::vector<View> actions;  // buttons; a tap runs the action and dismisses
     std::string message;
 };
+struct NavigationDestination { Binding<bool> isPresented; std::shared_ptr<const View> content; };
 struct NavigationTitle { std::string title; };
 struct Toolbar { std::vector<View> items; };
 struct TabItem { std::string title; std::string symbol; };
@@ -172,7 +173,8 @@ using Modifier = std::variant<
     mod::AccessibilityIdentifier, mod::AccessibilityHidden, mod::ContentShape, mod::ButtonStyleMod,
     mod::PickerStyleMod, mod::KeyboardShortcut, mod::SensoryFeedback, mod::OnTap, mod::OnLongPress, mod::Drag,
     mod::OnKeyPress, mod::Focused, mod::OnSubmit, mod::OnAppear, mod::OnDisappear, mod::TaskMod, mod::OnChange,
-    mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert, mod::NavigationTitle,
+    mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert,
+    mod::NavigationDestination, mod::NavigationTitle,
     mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget>;
 
 enum class Kind {
@@ -388,6 +390,15 @@ public:
     View& alert(std::string title, Binding<bool> isPresented, std::vector<View> actions, std::string message = {});
     View& confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<View> actions,
                             std::string message = {});
+    // Pushes `content` on the enclosing navigation stack while the flag holds; going back clears it.
+    View& navigationDestination(Binding<bool> isPresented, View content);
+    template <class T>
+    View& navigationDestination(Binding<std::optional<T>> item, std::function<View(const T&)> content) {
+        auto current = item.get();
+        Binding<bool> shown{[item] { return item.get().has_value(); },
+                            [item](bool on) { if (!on) item.set(std::nullopt); }};
+        return navigationDestination(shown, current ? content(*current) : View());
+    }
     View& navigationTitle(std::string title);
     View& toolbar(std::vector<View> items);
     View& tabItem(std::string title, std::string symbol);

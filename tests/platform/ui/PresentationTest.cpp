@@ -172,3 +172,36 @@ TEST(HostNavigation, SplitViewShowsSidebarAndDetail) {
     EXPECT_TRUE(ui.hasText("Màn hình Từ điển"));
     EXPECT_EQ(ui.find(ui::Kind::splitView).children.size(), 2u);
 }
+
+TEST(HostNavigation, DestinationByItemPushesWhileSetAndBackClearsIt) {
+    velmarin::testing::TestRuntime rt;
+    // A pushed screen reads dismiss from its own environment, so it is a component of its own.
+    struct WeakDeckStudy {
+        std::vector<std::string> deck{};
+        ui::View body() const {
+            return ui::Button("Xong " + std::to_string(deck.size()), ui::environment().dismiss).navigationTitle("Từ hay sai");
+        }
+    };
+    struct Stats {
+        struct State { std::optional<std::vector<std::string>> weakDeck; };
+        ui::View body(State& s) const {
+            using namespace ui;
+            return NavigationStack(
+                VStack({Button("Ôn từ hay sai", [&s] { s.weakDeck = std::vector<std::string>{"食べる", "飲む"}; })})
+                    .navigationDestination<std::vector<std::string>>(bind(s.weakDeck), [](const std::vector<std::string>& deck) {
+                        return View(WeakDeckStudy{.deck = deck});
+                    }));
+        }
+    };
+    ui::Inspector ui{Stats{}};
+    auto& state = ui.state<Stats::State>(ui.host().root());
+    ui.tap("Ôn từ hay sai");
+    ASSERT_TRUE(ui.hasText("Xong 2"));
+    EXPECT_FALSE(ui.hasText("Ôn từ hay sai")) << "the screen below is covered";
+    ui.tap("Xong 2");  // dismiss from inside the destination
+    EXPECT_FALSE(state.weakDeck.has_value());
+    EXPECT_TRUE(ui.hasText("Ôn từ hay sai"));
+    ui.tap("Ôn từ hay sai");
+    ui.host().back(ui.find(ui::Kind::navigationStack).key);  // the page's back button
+    EXPECT_FALSE(state.weakDeck.has_value());
+}
