@@ -109,6 +109,8 @@ public:
     const std::optional<UserDTO>& user() const { return user_; }
     bool isLoggedIn() const { return user_.has_value(); }
     const std::optional<std::string>& authError() const { return authError_; }
+    // The sign-in screen sets the text of a provider's failure here, and clears it, itself.
+    void setAuthError(std::optional<std::string> text) { assign(authError_, std::move(text), Property::authError); }
     const std::string& glossLang() const { return glossLang_; }
     const std::string& selectedLevel() const { return selectedLevel_; }
     const DueQueue& dueQueue() const { return dueQueue_; }

@@ -27,6 +27,7 @@ MemoryState memoryOf(const CardSyncDTO& state) {
     memory.lastReview = state.lastReview;
     return memory;
 }
+
 runtime::Task<void> updateCachedMemories(std::shared_ptr<ReviewCache> cache,
                                          std::vector<std::pair<std::string, MemoryState>> memories) {
     auto cacheUpdate = runtime::onBackground([cache, memories] {
@@ -57,6 +58,11 @@ void AppModel::recordReview(const Card& card, Rating rating) {
 // race on the pool, and two ratings of one card could reach the queue (and the server's replay)
 // swapped.
 runtime::Task<void> AppModel::storeReviews() {
+    // Also when a store throws: the next rating must start a new task.
+    struct Finished {
+        bool& storing;
+        ~Finished() { storing = false; }
+    } finished{storingReviews_};
     while (!unstoredReviews_.empty()) {
         auto [card, rating] = std::move(unstoredReviews_.front());
         unstoredReviews_.pop_front();
@@ -70,7 +76,6 @@ runtime::Task<void> AppModel::storeReviews() {
         const std::size_t count = co_await enqueue;
         assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
     }
-    storingReviews_ = false;
 }
 
 void AppModel::scheduleSyncPush() {

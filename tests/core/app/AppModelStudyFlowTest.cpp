@@ -9,6 +9,7 @@
 
 #include "AppModelFixture.h"
 #include "ai/ExplainService.h"
+#include "native/NativeCore.h"
 #include "stores/ReviewCache.h"
 #include "stores/StreakStore.h"
 #include "stores/SyncStore.h"
@@ -234,4 +235,22 @@ TEST_F(AppModelStudyFlow, LessonDecksAskForTheLowerCaseCourseAndFailQuietly) {
     EXPECT_TRUE(runTask(runtime, model->lessonDeck("N5", 999)).empty());
     EXPECT_EQ(model->authError(), std::nullopt);
     EXPECT_EQ(model->dueQueue().count(), 0u);  // nothing is published
+}
+
+TEST_F(AppModelStudyFlow, WithoutAVaultDecksStillLoadAndProgressIsEmpty) {
+    startServer();
+    makeModel();
+    Card rated = makeCard("vocab:2", "学生", "học sinh", "N5");
+    rated.memory.reps = 5;
+    model->reviewCache()->save(rated);
+    NativeCore::TestingScope noVault(/*vaultReady=*/false);
+
+    runTask(runtime, model->loadDeck());
+    ASSERT_EQ(model->dueQueue().count(), 32u);
+    EXPECT_FALSE(model->isOfflineDeck());
+    const auto& cards = model->dueQueue().cards;
+    auto found = std::find_if(cards.begin(), cards.end(), [](const Card& c) { return c.itemKey == "vocab:2"; });
+    ASSERT_NE(found, cards.end());
+    EXPECT_EQ(found->memory.reps, 5);  // the cache alone hydrates
+    EXPECT_EQ(model->progressStats(std::nullopt), ProgressStats{});
 }
