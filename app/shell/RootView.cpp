@@ -1,0 +1,188 @@
+#include "shell/RootView.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppModel.h"
+#include "runtime/MainActor.h"
+#include "shell/FrameSpec.h"
+#include "shell/ModelTasks.h"
+#include "shell/auth/AuthView.h"
+#include "shell/design/VLMotion.h"
+#include "shell/design/VLTheme.h"
+#include "shell/flow/SceneEvents.h"
+#include "shell/flow/SectionPlaceholder.h"
+#include "system/notifications/NotificationCenter.h"
+
+namespace velmarin {
+
+namespace {
+
+using namespace ui;
+
+// The notifier's name of a tap on a card notification or on the daily reminder.
+constexpr const char* kTapItemKeyNotification = "VelmarinPassiveCardTapped";
+
+void windowScenePhaseChanged(ScenePhase phase, const std::shared_ptr<AppModel>& model) {
+    switch (phase) {
+        case ScenePhase::active:
+            if (!model->isLoggedIn()) return;
+            model->drainWidgetReviews();  // to its end, before the sync starts
+            spawnOnModel(model, &AppModel::syncNow);
+            return;
+        case ScenePhase::background:
+            spawnOnModel(model, &AppModel::flushSync);
+            return;
+        case ScenePhase::inactive:
+            return;
+    }
+}
+
+void handleSceneEvent(RootView::State& s, const SceneEvent& event) {
+    const auto section = event.kind == SceneEvent::Kind::openURL ? sectionForURL(event.value) : sectionForActivity(event.value);
+    if (section) s.selection = *section;
+}
+
+}  // namespace
+
+RootView::State::~State() {
+    *alive = false;
+    if (tapObserver) platform::NotificationCenter::defaultCenter().removeObserver(tapObserver);
+    SceneEvents::shared().unsubscribe(this);
+}
+
+void RootView::handleCardTap(State& s, AppModel& app, const nlohmann::json& userInfo) {
+    s.selection = AppSection::study;
+    const auto itemKey = tappedItemKey(userInfo);
+    if (!itemKey) return;
+    for (const Card& card : app.dueQueue().cards) {
+        if (card.itemKey != *itemKey) continue;
+        s.studyStore->start({card}, StudyStore::Mode::flashcard);
+        return;
+    }
+}
+
+View RootView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    std::shared_ptr<AppModel> model = app.shared_from_this();
+    return Either(app.isLoggedIn(), content(s, app), AuthView{})
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .onChange<ScenePhase>(environment().scenePhase,
+                              [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
+        .onChange<bool>(app.isLoggedIn(),
+                        [model](const bool&, const bool& signedIn) {
+                            if (signedIn) model->drainWidgetReviews();
+                        })
+        .onAppear([&s, model] {
+            SceneEvents::shared().subscribe(&s, [&s](const SceneEvent& event) { handleSceneEvent(s, event); });
+            if (s.tapObserver) return;
+            s.tapObserver = platform::NotificationCenter::defaultCenter().addObserver(
+                kTapItemKeyNotification,
+                [alive = s.alive, state = &s, weak = std::weak_ptr<AppModel>(model)](const platform::Notification& note) {
+                    auto handle = [alive, state, weak, info = note.userInfo] {
+                        auto held = weak.lock();
+                        if (*alive && held) handleCardTap(*state, *held, info);
+                    };
+                    if (runtime::MainActor::isCurrent()) handle();
+                    else runtime::MainActor::post(handle);
+                });
+        });
+}
+
+View RootView::content(State& s, AppModel& app) const {
+    const auto sizeClass = environment().horizontalSizeClass;
+    // A size class that is not set counts as compact.
+    return Either(sizeClass == SizeClass::regular, splitView(s), tabView(s, app));
+}
+
+View RootView::tabView(State& s, AppModel& app) const {
+    std::vector<View> tabs;
+    for (AppSection section : iOSTabs()) {
+        tabs.push_back(VStack({.spacing = 0}, {
+                           NavigationStack(detail(s, section)).frame(FrameSpec{.maxWidth = infinity, .maxHeight = infinity}),
+                           statusAccessory(s, app),
+                       })
+                           .tabItem(std::string(title(section)), std::string(symbol(section)))
+                           .tag(section));
+    }
+    return TabView<AppSection>({[&s] { return s.selection; }, [&s](AppSection next) { s.selection = next; }},
+                               std::move(tabs))
+        .tint(VLColor::seal)
+        .accessibilityIdentifier("section-tabs");
+}
+
+View RootView::statusAccessory(State& s, AppModel& app) const {
+    const StudyStore& store = *s.studyStore;
+    const bool active = store.phase().kind != StudyStore::Phase::Kind::idle;
+    const std::size_t due = app.dueQueue().count();
+    std::string status;
+    const char* statusSymbol = "rectangle.stack.badge.clock";
+    Color statusColor = VLColor::inkSubtle;
+    if (active) {
+        status = std::to_string(store.doneCount()) + "/" + std::to_string(store.doneCount() + store.remaining()) + " thẻ";
+        statusSymbol = "rectangle.on.rectangle";
+    } else if (due >= 1) {
+        status = std::to_string(due) + " thẻ đến hạn";
+        statusColor = VLColor::seal;
+    } else {
+        status = "Sẵn sàng ôn tập";
+    }
+    return Button(HStack({
+                      Text(active ? "Ôn tập" : "JLPT " + app.selectedLevel())
+                          .font(VLType::micro.weight(Weight::semibold))
+                          .foregroundStyle(VLColor::inkSubtle)
+                          .accessibilityIdentifier("status-title"),
+                      Spacer(),
+                      Label(status, statusSymbol)
+                          .font(VLType::caption.weight(Weight::semibold))
+                          .foregroundStyle(statusColor)
+                          .accessibilityIdentifier("status-text"),
+                  })
+                      .padding(Edges::horizontal, 16)
+                      .padding(Edges::vertical, 6)
+                      .frame(FrameSpec{.maxWidth = infinity}),
+                  [&s] { s.selection = AppSection::study; })
+        .buttonStyle(BuiltinButtonStyle::plain)
+        .accessibilityHint("Chạm để mở Ôn tập")
+        .accessibilityIdentifier("status-accessory");
+}
+
+View RootView::splitView(State& s) const {
+    return NavigationSplitView(
+        NavigationStack(sidebarRows(s).navigationTitle("Velmarin")),
+        NavigationStack(detail(s, s.selection))
+            .frame(FrameSpec{.maxWidth = infinity, .maxHeight = infinity})
+            .backgroundIgnoringSafeArea(VLColor::canvas)
+            .id(std::string(rawValue(s.selection)))
+            .transition(Transition::opacity())
+            .animation(VLMotion::gentle, s.selection),
+        200, 230, 280);
+}
+
+View RootView::sidebarRows(State& s) const {
+    std::vector<View> sections;
+    for (const auto& [groupTitle, members] : macSidebarGroups()) {
+        std::vector<View> rows;
+        for (AppSection section : members) {
+            const bool selected = section == s.selection;
+            rows.push_back(Button(Label(std::string(title(section)), std::string(symbol(section)))
+                                      .frame(FrameSpec{.maxWidth = infinity, .alignment = Alignment::leading()})
+                                      .contentShape(Rectangle()),
+                                  [&s, section] { s.selection = section; })
+                               .buttonStyle(BuiltinButtonStyle::plain)
+                               .foregroundStyle(selected ? VLColor::seal : VLColor::ink)
+                               .background(selected ? VLColor::seal.opacity(0.16) : Color::clear())
+                               .accessibilityIdentifier("sidebar-" + std::string(rawValue(section)))
+                               .id(std::string(rawValue(section))));
+        }
+        sections.push_back(Section(groupTitle, std::move(rows)).id(groupTitle));
+    }
+    return List(std::move(sections));
+}
+
+View RootView::detail([[maybe_unused]] State& s, AppSection section) const {
+    if (section == AppSection::study)
+        return SectionPlaceholder{.section = AppSection::study, .title = "Ôn tập"};  // the study screen on s.studyStore
+    return appSectionView(section);
+}
+
+}  // namespace velmarin

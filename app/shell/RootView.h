@@ -1,0 +1,49 @@
+#pragma once
+// RootView: the content of every window. Until someone is signed in it shows the sign-in screen;
+// then the fifteen sections: a tab bar with a status line under the tab content on compact width
+// (or no size class), a sidebar beside the detail on regular width. It owns the selected section and
+// the one study session of the study section, so a session survives switching sections and layouts.
+// It also carries the window's reactions: to its scene phase (active with a user: drain the widget
+// ratings, then sync; background: flush the sync) and to signing in (drain), and the handlers of
+// opened URLs, continued user activities and card-notification taps, which act while the sign-in
+// screen is shown as well.
+// Thread safety: main actor only.
+
+#include <cstdint>
+#include <memory>
+
+#include "shell/flow/AppSection.h"
+#include "stores/StudyStore.h"
+#include "ui/Views.h"
+
+namespace velmarin {
+
+class AppModel;
+
+struct RootView {
+    struct State {
+        AppSection selection = AppSection::study;
+        std::unique_ptr<StudyStore> studyStore = std::make_unique<StudyStore>();
+        std::uint64_t tapObserver = 0;
+        // Notification observers may be called from any thread and hop to the main actor: they act
+        // only while the state lives.
+        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+        ~State();
+    };
+
+    ui::View body(State& s) const;
+
+    // The card-notification tap: selects study and, for a card in the due queue, starts a one-card
+    // flashcard session of it on the study store.
+    static void handleCardTap(State& s, AppModel& app, const nlohmann::json& userInfo);
+
+private:
+    ui::View content(State& s, AppModel& app) const;
+    ui::View tabView(State& s, AppModel& app) const;
+    ui::View splitView(State& s) const;
+    ui::View sidebarRows(State& s) const;
+    ui::View statusAccessory(State& s, AppModel& app) const;
+    ui::View detail(State& s, AppSection section) const;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,241 @@
+#include "shell/auth/AuthView.h"
+
+#include <cctype>
+
+#include "app/AppModel.h"
+#include "runtime/Task.h"
+#include "shell/FrameSpec.h"
+#include "shell/design/VLMotion.h"
+#include "shell/design/VLTheme.h"
+#include "system/signin/AppleSignIn.h"
+
+namespace velmarin {
+
+namespace {
+
+using namespace ui;
+
+std::string trimSpacesAndTabs(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Runs an account operation the screen started; `busy` is cleared when it returns, if the screen
+// is still there. `then` runs afterwards under the same condition.
+void runAccountOperation(AuthView::State& s, runtime::Task<void> operation, std::function<void()> then = {}) {
+    s.busy = true;
+    runtime::spawn([](runtime::Task<void> work, std::shared_ptr<bool> alive, AuthView::State* state,
+                      std::function<void()> after) -> runtime::Task<void> {
+        co_await work;
+        if (!*alive) co_return;
+        state->busy = false;
+        if (after) after();
+    }(std::move(operation), s.alive, &s, std::move(then)));
+}
+
+void finishOAuth(AuthView::State& s, AppModel& app, const SocialCredential& credential) {
+    runAccountOperation(s, app.loginOAuth(credential.provider, credential.email, credential.name,
+                                          credential.identityToken, credential.avatarUrl));
+}
+
+void handleApple(AuthView::State& s, AppModel& app,
+                 const tl::expected<platform::AuthorizationCredential, platform::AuthorizationError>& result) {
+    if (!result) {
+        if (result.error().code == platform::AuthorizationError::canceled) return;
+        app.setAuthError(result.error().localizedDescription);
+        return;
+    }
+    if (const auto* apple = std::get_if<platform::AppleIDCredential>(&*result)) {
+        if (auto credential = SocialAuth::credential(*apple)) {
+            finishOAuth(s, app, *credential);
+            return;
+        }
+    }
+    app.setAuthError(std::string("Không lấy được email từ Apple ID"));
+}
+
+void googleTap(AuthView::State& s, AppModel& app) {
+    if (s.busy) return;
+    app.setAuthError(std::nullopt);
+    if (!SocialAuth::googleConfigured()) {
+        s.oauthEmail.clear();
+        s.oauthName.clear();
+        s.oauthSheet = AuthView::OAuthSheet{"google"};
+        return;
+    }
+    s.busy = true;
+    runtime::spawn([](std::shared_ptr<AppModel> model, std::shared_ptr<bool> alive,
+                      AuthView::State* state) -> runtime::Task<void> {
+        auto signIn = SocialAuth::signInGoogle();
+        auto result = co_await signIn;
+        if (result) {
+            if (*alive) finishOAuth(*state, *model, *result);  // busy until the account operation returns
+            else runtime::spawn(model->loginOAuth(result->provider, result->email, result->name,
+                                                  result->identityToken, result->avatarUrl));
+            co_return;
+        }
+        if (result.error().kind != SocialAuthError::Kind::cancelled) model->setAuthError(result.error().errorDescription());
+        if (*alive) state->busy = false;
+    }(app.shared_from_this(), s.alive, &s));
+}
+
+void submitSheet(AuthView::State& s, AppModel& app, const std::string& provider) {
+    const std::string email = normalizedSheetEmail(s.oauthEmail);
+    const std::string name = trimSpacesAndTabs(s.oauthName);
+    AuthView::State* state = &s;
+    std::shared_ptr<AppModel> model = app.shared_from_this();
+    runAccountOperation(s, app.loginOAuth(provider, email, name.empty() ? std::nullopt : std::optional(name),
+                                          std::nullopt, std::nullopt),
+                        [state, model] {
+                            if (model->user()) state->oauthSheet.reset();
+                        });
+}
+
+View errorText(AppModel& app) {
+    const auto& error = app.authError();
+    return When(error.has_value(), Text(error.value_or(""))
+                                       .font(VLType::caption)
+                                       .foregroundStyle(VLColor::sakura)
+                                       .accessibilityIdentifier("auth-error"));
+}
+
+}  // namespace
+
+std::string normalizedSheetEmail(const std::string& typed) {
+    std::string email = trimSpacesAndTabs(typed);
+    // Letters of other scripts stay as typed: addresses are ASCII in practice.
+    for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return email;
+}
+
+View AuthView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    const bool sheetShown = s.oauthSheet.has_value();
+    const std::string provider = sheetShown ? s.oauthSheet->id : std::string();
+    return VStack({.spacing = 24}, {
+        Spacer(),
+        header(),
+        form(s, app),
+        Spacer(),
+    })
+        .padding(24)
+        .sheet(Binding<bool>{[&s] { return s.oauthSheet.has_value(); },
+                             [&s](bool shown) { if (!shown) s.oauthSheet.reset(); }},
+               sheetShown ? oauthEmailSheet(s, app, provider) : EmptyView(), {PresentationDetent::medium});
+}
+
+View AuthView::header() const {
+    return VStack({.spacing = 8}, {
+        Text("道").font(Font::system(72, Weight::medium)).foregroundStyle(VLColor::seal).accessibilityHidden(true),
+        Text("Velmarin").font(VLType::headline).foregroundStyle(VLColor::ink),
+        Text("Con đường tôi luyện tiếng Nhật").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+    });
+}
+
+View AuthView::form(State& s, AppModel& app) const {
+    const std::string submitTitle = s.busy ? "Đang xử lý…" : s.isRegister ? "Tạo tài khoản" : "Đăng nhập";
+    auto line = [] { return Fill(Rectangle(), VLColor::inkSubtle.opacity(0.4)).frame(FrameSpec{.height = 1, .maxWidth = infinity}); };
+    return VStack({.spacing = 16}, {
+        appleButton(s, app),
+        socialButton("G", "", "Tiếp tục với Google", [&s, &app] { googleTap(s, app); })
+            .disabled(s.busy)
+            .accessibilityIdentifier("google-sign-in"),
+        HStack({.spacing = 8}, {
+            line(),
+            Text("hoặc bằng email").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+            line(),
+        }),
+        When(s.isRegister, TextField("Tên hiển thị", bind(s.name)).accessibilityIdentifier("auth-name")),
+        TextField("Email", bind(s.email)).accessibilityIdentifier("auth-email"),
+        SecureField("Mật khẩu", bind(s.password)).accessibilityIdentifier("auth-password"),
+        errorText(app),
+        Button(Text(submitTitle)
+                   .font(VLType::body.weight(Weight::semibold))
+                   .frame(FrameSpec{.maxWidth = infinity})
+                   .padding(Edges::vertical, 8),
+               [&s, &app] {
+                   if (s.isRegister) runAccountOperation(s, app.registerAccount(s.email, s.password, s.name));
+                   else runAccountOperation(s, app.login(s.email, s.password));
+               })
+            .modifier(vlPrimaryButton())
+            .tint(VLColor::seal)
+            .disabled(s.busy || s.email.empty() || s.password.empty())
+            .accessibilityIdentifier("auth-submit"),
+        Button(Text(s.isRegister ? "Đã có tài khoản? Đăng nhập" : "Chưa có tài khoản? Đăng ký")
+                   .font(VLType::caption)
+                   .foregroundStyle(VLColor::action),
+               [&s] { s.isRegister = !s.isRegister; })
+            .buttonStyle(BuiltinButtonStyle::plain)
+            .accessibilityIdentifier("auth-mode"),
+    })
+        .frameMaxWidth(340);
+}
+
+View AuthView::appleButton(State& s, AppModel& app) const {
+    // The system's button, white style, "continue" label.
+    return Button(HStack({.spacing = 8}, {
+                      Text("Tiếp tục với Apple").font(Font::system(17, Weight::semibold)).foregroundStyle(Color::black()),
+                  })
+                      .frame(FrameSpec{.height = 46, .maxWidth = infinity})
+                      .background(Color::white()),
+                  [&s, &app] {
+                      auto provider = platform::AppleSignIn::current();
+                      provider->authorize({platform::AppleIDScope::email, platform::AppleIDScope::fullName},
+                                          [alive = s.alive, state = &s, model = app.shared_from_this()](auto result) {
+                                              if (*alive) handleApple(*state, *model, result);
+                                          });
+                  })
+        .buttonStyle(BuiltinButtonStyle::plain)
+        .clipShape(RoundedRectangle(12))
+        .accessibilityLabel("Tiếp tục với Apple")
+        .accessibilityIdentifier("apple-sign-in")
+        .disabled(s.busy);
+}
+
+View AuthView::socialButton(const std::string& mark, const std::string& symbol, const std::string& label,
+                            std::function<void()> action) {
+    View glyph = !mark.empty()
+                     ? Text(mark).font(Font::system(18, Weight::bold, FontDesign::rounded)).foregroundStyle(Color::rgb(0.26, 0.52, 0.96))
+                     : Image(symbol).font(Font::system(17, Weight::semibold)).foregroundStyle(Color::black());
+    return Button(HStack({.spacing = 8}, {
+                      glyph,
+                      Text(label).font(VLType::body.weight(Weight::semibold)).foregroundStyle(VLColor::sumi),
+                  })
+                      .frame(FrameSpec{.maxWidth = infinity, .minHeight = 46})
+                      .background(Color::white())
+                      .clipShape(RoundedRectangle(12)),
+                  std::move(action))
+        .buttonStyle(BuiltinButtonStyle::plain);
+}
+
+View AuthView::oauthEmailSheet(State& s, AppModel& app, const std::string& provider) const {
+    return NavigationStack(
+        VStack({.spacing = 24}, {
+            VStack({.spacing = 8}, {
+                TextField("Địa chỉ Gmail", bind(s.oauthEmail)).accessibilityIdentifier("oauth-email"),
+                TextField("Tên hiển thị (tuỳ chọn)", bind(s.oauthName)).accessibilityIdentifier("oauth-name"),
+            }),
+            Text("Velmarin hỗ trợ đồng bộ đồng thời 4 nền tảng. Không cần mật khẩu khi đăng nhập bằng " +
+                 std::string("Google") + ".")
+                .font(VLType::caption)
+                .foregroundStyle(VLColor::inkSubtle)
+                .multilineTextAlignment(TextAlignment::center),
+            Button(Text("Tiếp tục")
+                       .font(VLType::body.weight(Weight::semibold))
+                       .frame(FrameSpec{.maxWidth = infinity})
+                       .padding(Edges::vertical, 8),
+                   [&s, &app, provider] { submitSheet(s, app, provider); })
+                .modifier(vlPrimaryButton())
+                .tint(VLColor::seal)
+                .disabled(s.busy || s.oauthEmail.find('@') == std::string::npos)
+                .accessibilityIdentifier("oauth-continue"),
+            errorText(app),
+        })
+            .padding(24)
+            .navigationTitle("Đăng nhập bằng Google")
+            .toolbar({Button("Đóng", [&s] { s.oauthSheet.reset(); }).accessibilityIdentifier("oauth-close")}));
+}
+
+}  // namespace velmarin

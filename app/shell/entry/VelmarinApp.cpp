@@ -1,0 +1,47 @@
+#include "shell/entry/VelmarinApp.h"
+
+#include "app/AppModel.h"
+#include "shell/PassiveLearning.h"
+#include "shell/RootView.h"
+
+namespace velmarin {
+
+namespace {
+
+// The window group: the root view, the start-up task and the application's scene-phase reaction.
+// With one window the application's phase is that window's.
+struct WindowGroup {
+    std::shared_ptr<AppModel> model{};
+
+    ui::View body() const {
+        using namespace ui;
+        return View(RootView{})
+            .task([model = model](runtime::CancellationToken) -> runtime::Task<void> {
+                if (auto start = PassiveLearning::shared().start) start(model);
+                co_return;
+            })
+            .onChange<ScenePhase>(environment().scenePhase, [](const ScenePhase&, const ScenePhase& now) {
+                if (now != ScenePhase::background) return;
+                if (auto background = PassiveLearning::shared().appDidEnterBackground) background();
+            });
+    }
+};
+
+}  // namespace
+
+VelmarinIOSApp::VelmarinIOSApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
+
+const std::shared_ptr<AppModel>& VelmarinIOSApp::app() {
+    if (!app_) app_ = makeModel_ ? makeModel_() : AppModel::create();
+    return app_;
+}
+
+ui::View VelmarinIOSApp::body() { return WindowGroup{.model = app()}; }
+
+std::unique_ptr<ui::Host> VelmarinIOSApp::makeWindow() {
+    auto window = std::make_unique<ui::Host>(body());
+    window->put(app());
+    return window;
+}
+
+}  // namespace velmarin

@@ -1,0 +1,37 @@
+#pragma once
+// VelmarinIOSApp: the application type: the one AppModel of the process (created the first time it is
+// read, on the main actor, with no server client given and the standard defaults store, and kept for
+// the life of the process) and the window group's content: RootView with the start-up task (passive
+// learning starts, once per process) and the application's scene-phase reaction (background: tell
+// passive learning). A window is a UI host whose environment holds the model.
+// Thread safety: main actor only.
+
+#include <functional>
+#include <memory>
+
+#include "ui/Host.h"
+#include "ui/Views.h"
+
+namespace velmarin {
+
+class AppModel;
+
+class VelmarinIOSApp {
+public:
+    using ModelFactory = std::function<std::shared_ptr<AppModel>()>;
+    // makeModel: none builds AppModel::create() (tests give a model on their own server).
+    explicit VelmarinIOSApp(ModelFactory makeModel = {});
+
+    // The model, created on first use.
+    const std::shared_ptr<AppModel>& app();
+    // The window group's content.
+    ui::View body();
+    // A window showing body(), with the model in its environment.
+    std::unique_ptr<ui::Host> makeWindow();
+
+private:
+    ModelFactory makeModel_;
+    std::shared_ptr<AppModel> app_;
+};
+
+}  // namespace velmarin

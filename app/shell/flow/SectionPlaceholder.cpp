@@ -1,0 +1,41 @@
+#include "shell/flow/SectionPlaceholder.h"
+
+#include "shell/FrameSpec.h"
+#include "shell/design/VLTheme.h"
+#include "shell/settings/SettingsView.h"
+
+namespace velmarin {
+
+ui::View SectionPlaceholder::body() const {
+    using namespace ui;
+    const std::string shown = title.empty() ? std::string(velmarin::title(section)) : title;
+    return ContentUnavailableView(shown, std::string(symbol(section)), "Phần này sẽ có trong một bản sau.")
+        .frame(FrameSpec{.maxWidth = infinity, .maxHeight = infinity})
+        .accessibilityIdentifier("placeholder-" + std::string(rawValue(section)))
+        .navigationTitle(shown);
+}
+
+ui::View appSectionView(AppSection section) {
+    switch (section) {
+        case AppSection::study: return SectionPlaceholder{.section = section, .title = "Ôn tập"};
+        case AppSection::skim:
+        case AppSection::course:
+        case AppSection::exam:
+        case AppSection::progress:
+        case AppSection::dictionary:
+        case AppSection::saved:
+        case AppSection::reader:
+        case AppSection::comprehension:
+        case AppSection::dialogue:
+        case AppSection::pronunciation:
+        case AppSection::writer:
+        case AppSection::worksheet:
+        case AppSection::games:
+            return SectionPlaceholder{.section = section};
+        case AppSection::settings:
+            break;
+    }
+    return SettingsView{};
+}
+
+}  // namespace velmarin
