@@ -1,0 +1,186 @@
+#include "shell/RootView.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ShellFixture.h"
+#include "shell/design/VLTheme.h"
+#include "shell/flow/SceneEvents.h"
+#include "system/notifications/NotificationCenter.h"
+
+namespace velmarin::testing {
+namespace {
+
+class RootViewTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        ui = show<RootView>();
+    }
+    void TearDown() override {
+        ui.reset();
+        ShellFixture::TearDown();
+    }
+    void signIn() {
+        createAccount("hoa@velmarin.app", "matkhau");
+        ui->type(ui->findId("auth-email"), "hoa@velmarin.app");
+        ui->type(ui->findId("auth-password"), "matkhau");
+        ui->tapId("auth-submit");
+        serveUntil([&] { return model->isLoggedIn(); });
+        settle();
+        ui->render();
+    }
+    RootView::State& root() {
+        auto found = ui->findAll([](const ui::Node& n) {
+            return n.kind == ui::Kind::component && n.component->type() == typeid(RootView);
+        });
+        return ui->state<RootView::State>(*found.at(0));
+    }
+    void selectTab(AppSection section) {
+        const ui::Node& tabs = ui->find(ui::Kind::tabView);
+        const auto& order = iOSTabs();
+        ui->select(tabs, std::find(order.begin(), order.end(), section) - order.begin());
+    }
+    bool showing(AppSection section) const { return ui->hasId("placeholder-" + std::string(rawValue(section))); }
+    std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
+    std::string statusTitle() const { return ui->texts(ui->findId("status-title")).at(0); }
+
+    std::unique_ptr<ui::Inspector> ui;
+};
+
+TEST_F(RootViewTest, SignInScreenUntilSignedInThenTheStudySection) {
+    EXPECT_TRUE(ui->hasId("auth-submit"));
+    EXPECT_FALSE(ui->hasId("section-tabs"));
+    signIn();
+    EXPECT_FALSE(ui->hasId("auth-submit"));
+    EXPECT_TRUE(ui->hasId("section-tabs"));
+    EXPECT_TRUE(showing(AppSection::study));
+    EXPECT_EQ(ui->find(ui::Kind::tabView).children.size(), 15u);
+}
+
+TEST_F(RootViewTest, SwitchingSectionsAndLayoutsKeepsTheStudySession) {
+    signIn();
+    StudyStore* store = root().studyStore.get();
+    Card a, b;
+    a.itemKey = "vocab:a";
+    a.meaning = "một";
+    b.itemKey = "vocab:b";
+    b.meaning = "hai";
+    store->start({a, b}, StudyStore::Mode::flashcard);
+    store->rate(Rating::good, runtime.now());
+    ui->render();
+    EXPECT_EQ(statusTitle(), "Ôn tập");
+    EXPECT_EQ(status(), "1/2 thẻ");
+
+    selectTab(AppSection::dictionary);
+    EXPECT_TRUE(showing(AppSection::dictionary));
+    EXPECT_EQ(status(), "1/2 thẻ") << "the status line stays under every tab";
+    ui->setSizeClass(ui::SizeClass::regular);
+    EXPECT_FALSE(ui->hasId("section-tabs"));
+    EXPECT_TRUE(showing(AppSection::dictionary)) << "the selection carries over to the sidebar";
+    ui->tapId("sidebar-study");
+    ui->tapId("sidebar-games");
+    EXPECT_TRUE(showing(AppSection::games));
+    ui->setSizeClass(std::nullopt);  // not set counts as compact
+    EXPECT_TRUE(ui->hasId("section-tabs"));
+    ui->tapId("status-accessory");
+    EXPECT_TRUE(showing(AppSection::study));
+    EXPECT_EQ(root().studyStore.get(), store);
+    EXPECT_EQ(store->doneCount(), 1);
+    EXPECT_EQ(store->current()->itemKey, "vocab:b");
+}
+
+TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {
+    signIn();
+    EXPECT_EQ(statusTitle(), "JLPT N5");
+    if (model->dueQueue().isEmpty()) {
+        EXPECT_EQ(status(), "Sẵn sàng ôn tập");
+    }
+    runTask(runtime, model->loadDeck());
+    settle();
+    ui->render();
+    ASSERT_GT(model->dueQueue().count(), 0u);
+    EXPECT_EQ(status(), std::to_string(model->dueQueue().count()) + " thẻ đến hạn");
+    const auto* color = ui->findId("status-text").modifier<ui::mod::Foreground>();
+    ASSERT_TRUE(color);
+    EXPECT_EQ(color->color.token(), VLColor::seal.token());
+}
+
+TEST_F(RootViewTest, DeepLinksAndActivitiesSelectSectionsEvenBeforeSignIn) {
+    SceneEvents::shared().openURL("velmarin://saved");
+    SceneEvents::shared().openURL("velmarin://Study");  // another host: nothing
+    ui->render();
+    EXPECT_EQ(root().selection, AppSection::saved);
+    signIn();
+    EXPECT_TRUE(showing(AppSection::saved));
+    SceneEvents::shared().openURL("velmarin://rapid/anything?x=1");
+    ui->render();
+    EXPECT_TRUE(showing(AppSection::skim));
+    SceneEvents::shared().continueActivity(VLActivity::study);
+    ui->render();
+    EXPECT_TRUE(showing(AppSection::study));
+    SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
+    ui->render();
+    EXPECT_TRUE(showing(AppSection::saved));
+}
+
+TEST_F(RootViewTest, ACardNotificationTapStartsAOneCardSession) {
+    signIn();
+    runTask(runtime, model->loadDeck());
+    settle();
+    ASSERT_GE(model->dueQueue().count(), 2u);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    selectTab(AppSection::games);
+
+    center.post("VelmarinPassiveCardTapped");  // the daily reminder: only the section
+    ui->render();
+    EXPECT_TRUE(showing(AppSection::study));
+    EXPECT_EQ(root().studyStore->phase().kind, StudyStore::Phase::Kind::idle);
+
+    const Card tapped = model->dueQueue().cards[1];
+    selectTab(AppSection::games);
+    center.post("VelmarinPassiveCardTapped", {{"itemKey", tapped.itemKey}});
+    ui->render();
+    EXPECT_TRUE(showing(AppSection::study));
+    ASSERT_EQ(root().studyStore->queue().size(), 1u);
+    EXPECT_EQ(root().studyStore->current()->itemKey, tapped.itemKey);
+    EXPECT_EQ(root().studyStore->mode(), StudyStore::Mode::flashcard);
+
+    center.post("VelmarinPassiveCardTapped", {{"itemKey", "vocab:not-in-the-deck"}});
+    EXPECT_EQ(root().studyStore->current()->itemKey, tapped.itemKey) << "the session stays";
+}
+
+TEST_F(RootViewTest, SceneActivationSyncsOnlyWithAUserAndBackgroundAlwaysFlushes) {
+    const std::size_t before = requestsTo("sync/push");
+    ui->setScenePhase(ui::ScenePhase::inactive);
+    ui->setScenePhase(ui::ScenePhase::active);
+    runtime.runUntilIdle();
+    EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::idle) << "nobody signed in: no sync";
+    ui->setScenePhase(ui::ScenePhase::background);
+    serveUntil([&] { return requestsTo("sync/push") > before; });  // a flush even while signed out
+    serveUntil([&] { return model->syncStatus() != AppModel::SyncStatus::syncing; });
+
+    signIn();
+    serveUntil([&] { return model->syncStatus() != AppModel::SyncStatus::syncing; });
+    const std::size_t signedIn = requestsTo("sync/push");
+    ui->setScenePhase(ui::ScenePhase::active);
+    serveUntil([&] { return requestsTo("sync/push") > signedIn; });
+    serveUntil([&] { return model->syncStatus() != AppModel::SyncStatus::syncing; });
+}
+
+TEST_F(RootViewTest, SigningOutInSettingsReturnsToTheSignInScreen) {
+    signIn();
+    selectTab(AppSection::settings);
+    EXPECT_EQ(ui->texts(ui->findId("account-email")).at(0), "hoa@velmarin.app");
+    ui->tapId("sign-out");
+    serveUntil([&] { return !model->isLoggedIn(); });
+    settle();
+    ui->render();
+    EXPECT_TRUE(ui->hasId("auth-submit"));
+    EXPECT_EQ(ui->findId("auth-email").textValue.get(), "") << "a new sign-in screen";
+    EXPECT_EQ(root().selection, AppSection::settings) << "the selection is kept for the next sign-in";
+}
+
+}  // namespace
+}  // namespace velmarin::testing

@@ -1,0 +1,191 @@
+// Browser tests of the application shell in headless Chromium, against the local study server: sign-in
+// errors and registration, landing on the study section, switching sections by the tab bar (narrow
+// window) and by the sidebar (wide window), a deep link handed over by `velmarin open`, the settings
+// and passive-learning settings, and signing out. Measures the start-up time to the first page and the
+// memory of the running application. Exits non-zero when a check fails.
+// Usage: node tests/browser/shell.mjs <build folder> [--screenshots DIR] [--report file.json]
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const args = process.argv.slice(2);
+const build = args[0];
+const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+if (!build) { console.error('usage: shell.mjs <build folder> [--screenshots DIR] [--report file.json]'); process.exit(2); }
+const appPath = join(build, 'app/velmarin');
+const serverPath = join(build, 'tools/study-server/velmarin-study-server');
+const shots = option('--screenshots');
+if (shots) mkdirSync(shots, { recursive: true });
+
+const failures = [];
+async function check(name, body) {
+  try { await body(); console.log(`  ok   ${name}`); }
+  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
+}
+const assert = (condition, message) => { if (!condition) throw new Error(message); };
+
+// Starts a program and resolves with the first match of `pattern` in its standard output.
+function startProgram(path, programArgs, env, pattern) {
+  return new Promise((resolve, reject) => {
+    const started = performance.now();
+    const child = spawn(path, programArgs, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`${path} did not start`)), 20000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = out.match(pattern);
+      if (match) { clearTimeout(timer); resolve({ child, match, started }); }
+    });
+    child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
+  });
+}
+
+const rssKiB = (pid) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+
+const home = mkdtempSync(join(tmpdir(), 'velmarin-shell-home-'));
+const data = mkdtempSync(join(tmpdir(), 'velmarin-shell-data-'));
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+const env = { VELMARIN_HOME: home };
+let server, app, context;
+const report = {};
+try {
+  server = await startProgram(serverPath, ['--port', '0', '--data', data], env, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  const url = app.match[1];
+
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 390, height: 844 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--no-first-run'],
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: false }); };
+  const waitText = (id, text) => page.waitForFunction(([i, t]) => {
+    const element = document.querySelector(`[data-testid="${i}"]`);
+    return element && element.textContent.includes(t);
+  }, [id, text], { timeout: 5000 });
+  const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
+
+  await check('the first page shows the sign-in screen', async () => {
+    await page.goto(url);
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+    report.startupToFirstPageMs = Math.round(performance.now() - app.started);
+    console.log(`  start-up to first page: ${report.startupToFirstPageMs} ms`);
+    assert(await page.getByText('Con đường tôi luyện tiếng Nhật').count() === 1, 'the subtitle');
+    await shot('signin-narrow');
+  });
+
+  await check('a wrong password shows the server\'s error under the fields', async () => {
+    await byId('auth-email').fill('khong-co@velmarin.app');
+    await byId('auth-password').fill('sai');
+    await byId('auth-submit').click();
+    await waitText('auth-error', 'Lỗi 401');
+  });
+
+  await check('Sign in with Apple reports itself unavailable', async () => {
+    await byId('apple-sign-in').click();
+    await waitText('auth-error', 'Apple không có trên Linux');
+  });
+
+  await check('Google without configuration opens the e-mail sheet', async () => {
+    await byId('google-sign-in').click();
+    await byId('oauth-email').waitFor({ timeout: 3000 });
+    assert(await page.getByText('Đăng nhập bằng Google').count() >= 1, 'the sheet title');
+    await page.getByText('Đóng', { exact: true }).click();
+    await byId('oauth-email').waitFor({ state: 'detached', timeout: 3000 });
+  });
+
+  await check('registration lands on the study section', async () => {
+    await byId('auth-mode').click();
+    await byId('auth-name').waitFor({ timeout: 3000 });
+    await byId('auth-name').fill('Nguyễn Thị Hoa');
+    await byId('auth-email').fill('hoa@velmarin.app');
+    await byId('auth-password').fill('matkhau-123');
+    await byId('auth-submit').click();
+    await byId('placeholder-study').waitFor({ timeout: 8000 });
+    assert(await page.locator('nav.tabbar button').count() === 15, 'fifteen tabs');
+    await byId('status-accessory').waitFor({ timeout: 3000 });
+    await shot('study-narrow');
+  });
+
+  await check('the tab bar switches sections', async () => {
+    await tab('Tra cứu').click();
+    await byId('placeholder-dictionary').waitFor({ timeout: 3000 });
+    await tab('Kaiwa').click();
+    await byId('placeholder-dialogue').waitFor({ timeout: 3000 });
+    await byId('status-accessory').click();
+    await byId('placeholder-study').waitFor({ timeout: 3000 });
+  });
+
+  await check('a deep link from `velmarin open` selects its section', async () => {
+    execFileSync(appPath, ['open', 'velmarin://saved'], { env: { ...process.env, ...env } });
+    await byId('placeholder-saved').waitFor({ timeout: 5000 });
+  });
+
+  await check('settings show the account; passive settings open and save', async () => {
+    await tab('Cài đặt').click();
+    await waitText('account-email', 'hoa@velmarin.app');
+    await waitText('account-name', 'Nguyễn Thị Hoa');
+    await shot('settings-narrow');
+    await byId('passive-settings').click();
+    await byId('passive-enabled').waitFor({ timeout: 3000 });
+    await page.getByText('Mỗi 15 phút').first().waitFor({ timeout: 3000 });
+    await shot('passive-narrow');
+    await page.locator('[data-back]').first().click();
+    await byId('sign-out').waitFor({ timeout: 3000 });
+  });
+
+  await check('signing out returns to the sign-in screen', async () => {
+    await byId('sign-out').click();
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+  });
+
+  await check('a wide window signs in and moves by the sidebar', async () => {
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await page.waitForTimeout(400);  // the resize is reported after a short pause
+    await byId('auth-email').fill('hoa@velmarin.app');
+    await byId('auth-password').fill('matkhau-123');
+    await byId('auth-submit').click();
+    await byId('sidebar-study').waitFor({ timeout: 8000 });
+    assert(await page.locator('nav.tabbar').count() === 0, 'no tab bar on a wide window');
+    await byId('sidebar-saved').click();
+    await byId('placeholder-saved').waitFor({ timeout: 3000 });
+    await byId('sidebar-pronunciation').click();
+    await byId('placeholder-pronunciation').waitFor({ timeout: 3000 });
+    await shot('sidebar-wide');
+    await byId('sidebar-settings').click();
+    await byId('sign-out').click();
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+  });
+
+  await check('memory of the running application', async () => {
+    report.rssKiB = rssKiB(app.child.pid);
+    console.log(`  resident memory: ${(report.rssKiB / 1024).toFixed(1)} MiB`);
+    assert(report.rssKiB > 0, 'read from /proc');
+  });
+
+  await check('no errors in the page', async () => {
+    assert(pageErrors.length === 0, pageErrors.join('; '));
+  });
+} finally {
+  if (context) await context.close();
+  if (app) app.child.kill('SIGTERM');
+  if (server) server.child.kill('SIGTERM');
+  rmSync(profile, { recursive: true, force: true });
+  rmSync(data, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true });
+}
+
+const reportPath = option('--report');
+if (reportPath) writeFileSync(reportPath, JSON.stringify(report));
+if (failures.length) {
+  console.log(`shell browser tests: ${failures.length} failed`);
+  process.exit(1);
+}
+console.log('shell browser tests: all passed');

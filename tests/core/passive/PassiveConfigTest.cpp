@@ -1,0 +1,94 @@
+#include "passive/PassiveConfigStore.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "system/notifications/NotificationCenter.h"
+
+namespace velmarin {
+namespace {
+
+PassiveConfig config(bool enabled, std::int64_t interval, std::int64_t start, std::int64_t end, bool hanViet,
+                     bool example, bool sound, std::int64_t cap) {
+    PassiveConfig c;
+    c.enabled = enabled;
+    c.intervalSeconds = interval;
+    c.startHour = start;
+    c.endHour = end;
+    c.includeHanViet = hanViet;
+    c.includeExample = example;
+    c.soundEnabled = sound;
+    c.dailyCap = cap;
+    return c;
+}
+
+TEST(PassiveConfigStore, LoadDecodesOrFallsBackToTheDefaults) {
+    const PassiveConfig defaults;
+    EXPECT_EQ(defaults, config(true, 900, 8, 22, true, false, false, 40));
+    struct Case { const char* stored; PassiveConfig expected; };
+    const Case cases[] = {
+        {"{}", defaults},
+        {R"({"intervalMinutes":30})", config(true, 1800, 8, 22, true, false, false, 40)},
+        {R"({"intervalSeconds":60,"intervalMinutes":30})", config(true, 60, 8, 22, true, false, false, 40)},
+        {R"({"intervalSeconds":null,"intervalMinutes":2})", config(true, 120, 8, 22, true, false, false, 40)},
+        {R"({"intervalSeconds":0,"startHour":23,"endHour":5})", config(true, 0, 23, 5, true, false, false, 40)},
+        {R"({"enabled":"yes","dailyCap":10})", defaults},  // one wrong type fails the whole value
+        {R"({"dailyCap":10.5})", defaults},
+        {R"({"enabled":false,"extra":1})", config(false, 900, 8, 22, true, false, false, 40)},
+        {R"({"intervalMinutes":153722867280912931})", defaults},  // minutes * 60 would overflow
+        {R"({"intervalMinutes":-153722867280912931})", defaults},
+        {R"({"dailyCap":18446744073709551615})", defaults},
+        {R"([1,2])", defaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto store = platform::DefaultsStore::inMemory();
+        store->set(PassiveConfigStore::key, nlohmann::json::parse(c.stored));
+        EXPECT_EQ(PassiveConfigStore::load(*store), c.expected);
+    }
+    auto empty = platform::DefaultsStore::inMemory();
+    EXPECT_EQ(PassiveConfigStore::load(*empty), defaults);
+    empty->setString(PassiveConfigStore::key, "not json");
+    EXPECT_EQ(PassiveConfigStore::load(*empty), defaults);
+    EXPECT_EQ(empty->string(PassiveConfigStore::key), "not json") << "nothing is rewritten by a load";
+}
+
+TEST(PassiveConfigStore, SaveWritesTheEightFieldsAndPostsOnce) {
+    auto store = platform::DefaultsStore::inMemory();
+    store->set(PassiveConfigStore::key, nlohmann::json{{"intervalMinutes", 5}});
+    int posted = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto id = center.addObserver(PassiveConfigStore::changedNotification, [&](const platform::Notification& n) {
+        EXPECT_TRUE(n.userInfo.is_null());
+        ++posted;
+    });
+    const PassiveConfig edited = config(false, 45, 22, 8, false, true, true, 200);
+    PassiveConfigStore::save(edited, *store);
+    center.removeObserver(id);
+    EXPECT_EQ(posted, 1);
+    const auto stored = store->value(PassiveConfigStore::key);
+    ASSERT_TRUE(stored && stored->is_object());
+    EXPECT_EQ(stored->size(), 8u);
+    EXPECT_FALSE(stored->contains("intervalMinutes"));
+    EXPECT_EQ(PassiveConfigStore::load(*store), edited);
+    EXPECT_EQ(PassiveConfig().toJson().dump(),
+              R"({"dailyCap":40,"enabled":true,"endHour":22,"includeExample":false,"includeHanViet":true,"intervalSeconds":900,"soundEnabled":false,"startHour":8})");
+}
+
+TEST(NotificationCenter, ObserversOfANameInOrderAndRemovedOnesNotAtAll) {
+    platform::NotificationCenter center;
+    std::vector<std::string> heard;
+    std::uint64_t second = 0;
+    center.addObserver("a", [&](const platform::Notification& n) {
+        heard.push_back("first " + n.userInfo.value("k", ""));
+        center.removeObserver(second);  // removed during the post: not called by it
+    });
+    second = center.addObserver("a", [&](const platform::Notification&) { heard.push_back("second"); });
+    center.addObserver("b", [&](const platform::Notification&) { heard.push_back("other name"); });
+    center.post("a", {{"k", "v"}});
+    EXPECT_EQ(heard, std::vector<std::string>{"first v"});
+}
+
+}  // namespace
+}  // namespace velmarin
