@@ -36,7 +36,7 @@ function startProgram(path, programArgs, env, pattern) {
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const match = out.match(pattern);
-      if (match) { clearTimeout(timer); resolve({ child, match, started }); }
+      if (match) { clearTimeout(timer); resolve({ child, match, started, ready: performance.now() }); }
     });
     child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
   });
@@ -73,10 +73,15 @@ try {
   const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
 
   await check('the first page shows the sign-in screen', async () => {
+    const asked = performance.now();
     await page.goto(url);
     await byId('auth-submit').waitFor({ timeout: 5000 });
-    report.startupToFirstPageMs = Math.round(performance.now() - app.started);
-    console.log(`  start-up to first page: ${report.startupToFirstPageMs} ms`);
+    // The browser starts in between; the two parts are the application's.
+    report.startToAddressMs = Math.round(app.ready - app.started);
+    report.requestToFirstPageMs = Math.round(performance.now() - asked);
+    report.startupToFirstPageMs = report.startToAddressMs + report.requestToFirstPageMs;
+    console.log(`  start-up to first page: ${report.startupToFirstPageMs} ms ` +
+                `(start to address ${report.startToAddressMs} ms, page request to sign-in screen ${report.requestToFirstPageMs} ms)`);
     assert(await page.getByText('Con đường tôi luyện tiếng Nhật').count() === 1, 'the subtitle');
     await shot('signin-narrow');
   });
@@ -166,7 +171,8 @@ try {
 
   await check('memory of the running application', async () => {
     report.rssKiB = rssKiB(app.child.pid);
-    console.log(`  resident memory: ${(report.rssKiB / 1024).toFixed(1)} MiB`);
+    report.peakRssKiB = Number(readFileSync(`/proc/${app.child.pid}/status`, 'utf8').match(/VmHWM:\s+(\d+)/)[1]);
+    console.log(`  resident memory: ${(report.rssKiB / 1024).toFixed(1)} MiB (peak ${(report.peakRssKiB / 1024).toFixed(1)} MiB)`);
     assert(report.rssKiB > 0, 'read from /proc');
   });
 
