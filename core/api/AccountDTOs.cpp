@@ -2,11 +2,12 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 UserDTO UserDTO::fromJson(const Json& json) {
     requireObject(json);
-    return {requireInt(json, "id"),
+    return {requireInt64(json, "id"),
             requireString(json, "email"),
             requireString(json, "name"),
             requireString(json, "target_level"),
@@ -45,11 +46,11 @@ PassiveCardDTO PassiveCardDTO::fromJson(const Json& json) {
     requireObject(json);
     auto idValue = json.find("id");
     if (idValue == json.end() || idValue->is_null()) throw DecodeError("id", "thiếu khóa bắt buộc");
-    std::int64_t id = asInt(*idValue, "id");
+    std::int64_t id = asInt64(*idValue, "id");
     if (id < 0 || id > 4294967295LL) throw DecodeError("id", "ngoài phạm vi số nguyên không dấu 32 bit");
     return {static_cast<std::uint32_t>(id),   requireString(json, "expression"),
             requireString(json, "reading"),   optionalString(json, "han_viet"),
-            requireString(json, "meaning_vi"), optionalGlossMap(json, "gloss_i18n"),
+            requireString(json, "meaning_vi"), optionalStringMap(json, "gloss_i18n"),
             requireString(json, "level")};
 }
 

@@ -2,6 +2,7 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 std::optional<std::size_t> optionIndex(std::int64_t index, std::size_t count) {
@@ -11,7 +12,7 @@ std::optional<std::size_t> optionIndex(std::int64_t index, std::size_t count) {
 
 ExamTaskSummaryDTO ExamTaskSummaryDTO::fromJson(const Json& json) {
     requireObject(json);
-    return {requireString(json, "task"), requireString(json, "task_label"), requireInt(json, "count")};
+    return {requireString(json, "task"), requireString(json, "task_label"), requireInt64(json, "count")};
 }
 
 Json ExamTaskSummaryDTO::toJson() const { return {{"task", task}, {"count", count}, {"task_label", taskLabel}}; }
@@ -23,15 +24,15 @@ std::optional<std::size_t> ExamQuestionDTO::correctIndex() const {
 ExamQuestionDTO ExamQuestionDTO::fromJson(const Json& json) {
     requireObject(json);
     ExamQuestionDTO dto;
-    dto.id = requireInt(json, "id");
+    dto.id = requireInt64(json, "id");
     dto.level = requireString(json, "level");
     dto.task = requireString(json, "task");
     dto.taskLabel = requireString(json, "task_label");
     dto.questionTitle = requireString(json, "question_title");
     dto.contextText = optionalString(json, "context_text");
     dto.question = requireString(json, "question");
-    dto.options = requireStrings(json, "options");
-    dto.correctAnswer = requireInt(json, "correct_answer");
+    dto.options = requireStringList(json, "options");
+    dto.correctAnswer = requireInt64(json, "correct_answer");
     dto.explanationVi = requireString(json, "explanation_vi");
     dto.keyRef = optionalString(json, "key_ref");
     if (!dto.correctIndex())

@@ -2,6 +2,7 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 ExplainResponseDTO ExplainResponseDTO::fromJson(const Json& json) {

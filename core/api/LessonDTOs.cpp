@@ -4,6 +4,7 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 namespace {
@@ -24,8 +25,8 @@ std::vector<T> readAll(const Json& json, const char* key) {
 
 CourseLessonDTO CourseLessonDTO::fromJson(const Json& json) {
     requireObject(json);
-    return {requireInt(json, "lesson_no"),   requireString(json, "title"),        requireString(json, "description_vi"),
-            requireInt(json, "vocab_count"), requireInt(json, "kanji_count"),    requireInt(json, "grammar_count"),
+    return {requireInt64(json, "lesson_no"),   requireString(json, "title"),        requireString(json, "description_vi"),
+            requireInt64(json, "vocab_count"), requireInt64(json, "kanji_count"),    requireInt64(json, "grammar_count"),
             requireBool(json, "is_review_block")};
 }
 
@@ -47,8 +48,8 @@ LessonVocabItemDTO LessonVocabItemDTO::fromJson(const Json& json) {
     dto.exVi = requireString(json, "ex_vi");
     dto.mnemonic = optionalString(json, "mnemonic");
     dto.imageUrl = optionalString(json, "image_url");
-    dto.glossI18n = optionalGlossMap(json, "gloss_i18n");
-    dto.pos = optionalStrings(json, "pos");
+    dto.glossI18n = optionalStringMap(json, "gloss_i18n");
+    dto.pos = optionalStringList(json, "pos");
     return dto;
 }
 
@@ -69,7 +70,7 @@ LessonKanjiItemDTO LessonKanjiItemDTO::fromJson(const Json& json) {
     dto.hv = requireString(json, "hv");
     dto.on = requireString(json, "on");
     dto.kun = requireString(json, "kun");
-    dto.strokes = requireInt(json, "strokes");
+    dto.strokes = requireInt64(json, "strokes");
     dto.radical = requireString(json, "radical");
     dto.meaning = requireString(json, "meaning");
     dto.mnemonic = requireString(json, "mnemonic");
@@ -131,7 +132,7 @@ std::optional<std::size_t> LessonQuizDTO::correctIndex() const { return optionIn
 
 LessonQuizDTO LessonQuizDTO::fromJson(const Json& json) {
     requireObject(json);
-    LessonQuizDTO dto{requireString(json, "q"), requireStrings(json, "options"), requireInt(json, "correct"),
+    LessonQuizDTO dto{requireString(json, "q"), requireStringList(json, "options"), requireInt64(json, "correct"),
                       requireString(json, "explain")};
     if (!dto.correctIndex())
         throw DecodeError("correct", "không trỏ tới lựa chọn nào trong " + std::to_string(dto.options.size()));
@@ -146,7 +147,7 @@ LessonWorkspaceDTO LessonWorkspaceDTO::fromJson(const Json& json) {
     requireObject(json);
     LessonWorkspaceDTO dto;
     dto.courseId = requireString(json, "course_id");
-    dto.lessonNo = requireInt(json, "lesson_no");
+    dto.lessonNo = requireInt64(json, "lesson_no");
     dto.title = requireString(json, "title");
     dto.descriptionVi = requireString(json, "description_vi");
     dto.isReviewBlock = requireBool(json, "is_review_block");

@@ -4,6 +4,7 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 namespace {
@@ -28,9 +29,9 @@ std::optional<std::size_t> ComprehensionQuestionDTO::answerOption() const {
 
 ComprehensionQuestionDTO ComprehensionQuestionDTO::fromJson(const Json& json) {
     requireObject(json);
-    ComprehensionQuestionDTO dto{requireInt(json, "q_no"),       requireString(json, "question_ja"),
-                                 optionalString(json, "question_vi"), requireStrings(json, "options"),
-                                 requireInt(json, "answer_index"),    optionalString(json, "explanation_vi")};
+    ComprehensionQuestionDTO dto{requireInt64(json, "q_no"),       requireString(json, "question_ja"),
+                                 optionalString(json, "question_vi"), requireStringList(json, "options"),
+                                 requireInt64(json, "answer_index"),    optionalString(json, "explanation_vi")};
     checkAnswer(dto.answerIndex, dto.options.size());
     return dto;
 }
@@ -75,7 +76,7 @@ ListeningPassageDTO ListeningPassageDTO::fromJson(const Json& json) {
     ListeningPassageDTO dto{requireString(json, "id"),           requireString(json, "level"),
                             requireString(json, "type_name"),    requireString(json, "situation_vi"),
                             requireString(json, "script_ja"),    requireString(json, "script_vi"),
-                            requireStrings(json, "options"),     requireInt(json, "answer_index"),
+                            requireStringList(json, "options"),     requireInt64(json, "answer_index"),
                             requireString(json, "explanation_vi")};
     checkAnswer(dto.answerIndex, dto.options.size());
     return dto;
@@ -117,7 +118,7 @@ ConversationDTO ConversationDTO::fromJson(const Json& json) {
     dto.turns = requireNested(json, "turns", [](const Json& list) {
         return readList<DialogueTurnDTO>(list, DialogueTurnDTO::fromJson);
     });
-    dto.keyPointsVi = requireStrings(json, "key_points_vi");
+    dto.keyPointsVi = requireStringList(json, "key_points_vi");
     dto.culturalTipsVi = optionalString(json, "cultural_tips_vi");
     return dto;
 }

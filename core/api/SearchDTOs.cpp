@@ -2,6 +2,7 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 RelatedWordDTO RelatedWordDTO::fromJson(const Json& json) {
@@ -59,16 +60,16 @@ Card VocabDTO::card(const std::string& glossLang, const MemoryState& memory) con
 VocabDTO VocabDTO::fromJson(const Json& json) {
     requireObject(json);
     VocabDTO dto;
-    dto.id = requireInt(json, "id");
+    dto.id = requireInt64(json, "id");
     dto.expression = requireString(json, "expression");
     dto.reading = requireString(json, "reading");
     dto.hanViet = optionalString(json, "han_viet");
-    dto.glossVi = requireStrings(json, "gloss_vi");
-    dto.glossEn = requireStrings(json, "gloss_en");
-    dto.glossI18n = optionalGlossMap(json, "gloss_i18n");
-    dto.levels = requireStrings(json, "levels");
-    dto.imageUrls = optionalStrings(json, "image_urls");
-    dto.pos = optionalStrings(json, "pos");
+    dto.glossVi = requireStringList(json, "gloss_vi");
+    dto.glossEn = requireStringList(json, "gloss_en");
+    dto.glossI18n = optionalStringMap(json, "gloss_i18n");
+    dto.levels = requireStringList(json, "levels");
+    dto.imageUrls = optionalStringList(json, "image_urls");
+    dto.pos = optionalStringList(json, "pos");
     dto.mnemonicVi = optionalString(json, "mnemonic_vi");
     dto.exampleJa = optionalString(json, "ex_ja");
     dto.exampleVi = optionalString(json, "ex_vi");
@@ -117,7 +118,7 @@ std::vector<KanjiDTO::RadicalPiece> KanjiDTO::radicalBreakdown() const {
 
 KanjiDTO::RadicalPiece KanjiDTO::RadicalPiece::fromJson(const Json& json) {
     requireObject(json);
-    return {optionalString(json, "char"),      optionalInt(json, "radical_id"), optionalString(json, "han_viet"),
+    return {optionalString(json, "char"),      optionalInt64(json, "radical_id"), optionalString(json, "han_viet"),
             optionalString(json, "ja_name"),   optionalString(json, "position"),
             optionalString(json, "meaning_vi"), optionalBool(json, "is_standard_radical")};
 }
@@ -136,17 +137,17 @@ Json KanjiDTO::RadicalPiece::toJson() const {
 
 KanjiDTO KanjiDTO::fromJson(const Json& json) {
     requireObject(json);
-    auto lenientList = [&](const char* key) { return optionalStrings(json, key).value_or(std::vector<std::string>{}); };
+    auto lenientList = [&](const char* key) { return optionalStringList(json, key).value_or(std::vector<std::string>{}); };
     KanjiDTO dto;
     dto.ch = requireString(json, "ch");
     dto.level = requireString(json, "level");
-    dto.strokes = optionalInt(json, "strokes");
+    dto.strokes = optionalInt64(json, "strokes");
     dto.onReadings = lenientList("on_readings");
     dto.kunReadings = lenientList("kun_readings");
     dto.hanViet = lenientList("han_viet");
     dto.meaningsVi = lenientList("meanings_vi");
     dto.meaningsEn = lenientList("meanings_en");
-    dto.glossI18n = optionalGlossMap(json, "gloss_i18n");
+    dto.glossI18n = optionalStringMap(json, "gloss_i18n");
     dto.mnemonicVi = optionalString(json, "mnemonic_vi");
     dto.imageUrl = optionalString(json, "image_url");
     dto.radicals = lenientList("radicals");
@@ -193,9 +194,9 @@ std::string GrammarDTO::displayMeaning(const std::string& lang) const {
 
 GrammarDTO GrammarDTO::fromJson(const Json& json) {
     requireObject(json);
-    return {requireInt(json, "id"),          requireString(json, "level"),      requireString(json, "pattern"),
+    return {requireInt64(json, "id"),        requireString(json, "level"),      requireString(json, "pattern"),
             requireString(json, "explanation_vi"), requireString(json, "meaning_en"), optionalString(json, "image_url"),
-            optionalGlossMap(json, "gloss_i18n")};
+            optionalStringMap(json, "gloss_i18n")};
 }
 
 Json GrammarDTO::toJson() const {

@@ -2,12 +2,13 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 SentencePatternDTO SentencePatternDTO::fromJson(const Json& json) {
     requireObject(json);
     SentencePatternDTO dto;
-    dto.id = requireInt(json, "id");
+    dto.id = requireInt64(json, "id");
     dto.level = requireString(json, "level");
     dto.category = requireString(json, "category");
     dto.patternName = requireString(json, "pattern_name");
@@ -18,7 +19,7 @@ SentencePatternDTO SentencePatternDTO::fromJson(const Json& json) {
     dto.sentenceEn = optionalString(json, "sentence_en");
     dto.pitchPattern = optionalString(json, "pitch_pattern");
     dto.usageNote = optionalString(json, "usage_note");
-    dto.lessonNo = optionalInt(json, "lesson_no");
+    dto.lessonNo = optionalInt64(json, "lesson_no");
     return dto;
 }
 
@@ -58,9 +59,9 @@ Json AnnotatedTokenDTO::toJson() const {
 
 CollocationDTO CollocationDTO::fromJson(const Json& json) {
     requireObject(json);
-    return {requireInt(json, "id"),           requireString(json, "vocab_expr"),   requireString(json, "expression"),
+    return {requireInt64(json, "id"),           requireString(json, "vocab_expr"),   requireString(json, "expression"),
             optionalString(json, "reading"),  requireString(json, "meaning_vi"),   optionalString(json, "context_note"),
-            requireString(json, "level"),     requireInt(json, "lesson_no")};
+            requireString(json, "level"),     requireInt64(json, "lesson_no")};
 }
 
 Json CollocationDTO::toJson() const {
@@ -77,8 +78,8 @@ RootBottleneckDTO RootBottleneckDTO::fromJson(const Json& json) {
     requireObject(json);
     return {requireString(json, "id"),          requireString(json, "category"),
             requireString(json, "tested_root"), requireString(json, "question"),
-            requireStrings(json, "options"),    requireString(json, "answer"),
-            requireInt(json, "impact_lexicon_size"), requireString(json, "explanation"),
+            requireStringList(json, "options"),    requireString(json, "answer"),
+            requireInt64(json, "impact_lexicon_size"), requireString(json, "explanation"),
             requireString(json, "prescription")};
 }
 

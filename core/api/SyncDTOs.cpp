@@ -2,6 +2,7 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 SyncReviewLog::SyncReviewLog(std::string id, std::string itemKey, Rating rating, runtime::WallTime reviewedAt,
@@ -19,7 +20,7 @@ SyncReviewLog SyncReviewLog::fromJson(const Json& json) {
     log.itemKey = requireString(json, "item_key");
     log.rating = requireString(json, "rating");
     log.reviewedAt = requireIsoDate(json, "reviewed_at");
-    log.durationMs = optionalInt(json, "duration_ms");
+    log.durationMs = optionalInt64(json, "duration_ms");
     return log;
 }
 
@@ -35,9 +36,9 @@ CardSyncDTO CardSyncDTO::fromJson(const Json& json) {
     dto.itemKey = requireString(json, "item_key");
     dto.stability = requireDouble(json, "stability");
     dto.difficulty = requireDouble(json, "difficulty");
-    dto.fsrsState = requireInt(json, "fsrs_state");
-    dto.reps = requireInt(json, "reps");
-    dto.lapses = requireInt(json, "lapses");
+    dto.fsrsState = requireInt64(json, "fsrs_state");
+    dto.reps = requireInt64(json, "reps");
+    dto.lapses = requireInt64(json, "lapses");
     dto.dueDate = requireIsoDate(json, "due_date");
     dto.lastReview = optionalIsoDate(json, "last_review");
     dto.updatedAt = requireIsoDate(json, "updated_at");
@@ -88,11 +89,11 @@ SyncPushResponse SyncPushResponse::fromJson(const Json& json) {
     requireObject(json);
     SyncPushResponse response;
     response.serverTime = requireIsoDate(json, "server_time");
-    response.logsAccepted = requireInt(json, "logs_accepted");
+    response.logsAccepted = requireInt64(json, "logs_accepted");
     response.updatedCards = requireNested(json, "updated_cards", [](const Json& list) {
         return readList<CardSyncDTO>(list, CardSyncDTO::fromJson);
     });
-    response.deletedCards = optionalStrings(json, "deleted_cards");
+    response.deletedCards = optionalStringList(json, "deleted_cards");
     response.sessionActive = optionalBool(json, "session_active");
     return response;
 }

@@ -54,7 +54,7 @@ auto decodeReply(const APIResult<Reply>& reply, Read read) -> APIResult<decltype
         Json json = Json::parse(reply->body);
         return read(json);
     } catch (const wire::DecodeError& error) {
-        return tl::unexpected(APIError::decoding(error.what()));
+        return tl::unexpected(APIError::decoding(wire::describe(error)));
     } catch (const Json::exception& error) {
         return tl::unexpected(APIError::decoding("JSON không hợp lệ: " + withoutExceptionTag(error.what())));
     }
@@ -199,7 +199,7 @@ APIResult<UserDTO> VelmarinAPI::registerAccount(const std::string& email, const 
 
 APIResult<void> VelmarinAPI::logout(const std::string& email, const std::string& deviceId) const {
     auto reply = decodeReply(post("auth/logout", {{"email", email}, {"device_id", deviceId}}), [](const Json& json) {
-        wire::requireObject(json);
+        json_fields::requireObject(json);
         for (auto it = json.begin(); it != json.end(); ++it)
             if (!it.value().is_boolean()) throw wire::DecodeError(it.key(), "cần true hoặc false");
         return true;

@@ -1,22 +1,24 @@
 #pragma once
 // WireCoding: strict reading and writing of the study server's JSON records.
-// Reading fills nothing in: a required key must be present, non-null and of its own JSON type; an
-// optional key may be missing or null (absent) but a present value of another type fails; unknown
-// keys are ignored; no conversion between JSON types (a string "1" is not a number, 1 is not true).
-// An integer accepts only a JSON number with no fractional part inside the 64-bit signed range.
+// Reading fills nothing in: fields are read with the strict readers of models/JsonFields (a required
+// key present, non-null and of its own JSON type; an optional key missing, null or of its type; no
+// conversion between JSON types; integers whole and inside the 64-bit signed range). What is the
+// server's own lives here: its dates, lists and nested records that add their step to a failure's
+// path, and the texts of a failure.
 // A failure throws wire::DecodeError naming where it happened ("[3].levels"); the client catches it
-// at its decoding step and answers APIError::decoding. Writing leaves absent optionals out.
+// at its decoding step and answers APIError::decoding with describe(). Writing leaves absent
+// optionals out.
 // Thread safety: pure functions.
 
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "models/JsonFields.h"
 #include "runtime/Clock.h"
 #include "system/DateCoding.h"
 
@@ -28,35 +30,13 @@ using GlossMap = std::map<std::string, std::string>;
 
 namespace wire {
 
-class DecodeError : public std::runtime_error {
-public:
-    DecodeError(std::string path, std::string problem);
-    const std::string& path() const { return path_; }
-    const std::string& problem() const { return problem_; }
-    // Adds an outer step ("items", "[2]") in front of the path.
-    DecodeError within(const std::string& step) const;
+// The readers' failure, with its path; the server client words it in its own texts.
+using DecodeError = JsonDecodingError;
 
-private:
-    std::string path_;
-    std::string problem_;
-};
-
-// The value must be a JSON object; throws otherwise.
-const Json& requireObject(const Json& value);
-
-std::string requireString(const Json& object, const char* key);
-std::optional<std::string> optionalString(const Json& object, const char* key);
-std::int64_t requireInt(const Json& object, const char* key);
-std::optional<std::int64_t> optionalInt(const Json& object, const char* key);
-double requireDouble(const Json& object, const char* key);
-bool requireBool(const Json& object, const char* key);
-std::optional<bool> optionalBool(const Json& object, const char* key);
-std::vector<std::string> requireStrings(const Json& object, const char* key);
-std::optional<std::vector<std::string>> optionalStrings(const Json& object, const char* key);
-std::optional<GlossMap> optionalGlossMap(const Json& object, const char* key);
-
-// A JSON value as an integer under the rules above (used for bare values and ranged ids).
-std::int64_t asInt(const Json& value, const std::string& where);
+// The failure in the client's words: "cần một chuỗi", or what the thrower said.
+std::string problemText(const DecodeError& error);
+// "path: problem", or the problem alone where there is no path.
+std::string describe(const DecodeError& error);
 
 // Dates as the sync coders read them: an ISO 8601 internet date-time string with or without
 // fractional seconds; anything else fails with "invalid RFC3339 date: <text>".
@@ -84,10 +64,9 @@ std::vector<T> readList(const Json& value, Read read) {
 // A required nested record or list under `key`, with the key added to a failure's path.
 template <class Read>
 auto requireNested(const Json& object, const char* key, Read read) {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) throw DecodeError(key, "thiếu khóa bắt buộc");
+    const Json& value = json_fields::require(object, key);
     try {
-        return read(*found);
+        return read(value);
     } catch (const DecodeError& error) {
         throw error.within(key);
     }
@@ -95,10 +74,10 @@ auto requireNested(const Json& object, const char* key, Read read) {
 
 template <class Read>
 auto optionalNested(const Json& object, const char* key, Read read) -> std::optional<decltype(read(object))> {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return std::nullopt;
+    const Json* value = json_fields::optional(object, key);
+    if (!value) return std::nullopt;
     try {
-        return read(*found);
+        return read(*value);
     } catch (const DecodeError& error) {
         throw error.within(key);
     }

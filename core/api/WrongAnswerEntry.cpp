@@ -2,14 +2,15 @@
 
 namespace velmarin {
 
+using namespace json_fields;
 using namespace wire;
 
 WrongAnswerEntry WrongAnswerEntry::fromJson(const Json& json, std::optional<platform::Fraction> dates) {
     requireObject(json);
     WrongAnswerEntry entry;
     entry.question = requireNested(json, "question", ExamQuestionDTO::fromJson);
-    entry.picked = optionalInt(json, "picked");
-    entry.wrongCount = requireInt(json, "wrongCount");
+    entry.picked = optionalInt64(json, "picked");
+    entry.wrongCount = requireInt64(json, "wrongCount");
     if (!dates) {
         entry.lastWrongAt = requireIsoDate(json, "lastWrongAt");
     } else {

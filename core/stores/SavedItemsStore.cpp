@@ -40,16 +40,16 @@ nlohmann::ordered_json fileForm(const SavedItemsStore::Item& item) {
 
 SavedItemsStore::Item itemFromFile(const Json& json) {
     SavedItemsStore::Item item;
-    auto kind = SavedItemsStore::kindFromRaw(wire::requireString(json, "kind"));
+    auto kind = SavedItemsStore::kindFromRaw(json_fields::requireString(json, "kind"));
     if (!kind) throw wire::DecodeError("kind", "không phải vocab, kanji hay grammar");
     item.kind = *kind;
-    item.key = wire::requireString(json, "key");
-    item.title = wire::requireString(json, "title");
-    item.subtitle = wire::requireString(json, "subtitle");
-    item.meaning = wire::requireString(json, "meaning");
-    item.level = wire::requireString(json, "level");
-    item.note = wire::optionalString(json, "note");
-    const std::string added = wire::requireString(json, "addedAt");
+    item.key = json_fields::requireString(json, "key");
+    item.title = json_fields::requireString(json, "title");
+    item.subtitle = json_fields::requireString(json, "subtitle");
+    item.meaning = json_fields::requireString(json, "meaning");
+    item.level = json_fields::requireString(json, "level");
+    item.note = json_fields::optionalString(json, "note");
+    const std::string added = json_fields::requireString(json, "addedAt");
     auto addedAt = platform::parseIso8601(added, platform::Fraction::without);
     if (!addedAt) throw wire::DecodeError("addedAt", "invalid date: " + added);
     item.addedAt = *addedAt;
@@ -104,10 +104,10 @@ void SavedItemsStore::load() {
     const Json document = read.document;  // the wire readers work on ordered JSON
     for (std::size_t i = 0; i < document.size(); ++i) {
         try {
-            items_.push_back(itemFromFile(wire::requireObject(document[i])));
+            items_.push_back(itemFromFile(json_fields::requireObject(document[i])));
         } catch (const wire::DecodeError& error) {
             platform::Log::error(kCategory, "skipping saved item [" + std::to_string(i) + "]: " + error.path() + " " +
-                                                error.problem());
+                                                wire::problemText(error));
         }
     }
 }

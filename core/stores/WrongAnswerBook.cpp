@@ -46,7 +46,7 @@ void WrongAnswerBook::load() {
             entries_.push_back(Entry::fromJson(document[i], platform::Fraction::without));
         } catch (const wire::DecodeError& error) {
             platform::Log::error(kCategory, "skipping entry [" + std::to_string(i) + "]: " + error.path() + " " +
-                                                error.problem());
+                                                wire::problemText(error));
         } catch (const nlohmann::json::exception& error) {
             platform::Log::error(kCategory, "skipping entry [" + std::to_string(i) + "]: " + error.what());
         }
