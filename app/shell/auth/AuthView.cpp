@@ -22,21 +22,24 @@ std::string trimSpacesAndTabs(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// Runs an account operation the screen started; `busy` is cleared when it returns, if the screen
-// is still there. `then` runs afterwards under the same condition.
-void runAccountOperation(AuthView::State& s, runtime::Task<void> operation, std::function<void()> then = {}) {
+// Runs an account operation the screen started, holding the model until it returns (its coroutine
+// uses the model to the end); `busy` is cleared then, if the screen is still there, and `then` runs
+// under the same condition.
+void runAccountOperation(AuthView::State& s, AppModel& app, runtime::Task<void> operation,
+                         std::function<void()> then = {}) {
     s.busy = true;
-    runtime::spawn([](runtime::Task<void> work, std::shared_ptr<bool> alive, AuthView::State* state,
-                      std::function<void()> after) -> runtime::Task<void> {
+    runtime::spawn([](std::shared_ptr<AppModel> held, runtime::Task<void> work, std::shared_ptr<bool> alive,
+                      AuthView::State* state, std::function<void()> after) -> runtime::Task<void> {
         co_await work;
+        held.reset();
         if (!*alive) co_return;
         state->busy = false;
         if (after) after();
-    }(std::move(operation), s.alive, &s, std::move(then)));
+    }(app.shared_from_this(), std::move(operation), s.alive, &s, std::move(then)));
 }
 
 void finishOAuth(AuthView::State& s, AppModel& app, const SocialCredential& credential) {
-    runAccountOperation(s, app.loginOAuth(credential.provider, credential.email, credential.name,
+    runAccountOperation(s, app, app.loginOAuth(credential.provider, credential.email, credential.name,
                                           credential.identityToken, credential.avatarUrl));
 }
 
@@ -72,8 +75,11 @@ void googleTap(AuthView::State& s, AppModel& app) {
         auto result = co_await signIn;
         if (result) {
             if (*alive) finishOAuth(*state, *model, *result);  // busy until the account operation returns
-            else runtime::spawn(model->loginOAuth(result->provider, result->email, result->name,
-                                                  result->identityToken, result->avatarUrl));
+            else runtime::spawn([](std::shared_ptr<AppModel> held, SocialCredential credential) -> runtime::Task<void> {
+                auto work = held->loginOAuth(credential.provider, credential.email, credential.name,
+                                             credential.identityToken, credential.avatarUrl);
+                co_await work;
+            }(model, *result));
             co_return;
         }
         if (result.error().kind != SocialAuthError::Kind::cancelled) model->setAuthError(result.error().errorDescription());
@@ -86,7 +92,7 @@ void submitSheet(AuthView::State& s, AppModel& app, const std::string& provider)
     const std::string name = trimSpacesAndTabs(s.oauthName);
     AuthView::State* state = &s;
     std::shared_ptr<AppModel> model = app.shared_from_this();
-    runAccountOperation(s, app.loginOAuth(provider, email, name.empty() ? std::nullopt : std::optional(name),
+    runAccountOperation(s, app, app.loginOAuth(provider, email, name.empty() ? std::nullopt : std::optional(name),
                                           std::nullopt, std::nullopt),
                         [state, model] {
                             if (model->user()) state->oauthSheet.reset();
@@ -156,8 +162,8 @@ View AuthView::form(State& s, AppModel& app) const {
                    .frame(FrameSpec{.maxWidth = infinity})
                    .padding(Edges::vertical, 8),
                [&s, &app] {
-                   if (s.isRegister) runAccountOperation(s, app.registerAccount(s.email, s.password, s.name));
-                   else runAccountOperation(s, app.login(s.email, s.password));
+                   if (s.isRegister) runAccountOperation(s, app, app.registerAccount(s.email, s.password, s.name));
+                   else runAccountOperation(s, app, app.login(s.email, s.password));
                })
             .modifier(vlPrimaryButton())
             .tint(VLColor::seal)

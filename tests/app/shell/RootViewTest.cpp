@@ -22,12 +22,10 @@ protected:
         ui.reset();
         ShellFixture::TearDown();
     }
+    // Signs in through the model, awaiting the whole operation (the sign-in screen has tests of its own).
     void signIn() {
         createAccount("hoa@velmarin.app", "matkhau");
-        ui->type(ui->findId("auth-email"), "hoa@velmarin.app");
-        ui->type(ui->findId("auth-password"), "matkhau");
-        ui->tapId("auth-submit");
-        serveUntil([&] { return model->isLoggedIn(); });
+        runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
         settle();
         ui->render();
     }
@@ -162,7 +160,6 @@ TEST_F(RootViewTest, SceneActivationSyncsOnlyWithAUserAndBackgroundAlwaysFlushes
     serveUntil([&] { return model->syncStatus() != AppModel::SyncStatus::syncing; });
 
     signIn();
-    serveUntil([&] { return model->syncStatus() != AppModel::SyncStatus::syncing; });
     const std::size_t signedIn = requestsTo("sync/push");
     ui->setScenePhase(ui::ScenePhase::active);
     serveUntil([&] { return requestsTo("sync/push") > signedIn; });

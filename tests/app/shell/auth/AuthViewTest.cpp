@@ -31,6 +31,14 @@ private:
 class AuthViewTest : public ShellFixture {
 protected:
     void TearDown() override {
+        // An account operation the screen started ends before the model goes.
+        if (ui) serveUntil([&] {
+            ui->render();
+            auto screens = ui->findAll([](const ui::Node& n) {
+                return n.kind == ui::Kind::component && n.component->type() == typeid(AuthView);
+            });
+            return screens.empty() || !ui->state<AuthView::State>(*screens[0]).busy;
+        });
         platform::AppleSignIn::setCurrent(nullptr);
         platform::GoogleSignInClient::setShared(nullptr);
         unsetenv(platform::GoogleSignInClient::kClientIdentifierKey);

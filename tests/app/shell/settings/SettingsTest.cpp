@@ -149,8 +149,13 @@ TEST_F(SettingsScreens, SettingsRowsWriteStraightBack) {
     EXPECT_EQ(model->glossLang(), "zh-Hans");
     EXPECT_EQ(ui->findId("gloss-language").options.at(2), "中文");
 
+    permissions->setStatus(platform::AuthorizationStatus::denied);
     ui->tapId("passive-settings");
     EXPECT_TRUE(ui->hasId("passive-enabled")) << "the link pushes the passive-learning settings";
+    serveUntil([&] {  // its permission check runs to its end
+        ui->render();
+        return ui->texts(ui->findId("passive-permission")).at(0).rfind("Chưa được cấp quyền", 0) == 0;
+    });
 }
 
 }  // namespace
