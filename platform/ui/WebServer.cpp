@@ -70,6 +70,9 @@ struct WebServer::Impl {
     std::string html;
     std::uint64_t version = 0;
     bool stopping = false;
+    int openStreams = 0;
+    // Work posted to the main actor holds this weakly, so it does nothing once the server is gone.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 
     Impl(Host& h, WebServerOptions o)
         : host(h), options(std::move(o)),
@@ -231,20 +234,39 @@ struct WebServer::Impl {
         });
         server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
             auto sent = std::make_shared<std::uint64_t>(0);
-            response.set_chunked_content_provider("text/event-stream", [this, sent](std::size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(mutex);
-                changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopping || version > *sent; });
-                if (stopping) return false;
-                std::string message;
-                if (version > *sent) {
-                    *sent = version;
-                    message = "data: " + nlohmann::json{{"v", version}, {"html", html}}.dump() + "\n\n";
-                } else {
-                    message = ": ping\n\n";  // finds closed connections
-                }
-                lock.unlock();
-                return sink.write(message.data(), message.size());
-            });
+            {
+                std::lock_guard lock(mutex);
+                ++openStreams;
+            }
+            response.set_chunked_content_provider(
+                "text/event-stream",
+                [this, sent](std::size_t, httplib::DataSink& sink) {
+                    std::unique_lock lock(mutex);
+                    changed.wait_for(lock, options.streamPing, [&] { return stopping || version > *sent; });
+                    if (stopping) return false;
+                    std::string message;
+                    if (version > *sent) {
+                        *sent = version;
+                        message = "data: " + nlohmann::json{{"v", version}, {"html", html}}.dump() + "\n\n";
+                    } else {
+                        message = ": ping\n\n";  // finds closed connections
+                    }
+                    lock.unlock();
+                    return sink.write(message.data(), message.size());
+                },
+                [this](bool) { streamEnded(); });
+        });
+    }
+
+    // HTTP thread: the last open page went away, as when its tab is closed: the scene is in the background
+    // until a page reports itself visible again.
+    void streamEnded() {
+        {
+            std::lock_guard lock(mutex);
+            if (--openStreams > 0 || stopping) return;
+        }
+        runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive)] {
+            if (alive.lock()) host.setScenePhase(ScenePhase::background);
         });
     }
 };

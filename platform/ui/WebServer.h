@@ -4,7 +4,8 @@
 // /event and morphs the HTML it gets back; /events is a server-sent-event stream that pushes the page
 // whenever a render changes it without a request (timers, tasks). The browser tab's visibility,
 // width, colour scheme and reduce-motion preference come back as the scene phase, size class and
-// environment.
+// environment; when the last open page's event stream ends (its tab closed), the scene goes to the
+// background.
 //
 // Security: it binds 127.0.0.1 only; every request must carry this launch's random token (query `t`
 // or header X-Velmarin-Token) and a Host header naming 127.0.0.1 or localhost at this port (so other
@@ -15,6 +16,7 @@
 // the main actor and wait for it; the host is touched on the main actor only. start() and stop() on
 // the main actor.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,6 +34,8 @@ struct WebServerOptions {
     std::filesystem::path nodeModules{};  // empty: nodeModulesFolder()
     int port = 0;                         // 0: any free port
     double regularWidth = 700;            // CSS pixels from which the size class is regular
+    // How often an idle event stream is pinged; a closed tab is noticed at the next ping.
+    std::chrono::milliseconds streamPing{10'000};
 };
 
 class WebServer {

@@ -131,3 +131,28 @@ TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
     ASSERT_TRUE(arrived);
     EXPECT_NE(stream.get().find("Nhịp 1"), std::string::npos);
 }
+
+// A closed tab ends its event stream; with no page left open the scene is in the background.
+TEST(WebServerScenePhase, ClosingTheLastPageSendsTheSceneToTheBackground) {
+    velmarin::testing::TestRuntime rt;
+    auto ticker = std::make_shared<std::string>("");
+    ui::Host host{Page{.ticker = ticker}};
+    ui::WebServer server{host, {.streamPing = 50ms}};
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(host.values().scenePhase, ui::ScenePhase::active);
+
+    std::atomic<int> pagesSeen{0};
+    auto openAndClose = [&] {
+        httplib::Client c("127.0.0.1", server.port());
+        c.Get(("/events?t=" + server.token()).c_str(), [&](const char*, size_t) {
+            ++pagesSeen;
+            velmarin::runtime::MainActor::post([] {});
+            return false;  // the tab goes away after its first page
+        });
+    };
+    std::thread first(openAndClose);
+    EXPECT_TRUE(rt.runUntil([&] { return host.values().scenePhase == ui::ScenePhase::background; }));
+    first.join();
+    EXPECT_EQ(pagesSeen, 1);
+    server.stop();
+}
