@@ -27,6 +27,9 @@ const std::unordered_map<std::string, std::string>& table() {
         {"info.circle", "info"}, {"bell", "bell"}, {"lock", "lock"}, {"eye", "eye"}, {"wifi.slash", "wifi-off"},
         {"book", "book-open"}, {"book.closed", "book"}, {"text.book.closed", "book-text"}, {"character.book.closed", "book-a"},
         {"pencil.and.outline", "pen-line"}, {"waveform", "audio-lines"}, {"house", "house"}, {"list.bullet", "list"},
+        {"icloud", "cloud"}, {"checkmark.icloud", "cloud-check"}, {"exclamationmark.icloud", "cloud-alert"},
+        {"arrow.trianglehead.2.clockwise", "refresh-cw"}, {"doc.text.magnifyingglass", "file-search"},
+        {"forward.frame.fill", "skip-forward"}, {"pencil.and.scribble", "pen-tool"}, {"square.and.pencil", "square-pen"},
     };
     return map;
 }

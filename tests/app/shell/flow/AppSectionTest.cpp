@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
+
+#include "ui/Symbols.h"
 
 namespace velmarin {
 namespace {
@@ -90,5 +93,16 @@ TEST(AppSection, ActivitiesAndNotificationTaps) {
     EXPECT_EQ(tappedItemKey({{"other", "vocab:1"}}), std::nullopt);
 }
 
+// A section whose symbol the icon set cannot draw would show the "?" icon in the tab bar.
+TEST(AppSection, EverySymbolHasAnIcon) {
+    const auto icons = velmarin::ui::nodeModulesFolder() / "lucide-static/icons";
+    for (AppSection section : kAllAppSections) {
+        const std::string name{symbol(section)};
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::exists(icons / (velmarin::ui::Symbols::iconName(name) + ".svg")));
+    }
+}
+
 }  // namespace
 }  // namespace velmarin
+
