@@ -4,7 +4,6 @@
 
 #include "app/AppModel.h"
 #include "runtime/MainActor.h"
-#include "shell/FrameSpec.h"
 #include "shell/ModelTasks.h"
 #include "shell/auth/AuthView.h"
 #include "shell/design/VLMotion.h"
@@ -98,7 +97,7 @@ View RootView::tabView(State& s, AppModel& app) const {
     std::vector<View> tabs;
     for (AppSection section : iOSTabs()) {
         tabs.push_back(VStack({.spacing = 0}, {
-                           NavigationStack(detail(s, section)).frame(FrameSpec{.maxWidth = infinity, .maxHeight = infinity}),
+                           NavigationStack(detail(s, section)).frame({.maxWidth = infinity, .maxHeight = infinity}),
                            statusAccessory(s, app),
                        })
                            .tabItem(std::string(title(section)), std::string(symbol(section)))
@@ -139,7 +138,7 @@ View RootView::statusAccessory(State& s, AppModel& app) const {
                   })
                       .padding(Edges::horizontal, 16)
                       .padding(Edges::vertical, 6)
-                      .frame(FrameSpec{.maxWidth = infinity}),
+                      .frame({.maxWidth = infinity}),
                   [&s] { s.selection = AppSection::study; })
         .buttonStyle(BuiltinButtonStyle::plain)
         .accessibilityHint("Chạm để mở Ôn tập")
@@ -150,7 +149,7 @@ View RootView::splitView(State& s) const {
     return NavigationSplitView(
         NavigationStack(sidebarRows(s).navigationTitle("Velmarin")),
         NavigationStack(detail(s, s.selection))
-            .frame(FrameSpec{.maxWidth = infinity, .maxHeight = infinity})
+            .frame({.maxWidth = infinity, .maxHeight = infinity})
             .backgroundIgnoringSafeArea(VLColor::canvas)
             .id(std::string(rawValue(s.selection)))
             .transition(Transition::opacity())
@@ -165,7 +164,7 @@ View RootView::sidebarRows(State& s) const {
         for (AppSection section : members) {
             const bool selected = section == s.selection;
             rows.push_back(Button(Label(std::string(title(section)), std::string(symbol(section)))
-                                      .frame(FrameSpec{.maxWidth = infinity, .alignment = Alignment::leading()})
+                                      .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
                                       .contentShape(Rectangle()),
                                   [&s, section] { s.selection = section; })
                                .buttonStyle(BuiltinButtonStyle::plain)

@@ -110,9 +110,10 @@ struct LineLimit { std::optional<int> lines; };
 struct MinimumScaleFactor { double factor; };
 struct MultilineTextAlignment { TextAlignment alignment; };
 struct Padding { Edges edges; double length; };  // length NaN: the platform's default, 16
+// Every field starts empty so a frame reads like the platform's: `.frame({.maxWidth = infinity})`.
 struct Frame {
-    std::optional<double> width, height, minWidth, maxWidth, minHeight, maxHeight;
-    Alignment alignment;
+    std::optional<double> width{}, height{}, minWidth{}, maxWidth{}, minHeight{}, maxHeight{};
+    Alignment alignment{};
 };
 struct Background { std::shared_ptr<const View> content; Alignment alignment; bool ignoresSafeArea = false; };
 struct Overlay { std::shared_ptr<const View> content; Alignment alignment; };

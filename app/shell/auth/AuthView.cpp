@@ -4,7 +4,6 @@
 
 #include "app/AppModel.h"
 #include "runtime/Task.h"
-#include "shell/FrameSpec.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "system/signin/AppleSignIn.h"
@@ -142,7 +141,7 @@ View AuthView::header() const {
 
 View AuthView::form(State& s, AppModel& app) const {
     const std::string submitTitle = s.busy ? "Đang xử lý…" : s.isRegister ? "Tạo tài khoản" : "Đăng nhập";
-    auto line = [] { return Fill(Rectangle(), VLColor::inkSubtle.opacity(0.4)).frame(FrameSpec{.height = 1, .maxWidth = infinity}); };
+    auto line = [] { return Fill(Rectangle(), VLColor::inkSubtle.opacity(0.4)).frame({.height = 1, .maxWidth = infinity}); };
     return VStack({.spacing = 16}, {
         appleButton(s, app),
         socialButton("G", "", "Tiếp tục với Google", [&s, &app] { googleTap(s, app); })
@@ -159,7 +158,7 @@ View AuthView::form(State& s, AppModel& app) const {
         errorText(app),
         Button(Text(submitTitle)
                    .font(VLType::body.weight(Weight::semibold))
-                   .frame(FrameSpec{.maxWidth = infinity})
+                   .frame({.maxWidth = infinity})
                    .padding(Edges::vertical, 8),
                [&s, &app] {
                    if (s.isRegister) runAccountOperation(s, app, app.registerAccount(s.email, s.password, s.name));
@@ -184,7 +183,7 @@ View AuthView::appleButton(State& s, AppModel& app) const {
     return Button(HStack({.spacing = 8}, {
                       Text("Tiếp tục với Apple").font(Font::system(17, Weight::semibold)).foregroundStyle(Color::black()),
                   })
-                      .frame(FrameSpec{.height = 46, .maxWidth = infinity})
+                      .frame({.height = 46, .maxWidth = infinity})
                       .background(Color::white()),
                   [&s, &app] {
                       auto provider = platform::AppleSignIn::current();
@@ -209,7 +208,7 @@ View AuthView::socialButton(const std::string& mark, const std::string& symbol, 
                       glyph,
                       Text(label).font(VLType::body.weight(Weight::semibold)).foregroundStyle(VLColor::sumi),
                   })
-                      .frame(FrameSpec{.maxWidth = infinity, .minHeight = 46})
+                      .frame({.maxWidth = infinity, .minHeight = 46})
                       .background(Color::white())
                       .clipShape(RoundedRectangle(12)),
                   std::move(action))
@@ -230,7 +229,7 @@ View AuthView::oauthEmailSheet(State& s, AppModel& app, const std::string& provi
                 .multilineTextAlignment(TextAlignment::center),
             Button(Text("Tiếp tục")
                        .font(VLType::body.weight(Weight::semibold))
-                       .frame(FrameSpec{.maxWidth = infinity})
+                       .frame({.maxWidth = infinity})
                        .padding(Edges::vertical, 8),
                    [&s, &app, provider] { submitSheet(s, app, provider); })
                 .modifier(vlPrimaryButton())

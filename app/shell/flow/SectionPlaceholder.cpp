@@ -1,6 +1,5 @@
 #include "shell/flow/SectionPlaceholder.h"
 
-#include "shell/FrameSpec.h"
 #include "shell/design/VLTheme.h"
 #include "shell/settings/SettingsView.h"
 
@@ -10,7 +9,7 @@ ui::View SectionPlaceholder::body() const {
     using namespace ui;
     const std::string shown = title.empty() ? std::string(velmarin::title(section)) : title;
     return ContentUnavailableView(shown, std::string(symbol(section)), "Phần này sẽ có trong một bản sau.")
-        .frame(FrameSpec{.maxWidth = infinity, .maxHeight = infinity})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
         .accessibilityIdentifier("placeholder-" + std::string(rawValue(section)))
         .navigationTitle(shown);
 }
