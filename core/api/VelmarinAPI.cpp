@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "models/JsonCoder.h"
+
 #ifndef VELMARIN_PROD_HOST
 #define VELMARIN_PROD_HOST "api.velmarin.app"
 #endif
@@ -116,7 +118,7 @@ APIResult<Reply> VelmarinAPI::post(std::string_view path, const Json& body) cons
     auto url = endpointUrl(base_, path, {});
     if (!url) return tl::unexpected(APIError::transport("Địa chỉ không hợp lệ: " + base_ + " + " + std::string(path)));
     // JSON has no spelling for NaN or infinity, and the default writer would put a silent null in.
-    if (auto where = wire::firstNonFiniteNumber(body))
+    if (auto where = firstNonFiniteNumber(body))
         return tl::unexpected(APIError::encoding("Không mã hoá được yêu cầu: số không hữu hạn tại " + *where));
     std::string text;
     try {

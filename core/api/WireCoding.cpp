@@ -1,6 +1,5 @@
 #include "api/WireCoding.h"
 
-#include <cmath>
 
 namespace velmarin::wire {
 
@@ -55,23 +54,6 @@ std::optional<runtime::WallTime> optionalIsoDate(const Json& object, const char*
 
 std::string isoDateText(runtime::WallTime time) {
     return platform::formatIso8601(time, platform::Fraction::withMilliseconds);
-}
-
-std::optional<std::string> firstNonFiniteNumber(const Json& value) {
-    if (value.is_number_float()) {
-        if (!std::isfinite(value.get<double>())) return std::string();
-        return std::nullopt;
-    }
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it)
-            if (auto inner = firstNonFiniteNumber(it.value()))
-                return it.key() + (inner->empty() || inner->front() == '[' ? "" : ".") + *inner;
-    } else if (value.is_array()) {
-        for (std::size_t i = 0; i < value.size(); ++i)
-            if (auto inner = firstNonFiniteNumber(value[i]))
-                return "[" + std::to_string(i) + "]" + (inner->empty() || inner->front() == '[' ? "" : ".") + *inner;
-    }
-    return std::nullopt;
 }
 
 }  // namespace velmarin::wire

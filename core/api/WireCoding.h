@@ -89,9 +89,5 @@ void putOptional(Json& object, const char* key, const std::optional<T>& value) {
     if (value) object[key] = *value;
 }
 
-// Finds the first number in `value` that is not finite; JSON has no spelling for it, and a silent
-// null would lose a stability or difficulty. Answers the path of the offending value.
-std::optional<std::string> firstNonFiniteNumber(const Json& value);
-
 }  // namespace wire
 }  // namespace velmarin

@@ -22,7 +22,6 @@ nlohmann::json encodeDate(runtime::WallTime time) {
     switch (tCurrentStrategy) {
     case DateStrategy::secondsSince2001: return platform::secondsSince2001(time);
     case DateStrategy::secondsSince1970: return platform::secondsSince1970(time);
-    case DateStrategy::iso8601: return platform::formatIso8601(time, platform::Fraction::withMilliseconds);
     }
     return nullptr;
 }
@@ -33,11 +32,6 @@ runtime::WallTime decodeDate(const nlohmann::json& value, const std::string& wha
         return platform::fromSecondsSince2001(json_fields::asDouble(value, what));
     case DateStrategy::secondsSince1970:
         return platform::fromSecondsSince1970(json_fields::asDouble(value, what));
-    case DateStrategy::iso8601: {
-        auto parsed = platform::parseIso8601Any(json_fields::asString(value, what));
-        if (!parsed) throw JsonDecodingError(what + ": not an ISO 8601 date");
-        return *parsed;
-    }
     }
     throw JsonDecodingError(what + ": unknown date strategy");
 }
@@ -52,12 +46,21 @@ std::optional<runtime::WallTime> optionalDate(const nlohmann::json& object, cons
     return std::nullopt;
 }
 
-bool allNumbersFinite(const nlohmann::ordered_json& value) {
-    if (value.is_number_float()) return std::isfinite(value.get<double>());
-    if (value.is_structured())
-        for (const auto& element : value)
-            if (!allNumbersFinite(element)) return false;
-    return true;
+std::optional<std::string> firstNonFiniteNumber(const nlohmann::ordered_json& value) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>())) return std::string();
+        return std::nullopt;
+    }
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            if (auto inner = firstNonFiniteNumber(it.value()))
+                return it.key() + (inner->empty() || inner->front() == '[' ? "" : ".") + *inner;
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (auto inner = firstNonFiniteNumber(value[i]))
+                return "[" + std::to_string(i) + "]" + (inner->empty() || inner->front() == '[' ? "" : ".") + *inner;
+    }
+    return std::nullopt;
 }
 
 const JsonCoder& JsonCoder::review() {

@@ -16,6 +16,7 @@
 // the decoder's description; nothing throws out of either.
 // Thread safety: the coders are immutable and shared; the strategy in force is per thread.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,7 +32,6 @@ namespace velmarin {
 enum class DateStrategy {
     secondsSince2001,  // the platform's default: a JSON number
     secondsSince1970,  // the review coders: a JSON number, fractions kept
-    iso8601,           // a string; written with milliseconds and "Z", read with or without a fraction
 };
 
 DateStrategy currentDateStrategy();
@@ -55,8 +55,9 @@ runtime::WallTime decodeDate(const nlohmann::json& value, const std::string& wha
 runtime::WallTime requireDate(const nlohmann::json& object, const char* key);
 std::optional<runtime::WallTime> optionalDate(const nlohmann::json& object, const char* key);
 
-// True when every number in `value` is finite.
-bool allNumbersFinite(const nlohmann::ordered_json& value);
+// Finds the first number in `value` that is not finite: JSON has no spelling for it, and a silent null
+// would lose a stability or difficulty. Answers the path of the offending value ("cards[2].stability").
+std::optional<std::string> firstNonFiniteNumber(const nlohmann::ordered_json& value);
 
 class JsonCoder {
 public:
@@ -74,7 +75,7 @@ public:
             nlohmann::ordered_json document;
             if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) document = value;
             else document = nlohmann::json(value);
-            if (!allNumbersFinite(document)) return fail("encoding", "a number is not finite");
+            if (firstNonFiniteNumber(document)) return fail("encoding", "a number is not finite");
             return document.dump();
         } catch (const nlohmann::json::exception& error) {
             return fail("encoding", error.what());

@@ -20,21 +20,13 @@ TEST(JsonCoder, ReviewDatesAreSecondsSince1970WithFractions) {
 TEST(JsonCoder, StrategyIsRestoredAfterEachCall) {
     EXPECT_EQ(currentDateStrategy(), DateStrategy::secondsSince2001);
     {
-        ScopedDateStrategy outer(DateStrategy::iso8601);
-        (void)JsonCoder::review().encode(MemoryState{});
-        EXPECT_EQ(currentDateStrategy(), DateStrategy::iso8601);
-        (void)JsonCoder::review().decode<MemoryState>("not json");
-        EXPECT_EQ(currentDateStrategy(), DateStrategy::iso8601);
+        ScopedDateStrategy outer(DateStrategy::secondsSince1970);
+        (void)JsonCoder::standard().encode(MemoryState{});
+        EXPECT_EQ(currentDateStrategy(), DateStrategy::secondsSince1970);
+        (void)JsonCoder::standard().decode<MemoryState>("not json");
+        EXPECT_EQ(currentDateStrategy(), DateStrategy::secondsSince1970);
     }
     EXPECT_EQ(currentDateStrategy(), DateStrategy::secondsSince2001);
-}
-
-TEST(JsonCoder, Iso8601StrategyWritesMillisecondsAndReadsEitherForm) {
-    ScopedDateStrategy scope(DateStrategy::iso8601);
-    WallTime time = platform::fromSecondsSince1970(1768471200.25);
-    EXPECT_EQ(encodeDate(time), "2026-01-15T10:00:00.250Z");
-    EXPECT_EQ(decodeDate(nlohmann::json("2026-01-15T10:00:00Z"), "t"), platform::fromSecondsSince1970(1768471200));
-    EXPECT_THROW(decodeDate(nlohmann::json(12), "t"), JsonDecodingError);
 }
 
 TEST(JsonCoder, DecodeFailuresAreValues) {
