@@ -1,6 +1,5 @@
 #include "api/WireCoding.h"
 
-
 namespace velmarin::wire {
 
 std::string problemText(const DecodeError& error) {
