@@ -19,13 +19,6 @@ std::vector<WrongAnswerEntry> readEntries(const Json& json) {
     });
 }
 
-template <class T>
-Json writeAll(const std::vector<T>& items) {
-    Json list = Json::array();
-    for (const T& item : items) list.push_back(item.toJson());
-    return list;
-}
-
 }  // namespace
 
 SavedItemDTO SavedItemDTO::fromJson(const Json& json) {

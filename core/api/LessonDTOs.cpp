@@ -10,13 +10,6 @@ using namespace wire;
 namespace {
 
 template <class T>
-Json writeAll(const std::vector<T>& items) {
-    Json list = Json::array();
-    for (const T& item : items) list.push_back(item.toJson());
-    return list;
-}
-
-template <class T>
 std::vector<T> readAll(const Json& json, const char* key) {
     return requireNested(json, key, [](const Json& list) { return readList<T>(list, T::fromJson); });
 }

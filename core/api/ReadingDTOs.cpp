@@ -9,13 +9,6 @@ using namespace wire;
 
 namespace {
 
-template <class T>
-Json writeAll(const std::vector<T>& items) {
-    Json list = Json::array();
-    for (const T& item : items) list.push_back(item.toJson());
-    return list;
-}
-
 void checkAnswer(std::int64_t index, std::size_t count) {
     if (!optionIndex(index, count))
         throw DecodeError("answer_index", "không trỏ tới lựa chọn nào trong " + std::to_string(count));

@@ -45,6 +45,14 @@ std::optional<runtime::WallTime> optionalIsoDate(const Json& object, const char*
 // As the sync encoder writes: milliseconds and "Z" (2024-03-05T07:08:09.123Z).
 std::string isoDateText(runtime::WallTime time);
 
+// A list of records written in order, each with its own toJson().
+template <class T>
+Json writeAll(const std::vector<T>& items) {
+    Json list = Json::array();
+    for (const T& item : items) list.push_back(item.toJson());
+    return list;
+}
+
 // A list of records: `read` is applied to every element; a failing element fails the whole list.
 template <class T, class Read>
 std::vector<T> readList(const Json& value, Read read) {

@@ -1,11 +1,16 @@
 #pragma once
 // TestRuntime: a main actor on a manual clock, installed for the life of the object. Tests move time
 // with advance() (timers fire in order, nothing sleeps) and wait for pool work with runUntil().
+// runTask() awaits a main-actor task the way a caller would, serving the loop until it ends.
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+#include <gtest/gtest.h>
 
 #include "runtime/MainActor.h"
+#include "runtime/Task.h"
 
 namespace velmarin::testing {
 
@@ -29,5 +34,25 @@ private:
     runtime::ManualClock clock_;
     runtime::RunLoop loop_;
 };
+
+// Runs a task the way a caller on the main actor awaits it, serving the loop until it ends.
+template <class T>
+T runTask(TestRuntime& runtime, runtime::Task<T> task) {
+    std::optional<T> result;
+    runtime::spawn([](runtime::Task<T> work, std::optional<T>& out) -> runtime::Task<void> {
+        out.emplace(co_await work);
+    }(std::move(task), result));
+    EXPECT_TRUE(runtime.runUntil([&] { return result.has_value(); }));
+    return std::move(*result);
+}
+
+inline void runTask(TestRuntime& runtime, runtime::Task<void> task) {
+    bool done = false;
+    runtime::spawn([](runtime::Task<void> work, bool& finished) -> runtime::Task<void> {
+        co_await work;
+        finished = true;
+    }(std::move(task), done));
+    EXPECT_TRUE(runtime.runUntil([&] { return done; }));
+}
 
 }  // namespace velmarin::testing

@@ -33,16 +33,6 @@ struct Gate {
     }
 };
 
-// Runs a task the way a caller on the main actor awaits it, serving the loop until it ends.
-inline void runTask(TestRuntime& runtime, runtime::Task<void> task) {
-    bool done = false;
-    runtime::spawn([](runtime::Task<void> work, bool& finished) -> runtime::Task<void> {
-        co_await work;
-        finished = true;
-    }(std::move(task), done));
-    EXPECT_TRUE(runtime.runUntil([&] { return done; }));
-}
-
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {

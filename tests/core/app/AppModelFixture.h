@@ -32,26 +32,6 @@ inline Card makeCard(std::string itemKey, std::string expression, std::string me
     return card;
 }
 
-// Runs a task the way a caller on the main actor awaits it, serving the loop until it ends.
-template <class T>
-T runTask(TestRuntime& runtime, runtime::Task<T> task) {
-    std::optional<T> result;
-    runtime::spawn([](runtime::Task<T> work, std::optional<T>& out) -> runtime::Task<void> {
-        out.emplace(co_await work);
-    }(std::move(task), result));
-    EXPECT_TRUE(runtime.runUntil([&] { return result.has_value(); }));
-    return std::move(*result);
-}
-
-inline void runTask(TestRuntime& runtime, runtime::Task<void> task) {
-    bool done = false;
-    runtime::spawn([](runtime::Task<void> work, bool& finished) -> runtime::Task<void> {
-        co_await work;
-        finished = true;
-    }(std::move(task), done));
-    EXPECT_TRUE(runtime.runUntil([&] { return done; }));
-}
-
 class AppModelFixture : public ::testing::Test {
 protected:
     void TearDown() override {

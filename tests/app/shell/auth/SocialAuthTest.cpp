@@ -130,13 +130,7 @@ protected:
         platform::GoogleSignInClient::setShared(nullptr);
     }
     tl::expected<SocialCredential, SocialAuthError> signIn() {
-        std::optional<tl::expected<SocialCredential, SocialAuthError>> result;
-        runtime::spawn([](std::optional<tl::expected<SocialCredential, SocialAuthError>>& out) -> runtime::Task<void> {
-            auto work = SocialAuth::signInGoogle();
-            out.emplace(co_await work);
-        }(result));
-        runtime.runUntil([&] { return result.has_value(); });
-        return std::move(*result);
+        return testing::runTask(runtime, SocialAuth::signInGoogle());
     }
     testing::TestRuntime runtime;
     ui::Inspector window{ui::Text("window")};  // a window in the foreground
