@@ -239,7 +239,15 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             Context screen = *context;
             screen.destinations = nullptr;
             screen.values.dismiss = [isPresented] { isPresented.set(false); };
-            node->children.back().mutableNode().covered = true;
+            Node& covered = node->children.back().mutableNode();
+            if (!covered.covered) {
+                covered.covered = true;
+                // It was resolved as shown: what it advertised does not stand behind the destination.
+                std::erase_if(activities_, [&covered](const ActivityRecord& a) {
+                    return a.key.compare(0, covered.key.size(), covered.key) == 0 &&
+                           (a.key.size() == covered.key.size() || a.key[covered.key.size()] == '/');
+                });
+            }
             node->children.push_back(resolve(*content, key + "/d" + std::to_string(j), node.get(), screen));
             stack.destinations.push_back(isPresented);
         }
