@@ -64,7 +64,8 @@ struct Gallery {
     ui::View body(State& s) const {
         using namespace ui;
         return Either(s.layoutCase.empty(), designPage(s),
-                      LayoutCase{.name = s.layoutCase, .exit = [&s] { s.layoutCase.clear(); }});
+                      LayoutCase{.name = s.layoutCase, .exit = [&s] { s.layoutCase.clear(); }})
+            .tint(VLColor::seal);
     }
 
     ui::View designPage(State& s) const {
