@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "system/BoundedJson.h"
+
 namespace velmarin::ui {
 
 namespace {
@@ -76,19 +78,9 @@ const std::map<std::string, PageEvent::Type, std::less<>> kTypes = {
 }  // namespace
 
 tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
-    bool tooDeep = false;
-    const json::parser_callback_t limit = [&tooDeep](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) && depth >= kMaxDepth)
-            tooDeep = true;
-        return !tooDeep;
-    };
-    json event;
-    try {
-        event = json::parse(body.begin(), body.end(), limit);
-    } catch (const json::exception& error) {
-        return tl::unexpected(tooDeep ? std::string("nested too deeply") : std::string("not JSON: ") + error.what());
-    }
-    if (tooDeep) return tl::unexpected(std::string("nested too deeply"));
+    auto document = platform::parseBounded<json>(body, kMaxDepth);
+    if (!document) return tl::unexpected(document.error());
+    const json& event = *document;
     if (!event.is_object()) return tl::unexpected(std::string("not an object"));
     try {
         PageEvent parsed;

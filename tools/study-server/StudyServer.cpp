@@ -10,6 +10,7 @@
 #include "Content.h"
 #include "Progress.h"
 #include "system/AppPaths.h"
+#include "system/BoundedJson.h"
 #include "system/Log.h"
 
 #ifndef VELMARIN_STUDY_SERVER_CONTENT
@@ -95,9 +96,9 @@ IntParam intParam(const Request& request, const char* name) {
 }
 
 std::optional<Json> jsonBody(const Request& request) {
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
+    auto body = platform::parseBounded<Json>(request.body);
+    if (!body || !body->is_object()) return std::nullopt;
+    return std::move(*body);
 }
 
 const char* kBadBody = "Thân yêu cầu phải là một đối tượng JSON";

@@ -60,6 +60,13 @@ TEST(StudyServer, RefusesRequestsItCannotRead) {
     auto negative = api.searchVocab("", std::nullopt, -5, false);
     ASSERT_TRUE(negative);
     EXPECT_TRUE(negative->empty());
+    // A body nested 50,000 deep inside one field is refused as the bad input it is, and the server goes on.
+    httplib::Client raw("127.0.0.1", server->port());
+    const std::string deep = R"({"password":)" + std::string(50000, '[') + std::string(50000, ']') + R"(,"email":"a@b.c"})";
+    auto refused = raw.Post("/api/v1/auth/login", {{"x-velmarin-client", "velmarin-apple"}}, deep, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_TRUE(api.health());
 }
 
 TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
