@@ -67,6 +67,15 @@ TEST(StudyServer, RefusesRequestsItCannotRead) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
     EXPECT_TRUE(api.health());
+    // Sizes: a body past the cap, and a text whose annotation would be hundreds of megabytes.
+    auto huge = raw.Post("/api/v1/sync/push", {{"x-velmarin-client", "velmarin-apple"}}, std::string(5 << 20, ' '), "application/json");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->status, 413);
+    const nlohmann::json annotate = {{"text", std::string(100 * 1024, 'a')}};
+    auto tooLong = raw.Post("/api/v1/annotate", {{"x-velmarin-client", "velmarin-apple"}}, annotate.dump(), "application/json");
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->status, 413);
+    EXPECT_TRUE(api.annotate("日本語を勉強します"));
 }
 
 TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
