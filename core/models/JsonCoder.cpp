@@ -27,13 +27,17 @@ nlohmann::json encodeDate(runtime::WallTime time) {
 }
 
 runtime::WallTime decodeDate(const nlohmann::json& value, const std::string& what) {
+    std::optional<runtime::WallTime> date;
     switch (tCurrentStrategy) {
     case DateStrategy::secondsSince2001:
-        return platform::fromSecondsSince2001(json_fields::asDouble(value, what));
+        date = platform::checkedFromSecondsSince2001(json_fields::asDouble(value, what));
+        break;
     case DateStrategy::secondsSince1970:
-        return platform::fromSecondsSince1970(json_fields::asDouble(value, what));
+        date = platform::checkedFromSecondsSince1970(json_fields::asDouble(value, what));
+        break;
     }
-    throw JsonDecodingError(what + ": unknown date strategy");
+    if (!date) throw JsonDecodingError(what + ": a date outside the years 1678 to 2261");
+    return *date;
 }
 
 runtime::WallTime requireDate(const nlohmann::json& object, const char* key) {

@@ -12,9 +12,24 @@ using namespace std::chrono;
 namespace {
 constexpr double kSeconds1970To2001 = 978307200.0;
 
-// Reads `text` whole with `format`; nothing may be left over.
+// The years whose every instant a WallTime (nanoseconds since 1970 in 64 bits) holds.
+constexpr int kFirstYear = 1678, kLastYear = 2261;
+
+bool yearFits(std::string_view text) {
+    if (text.size() < 4) return false;
+    int year = 0;
+    for (char c : text.substr(0, 4)) {
+        if (c < '0' || c > '9') return false;
+        year = year * 10 + (c - '0');
+    }
+    return year >= kFirstYear && year <= kLastYear;
+}
+
+// Reads `text` whole with `format`; nothing may be left over. The year is checked first: parsing at
+// nanoseconds would overflow for a year a WallTime cannot hold.
 template <class Duration>
 std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
+    if (!yearFits(text)) return std::nullopt;
     std::istringstream in{std::string(text)};
     date::sys_time<Duration> time;
     minutes offset{0};
@@ -38,6 +53,18 @@ WallTime fromSecondsSince1970(double seconds) {
 }
 
 double secondsSince2001(WallTime time) { return secondsSince1970(time) - kSeconds1970To2001; }
+
+std::optional<WallTime> checkedFromSecondsSince1970(double seconds) {
+    // Within a day of the ends, so rounding and any offset stay inside too.
+    const double first = duration<double>(WallTime::min().time_since_epoch()).count() + 86400;
+    const double last = duration<double>(WallTime::max().time_since_epoch()).count() - 86400;
+    if (!(seconds >= first && seconds <= last)) return std::nullopt;  // NaN fails both
+    return fromSecondsSince1970(seconds);
+}
+
+std::optional<WallTime> checkedFromSecondsSince2001(double seconds) {
+    return checkedFromSecondsSince1970(seconds + kSeconds1970To2001);
+}
 
 WallTime fromSecondsSince2001(double seconds) { return fromSecondsSince1970(seconds + kSeconds1970To2001); }
 

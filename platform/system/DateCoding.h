@@ -23,14 +23,20 @@ WallTime fromSecondsSince1970(double seconds);
 double secondsSince2001(WallTime time);
 WallTime fromSecondsSince2001(double seconds);
 
+// A time read from outside must fit a WallTime (nanoseconds: 1678 to 2262); these refuse what does
+// not (and a number that is not finite) instead of letting it wrap around to another century.
+std::optional<WallTime> checkedFromSecondsSince1970(double seconds);
+std::optional<WallTime> checkedFromSecondsSince2001(double seconds);
+
 std::string formatIso8601(WallTime time, Fraction fraction);
-// Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|±HH:MM|±HHMM)"; `fraction` says whether the fractional part
+// Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|±HH:MM|±HHMM)" (years 1678 to 2261: what a WallTime holds);
+// `fraction` says whether the fractional part
 // may (withMilliseconds: must) be present, as the platform's formatter options do.
 std::optional<WallTime> parseIso8601(std::string_view text, Fraction fraction);
 // Either form: with fractional seconds first, then without.
 std::optional<WallTime> parseIso8601Any(std::string_view text);
 
 std::string formatVaultTime(WallTime time);
-std::optional<WallTime> parseVaultTime(std::string_view text);
+std::optional<WallTime> parseVaultTime(std::string_view text);  // years 1678 to 2261 too
 
 }  // namespace velmarin::platform

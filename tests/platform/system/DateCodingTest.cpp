@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <date/date.h>
 
 #include "system/DateCoding.h"
@@ -58,4 +61,19 @@ TEST(DateCoding, VaultTextIsWholeSecondsUtc) {
     EXPECT_EQ(formatVaultTime(at(2026, 2, 28, 23, 59, 59, 900)), "2026-02-28 23:59:59");
     EXPECT_EQ(parseVaultTime("2026-02-28 23:59:59"), at(2026, 2, 28, 23, 59, 59));
     EXPECT_FALSE(parseVaultTime("2026-02-28T23:59:59"));
+}
+
+// A WallTime counts nanoseconds in 64 bits: years outside 1678–2261 would wrap to another century.
+TEST(DateCoding, DatesAWallTimeCannotHoldAreRefusedNotWrapped) {
+    EXPECT_FALSE(parseIso8601("2300-01-01T00:00:00Z", Fraction::without));
+    EXPECT_FALSE(parseIso8601("2300-01-01T00:00:00.000Z", Fraction::withMilliseconds));
+    EXPECT_FALSE(parseIso8601("1600-01-01T00:00:00Z", Fraction::without));
+    EXPECT_FALSE(parseVaultTime("9999-12-31 23:59:59"));
+    EXPECT_EQ(parseIso8601("2261-12-31T23:59:59.999Z", Fraction::withMilliseconds), at(2261, 12, 31, 23, 59, 59, 999));
+    EXPECT_EQ(parseIso8601("1678-01-02T00:00:00Z", Fraction::without), at(1678, 1, 2, 0, 0, 0));
+    EXPECT_FALSE(checkedFromSecondsSince1970(1e12));
+    EXPECT_FALSE(checkedFromSecondsSince1970(-1e11));
+    EXPECT_FALSE(checkedFromSecondsSince1970(std::nan("")));
+    EXPECT_FALSE(checkedFromSecondsSince2001(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(checkedFromSecondsSince1970(1.5), fromSecondsSince1970(1.5));
 }
