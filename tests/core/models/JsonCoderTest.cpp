@@ -15,6 +15,10 @@ TEST(JsonCoder, ReviewDatesAreSecondsSince1970WithFractions) {
     auto back = JsonCoder::review().decode<MemoryState>(*text);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->due, platform::fromSecondsSince1970(1.5));
+    // The year 33658 does not fit a WallTime: refused rather than wrapped.
+    auto far = JsonCoder::review().decode<MemoryState>(R"({"stability":1,"difficulty":5,"reps":1,"lapses":0,"fsrsState":1,"due":1e12})");
+    ASSERT_FALSE(far);
+    EXPECT_EQ(far.error().code, "decoding");
 }
 
 TEST(JsonCoder, StrategyIsRestoredAfterEachCall) {
