@@ -21,6 +21,7 @@ SyncReviewLog SyncReviewLog::fromJson(const Json& json) {
     log.rating = requireString(json, "rating");
     log.reviewedAt = requireIsoDate(json, "reviewed_at");
     log.durationMs = optionalInt64(json, "duration_ms");
+    if (log.durationMs && *log.durationMs < 0) throw DecodeError("duration_ms", "thời lượng không được âm");
     return log;
 }
 

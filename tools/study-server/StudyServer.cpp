@@ -1,6 +1,7 @@
 #include "StudyServer.h"
 
 #include <atomic>
+#include <charconv>
 #include <set>
 
 #include <httplib.h>
@@ -251,7 +252,11 @@ void StudyServer::routes() {
         send(res, rows ? Reply::ok(*rows) : Reply::failure(404, "Không có khóa học " + std::string(req.matches[1])));
     });
     http.Get(api + "courses/([^/]+)/lessons/(-?[0-9]+)", [&content](const Request& req, Response& res) {
-        auto lesson = content.lessonWorkspace(req.matches[1], std::stoll(req.matches[2]));
+        // A number past any lesson's (even past 64 bits) is simply no lesson.
+        std::int64_t number = 0;
+        const std::string digits = req.matches[2];
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        auto lesson = error == std::errc() ? content.lessonWorkspace(req.matches[1], number) : std::nullopt;
         send(res, lesson ? Reply::ok(*lesson) : Reply::failure(404, "Không có bài học này"));
     });
     auto passiveTurn = std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -76,6 +76,18 @@ TEST(StudyServer, RefusesRequestsItCannotRead) {
     ASSERT_TRUE(tooLong);
     EXPECT_EQ(tooLong->status, 413);
     EXPECT_TRUE(api.annotate("日本語を勉強します"));
+    // Values no lesson or log can have.
+    auto pastAnyLesson = raw.Get("/api/v1/courses/jlpt-n5/lessons/99999999999999999999999", {{"x-velmarin-client", "velmarin-apple"}});
+    ASSERT_TRUE(pastAnyLesson);
+    EXPECT_EQ(pastAnyLesson->status, 404);
+    nlohmann::ordered_json push =
+        SyncPushRequest{"d", "lan@x.vn", std::nullopt, {SyncReviewLog("l1", "kanji:日", Rating::good, runtime::ManualClock::defaultStart())}, {}, {}, {}}
+            .toJson();
+    push["new_logs"][0]["duration_ms"] = -5;
+    auto negativeDuration = raw.Post("/api/v1/sync/push", {{"x-velmarin-client", "velmarin-apple"}}, push.dump(), "application/json");
+    ASSERT_TRUE(negativeDuration);
+    EXPECT_EQ(negativeDuration->status, 400);
+    EXPECT_NE(negativeDuration->body.find("âm"), std::string::npos) << negativeDuration->body;
 }
 
 TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
