@@ -105,10 +105,10 @@ Error Statement::type_error(int column) const {
                                " at index: " + std::to_string(column) + ", name: " + (name ? name : "?")};
 }
 
-Expected<std::string> Statement::text(int column) const {
+Expected<std::string_view> Statement::text_view(int column) const {
     if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return tl::unexpected(type_error(column));
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    std::string value(bytes, size_t(sqlite3_column_bytes(statement_, column)));
+    const std::string_view value(bytes, size_t(sqlite3_column_bytes(statement_, column)));
     // Answers are JSON, which carries only UTF-8: bytes written by another program must not pass.
     if (!is_valid_utf8(value)) {
         const char* name = sqlite3_column_name(statement_, column);
@@ -116,6 +116,15 @@ Expected<std::string> Statement::text(int column) const {
                                                   ", name: " + (name ? name : "?")});
     }
     return value;
+}
+
+Expected<std::optional<std::string_view>> Statement::optional_text_view(int column) const {
+    if (is_null(column)) return std::optional<std::string_view>{};
+    return text_view(column).map([](std::string_view value) { return std::optional<std::string_view>{value}; });
+}
+
+Expected<std::string> Statement::text(int column) const {
+    return text_view(column).map([](std::string_view value) { return std::string(value); });
 }
 
 Expected<std::optional<std::string>> Statement::optional_text(int column) const {
