@@ -234,6 +234,7 @@ Expected<void> Vault::ensure_schema() {
     // shared memory keeps the rollback journal, which is still correct.
     if (auto wal = execute(db, "PRAGMA journal_mode = WAL"); !wal) return wal;
     if (auto sync = execute(db, "PRAGMA synchronous = NORMAL"); !sync) return sync;
+    if (auto x = execute(db, "PRAGMA cache_size = -16384"); !x) return x;
 
     if (auto step = execute(db, schema::kUserSavedItems); !step) return step;
     if (auto step = execute(db, schema::kPassiveSettings); !step) return step;

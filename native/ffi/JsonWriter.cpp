@@ -63,7 +63,7 @@ size_t character_length(const unsigned char* bytes, size_t at, size_t size) {
 
 }  // namespace
 
-JsonWriter::JsonWriter() { reserve_more(kFirstCapacity); }
+JsonWriter::JsonWriter() { grow(kFirstCapacity); }
 
 JsonWriter::JsonWriter(JsonWriter&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -84,8 +84,7 @@ JsonWriter& JsonWriter::operator=(JsonWriter&& other) noexcept {
 
 JsonWriter::~JsonWriter() { std::free(data_); }
 
-void JsonWriter::reserve_more(size_t count) {
-    if (capacity_ - size_ >= count) return;
+void JsonWriter::grow(size_t count) {
     size_t capacity = capacity_ ? capacity_ : kFirstCapacity;
     while (capacity - size_ < count) capacity *= 2;
     // One byte more than the capacity: room for the NUL that release() adds.
@@ -93,60 +92,6 @@ void JsonWriter::reserve_more(size_t count) {
     if (!grown) throw std::bad_alloc();
     data_ = grown;
     capacity_ = capacity;
-}
-
-void JsonWriter::put(char c) {
-    reserve_more(1);
-    data_[size_++] = c;
-}
-
-void JsonWriter::put(const char* bytes, size_t count) {
-    if (count == 0) return;
-    reserve_more(count);
-    std::memcpy(data_ + size_, bytes, count);
-    size_ += count;
-}
-
-void JsonWriter::separate() {
-    if (after_value_) put(',');
-}
-
-JsonWriter& JsonWriter::begin_object() {
-    separate();
-    put('{');
-    after_value_ = false;
-    return *this;
-}
-
-JsonWriter& JsonWriter::end_object() {
-    put('}');
-    after_value_ = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::begin_array() {
-    separate();
-    put('[');
-    after_value_ = false;
-    return *this;
-}
-
-JsonWriter& JsonWriter::end_array() {
-    put(']');
-    after_value_ = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::key(std::string_view name) {
-    separate();
-    reserve_more(name.size() + 3);
-    data_[size_++] = '"';
-    std::memcpy(data_ + size_, name.data(), name.size());
-    size_ += name.size();
-    data_[size_++] = '"';
-    data_[size_++] = ':';
-    after_value_ = false;
-    return *this;
 }
 
 JsonWriter& JsonWriter::string(std::string_view text) {
@@ -186,20 +131,6 @@ JsonWriter& JsonWriter::string(std::string_view text) {
     }
     put(text.data() + copied, size - copied);
     put('"');
-    after_value_ = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::boolean(bool value) {
-    separate();
-    if (value) put("true", 4); else put("false", 5);
-    after_value_ = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::null() {
-    separate();
-    put("null", 4);
     after_value_ = true;
     return *this;
 }

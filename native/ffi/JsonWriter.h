@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,10 +61,22 @@ public:
     char* release();
 
 private:
-    void separate();
-    void reserve_more(size_t count);
-    void put(char c);
-    void put(const char* bytes, size_t count);
+    void separate() {
+        if (after_value_) put(',');
+    }
+    void reserve_more(size_t count) {
+        if (capacity_ - size_ < count) grow(count);
+    }
+    void grow(size_t count);
+    void put(char c) {
+        reserve_more(1);
+        data_[size_++] = c;
+    }
+    void put(const char* bytes, size_t count) {
+        reserve_more(count);
+        std::memcpy(data_ + size_, bytes, count);
+        size_ += count;
+    }
     void lay_out_shortest(const char* first, const char* last);
 
     char* data_ = nullptr;
@@ -71,5 +84,59 @@ private:
     size_t capacity_ = 0;
     bool after_value_ = false;  // the next value or key needs a comma first
 };
+
+// The structural calls are inline: an answer makes dozens of them per row.
+
+inline JsonWriter& JsonWriter::begin_object() {
+    separate();
+    put('{');
+    after_value_ = false;
+    return *this;
+}
+
+inline JsonWriter& JsonWriter::end_object() {
+    put('}');
+    after_value_ = true;
+    return *this;
+}
+
+inline JsonWriter& JsonWriter::begin_array() {
+    separate();
+    put('[');
+    after_value_ = false;
+    return *this;
+}
+
+inline JsonWriter& JsonWriter::end_array() {
+    put(']');
+    after_value_ = true;
+    return *this;
+}
+
+inline JsonWriter& JsonWriter::key(std::string_view name) {
+    reserve_more(name.size() + 4);
+    if (after_value_) data_[size_++] = ',';
+    data_[size_++] = '"';
+    std::memcpy(data_ + size_, name.data(), name.size());
+    size_ += name.size();
+    data_[size_++] = '"';
+    data_[size_++] = ':';
+    after_value_ = false;
+    return *this;
+}
+
+inline JsonWriter& JsonWriter::boolean(bool value) {
+    separate();
+    if (value) put("true", 4); else put("false", 5);
+    after_value_ = true;
+    return *this;
+}
+
+inline JsonWriter& JsonWriter::null() {
+    separate();
+    put("null", 4);
+    after_value_ = true;
+    return *this;
+}
 
 }  // namespace velmarin::native

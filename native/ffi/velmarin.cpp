@@ -126,7 +126,7 @@ extern "C" char* velmarin_calculate_fsrs(uint8_t rating, uint32_t reps, float st
         if (rating < 1 || rating > 4) return failure_answer(kRatingRange);
         std::optional<MemoryPair> previous;
         if (reps != 0) previous = MemoryPair{stability, difficulty};
-        return next_state_answer(Fsrs::defaults().schedule(previous, rating, elapsed_days));
+        return next_state_answer(FsrsStep::defaults().schedule(previous, rating, elapsed_days));
     });
 }
 
