@@ -234,7 +234,11 @@ Expected<void> Vault::ensure_schema() {
     // shared memory keeps the rollback journal, which is still correct.
     if (auto wal = execute(db, "PRAGMA journal_mode = WAL"); !wal) return wal;
     if (auto sync = execute(db, "PRAGMA synchronous = NORMAL"); !sync) return sync;
-    if (auto x = execute(db, "PRAGMA cache_size = -16384"); !x) return x;
+    // A page cache of up to 16 MiB instead of SQLite's 2 MiB: the due listing walks the rows in due
+    // order, which is random order in the table, so a vault of tens of thousands of items otherwise
+    // re-reads most of its pages from the file on every listing. The cache only grows as pages are
+    // read; a vault of a few thousand items stays far below it.
+    if (auto cache = execute(db, "PRAGMA cache_size = -16384"); !cache) return cache;
 
     if (auto step = execute(db, schema::kUserSavedItems); !step) return step;
     if (auto step = execute(db, schema::kPassiveSettings); !step) return step;
