@@ -105,6 +105,12 @@ JsonWriter& JsonWriter::string(std::string_view text) {
     while (at < size) {
         const unsigned char byte = bytes[at];
         if (byte >= 0x80) {
+            // Kana and kanji first: a three-byte character that needs none of the narrower checks.
+            if (byte >= 0xE1 && byte <= 0xEC && at + 2 < size && (bytes[at + 1] & 0xC0) == 0x80 &&
+                (bytes[at + 2] & 0xC0) == 0x80) {
+                at += 3;
+                continue;
+            }
             at += character_length(bytes, at, size);
             continue;
         }
@@ -177,9 +183,21 @@ JsonWriter& JsonWriter::single(float value) {
         if (std::signbit(value)) put("-0.0", 4); else put("0.0", 3);
     } else {
         // The plain form, as answers always had it: a whole float of up to 13 digits keeps its
-        // exact digits (134217776.0 rather than 134217780.0).
-        char text[64];
-        lay_out_shortest(text, std::to_chars(text, text + sizeof text, value).ptr);
+        // exact digits (134217776.0 rather than 134217780.0). Without an exponent it is already
+        // laid out the answers' way, save the ".0" of a whole number.
+        constexpr size_t kLongest = 32;
+        reserve_more(kLongest + 2);
+        char* first = data_ + size_;
+        char* last = std::to_chars(first, first + kLongest, value).ptr;
+        const auto length = size_t(last - first);
+        if (std::memchr(first, 'e', length)) {
+            char text[kLongest];
+            std::memcpy(text, first, length);
+            lay_out_shortest(text, text + length);
+        } else {
+            size_ += length;
+            if (!std::memchr(first, '.', length)) put(".0", 2);
+        }
     }
     after_value_ = true;
     return *this;

@@ -5,9 +5,9 @@
 // - keys in the order written; strings escaped as JSON requires: quote, backslash and control
 //   characters (\b \t \n \f \r, else \u00xx), everything else, 0x7F included, as its UTF-8 bytes;
 // - integers in decimal; floating-point numbers as the shortest decimal that reads back to the
-//   same value of their own width, laid out with a point when the point falls within 15 digits
-//   of the first one and no more than 4 zeros before it ("8.0", "0.212", "0.0001", "1e-05",
-//   "1.5e+16"), "-0.0" for negative zero, null when not finite.
+//   same value of their own width, laid out with a point unless the point would stand more than
+//   15 digits after the first one or four zeros would follow it ("8.0", "0.212", "0.0001", "1e-05",
+//   "1e+15"), "-0.0" for negative zero, null when not finite.
 // Invariants: the caller writes a well-formed sequence (a key before each member of an object);
 // the buffer never holds a NUL byte, so it always crosses as a whole C string. Text that is not
 // UTF-8 is never written: string() throws InvalidUtf8 and the answer becomes the fallback one.
