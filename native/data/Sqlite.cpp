@@ -106,9 +106,12 @@ Error Statement::type_error(int column) const {
 }
 
 Expected<std::string_view> Statement::text_view(int column) const {
-    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return tl::unexpected(type_error(column));
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    const std::string_view value(bytes, size_t(sqlite3_column_bytes(statement_, column)));
+    // One look-up of the column's value rather than three: the due listing reads a dozen texts a row.
+    // The value is unprotected, which is safe while one thread uses the connection, as ours does.
+    sqlite3_value* cell = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(cell) != SQLITE_TEXT) return tl::unexpected(type_error(column));
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+    const std::string_view value(bytes, size_t(sqlite3_value_bytes(cell)));
     // Answers are JSON, which carries only UTF-8: bytes written by another program must not pass.
     if (!is_valid_utf8(value)) {
         const char* name = sqlite3_column_name(statement_, column);
@@ -133,8 +136,9 @@ Expected<std::optional<std::string>> Statement::optional_text(int column) const 
 }
 
 Expected<int64_t> Statement::integer(int column) const {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) return tl::unexpected(type_error(column));
-    return int64_t(sqlite3_column_int64(statement_, column));
+    sqlite3_value* cell = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return tl::unexpected(type_error(column));
+    return int64_t(sqlite3_value_int64(cell));
 }
 
 Expected<std::optional<int64_t>> Statement::optional_integer(int column) const {
@@ -143,9 +147,10 @@ Expected<std::optional<int64_t>> Statement::optional_integer(int column) const {
 }
 
 Expected<double> Statement::real(int column) const {
-    const int type = sqlite3_column_type(statement_, column);
+    sqlite3_value* cell = sqlite3_column_value(statement_, column);
+    const int type = sqlite3_value_type(cell);
     if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return tl::unexpected(type_error(column));
-    return sqlite3_column_double(statement_, column);
+    return sqlite3_value_double(cell);
 }
 
 int Statement::changes() const { return sqlite3_changes(db_); }
