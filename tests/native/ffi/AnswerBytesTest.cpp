@@ -101,7 +101,7 @@ std::vector<float> generatedFloats() {
 }
 
 // Whether the old writer spelled `value` as the new one does. It did not for about one float in
-// a few hundred, where its shortest-digit search on the widened double fell short (see below).
+// 150, where its shortest-digit search on the widened double fell short (see below).
 bool spelledAlike(float value) { return singleText(value) == reference::single_precision(value).dump(); }
 
 int significantDigits(const std::string& number) {
@@ -155,7 +155,7 @@ std::vector<std::string> generatedTexts() {
 
 }  // namespace
 
-// Where the old writer's float is already the shortest decimal (all but about one in a few hundred),
+// Where the old writer's float is already the shortest decimal (all but about one float in 150),
 // the bytes are the same. Where it is not, the old writer printed up to 17 digits ("0.0006489999999999999"
 // for 0.000649f) because its digit search ran on the widened double; the new text is the shortest,
 // reads back to the same float, and even to the same double.
