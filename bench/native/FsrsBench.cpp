@@ -8,7 +8,7 @@
 
 namespace {
 
-using velmarin::native::Fsrs;
+using velmarin::native::FsrsStep;
 using velmarin::native::MemoryPair;
 
 struct Input {
@@ -24,9 +24,10 @@ std::vector<Input> inputs() {
     return all;
 }
 
+// The step as the C interface runs it: the default parameters' constants worked out once.
 void BM_FsrsSchedule(benchmark::State& state) {
     const auto all = inputs();
-    const Fsrs fsrs = Fsrs::defaults();
+    const FsrsStep& fsrs = FsrsStep::defaults();
     size_t i = 0;
     for (auto _ : state) {
         const Input& in = all[i++ & 1023];

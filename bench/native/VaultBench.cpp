@@ -99,6 +99,43 @@ BENCHMARK(BM_Due50k)
     ->Args({50000, 0})
     ->Unit(benchmark::kMillisecond);
 
+// The floor under BM_Due50k/50000/0: SQLite alone walking the listing's statement over the same
+// vault (every row due, the vault's page cache) and handing out every column, with no row read
+// into the core and no JSON written.
+void BM_Due50kSqliteWalk(benchmark::State& state) {
+    BenchFolder folder;
+    const std::string path = folder.file("large.sqlite");
+    fillLargeVault(path, 50000);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    sqlite3_stmt* walk = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, item_type, item_key, term_display, reading, han_viet, meaning_vi, level, note, "
+                       "source_sentence, stability, difficulty, fsrs_state, lapses, repetition_count, next_review, "
+                       "last_review, origin_course_id, origin_lesson_no FROM user_saved_items WHERE user_id = "
+                       "'default_user' AND next_review <= '2024-05-01 10:00:00' ORDER BY next_review ASC, id ASC",
+                       -1, &walk, nullptr);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        while (sqlite3_step(walk) == SQLITE_ROW) {
+            for (int column = 0; column < 19; ++column) {
+                switch (sqlite3_column_type(walk, column)) {
+                    case SQLITE_TEXT: sum += sqlite3_column_bytes(walk, column) + *sqlite3_column_text(walk, column); break;
+                    case SQLITE_FLOAT: sum += int64_t(sqlite3_column_double(walk, column)); break;
+                    case SQLITE_INTEGER: sum += sqlite3_column_int64(walk, column); break;
+                    default: break;
+                }
+            }
+        }
+        sqlite3_reset(walk);
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(walk);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_Due50kSqliteWalk)->Unit(benchmark::kMillisecond);
+
 // One review of an existing item in the 50,000-item vault, a commit included.
 void BM_Review50k(benchmark::State& state) {
     BenchFolder folder;

@@ -105,10 +105,13 @@ Error Statement::type_error(int column) const {
                                " at index: " + std::to_string(column) + ", name: " + (name ? name : "?")};
 }
 
-Expected<std::string> Statement::text(int column) const {
-    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return tl::unexpected(type_error(column));
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    std::string value(bytes, size_t(sqlite3_column_bytes(statement_, column)));
+Expected<std::string_view> Statement::text_view(int column) const {
+    // One look-up of the column's value rather than three: the due listing reads a dozen texts a row.
+    // The value is unprotected, which is safe while one thread uses the connection, as ours does.
+    sqlite3_value* cell = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(cell) != SQLITE_TEXT) return tl::unexpected(type_error(column));
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+    const std::string_view value(bytes, size_t(sqlite3_value_bytes(cell)));
     // Answers are JSON, which carries only UTF-8: bytes written by another program must not pass.
     if (!is_valid_utf8(value)) {
         const char* name = sqlite3_column_name(statement_, column);
@@ -118,14 +121,24 @@ Expected<std::string> Statement::text(int column) const {
     return value;
 }
 
+Expected<std::optional<std::string_view>> Statement::optional_text_view(int column) const {
+    if (is_null(column)) return std::optional<std::string_view>{};
+    return text_view(column).map([](std::string_view value) { return std::optional<std::string_view>{value}; });
+}
+
+Expected<std::string> Statement::text(int column) const {
+    return text_view(column).map([](std::string_view value) { return std::string(value); });
+}
+
 Expected<std::optional<std::string>> Statement::optional_text(int column) const {
     if (is_null(column)) return std::optional<std::string>{};
     return text(column).map([](std::string value) { return std::optional<std::string>{std::move(value)}; });
 }
 
 Expected<int64_t> Statement::integer(int column) const {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) return tl::unexpected(type_error(column));
-    return int64_t(sqlite3_column_int64(statement_, column));
+    sqlite3_value* cell = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return tl::unexpected(type_error(column));
+    return int64_t(sqlite3_value_int64(cell));
 }
 
 Expected<std::optional<int64_t>> Statement::optional_integer(int column) const {
@@ -134,9 +147,10 @@ Expected<std::optional<int64_t>> Statement::optional_integer(int column) const {
 }
 
 Expected<double> Statement::real(int column) const {
-    const int type = sqlite3_column_type(statement_, column);
+    sqlite3_value* cell = sqlite3_column_value(statement_, column);
+    const int type = sqlite3_value_type(cell);
     if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return tl::unexpected(type_error(column));
-    return sqlite3_column_double(statement_, column);
+    return sqlite3_value_double(cell);
 }
 
 int Statement::changes() const { return sqlite3_changes(db_); }

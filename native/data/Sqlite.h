@@ -51,10 +51,14 @@ public:
     void reset();
 
     // Column access on the current row. The typed readers fail with a type error naming the
-    // column when the stored value has another storage class (a NULL included).
+    // column when the stored value has another storage class (a NULL included), and a text that
+    // is not UTF-8 with an error naming the column.
     bool is_null(int column) const;
     Expected<std::string> text(int column) const;
     Expected<std::optional<std::string>> optional_text(int column) const;
+    // The same texts in place: valid until the statement steps, resets or is finalised.
+    Expected<std::string_view> text_view(int column) const;
+    Expected<std::optional<std::string_view>> optional_text_view(int column) const;
     Expected<int64_t> integer(int column) const;
     Expected<std::optional<int64_t>> optional_integer(int column) const;
     Expected<double> real(int column) const;  // a stored integer is accepted

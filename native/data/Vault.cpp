@@ -1,6 +1,7 @@
 #include "data/Vault.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,26 @@ constexpr const char* kUpdateState =
     "repetition_count = ?5, next_review = ?6, last_review = ?7, srs_interval = ?8, updated_at = ?9 WHERE id = ?10";
 
 constexpr int kSecondsPerDay = 86400;
+
+// The shape of a due listing's filter, one bit per condition; each shape has its own statement.
+constexpr size_t kDueOnly = 1, kByType = 2, kByLevel = 4;
+
+// The due listing's SQL for a shape, its parameters numbered in the order they are added.
+const std::string& due_sql(size_t shape) {
+    static const std::array<std::string, 8> kSql = [] {
+        std::array<std::string, 8> all;
+        for (size_t shape = 0; shape < all.size(); ++shape) {
+            std::string sql = std::string("SELECT ") + kColumns + " FROM user_saved_items WHERE user_id = ?1";
+            int next = 2;
+            if (shape & kDueOnly) sql += " AND next_review <= ?" + std::to_string(next++);
+            if (shape & kByType) sql += " AND item_type = ?" + std::to_string(next++);
+            if (shape & kByLevel) sql += " AND level = ?" + std::to_string(next++);
+            all[shape] = sql + " ORDER BY next_review ASC, id ASC";
+        }
+        return all;
+    }();
+    return kSql[shape];
+}
 
 // Rewinds a cached statement when the operation ends, on every path: a statement left mid-row would
 // keep its read transaction open and hold back checkpoints and other connections.
@@ -76,7 +97,7 @@ Error loi_moc_thoi_gian(std::string_view column, int64_t id, std::string_view va
                      "là viết lại lịch ôn của thẻ."};
 }
 
-Expected<std::optional<DateTime>> doc_moc_tuy_chon(const std::optional<std::string>& value, int64_t id) {
+Expected<std::optional<DateTime>> doc_moc_tuy_chon(const std::optional<std::string_view>& value, int64_t id) {
     if (!value) return std::optional<DateTime>{};
     if (auto parsed = parse_dt(*value)) return std::optional<DateTime>{*parsed};
     return tl::unexpected(loi_moc_thoi_gian("user_saved_items.last_review", id, *value));
@@ -100,25 +121,25 @@ Expected<void> NewItem::validate() const {
     return {};
 }
 
-Expected<VaultItem> row_to_item(const Statement& row) {
-    VaultItem item;
+Expected<VaultItemView> read_item_view(const Statement& row) {
+    VaultItemView item;
     // Each column in turn; the first failure fails the row.
-#define VELMARIN_READ(target, expression)          \
-    do {                                           \
-        auto value = (expression);                 \
+#define VELMARIN_READ(target, expression)                 \
+    do {                                                  \
+        auto value = (expression);                        \
         if (!value) return tl::unexpected(value.error()); \
-        target = std::move(*value);                \
+        target = *value;                                  \
     } while (false)
     VELMARIN_READ(item.id, row.integer(0));
-    VELMARIN_READ(item.item_type, row.text(1));
-    VELMARIN_READ(item.item_key, row.text(2));
-    VELMARIN_READ(item.term_display, row.text(3));
-    VELMARIN_READ(item.reading, row.optional_text(4));
-    VELMARIN_READ(item.han_viet, row.optional_text(5));
-    VELMARIN_READ(item.meaning_vi, row.optional_text(6));
-    VELMARIN_READ(item.level, row.text(7));
-    VELMARIN_READ(item.note, row.optional_text(8));
-    VELMARIN_READ(item.source_sentence, row.optional_text(9));
+    VELMARIN_READ(item.item_type, row.text_view(1));
+    VELMARIN_READ(item.item_key, row.text_view(2));
+    VELMARIN_READ(item.term_display, row.text_view(3));
+    VELMARIN_READ(item.reading, row.optional_text_view(4));
+    VELMARIN_READ(item.han_viet, row.optional_text_view(5));
+    VELMARIN_READ(item.meaning_vi, row.optional_text_view(6));
+    VELMARIN_READ(item.level, row.text_view(7));
+    VELMARIN_READ(item.note, row.optional_text_view(8));
+    VELMARIN_READ(item.source_sentence, row.optional_text_view(9));
     double stability = 0, difficulty = 0;
     VELMARIN_READ(stability, row.real(10));
     VELMARIN_READ(difficulty, row.real(11));
@@ -126,11 +147,11 @@ Expected<VaultItem> row_to_item(const Statement& row) {
     item.fsrs_state = state && (*state == 1 || *state == 2) ? uint8_t(*state) : 0;
     VELMARIN_READ(item.lapses, row.integer(13));
     VELMARIN_READ(item.repetition_count, row.integer(14));
-    std::string next_review;
-    VELMARIN_READ(next_review, row.text(15));
-    std::optional<std::string> last_review;
-    VELMARIN_READ(last_review, row.optional_text(16));
-    VELMARIN_READ(item.origin_course_id, row.optional_text(17));
+    std::string_view next_review;
+    VELMARIN_READ(next_review, row.text_view(15));
+    std::optional<std::string_view> last_review;
+    VELMARIN_READ(last_review, row.optional_text_view(16));
+    VELMARIN_READ(item.origin_course_id, row.optional_text_view(17));
     VELMARIN_READ(item.origin_lesson_no, row.optional_integer(18));
 #undef VELMARIN_READ
 
@@ -141,7 +162,40 @@ Expected<VaultItem> row_to_item(const Statement& row) {
     auto last = doc_moc_tuy_chon(last_review, item.id);
     if (!last) return tl::unexpected(last.error());
     item.last_review = *last;
-    return Expected<VaultItem>{std::move(item)};
+    return item;
+}
+
+namespace {
+std::optional<std::string> owned(const std::optional<std::string_view>& text) {
+    return text ? std::optional<std::string>{std::string(*text)} : std::nullopt;
+}
+}  // namespace
+
+VaultItem VaultItemView::to_item() const {
+    VaultItem item;
+    item.id = id;
+    item.item_type = item_type;
+    item.item_key = item_key;
+    item.term_display = term_display;
+    item.level = level;
+    item.reading = owned(reading);
+    item.han_viet = owned(han_viet);
+    item.meaning_vi = owned(meaning_vi);
+    item.note = owned(note);
+    item.source_sentence = owned(source_sentence);
+    item.origin_course_id = owned(origin_course_id);
+    item.origin_lesson_no = origin_lesson_no;
+    item.repetition_count = repetition_count;
+    item.lapses = lapses;
+    item.memory = memory;
+    item.fsrs_state = fsrs_state;
+    item.next_review = next_review;
+    item.last_review = last_review;
+    return item;
+}
+
+Expected<VaultItem> row_to_item(const Statement& row) {
+    return read_item_view(row).map([](const VaultItemView& view) { return view.to_item(); });
 }
 
 // The due listing moves thousands of rows into its vector; a throwing move would make it copy them.
@@ -180,6 +234,11 @@ Expected<void> Vault::ensure_schema() {
     // shared memory keeps the rollback journal, which is still correct.
     if (auto wal = execute(db, "PRAGMA journal_mode = WAL"); !wal) return wal;
     if (auto sync = execute(db, "PRAGMA synchronous = NORMAL"); !sync) return sync;
+    // A page cache of up to 16 MiB instead of SQLite's 2 MiB: the due listing walks the rows in due
+    // order, which is random order in the table, so a vault of tens of thousands of items otherwise
+    // re-reads most of its pages from the file on every listing. The cache only grows as pages are
+    // read; a vault of a few thousand items stays far below it.
+    if (auto cache = execute(db, "PRAGMA cache_size = -16384"); !cache) return cache;
 
     if (auto step = execute(db, schema::kUserSavedItems); !step) return step;
     if (auto step = execute(db, schema::kPassiveSettings); !step) return step;
@@ -445,45 +504,43 @@ Expected<int64_t> Vault::delete_item(const std::string& item_type, const std::st
 
 Expected<std::vector<VaultItem>> Vault::due_items(DateTime now, const ItemFilter& filter) {
     std::vector<VaultItem> items;
-    auto visited = visit_due_items(now, filter, [&](const VaultItem& item) { items.push_back(item); });
+    auto visited = visit_due_items(now, filter, [&](const VaultItemView& item) { items.push_back(item.to_item()); });
     if (!visited) return tl::unexpected(visited.error());
     return items;
 }
 
 Expected<void> Vault::visit_due_items(DateTime now, const ItemFilter& filter,
-                                      const std::function<void(const VaultItem&)>& visit) {
+                                      const std::function<void(const VaultItemView&)>& visit) {
     if (auto valid = check_representable(now); !valid) return tl::unexpected(valid.error());
-    std::string sql = std::string("SELECT ") + kColumns + " FROM user_saved_items WHERE user_id = ?1";
-    int next = 2;
-    if (!filter.include_not_due) sql += " AND next_review <= ?" + std::to_string(next++);
-    if (filter.item_type) sql += " AND item_type = ?" + std::to_string(next++);
-    if (filter.level) sql += " AND level = ?" + std::to_string(next++);
-    sql += " ORDER BY next_review ASC, id ASC";
-    if (filter.limit) sql += " LIMIT ?" + std::to_string(next++);
-
-    auto statement = Statement::prepare(db_.get(), sql);
+    const bool due_only = !filter.include_not_due;
+    const size_t shape = (due_only ? kDueOnly : 0) | (filter.item_type ? kByType : 0) | (filter.level ? kByLevel : 0);
+    auto statement = cached(due_[shape], due_sql(shape).c_str());
     if (!statement) return tl::unexpected(statement.error());
-    Statement& query = *statement;
+    Statement& query = **statement;
+    Rewind rewind{query};  // the read transaction ends with the listing, on every path
     int index = 1;
     query.bind(index++, std::string_view{kDefaultUser});
-    if (!filter.include_not_due) query.bind(index++, format_dt(now));
+    if (due_only) query.bind(index++, format_dt(now));
     if (filter.item_type) query.bind(index++, *filter.item_type);
     if (filter.level) query.bind(index++, *filter.level);
-    if (filter.limit) query.bind(index++, int64_t(*filter.limit));
 
-    for (;;) {
+    // The limit counts answered rows, so it is applied here rather than in the statement: a
+    // skipped row must not take the place of a readable one.
+    uint32_t answered = 0;
+    while (!filter.limit || answered < *filter.limit) {
         auto row = query.step();
         if (!row) return tl::unexpected(row.error());
         if (!*row) break;
-        auto item = row_to_item(query);
-        if (item) {
-            visit(*item);
-        } else if (item.error().code == "timestamp") {
-            // One damaged row must not hide every other due card; its time is never guessed.
-            platform::Log::debug("vault", "due listing skips a row: " + item.error().message);
-        } else {
-            return tl::unexpected(item.error());
+        auto item = read_item_view(query);
+        if (!item) {
+            // One damaged row must not hide every other due card; it is never guessed at or repaired.
+            const auto id = query.integer(0);
+            platform::Log::debug("vault", "due listing skips row " + (id ? std::to_string(*id) : std::string("?")) +
+                                              ": " + item.error().message);
+            continue;
         }
+        visit(*item);
+        ++answered;
     }
     return {};
 }

@@ -6,10 +6,12 @@
 // Thread safety: none. The connection is opened without SQLite's mutex; the C interface's lock
 // serialises every call. Another process may hold the file: calls wait up to 5 s (busy timeout).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/Sqlite.h"
@@ -63,6 +65,31 @@ struct VaultItem {
     uint8_t fsrs_state = 0;            // 0, 1 or 2
     DateTime next_review;
     std::optional<DateTime> last_review;
+};
+
+// One row as read in place: the fields of VaultItem, its texts pointing into the statement's
+// current row. Valid until the statement moves on.
+struct VaultItemView {
+    int64_t id = 0;
+    std::string_view item_type;
+    std::string_view item_key;
+    std::string_view term_display;
+    std::string_view level;
+    std::optional<std::string_view> reading;
+    std::optional<std::string_view> han_viet;
+    std::optional<std::string_view> meaning_vi;
+    std::optional<std::string_view> note;
+    std::optional<std::string_view> source_sentence;
+    std::optional<std::string_view> origin_course_id;
+    std::optional<int64_t> origin_lesson_no;
+    int64_t repetition_count = 0;
+    int64_t lapses = 0;
+    std::optional<MemoryPair> memory;
+    uint8_t fsrs_state = 0;
+    DateTime next_review;
+    std::optional<DateTime> last_review;
+
+    VaultItem to_item() const;
 };
 
 // A memory state that arrived from the server.
@@ -119,12 +146,14 @@ public:
     Expected<int64_t> delete_item(const std::string& item_type, const std::string& item_key);
 
     // Items of "default_user" due at `now` (next review at or before it, compared as text), next
-    // review ascending then id. A row whose time cannot be read is left out and logged at debug.
+    // review ascending then id, at most `filter.limit` of them. A row that cannot be read in full
+    // (a time that cannot be read, a text that is not UTF-8, a value of another storage class) is
+    // left out, logged at debug, and does not count toward the limit.
     Expected<std::vector<VaultItem>> due_items(DateTime now, const ItemFilter& filter);
     // The same rows in the same order, handed to `visit` one at a time as they are read (the C
     // interface writes them straight into its answer). The row is valid during the call only.
     Expected<void> visit_due_items(DateTime now, const ItemFilter& filter,
-                                   const std::function<void(const VaultItem&)>& visit);
+                                   const std::function<void(const VaultItemView&)>& visit);
 
 private:
     explicit Vault(Connection connection);
@@ -140,9 +169,12 @@ private:
     std::optional<Statement> insert_;
     std::optional<Statement> review_select_;
     std::optional<Statement> update_state_;
+    // The due listing's statement for each shape of filter (due only, item type, level).
+    std::array<std::optional<Statement>, 8> due_;
 };
 
-// Reads a result row of the standard column list.
+// Reads a result row of the standard column list; the first column that cannot be read fails it.
+Expected<VaultItemView> read_item_view(const Statement& row);
 Expected<VaultItem> row_to_item(const Statement& row);
 
 }  // namespace velmarin::native

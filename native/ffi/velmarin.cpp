@@ -5,14 +5,19 @@
 
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "corpus/Conjugator.h"
 #include "corpus/Utf8.h"
 #include "data/Vault.h"
+#include "ffi/AnswerData.h"
 #include "ffi/Envelope.h"
 #include "ffi/SyncedStateJson.h"
 #include "ffi/VaultHandle.h"
@@ -35,70 +40,41 @@ std::optional<std::string> text_argument(const char* pointer) {
     return std::string(text);
 }
 
-// The boundary: an exception (memory exhausted) becomes an error envelope; failing even that ends
-// the process, since the function is noexcept and nothing may unwind into C.
+// The boundary: a text that is not UTF-8 becomes the fallback answer, another exception (memory
+// exhausted) an error envelope; failing even that ends the process, since the function is
+// noexcept and nothing may unwind into C.
 template <class Work>
 char* answer(Work&& work) noexcept {
-    std::string text;
     try {
-        text = work();
+        try {
+            return string_to_c_char(work());
+        } catch (const InvalidUtf8& e) {
+            return string_to_c_char(fallback_answer(e));
+        }
     } catch (const std::exception& e) {
-        text = failure_text(e.what());
+        return string_to_c_char(failure_answer(e.what()));
     }
-    return string_to_c_char(text);
 }
 
 // Runs `work(vault)` under the process-wide lock; answers the missing-vault error without one.
 template <class Work>
-std::string with_vault(Work&& work) {
+JsonWriter with_vault(Work&& work) {
     VaultHandle& handle = get_vault();
     std::lock_guard guard{handle.lock};
-    if (!handle.vault) return failure_text(kVaultMissing);
+    if (!handle.vault) return failure_answer(kVaultMissing);
     return work(*handle.vault);
 }
 
-Json next_state_json(const FsrsResult& result) {
-    Json data;
-    data["stability"] = single_precision(result.stability);
-    data["difficulty"] = single_precision(result.difficulty);
-    data["interval_days"] = result.interval_days;
-    data["fsrs_state"] = result.fsrs_state;
-    return data;
+JsonWriter success_string(std::string_view text) {
+    return success_answer([&](JsonWriter& out) { out.string(text); });
 }
 
-Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
-// Fills `data` in place: the due listing reuses one object for every row.
-void fill_item_state(Json& data, const VaultItem& item) {
-    data["item_type"] = item.item_type;
-    data["item_key"] = item.item_key;
-    data["term_display"] = item.term_display;
-    data["reading"] = optional_text_json(item.reading);
-    data["han_viet"] = optional_text_json(item.han_viet);
-    data["meaning_vi"] = optional_text_json(item.meaning_vi);
-    data["level"] = item.level;
-    data["stability"] = single_precision(item.memory ? item.memory->stability : 0.0f);
-    data["difficulty"] = single_precision(item.memory ? item.memory->difficulty : 0.0f);
-    data["reps"] = item.repetition_count;
-    data["lapses"] = item.lapses;
-    data["fsrs_state"] = item.fsrs_state;
-    data["due_unix"] = unix_seconds(item.next_review);
-    data["last_review_unix"] = item.last_review ? Json(unix_seconds(*item.last_review)) : Json(nullptr);
+JsonWriter success_boolean(bool value) {
+    return success_answer([&](JsonWriter& out) { out.boolean(value); });
 }
 
-Json conjugation_json(const ConjugationResult& result) {
-    Json forms = Json::array();
-    for (const auto& form : result.forms) {
-        Json entry;
-        entry["name"] = form.name;
-        entry["expression"] = form.expression;
-        entry["reading"] = form.reading;
-        forms.push_back(std::move(entry));
-    }
-    Json data;
-    data["group"] = group_name(result.group);
-    data["forms"] = std::move(forms);
-    return data;
+JsonWriter next_state_answer(const FsrsResult& result) {
+    return success_answer([&](JsonWriter& out) { write_next_state(out, result); });
 }
 
 // The item with that type and key, inserted first (display text, level, nothing else) when missing.
@@ -127,12 +103,12 @@ std::string level_or_default(const std::optional<std::string>& level) {
 using namespace velmarin::native;
 
 extern "C" char* velmarin_init_db(const char* db_path) {
-    return answer([&]() -> std::string {
+    return answer([&]() -> JsonWriter {
         auto path = text_argument(db_path);
-        if (!path) return failure_text("Invalid db_path pointer");
+        if (!path) return failure_answer("Invalid db_path pointer");
         // Opened before the lock: a slow open does not hold up other vault calls.
         auto opened = Vault::open(*path);
-        if (!opened) return failure_text("Failed to open vault: " + opened.error().message);
+        if (!opened) return failure_answer("Failed to open vault: " + opened.error().message);
         std::optional<Vault> previous;
         {
             VaultHandle& handle = get_vault();
@@ -140,27 +116,27 @@ extern "C" char* velmarin_init_db(const char* db_path) {
             previous = std::exchange(handle.vault, std::move(*opened));
         }
         previous.reset();  // the replaced connection closes outside the lock
-        return success_text("Database initialized successfully");
+        return success_string("Database initialized successfully");
     });
 }
 
 extern "C" char* velmarin_calculate_fsrs(uint8_t rating, uint32_t reps, float stability, float difficulty,
                                          float elapsed_days) {
-    return answer([&]() -> std::string {
-        if (rating < 1 || rating > 4) return failure_text(kRatingRange);
+    return answer([&]() -> JsonWriter {
+        if (rating < 1 || rating > 4) return failure_answer(kRatingRange);
         std::optional<MemoryPair> previous;
         if (reps != 0) previous = MemoryPair{stability, difficulty};
-        return success_text(next_state_json(Fsrs::defaults().schedule(previous, rating, elapsed_days)));
+        return next_state_answer(FsrsStep::defaults().schedule(previous, rating, elapsed_days));
     });
 }
 
 extern "C" char* velmarin_vault_upsert(const char* item_type, const char* item_key, const char* term_display,
                                        const char* reading, const char* han_viet, const char* meaning_vi,
                                        const char* level) {
-    return answer([&]() -> std::string {
+    return answer([&]() -> JsonWriter {
         auto type = text_argument(item_type);
         auto key = text_argument(item_key);
-        if (!type || !key) return failure_text(kItemNull);
+        if (!type || !key) return failure_answer(kItemNull);
         NewItem item;
         item.item_type = *type;
         item.item_key = *key;
@@ -171,104 +147,102 @@ extern "C" char* velmarin_vault_upsert(const char* item_type, const char* item_k
         item.level = text_argument(level).value_or("");
         return with_vault([&](Vault& vault) {
             auto inserted = vault.save_new_item(item);
-            if (!inserted) return failure_text("save_new_item: " + inserted.error().message);
-            return success_text(*inserted);
+            if (!inserted) return failure_answer("save_new_item: " + inserted.error().message);
+            return success_boolean(*inserted);
         });
     });
 }
 
 extern "C" char* velmarin_vault_review(const char* item_type, const char* item_key, const char* term_display,
                                        const char* level, uint8_t rating, double now_unix) {
-    return answer([&]() -> std::string {
+    return answer([&]() -> JsonWriter {
         auto type = text_argument(item_type);
         auto key = text_argument(item_key);
-        if (!type || !key) return failure_text(kItemNull);
+        if (!type || !key) return failure_answer(kItemNull);
         const std::string display = text_argument(term_display).value_or(*key);
         const std::string item_level = level_or_default(text_argument(level));
-        if (rating < 1 || rating > 4) return failure_text(kRatingRange);
+        if (rating < 1 || rating > 4) return failure_answer(kRatingRange);
         const DateTime now = datetime_from_unix(now_unix);
         return with_vault([&](Vault& vault) {
             auto item = find_or_insert(vault, *type, *key, display, item_level);
-            if (!item) return failure_text(item.error().message);
+            if (!item) return failure_answer(item.error().message);
             auto result = vault.record_review(item->id, rating, Fsrs::defaults(), now);
-            if (!result) return failure_text(result.error().message);
-            return success_text(next_state_json(*result));
+            if (!result) return failure_answer(result.error().message);
+            return next_state_answer(*result);
         });
     });
 }
 
 extern "C" char* velmarin_vault_apply(const char* item_type, const char* item_key, const char* state_json) {
-    return answer([&]() -> std::string {
+    return answer([&]() -> JsonWriter {
         auto type = text_argument(item_type);
         auto key = text_argument(item_key);
-        if (!type || !key) return failure_text(kItemNull);
+        if (!type || !key) return failure_answer(kItemNull);
         auto text = text_argument(state_json);
         auto state = text ? parse_synced_state(*text) : std::nullopt;
-        if (!state) return failure_text("invalid state_json");
+        if (!state) return failure_answer("invalid state_json");
         return with_vault([&](Vault& vault) {
             auto item = find_or_insert(vault, *type, *key, *key, kDefaultLevel);
-            if (!item) return failure_text(item.error().message);
+            if (!item) return failure_answer(item.error().message);
             auto written = vault.apply_synced_state(item->id, *state);
-            if (!written) return failure_text(written.error().message);
-            return success_text(*written);
+            if (!written) return failure_answer(written.error().message);
+            return success_boolean(*written);
         });
     });
 }
 
 extern "C" char* velmarin_vault_delete(const char* item_type, const char* item_key) {
-    return answer([&]() -> std::string {
+    return answer([&]() -> JsonWriter {
         auto type = text_argument(item_type);
         auto key = text_argument(item_key);
-        if (!type || !key) return failure_text(kItemNull);
+        if (!type || !key) return failure_answer(kItemNull);
         return with_vault([&](Vault& vault) {
             auto deleted = vault.delete_item(*type, *key);
-            if (!deleted) return failure_text(deleted.error().message);
-            return success_text(*deleted > 0);
+            if (!deleted) return failure_answer(deleted.error().message);
+            return success_boolean(*deleted > 0);
         });
     });
 }
 
 extern "C" char* velmarin_vault_due(const char* level, const char* item_type, uint32_t limit, double now_unix) {
-    return answer([&]() -> std::string {
+    return answer([&]() -> JsonWriter {
         ItemFilter filter;
         filter.level = text_argument(level);
         filter.item_type = text_argument(item_type);
         if (limit != 0) filter.limit = limit;
         const DateTime now = datetime_from_unix(now_unix);
         return with_vault([&](Vault& vault) {
-            // Rows go straight into the answer: a long listing never holds every row twice.
-            SuccessArrayWriter writer;
-            Json element;
-            try {
-                auto visited = vault.visit_due_items(now, filter, [&](const VaultItem& item) {
-                    fill_item_state(element, item);
-                    writer.append(element);
+            // Rows go straight from the statement into the answer: no row is copied or held.
+            std::optional<std::string> failure;
+            JsonWriter listing = success_answer([&](JsonWriter& out) {
+                out.begin_array();
+                auto visited = vault.visit_due_items(now, filter, [&](const VaultItemView& item) {
+                    write_item_state(out, item);
                 });
-                if (!visited) return failure_text(visited.error().message);
-            } catch (const nlohmann::json::exception& e) {
-                return fallback_text(e.what());
-            }
-            return std::move(writer).finish();
+                if (!visited) failure = visited.error().message;
+                out.end_array();
+            });
+            return failure ? failure_answer(*failure) : std::move(listing);
         });
     });
 }
 
 extern "C" char* velmarin_conjugate(const char* expression, const char* reading, const char* pos_json) {
-    return answer([&]() -> std::string {
+    return answer([&]() -> JsonWriter {
         auto written = text_argument(expression);
         auto read = text_argument(reading);
-        if (!written || !read) return failure_text("expression/reading null");
+        if (!written || !read) return failure_answer("expression/reading null");
         auto pos_text = text_argument(pos_json);
-        if (!pos_text) return failure_text("invalid pos_json");
+        if (!pos_text) return failure_answer("invalid pos_json");
         const auto pos = nlohmann::json::parse(*pos_text, nullptr, /*allow_exceptions=*/false);
-        if (!pos.is_array()) return failure_text("invalid pos_json");
+        if (!pos.is_array()) return failure_answer("invalid pos_json");
         std::vector<std::string> tags;
         for (const auto& tag : pos) {
-            if (!tag.is_string()) return failure_text("invalid pos_json");
+            if (!tag.is_string()) return failure_answer("invalid pos_json");
             tags.push_back(tag.get<std::string>());
         }
-        auto result = conjugate_verb(*written, *read, tags);
-        return success_text(result ? conjugation_json(*result) : Json(nullptr));
+        const auto result = conjugate_verb(*written, *read, tags);
+        return success_answer([&](JsonWriter& out) { write_conjugation(out, result); });
     });
 }
 

@@ -140,14 +140,17 @@ char* velmarin_vault_delete(const char* item_type, const char* item_key);
 
 /* velmarin_vault_due: list the items due at now_unix.
 ** level, item_type: optional filters; absent means no filter.
-** limit: the most items answered; 0 means no limit.
+** limit: the most items answered; 0 means no limit. Only answered items
+** count: a limit is filled with readable rows while the vault has them.
 ** now_unix: items whose next review is at or before this time are due.
 ** data is an array (possibly empty), next review ascending then insertion
 ** order, of {"item_type","item_key","term_display","reading","han_viet",
 ** "meaning_vi","level","stability","difficulty","reps","lapses","fsrs_state",
 ** "due_unix","last_review_unix"}; reading, han_viet, meaning_vi and
 ** last_review_unix may be null; stability and difficulty are 0 for an item
-** never reviewed. A row whose stored time cannot be read is left out.
+** never reviewed. A row that cannot be read in full (a stored time that
+** cannot be read, a text that is not UTF-8, a value of another type) is left
+** out and logged; it never fails the listing.
 ** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
 ** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
 ** Any thread; serialised with the other vault calls. */

@@ -41,10 +41,30 @@ Fsrs Fsrs::defaults() {
 }
 
 FsrsResult Fsrs::schedule(std::optional<MemoryPair> previous, uint8_t rating, float elapsed_days) const {
-    const auto& w = weights;
+    return FsrsStep(*this).schedule(previous, rating, elapsed_days);
+}
+
+FsrsStep::FsrsStep(const Fsrs& parameters) : parameters_(parameters) {
+    const auto& w = parameters_.weights;
+    const float decay = w[20];
+    factor_ = ::expf(kLnTenNinths / decay) - 1.0f;
+    interval_scale_ = ::powf(parameters_.desired_retention, -1.0f / decay) - 1.0f;
+    for (int rating = 1; rating <= 4; ++rating) {
+        initial_difficulty_[size_t(rating - 1)] = initial_difficulty(parameters_, static_cast<float>(rating));
+    }
+    forget_divisor_ = ::expf(w[17] * w[18]);
+    recall_growth_ = ::expf(w[8]);
+}
+
+const FsrsStep& FsrsStep::defaults() {
+    static const FsrsStep step{Fsrs::defaults()};
+    return step;
+}
+
+FsrsResult FsrsStep::schedule(std::optional<MemoryPair> previous, uint8_t rating, float elapsed_days) const {
+    const auto& w = parameters_.weights;
     const float grade = static_cast<float>(rating);
     const float decay = w[20];
-    const float factor = ::expf(kLnTenNinths / decay) - 1.0f;
 
     // A state with NaN in it carries no memory; schedule it as a first review.
     if (previous && (std::isnan(previous->stability) || std::isnan(previous->difficulty))) previous.reset();
@@ -53,13 +73,13 @@ FsrsResult Fsrs::schedule(std::optional<MemoryPair> previous, uint8_t rating, fl
     float difficulty;
     if (!previous) {
         stability = std::fmaxf(w[rating - 1], kStabilityFloor);
-        difficulty = initial_difficulty(*this, grade);
+        difficulty = initial_difficulty_[rating - 1];
     } else {
         const float s = previous->stability;
         const float d = previous->difficulty;
 
         const float damped = d - w[6] * (grade - 3.0f) * (10.0f - d) / 9.0f;
-        difficulty = clamp_difficulty(w[7] * initial_difficulty(*this, 4.0f) + (1.0f - w[7]) * damped);
+        difficulty = clamp_difficulty(w[7] * initial_difficulty_[3] + (1.0f - w[7]) * damped);
 
         if (elapsed_days < 1.0f) {
             float increase = ::expf(w[17] * (grade - 3.0f + w[18])) * ::powf(s, -w[19]);
@@ -67,27 +87,27 @@ FsrsResult Fsrs::schedule(std::optional<MemoryPair> previous, uint8_t rating, fl
             stability = std::fmaxf(s * increase, kStabilityFloor);
         } else {  // also when elapsed_days is NaN
             const float retrievability =
-                ::powf(1.0f + factor * std::fmaxf(elapsed_days, 0.0f) / std::fmaxf(s, kStabilityFloor), -decay);
+                ::powf(1.0f + factor_ * std::fmaxf(elapsed_days, 0.0f) / std::fmaxf(s, kStabilityFloor), -decay);
             if (rating == 1) {
                 const float forget = w[11] * ::powf(d, -w[12]) * (::powf(s + 1.0f, w[13]) - 1.0f) *
                                      ::expf(w[14] * (1.0f - retrievability));
-                stability = std::fmaxf(std::fminf(forget, s / ::expf(w[17] * w[18])), kStabilityFloor);
+                stability = std::fmaxf(std::fminf(forget, s / forget_divisor_), kStabilityFloor);
             } else {
                 // Floor at 0.01: the recall rule multiplies by S^(-w9), which has no finite answer at 0
                 // (a synced state may carry stability 0).
                 const float floored = std::fmaxf(s, kStabilityFloor);
                 const float hard = rating == 2 ? w[15] : 1.0f;
                 const float easy = rating == 4 ? w[16] : 1.0f;
-                stability = floored * (1.0f + ::expf(w[8]) * (11.0f - d) * ::powf(floored, -w[9]) *
+                stability = floored * (1.0f + recall_growth_ * (11.0f - d) * ::powf(floored, -w[9]) *
                                                   (::expf(w[10] * (1.0f - retrievability)) - 1.0f) * hard * easy);
             }
         }
     }
     stability = finite_stability(stability);
 
-    float interval = (stability / factor) * (::powf(desired_retention, -1.0f / decay) - 1.0f);
+    float interval = (stability / factor_) * interval_scale_;
     interval = ::roundf(interval);  // halves away from zero
-    interval = std::fminf(std::fmaxf(interval, 1.0f), maximum_interval);
+    interval = std::fminf(std::fmaxf(interval, 1.0f), parameters_.maximum_interval);
 
     FsrsResult result;
     result.stability = stability;

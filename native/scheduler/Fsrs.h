@@ -37,4 +37,25 @@ struct Fsrs {
     FsrsResult schedule(std::optional<MemoryPair> previous, uint8_t rating, float elapsed_days) const;
 };
 
+// The same step with what the parameters alone imply (the curve factor, the interval scale, the
+// initial difficulties, ...) worked out once instead of on every call. Results are those of
+// Fsrs::schedule, bit for bit. Thread safety: immutable after construction.
+class FsrsStep {
+public:
+    explicit FsrsStep(const Fsrs& parameters);
+
+    // The step of Fsrs::defaults(), built on first use.
+    static const FsrsStep& defaults();
+
+    FsrsResult schedule(std::optional<MemoryPair> previous, uint8_t rating, float elapsed_days) const;
+
+private:
+    Fsrs parameters_;
+    float factor_ = 0;                            // e^(ln(10/9) / decay) - 1
+    float interval_scale_ = 0;                    // retention^(-1 / decay) - 1
+    std::array<float, 4> initial_difficulty_{};  // by rating
+    float forget_divisor_ = 0;                    // e^(w17 * w18)
+    float recall_growth_ = 0;                     // e^w8
+};
+
 }  // namespace velmarin::native

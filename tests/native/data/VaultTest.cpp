@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "SqlProbe.h"
 #include "TempFolder.h"
@@ -348,10 +350,45 @@ TEST_F(VaultTest, DueListingSkipsARowWhoseTimeCannotBeRead) {
     EXPECT_EQ(column("next_review", "bad"), "2024-05-01 10:00:00") << "never repaired by guessing";
 }
 
-TEST_F(VaultTest, ARowWithAWrongStorageClassFailsTheListing) {
-    insert("w");
-    SqlProbe(file()).exec("UPDATE user_saved_items SET stability = NULL");
-    auto due = vault->due_items(at("2100-01-01 00:00:00"), {});
-    ASSERT_FALSE(due);
-    EXPECT_NE(due.error().message.find("stability"), std::string::npos) << due.error().message;
+// A row that cannot be read in full loses only itself: the listing answers every other row, logs
+// the damaged one with its id and reason, and never repairs it.
+TEST_F(VaultTest, DueListingSkipsARowOfAnotherStorageClassOrNotUtf8) {
+    struct Damage {
+        const char* assignment;
+        const char* reason;
+    };
+    const Damage damages[] = {
+        {"stability = NULL", "Invalid column type Null at index: 10, name: stability"},
+        {"repetition_count = 'often'", "Invalid column type Text at index: 14, name: repetition_count"},
+        {"reading = X'00'", "Invalid column type Blob at index: 4, name: reading"},
+        {"term_display = CAST(X'C328' AS TEXT)", "Invalid UTF-8 text at index: 3, name: term_display"},
+        {"note = CAST(X'E697' AS TEXT)", "Invalid UTF-8 text at index: 8, name: note"},
+    };
+    insert("first");
+    SqlProbe probe(file());
+    std::vector<std::string> expectedLog;
+    for (const Damage& damage : damages) {
+        const int64_t id = insert(damage.assignment);
+        probe.exec(std::string("UPDATE user_saved_items SET ") + damage.assignment + " WHERE id = " + std::to_string(id));
+        expectedLog.push_back("due listing skips row " + std::to_string(id) + ": " + damage.reason);
+    }
+    insert("last");
+    probe.exec("UPDATE user_saved_items SET next_review = '2024-05-01 10:00:00'");
+
+    std::vector<std::string> logged;
+    velmarin::platform::Log::setSink([&](velmarin::platform::LogLevel level, std::string_view category,
+                                         std::string_view message) {
+        if (level == velmarin::platform::LogLevel::debug && category == "vault") logged.emplace_back(message);
+    });
+    EXPECT_EQ(keysOf(vault->due_items(at("2024-05-02 00:00:00"), {})), (Keys{"first", "last"}));
+    EXPECT_EQ(keysOf(vault->due_items(at("2024-05-02 00:00:00"), filter(2))), (Keys{"first", "last"}))
+        << "skipped rows do not count toward the limit";
+    velmarin::platform::Log::setSink({});
+    ASSERT_EQ(logged.size(), 2 * expectedLog.size());
+    for (size_t i = 0; i < expectedLog.size(); ++i) EXPECT_EQ(logged[i], expectedLog[i]);
+
+    auto damaged = vault->find_by_key("vocab", "stability = NULL");
+    ASSERT_FALSE(damaged) << "a lookup still reports the row it cannot read";
+    EXPECT_EQ(damaged.error().message, "Invalid column type Null at index: 10, name: stability");
+    EXPECT_EQ(column("quote(stability)", "stability = NULL"), "NULL") << "never repaired";
 }

@@ -197,3 +197,46 @@ TEST_F(FfiVaultTest, DueListsItemsAsStatesInTheQueryOrder) {
     EXPECT_EQ(nlohmann::json::parse(take(velmarin_vault_due(nullptr, nullptr, 0, kMay1 - 1)))["data"].size(), 0u);
     EXPECT_EQ(take(velmarin_vault_due("N1", nullptr, 0, kMay1)), R"({"success":true,"data":[],"error":null})");
 }
+
+namespace {
+std::vector<std::string> dueKeys(const std::string& answer) {
+    std::vector<std::string> keys;
+    const auto parsed = nlohmann::json::parse(answer, nullptr, false);
+    if (parsed.is_discarded() || !parsed["success"].get<bool>()) {
+        ADD_FAILURE() << answer;
+        return keys;
+    }
+    for (const auto& item : parsed["data"]) keys.push_back(item["item_key"].get<std::string>());
+    return keys;
+}
+}  // namespace
+
+// A bad-UTF-8 row, a wrong-type row and an unreadable time among good rows: the good rows are all
+// answered, in order, and a limit is filled with good rows.
+TEST_F(FfiVaultTest, DueAnswersEveryReadableRowAndFillsTheLimit) {
+    const char* const keys[] = {"g1", "bad_utf8", "g2", "bad_type", "g3", "bad_time", "g4", "g5"};
+    for (const char* key : keys) take(velmarin_vault_upsert("vocab", key, "語", nullptr, nullptr, nullptr, "N5"));
+    SqlProbe probe(path());
+    probe.exec("UPDATE user_saved_items SET next_review = datetime('2024-05-01 00:00:00', '+' || id || ' minutes');"
+               "UPDATE user_saved_items SET term_display = CAST(X'E8AA' AS TEXT) WHERE item_key = 'bad_utf8';"
+               "UPDATE user_saved_items SET lapses = 'twice' WHERE item_key = 'bad_type';"
+               "UPDATE user_saved_items SET last_review = 'hôm qua' WHERE item_key = 'bad_time';");
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(dueKeys(take(velmarin_vault_due(nullptr, nullptr, 0, kMay1))), (Keys{"g1", "g2", "g3", "g4", "g5"}));
+    EXPECT_EQ(dueKeys(take(velmarin_vault_due("N5", "vocab", 0, kMay1))), (Keys{"g1", "g2", "g3", "g4", "g5"}));
+    EXPECT_EQ(dueKeys(take(velmarin_vault_due(nullptr, nullptr, 3, kMay1))), (Keys{"g1", "g2", "g3"}));
+    EXPECT_EQ(dueKeys(take(velmarin_vault_due(nullptr, "vocab", 4, kMay1))), (Keys{"g1", "g2", "g3", "g4"}));
+    EXPECT_EQ(dueKeys(take(velmarin_vault_due(nullptr, nullptr, 5, kMay1))), (Keys{"g1", "g2", "g3", "g4", "g5"}));
+    EXPECT_EQ(dueKeys(take(velmarin_vault_due(nullptr, nullptr, 9, kMay1))), (Keys{"g1", "g2", "g3", "g4", "g5"}));
+}
+
+// A listing that stops at its limit ends its read at once: a later write can be checkpointed and
+// the log truncated while the vault stays open.
+TEST_F(FfiVaultTest, DueEndsItsReadWhenTheLimitStopsIt) {
+    for (const char* key : {"a", "b", "c"}) take(velmarin_vault_upsert("vocab", key, nullptr, nullptr, nullptr, nullptr, "N5"));
+    SqlProbe probe(path());
+    probe.exec("UPDATE user_saved_items SET next_review = '2024-05-01 00:00:00'");
+    EXPECT_EQ(nlohmann::json::parse(take(velmarin_vault_due(nullptr, nullptr, 1, kMay1)))["data"].size(), 1u);
+    probe.exec("UPDATE user_saved_items SET level = 'N4'");
+    EXPECT_EQ(probe.value("PRAGMA wal_checkpoint(TRUNCATE)"), "0") << "no reader holds an older snapshot";
+}

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "scheduler/Fsrs.h"
 
 using velmarin::native::Fsrs;
 using velmarin::native::FsrsResult;
+using velmarin::native::FsrsStep;
 using velmarin::native::MemoryPair;
 
 namespace {
@@ -116,4 +119,37 @@ TEST(Fsrs, NoStabilityThatIsNotFiniteEverComesOut) {
     // A state with NaN in it carries no memory: it is scheduled as a first review.
     const FsrsResult unknown = fsrs.schedule(MemoryPair{NAN, 5.0f}, 3, 5.0f);
     EXPECT_FLOAT_EQ(unknown.stability, 2.3065f);
+}
+
+// The C interface runs the default step with its constants worked out once; its answers must be
+// those of the step that works them out on every call, bit for bit, strange inputs included.
+TEST(Fsrs, PreparedDefaultStepGivesTheSameBits) {
+    const Fsrs fsrs = Fsrs::defaults();
+    const FsrsStep& step = FsrsStep::defaults();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {0.0f, -3.0f, 1e-30f, NAN, inf, -inf, std::numeric_limits<float>::max(), 0.01f, 1.0f};
+    std::mt19937 random{17};
+    std::uniform_real_distribution<float> stability{0.0f, 500.0f}, difficulty{-2.0f, 12.0f}, elapsed{-3.0f, 120.0f};
+    std::uniform_int_distribution<int> pick{0, 8}, oddOne{0, 7}, rating{1, 4}, first{0, 4};
+    auto value = [&](std::uniform_real_distribution<float>& range) {
+        return oddOne(random) == 0 ? odd[pick(random)] : range(random);
+    };
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::optional<MemoryPair> previous;
+        const MemoryPair memory{value(stability), value(difficulty)};
+        if (first(random) != 0) previous = memory;
+        const uint8_t r = uint8_t(rating(random));
+        const float t = value(elapsed);
+        const FsrsResult expected = fsrs.schedule(previous, r, t), actual = step.schedule(previous, r, t);
+        SCOPED_TRACE(::testing::Message() << memory.stability << " " << memory.difficulty << " " << t << " " << int(r));
+        EXPECT_EQ(bits(actual.stability), bits(expected.stability));
+        EXPECT_EQ(bits(actual.difficulty), bits(expected.difficulty));
+        EXPECT_EQ(actual.interval_days, expected.interval_days);
+        EXPECT_EQ(actual.fsrs_state, expected.fsrs_state);
+    }
 }
