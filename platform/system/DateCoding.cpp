@@ -10,8 +10,6 @@ namespace velmarin::platform {
 using namespace std::chrono;
 
 namespace {
-constexpr double kSeconds1970To2001 = 978307200.0;
-
 // Reads `text` whole with `format`; nothing may be left over.
 template <class Duration>
 std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
@@ -30,6 +28,12 @@ bool hasFraction(std::string_view text) {
 }  // namespace
 
 double secondsSince1970(WallTime time) { return duration<double>(time.time_since_epoch()).count(); }
+
+bool fitsWallTime(double secondsSince1970) {
+    // Just inside the 2^63 ns limit, leaving room for the rounding to microseconds below.
+    constexpr double kLimit = 9'223'372'036.0;
+    return secondsSince1970 > -kLimit && secondsSince1970 < kLimit;
+}
 
 // A double holds today's seconds to about a quarter of a microsecond; round there so that a time
 // written and read back is the time written.

@@ -1,0 +1,113 @@
+// PassiveSnapshot::cacheImages against the local study server.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "../stores/ScriptedServer.h"
+#include "../stores/StudyServerFixture.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "passive/PassiveSnapshot.h"
+
+using namespace velmarin;
+namespace vt = velmarin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPngSignature("\x89PNG\r\n\x1A\n", 8);
+
+struct PictureFolder {
+    vt::TempFolder folder;
+    fs::path images = folder / "group/images";
+    PictureFolder() { PassiveSnapshot::setFileURLOverride(folder / "group/passive_snapshot.json"); }
+    ~PictureFolder() { PassiveSnapshot::setFileURLOverride(std::nullopt); }
+
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& entry : fs::directory_iterator(images)) out.insert(entry.path().filename().string());
+        return out;
+    }
+};
+
+Card card(int id, std::optional<std::string> imagePath) {
+    Card c;
+    c.itemKey = "vocab:" + std::to_string(id);
+    c.expression = "語";
+    c.meaning = "từ";
+    c.level = "N5";
+    c.imagePath = std::move(imagePath);
+    return c;
+}
+
+std::string picturePath(int id) { return "/img/vocab/" + std::to_string(id) + ".png"; }
+
+}  // namespace
+
+TEST(PassiveSnapshotPictures, CacheHoldsThePicturesOfTheFrontCardsAndNothingElse) {
+    vt::TestRuntime runtime;
+    PictureFolder p;
+    vt::LocalStudyServer local;
+    vt::ScriptedServer pages;
+    pages.on("GET", "error.png", [](const vt::ScriptedServer::Request&) {
+        return vt::ScriptedServer::Reply{200, "<!DOCTYPE html><html><body>Lỗi</body></html>", "text/html; charset=utf-8"};
+    });
+
+    std::vector<Card> cards = {
+        card(1, picturePath(1)),
+        card(2, picturePath(2)),       // cached already: not fetched again
+        card(3, std::nullopt),         // no picture
+        card(4, picturePath(999999)),  // the server answers 404
+        card(5, "error.png"),          // an HTML page with status 200
+        card(6, "nowhere.png"),        // the resolver knows no address
+        card(7, "/api/v1/health"),     // JSON with status 200
+    };
+    for (int id = 8; id <= 20; ++id) cards.push_back(card(id, picturePath(id)));
+    fs::create_directories(p.images / "old");
+    vt::writeText(p.images / "vocab-2.png", "cached bytes");
+    vt::writeText(p.images / "vocab-13.png", "behind the front: pruned");
+    vt::writeText(p.images / "stray.txt", "put here by hand");
+
+    VelmarinAPI api(local.server().apiBase());
+    std::vector<std::optional<std::string>> asked;
+    auto resolve = [&](const std::optional<std::string>& path) -> std::optional<std::string> {
+        asked.push_back(path);
+        if (path == "nowhere.png") return std::nullopt;
+        if (path == "error.png") return pages.base() + "/error.png";
+        return api.imageURL(path);
+    };
+    vt::runTask(runtime, PassiveSnapshot::cacheImages(cards, resolve, 12));
+
+    EXPECT_EQ(p.names(), (std::set<std::string>{"vocab-1.png", "vocab-2.png", "vocab-8.png", "vocab-9.png",
+                                                "vocab-10.png", "vocab-11.png", "vocab-12.png"}));
+    EXPECT_EQ(vt::readText(p.images / "vocab-2.png"), "cached bytes");
+    EXPECT_EQ(vt::readText(p.images / "vocab-1.png").substr(0, 8), kPngSignature);
+    EXPECT_EQ(pages.requests().size(), 1u);  // the HTML page was fetched, and refused
+
+    std::set<std::string> fetched;
+    for (const auto& request : local.server().seenRequests()) fetched.insert(request.path);
+    EXPECT_TRUE(fetched.count(picturePath(1)));
+    EXPECT_TRUE(fetched.count(picturePath(999999)));
+    EXPECT_TRUE(fetched.count("/api/v1/health"));
+    EXPECT_FALSE(fetched.count(picturePath(2)));
+    for (int id = 13; id <= 20; ++id) EXPECT_FALSE(fetched.count(picturePath(id))) << id;
+    // The resolver is asked once per front card that has a picture path and no cached picture.
+    EXPECT_EQ(asked.size(), 10u);
+
+    // A second pass finds everything in place and fetches nothing.
+    const auto before = local.server().seenRequests().size();
+    vt::runTask(runtime, PassiveSnapshot::cacheImages(cards, resolve, 12));
+    EXPECT_EQ(local.server().seenRequests().size(), before + 2);  // only the 404 and the JSON, again
+}
+
+TEST(PassiveSnapshotPictures, APictureOverTheSizeCapIsNotKept) {
+    vt::TestRuntime runtime;
+    PictureFolder p;
+    vt::LocalStudyServer local;
+    VelmarinAPI api(local.server().apiBase());
+    auto resolve = [&](const std::optional<std::string>& path) { return api.imageURL(path); };
+    vt::runTask(runtime, PassiveSnapshot::cacheImages({card(1, picturePath(1))}, resolve, 12, {.maxBytes = 64}));
+    EXPECT_TRUE(p.names().empty());
+    vt::runTask(runtime, PassiveSnapshot::cacheImages({card(1, picturePath(1))}, resolve, 0));
+    EXPECT_TRUE(p.names().empty());
+}
