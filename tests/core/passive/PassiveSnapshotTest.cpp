@@ -266,7 +266,7 @@ TEST(PassiveSnapshotPictures, OnlyPicturesArePictures) {
         {"PNG as octets", "application/octet-stream", png, true},
         {"JPEG", "", "\xFF\xD8\xFF\xE0 JFIF", true},
         {"GIF", "", "GIF89a....", true},
-        {"WebP", "", "RIFF\x10\0\0\0WEBPVP8 ", true},
+        {"WebP", "", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), true},
         {"AVIF", "", std::string("\0\0\0\x1C" "ftypavif", 12), true},
         {"SVG sent as an image", "image/svg+xml; charset=utf-8", "<svg/>", true},
         {"type in capitals", "IMAGE/JPEG", "xx", true},
