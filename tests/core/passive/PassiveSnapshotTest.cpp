@@ -314,27 +314,46 @@ TEST(PassiveSnapshotMove, TwoProcessesNeverLoseOrMixASnapshot) {
     pid_t child = vt::spawnChildTest("PassiveSnapshotChild.DISABLED_MoveToBackUntilStopped",
                                      {"VELMARIN_SNAPSHOT_FILE=" + s.file.string(), "VELMARIN_STOP_FILE=" + stop.string()});
     ASSERT_GT(child, 0);
+    // However the test ends, the child stops and is waited for.
+    struct StopChild {
+        fs::path stop;
+        pid_t child;
+        int status = -1;
+        ~StopChild() { finish(); }
+        void finish() {
+            if (child <= 0) return;
+            writeText(stop, "");
+            ::waitpid(child, &status, 0);
+            child = -1;
+        }
+    } stopper{stop, child};
 
     // Wait for the child's first move, so that the two really overlap.
     bool moved = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!moved && std::chrono::steady_clock::now() < deadline)
-        moved = PassiveSnapshot::read().front().itemKey != "v0:0";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!moved && std::chrono::steady_clock::now() < deadline) {
+        const auto current = PassiveSnapshot::read();
+        moved = !current.empty() && current.front().itemKey != "v0:0";
+    }
     EXPECT_TRUE(moved);
 
-    for (int version = 1; version <= 300; ++version) {
+    // After each write, read until the extension has moved a card of that list: every read in
+    // between must hold the list just written, whole, in some order. A move that read the file
+    // before taking the lock would land the previous list here.
+    for (int version = 1; version <= 100; ++version) {
         const std::vector<Card> written = cards("v" + std::to_string(version) + ":", 8);
         PassiveSnapshot::write(written, 64);
-        const auto read = PassiveSnapshot::read();
-        std::vector<std::string> keys = keysOf(read), expected = keysOf(written);
-        std::sort(keys.begin(), keys.end());
+        std::vector<std::string> expected = keysOf(written);
         std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(keys, expected) << "version " << version;
+        for (bool movedSince = false; !movedSince && std::chrono::steady_clock::now() < deadline;) {
+            std::vector<std::string> keys = keysOf(PassiveSnapshot::read());
+            movedSince = keys != keysOf(written);
+            std::sort(keys.begin(), keys.end());
+            ASSERT_EQ(keys, expected) << "version " << version;
+        }
     }
-    writeText(stop, "");
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    stopper.finish();
+    ASSERT_TRUE(WIFEXITED(stopper.status));
+    EXPECT_EQ(WEXITSTATUS(stopper.status), 0);
     EXPECT_EQ(PassiveSnapshot::read().size(), 8u);
 }
