@@ -12,20 +12,22 @@ using namespace velmarin;
 namespace vt = velmarin::testing;
 
 namespace {
-const std::string kPngSignature("\x89PNG\r\n\x1A\n", 8);
+// The stroke-order drawing of 日 (drawn from stroke data; the server's word pictures go through
+// fontconfig, whose caches the leak checker of the sanitizer build reports).
+const std::string kSunDrawing = "/assets/kanji/%E6%97%A5.svg";
 }
 
 TEST(VelmarinAPIDownload, AnswersStatusTypeAndBytesWithoutTheClientsHeader) {
     vt::LocalStudyServer local;
-    auto picture = VelmarinAPI::download(local.server().rootUrl() + "/img/vocab/1.png");
+    auto picture = VelmarinAPI::download(local.server().rootUrl() + kSunDrawing);
     ASSERT_TRUE(picture) << picture.error().message();
     EXPECT_EQ(picture->status, 200);
-    EXPECT_EQ(picture->contentType, "image/png");
-    EXPECT_EQ(picture->body.substr(0, 8), kPngSignature);
+    EXPECT_EQ(picture->contentType, "image/svg+xml");
+    EXPECT_EQ(picture->body.substr(0, 4), "<svg");
     EXPECT_EQ(local.server().lastRequest().clientHeader, "");  // an ordinary GET
 
     // Any status is an answer; judging it is the caller's.
-    auto missing = VelmarinAPI::download(local.server().rootUrl() + "/img/vocab/999999.png");
+    auto missing = VelmarinAPI::download(local.server().rootUrl() + "/assets/kanji/x.svg");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
     EXPECT_NE(missing->contentType.find("application/json"), std::string::npos);
@@ -33,7 +35,7 @@ TEST(VelmarinAPIDownload, AnswersStatusTypeAndBytesWithoutTheClientsHeader) {
 
 TEST(VelmarinAPIDownload, ABodyPastTheCapIsATransportError) {
     vt::LocalStudyServer local;
-    const std::string address = local.server().rootUrl() + "/img/vocab/1.png";
+    const std::string address = local.server().rootUrl() + kSunDrawing;
     auto whole = VelmarinAPI::download(address);
     ASSERT_TRUE(whole);
     auto capped = VelmarinAPI::download(address, {.maxBytes = whole->body.size() - 1});

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPngSignature("\x89PNG\r\n\x1A\n", 8);
 
 struct PictureFolder {
     vt::TempFolder folder;
@@ -40,7 +39,14 @@ Card card(int id, std::optional<std::string> imagePath) {
     return c;
 }
 
-std::string picturePath(int id) { return "/img/vocab/" + std::to_string(id) + ".png"; }
+// Stroke-order drawings of the sample kanji, one per card of the front (the server's word pictures go
+// through fontconfig, whose caches the leak checker of the sanitizer build reports).
+std::string picturePath(int id) {
+    static const char* const kKanji[] = {"%E6%97%A5", "%E4%BA%BA", "%E5%B1%B1", "%E5%B7%9D", "%E6%B0%B4", "%E7%81%AB",
+                                         "%E6%9C%A8", "%E6%9C%AC", "%E5%AD%A6", "%E7%94%9F", "%E5%85%88", "%E8%A6%8B"};
+    if (id >= 1 && id <= 12) return std::string("/assets/kanji/") + kKanji[id - 1] + ".svg";
+    return "/assets/kanji/back-" + std::to_string(id) + ".svg";
+}
 
 }  // namespace
 
@@ -57,15 +63,15 @@ TEST(PassiveSnapshotPictures, CacheHoldsThePicturesOfTheFrontCardsAndNothingElse
         card(1, picturePath(1)),
         card(2, picturePath(2)),       // cached already: not fetched again
         card(3, std::nullopt),         // no picture
-        card(4, picturePath(999999)),  // the server answers 404
+        card(4, "/assets/kanji/x.svg"),  // the server answers 404
         card(5, "error.png"),          // an HTML page with status 200
         card(6, "nowhere.png"),        // the resolver knows no address
         card(7, "/api/v1/health"),     // JSON with status 200
     };
     for (int id = 8; id <= 20; ++id) cards.push_back(card(id, picturePath(id)));
     fs::create_directories(p.images / "old");
-    vt::writeText(p.images / "vocab-2.png", "cached bytes");
-    vt::writeText(p.images / "vocab-13.png", "behind the front: pruned");
+    vt::writeText(p.images / "vocab-2.svg", "cached bytes");
+    vt::writeText(p.images / "vocab-13.svg", "behind the front: pruned");
     vt::writeText(p.images / "stray.txt", "put here by hand");
 
     VelmarinAPI api(local.server().apiBase());
@@ -78,16 +84,16 @@ TEST(PassiveSnapshotPictures, CacheHoldsThePicturesOfTheFrontCardsAndNothingElse
     };
     vt::runTask(runtime, PassiveSnapshot::cacheImages(cards, resolve, 12));
 
-    EXPECT_EQ(p.names(), (std::set<std::string>{"vocab-1.png", "vocab-2.png", "vocab-8.png", "vocab-9.png",
-                                                "vocab-10.png", "vocab-11.png", "vocab-12.png"}));
-    EXPECT_EQ(vt::readText(p.images / "vocab-2.png"), "cached bytes");
-    EXPECT_EQ(vt::readText(p.images / "vocab-1.png").substr(0, 8), kPngSignature);
+    EXPECT_EQ(p.names(), (std::set<std::string>{"vocab-1.svg", "vocab-2.svg", "vocab-8.svg", "vocab-9.svg",
+                                                "vocab-10.svg", "vocab-11.svg", "vocab-12.svg"}));
+    EXPECT_EQ(vt::readText(p.images / "vocab-2.svg"), "cached bytes");
+    EXPECT_EQ(vt::readText(p.images / "vocab-1.svg").substr(0, 4), "<svg");
     EXPECT_EQ(pages.requests().size(), 1u);  // the HTML page was fetched, and refused
 
     std::set<std::string> fetched;
-    for (const auto& request : local.server().seenRequests()) fetched.insert(request.path);
+    for (const auto& request : local.server().seenRequests()) fetched.insert(request.target);
     EXPECT_TRUE(fetched.count(picturePath(1)));
-    EXPECT_TRUE(fetched.count(picturePath(999999)));
+    EXPECT_TRUE(fetched.count("/assets/kanji/x.svg"));
     EXPECT_TRUE(fetched.count("/api/v1/health"));
     EXPECT_FALSE(fetched.count(picturePath(2)));
     for (int id = 13; id <= 20; ++id) EXPECT_FALSE(fetched.count(picturePath(id))) << id;
