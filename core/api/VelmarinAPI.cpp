@@ -37,6 +37,37 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+// The body of a download, refused past its cap: answering fewer bytes than given makes libcurl
+// abort the transfer with CURLE_WRITE_ERROR.
+struct CappedBody {
+    std::string bytes;
+    std::size_t maxBytes = 0;
+    bool overflowed = false;
+};
+
+size_t appendCapped(char* data, size_t size, size_t count, void* target) {
+    auto* body = static_cast<CappedBody*>(target);
+    if (body->bytes.size() + size * count > body->maxBytes) {
+        body->overflowed = true;
+        return 0;
+    }
+    body->bytes.append(data, size * count);
+    return size * count;
+}
+
+// What every transfer sets: the address, a thread-safe timeout, redirects within http(s), and
+// compressed answers accepted.
+void setCommonOptions(CURL* handle, const std::string& url, std::chrono::milliseconds timeout, char* errorText) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // several threads; no SIGALRM for timeouts
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+}
+
 // nlohmann's messages open with "[json.exception.parse_error.101] "; the learner needs none of that.
 std::string withoutExceptionTag(const std::string& text) {
     if (!text.empty() && text.front() == '[') {
@@ -144,17 +175,10 @@ APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string*
     Reply reply;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    setCommonOptions(handle, url, timeout_, errorText);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // several threads; no SIGALRM for timeouts
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     if (body) {
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
@@ -167,6 +191,35 @@ APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string*
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
     if (reply.status <= 0) return tl::unexpected(APIError::transport("Không phải HTTP response"));
     return reply;
+}
+
+APIResult<RawDownload> VelmarinAPI::download(const std::string& url, DownloadLimits limits) {
+    ensureCurlReady();
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) return tl::unexpected(APIError::transport("Không khởi tạo được kết nối"));
+    CappedBody body;
+    body.maxBytes = limits.maxBytes;
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL* handle = curl.get();
+    setCommonOptions(handle, url, limits.timeout, errorText);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendCapped);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    // A declared length past the cap is refused before any byte is read.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+
+    CURLcode code = curl_easy_perform(handle);
+    if (body.overflowed || code == CURLE_FILESIZE_EXCEEDED)
+        return tl::unexpected(APIError::transport("Tệp lớn hơn " + std::to_string(limits.maxBytes) + " byte"));
+    if (code != CURLE_OK)
+        return tl::unexpected(APIError::transport(errorText[0] ? std::string(errorText) : curl_easy_strerror(code)));
+    RawDownload answer;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
+    if (answer.status <= 0) return tl::unexpected(APIError::transport("Không phải HTTP response"));
+    char* contentType = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
+    if (contentType) answer.contentType = contentType;
+    answer.body = std::move(body.bytes);
+    return answer;
 }
 
 // ---- endpoints

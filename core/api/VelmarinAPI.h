@@ -34,6 +34,19 @@
 
 namespace velmarin {
 
+// One file fetched by address (VelmarinAPI::download): whatever status the server gave, with its
+// content type ("" when it sent none) and the bytes.
+struct RawDownload {
+    long status = 0;
+    std::string contentType;
+    std::string body;
+};
+
+struct DownloadLimits {
+    std::size_t maxBytes = 8 * 1024 * 1024;
+    std::chrono::milliseconds timeout{30'000};
+};
+
 class VelmarinAPI {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{60'000};
@@ -55,6 +68,12 @@ public:
     // Absent or empty: none. "http…": that address unchanged when it parses. Anything else: resolved
     // against the server root, so "img/a.png" and "/img/a.png" give <root>/img/a.png (no /api/v1).
     std::optional<std::string> imageURL(const std::optional<std::string>& path) const;
+
+    // An ordinary GET of any http(s) address (a card's picture): no headers of the client's own,
+    // redirects followed. Every status is an answer, for the caller to judge. A transport error when
+    // the body grows past limits.maxBytes or the whole exchange outlasts limits.timeout (nothing of
+    // such a body is handed back). Independent of the base; any thread.
+    static APIResult<RawDownload> download(const std::string& url, DownloadLimits limits = {});
 
     APIResult<HealthDTO> health() const;
 

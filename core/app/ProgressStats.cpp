@@ -2,19 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 namespace velmarin {
 
 namespace {
-
-std::chrono::sys_days localDay(runtime::WallTime time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    using namespace std::chrono;
-    return sys_days{year{local.tm_year + 1900} / month{unsigned(local.tm_mon + 1)} / day{unsigned(local.tm_mday)}};
-}
 
 std::optional<std::string> glossFor(const std::map<std::string, std::string>& glosses, const std::string& lang) {
     for (const std::string& code : {lang, std::string("vi"), std::string("en")}) {
@@ -30,12 +21,13 @@ double WeakItem::accuracy() const {
     return double(reps - lapses) / double(reps);
 }
 
-std::int64_t calendarDaysBetween(runtime::WallTime from, runtime::WallTime to) {
-    return (localDay(to) - localDay(from)).count();
+std::int64_t calendarDaysBetween(runtime::WallTime from, runtime::WallTime to, const platform::Calendar& calendar) {
+    return (calendar.localDay(to) - calendar.localDay(from)).count();
 }
 
 ProgressStats computeProgressStats(const std::vector<VaultItemState>& rows, runtime::WallTime now,
-                                   const std::string& glossLang, const std::optional<GlossTable>& gloss) {
+                                   const std::string& glossLang, const std::optional<GlossTable>& gloss,
+                                   const platform::Calendar& calendar) {
     ProgressStats stats;
     const double nowUnix = std::chrono::duration<double>(now.time_since_epoch()).count();
     stats.total = std::int64_t(rows.size());
@@ -49,7 +41,7 @@ ProgressStats computeProgressStats(const std::vector<VaultItemState>& rows, runt
         const auto due = runtime::WallTime(std::chrono::duration_cast<runtime::WallTime::duration>(
             std::chrono::duration<double>(row.dueUnix)));
         const std::int64_t offset =
-            std::clamp<std::int64_t>(calendarDaysBetween(now, due), 0, ProgressStats::kForecastDays - 1);
+            std::clamp<std::int64_t>(calendarDaysBetween(now, due, calendar), 0, ProgressStats::kForecastDays - 1);
         stats.dueForecast[std::size_t(offset)] += 1;
     }
 

@@ -5,7 +5,8 @@
 //   learnedByLevel (learned per level text), dueForecast (14 local calendar days from today: overdue
 //   rows count on day 0, rows 13 or more days ahead on day 13) and weakItems (at most 10 rows with a
 //   lapse, most lapses first, then fewest reviews, then the vault's due order).
-// Days are local calendar days of the process's time zone (TZ).
+// Days are days of the given calendar: by default platform::Calendar::current(), the one the streak
+// and the passive schedule use.
 // Thread safety: plain values and a pure function.
 
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "native/VaultItemState.h"
 #include "runtime/Clock.h"
+#include "system/Calendar.h"
 
 namespace velmarin {
 
@@ -55,9 +57,11 @@ using GlossTable = std::map<std::string, std::map<std::string, std::string>>;
 // `rows` in the vault's due order. A weak item's meaning: the gloss table's entry for its id in
 // glossLang, else "vi", else "en"; otherwise the vault's Vietnamese meaning (possibly none).
 ProgressStats computeProgressStats(const std::vector<VaultItemState>& rows, runtime::WallTime now,
-                                   const std::string& glossLang, const std::optional<GlossTable>& gloss);
+                                   const std::string& glossLang, const std::optional<GlossTable>& gloss,
+                                   const platform::Calendar& calendar = platform::Calendar::current());
 
-// Whole local calendar days from the day of `from` to the day of `to` (negative when `to` is earlier).
-std::int64_t calendarDaysBetween(runtime::WallTime from, runtime::WallTime to);
+// Whole calendar days from the day of `from` to the day of `to` (negative when `to` is earlier).
+std::int64_t calendarDaysBetween(runtime::WallTime from, runtime::WallTime to,
+                                 const platform::Calendar& calendar = platform::Calendar::current());
 
 }  // namespace velmarin

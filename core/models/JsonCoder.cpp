@@ -1,6 +1,7 @@
 #include "models/JsonCoder.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "system/DateCoding.h"
 
@@ -18,26 +19,30 @@ ScopedDateStrategy::ScopedDateStrategy(DateStrategy strategy) : previous_(tCurre
 
 ScopedDateStrategy::~ScopedDateStrategy() { tCurrentStrategy = previous_; }
 
+namespace {
+// Whole seconds as an integer, the way the platform's encoders print a whole double (757382400, not
+// 757382400.0); readers take either.
+nlohmann::json secondsNumber(double seconds) {
+    constexpr double kExact = 9007199254740992.0;  // 2^53: every whole double below is exact
+    if (seconds == std::trunc(seconds) && std::fabs(seconds) < kExact) return static_cast<std::int64_t>(seconds);
+    return seconds;
+}
+}  // namespace
+
 nlohmann::json encodeDate(runtime::WallTime time) {
     switch (tCurrentStrategy) {
-    case DateStrategy::secondsSince2001: return platform::secondsSince2001(time);
-    case DateStrategy::secondsSince1970: return platform::secondsSince1970(time);
+    case DateStrategy::secondsSince2001: return secondsNumber(platform::secondsSince2001(time));
+    case DateStrategy::secondsSince1970: return secondsNumber(platform::secondsSince1970(time));
     }
     return nullptr;
 }
 
 runtime::WallTime decodeDate(const nlohmann::json& value, const std::string& what) {
-    std::optional<runtime::WallTime> date;
-    switch (tCurrentStrategy) {
-    case DateStrategy::secondsSince2001:
-        date = platform::checkedFromSecondsSince2001(json_fields::asDouble(value, what));
-        break;
-    case DateStrategy::secondsSince1970:
-        date = platform::checkedFromSecondsSince1970(json_fields::asDouble(value, what));
-        break;
-    }
-    if (!date) throw JsonDecodingError(what + ": a date outside the years 1678 to 2261");
-    return *date;
+    const double seconds = json_fields::asDouble(value, what);
+    const double since1970 = tCurrentStrategy == DateStrategy::secondsSince2001 ? seconds + platform::kSeconds1970To2001 : seconds;
+    // A hand-edited 1e300 must fail the decode, not overflow the conversion to the clock.
+    if (!platform::fitsWallTime(since1970)) throw JsonDecodingError(what + ": no representable date");
+    return platform::fromSecondsSince1970(since1970);
 }
 
 runtime::WallTime requireDate(const nlohmann::json& object, const char* key) {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace velmarin {
 
@@ -40,22 +39,18 @@ std::optional<std::int64_t> integerOnly(const platform::DefaultsStore& defaults,
 
 }  // namespace
 
-std::string StreakStore::dayKey(runtime::WallTime time, int daysBefore) {
+std::string StreakStore::dayKey(const platform::Calendar& calendar, runtime::WallTime time, int daysBefore) {
     using namespace std::chrono;
-    std::time_t seconds = system_clock::to_time_t(time_point_cast<system_clock::duration>(floor<std::chrono::seconds>(time)));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
-                        day{static_cast<unsigned>(local.tm_mday)}};
-    date = year_month_day{sys_days{date} - days{daysBefore}};
+    const year_month_day date{calendar.localDay(time) - days{daysBefore}};
     char key[16];
     std::snprintf(key, sizeof key, "%04d-%02u-%02u", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return key;
 }
 
-StreakStore::StreakStore(std::shared_ptr<platform::DefaultsStore> defaults, runtime::WallTime now)
-    : defaults_(std::move(defaults)) {
+StreakStore::StreakStore(std::shared_ptr<platform::DefaultsStore> defaults, runtime::WallTime now,
+                         platform::Calendar calendar)
+    : defaults_(std::move(defaults)), calendar_(calendar) {
     streak_ = numberAsInteger(*defaults_, kStreakKey);
     freezes_ = integerOnly(*defaults_, kFreezeKey).value_or(1);
     lastStudyDay_ = defaults_->string(kLastDayKey);

@@ -4,7 +4,9 @@
 //
 // Day keys are the local calendar date as "yyyy-MM-dd", always Gregorian with ASCII digits whatever
 // the locale, so the keys stored under "velmarin_daily_cards_<day>" stay comparable from one setting
-// to the next. Local means the process's time zone (TZ). "Yesterday" is the local date before.
+// to the next. Local means the store's calendar: by default platform::Calendar::current() (TZ when
+// set, else the system zone), the one the schedules and the forecast use. "Yesterday" is the local
+// date before.
 //
 // Defaults keys (value when absent): "velmarin_streak_days" (0), "velmarin_streak_freeze_count" (1),
 // "velmarin_last_study_date" (none), "velmarin_daily_goal" (20), "velmarin_daily_cards_<day>" (0).
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "models/CurrentTime.h"
+#include "system/Calendar.h"
 #include "system/DefaultsStore.h"
 
 namespace velmarin {
@@ -31,7 +34,8 @@ namespace velmarin {
 class StreakStore {
 public:
     // Reads the keys above; todayCount is the count stored for the day of `now`.
-    explicit StreakStore(std::shared_ptr<platform::DefaultsStore> defaults, runtime::WallTime now = currentWallTime());
+    explicit StreakStore(std::shared_ptr<platform::DefaultsStore> defaults, runtime::WallTime now = currentWallTime(),
+                         platform::Calendar calendar = platform::Calendar::current());
 
     std::int64_t streak() const { return streak_; }
     std::int64_t freezes() const { return freezes_; }
@@ -54,15 +58,17 @@ public:
     // Streak 0, no last day, today's count 0 (stored as 0); freezes, goal and other days untouched.
     void reset(runtime::WallTime now);
 
-    // The local day key of `time`, or of the local date `daysBefore` days earlier.
-    static std::string dayKey(runtime::WallTime time, int daysBefore = 0);
+    // The day key of `time` in `calendar`, or of the date `daysBefore` days earlier.
+    static std::string dayKey(const platform::Calendar& calendar, runtime::WallTime time, int daysBefore = 0);
 
 private:
     void applyStreakTransition(const std::string& today, runtime::WallTime now);
+    std::string dayKey(runtime::WallTime time, int daysBefore = 0) const { return dayKey(calendar_, time, daysBefore); }
     std::int64_t storedCount(const std::string& day) const;
 
     // Constant after construction.
     const std::shared_ptr<platform::DefaultsStore> defaults_;
+    const platform::Calendar calendar_;
     // Main thread only.
     std::int64_t streak_ = 0;
     std::int64_t freezes_ = 1;

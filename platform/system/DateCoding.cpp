@@ -10,8 +10,6 @@ namespace velmarin::platform {
 using namespace std::chrono;
 
 namespace {
-constexpr double kSeconds1970To2001 = 978307200.0;
-
 // The years whose every instant a WallTime (nanoseconds since 1970 in 64 bits) holds.
 constexpr int kFirstYear = 1678, kLastYear = 2261;
 
@@ -46,6 +44,12 @@ bool hasFraction(std::string_view text) {
 
 double secondsSince1970(WallTime time) { return duration<double>(time.time_since_epoch()).count(); }
 
+bool fitsWallTime(double secondsSince1970) {
+    // Just inside the 2^63 ns limit, leaving room for the rounding to microseconds below.
+    constexpr double kLimit = 9'223'372'036.0;
+    return secondsSince1970 > -kLimit && secondsSince1970 < kLimit;
+}
+
 // A double holds today's seconds to about a quarter of a microsecond; round there so that a time
 // written and read back is the time written.
 WallTime fromSecondsSince1970(double seconds) {
@@ -54,17 +58,6 @@ WallTime fromSecondsSince1970(double seconds) {
 
 double secondsSince2001(WallTime time) { return secondsSince1970(time) - kSeconds1970To2001; }
 
-std::optional<WallTime> checkedFromSecondsSince1970(double seconds) {
-    // Within a day of the ends, so rounding and any offset stay inside too.
-    const double first = duration<double>(WallTime::min().time_since_epoch()).count() + 86400;
-    const double last = duration<double>(WallTime::max().time_since_epoch()).count() - 86400;
-    if (!(seconds >= first && seconds <= last)) return std::nullopt;  // NaN fails both
-    return fromSecondsSince1970(seconds);
-}
-
-std::optional<WallTime> checkedFromSecondsSince2001(double seconds) {
-    return checkedFromSecondsSince1970(seconds + kSeconds1970To2001);
-}
 
 WallTime fromSecondsSince2001(double seconds) { return fromSecondsSince1970(seconds + kSeconds1970To2001); }
 

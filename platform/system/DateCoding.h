@@ -18,15 +18,16 @@ using runtime::WallTime;
 
 enum class Fraction { without, withMilliseconds };
 
+// From 1970-01-01 to 2001-01-01 UTC, the epoch of the platform's default date coding.
+inline constexpr double kSeconds1970To2001 = 978'307'200.0;
+
 double secondsSince1970(WallTime time);
+// Whether a WallTime (nanoseconds since 1970 in 64 bits: years 1677 to 2262) can hold the moment;
+// NaN and infinities cannot. The two from… conversions below need it to hold.
+bool fitsWallTime(double secondsSince1970);
 WallTime fromSecondsSince1970(double seconds);
 double secondsSince2001(WallTime time);
 WallTime fromSecondsSince2001(double seconds);
-
-// A time read from outside must fit a WallTime (nanoseconds: 1678 to 2262); these refuse what does
-// not (and a number that is not finite) instead of letting it wrap around to another century.
-std::optional<WallTime> checkedFromSecondsSince1970(double seconds);
-std::optional<WallTime> checkedFromSecondsSince2001(double seconds);
 
 std::string formatIso8601(WallTime time, Fraction fraction);
 // Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|±HH:MM|±HHMM)" (years 1678 to 2261: what a WallTime holds);

@@ -13,7 +13,7 @@ ScriptedServer::ScriptedServer() : server_(std::make_unique<httplib::Server>()) 
         }
         Reply reply = answer({in.method, in.path, query, in.body});
         out.status = reply.status;
-        out.set_content(reply.body, "application/json");
+        out.set_content(reply.body, reply.contentType);
     };
     server_->Get(".*", serve);
     server_->Post(".*", serve);

@@ -28,6 +28,7 @@ public:
     struct Reply {
         int status = 200;
         std::string body;
+        std::string contentType = "application/json";
     };
     using Handler = std::function<Reply(const Request&)>;
 

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using platform::DefaultsStore;
 using runtime::WallTime;
 
-// Sets the process's time zone for one test; the day keys are local dates.
+// Sets the process's time zone for one test: the stores' default calendar follows TZ.
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* zone) {
@@ -35,7 +35,7 @@ WallTime utc(const char* iso) { return *platform::parseIso8601(iso, platform::Fr
 
 class StreakStoreTest : public ::testing::Test {
 protected:
-    ScopedTimeZone zone_{"UTC0"};
+    ScopedTimeZone zone_{"Etc/UTC"};
     std::shared_ptr<DefaultsStore> defaults_ = DefaultsStore::inMemory();
     const WallTime day1_ = utc("2026-01-15T09:00:00Z");
 };
@@ -170,7 +170,7 @@ TEST_F(StreakStoreTest, ResetThenReviewStartsAtOne) {
 }
 
 TEST(StreakStoreDays, KeysAreLocalGregorianDates) {
-    ScopedTimeZone zone("ICT-7");  // UTC+7, no daylight saving
+    ScopedTimeZone zone("Asia/Ho_Chi_Minh");  // UTC+7, no daylight saving
     struct Case { const char* utcTime; int daysBefore; const char* expected; };
     const Case cases[] = {
         {"2026-01-15T16:59:00Z", 0, "2026-01-15"},
@@ -182,7 +182,7 @@ TEST(StreakStoreDays, KeysAreLocalGregorianDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utcTime);
-        EXPECT_EQ(StreakStore::dayKey(utc(c.utcTime), c.daysBefore), c.expected);
+        EXPECT_EQ(StreakStore::dayKey(platform::Calendar::current(), utc(c.utcTime), c.daysBefore), c.expected);
     }
 
     // Local midnight, not UTC midnight, starts a new streak day.

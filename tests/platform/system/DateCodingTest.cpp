@@ -71,9 +71,9 @@ TEST(DateCoding, DatesAWallTimeCannotHoldAreRefusedNotWrapped) {
     EXPECT_FALSE(parseVaultTime("9999-12-31 23:59:59"));
     EXPECT_EQ(parseIso8601("2261-12-31T23:59:59.999Z", Fraction::withMilliseconds), at(2261, 12, 31, 23, 59, 59, 999));
     EXPECT_EQ(parseIso8601("1678-01-02T00:00:00Z", Fraction::without), at(1678, 1, 2, 0, 0, 0));
-    EXPECT_FALSE(checkedFromSecondsSince1970(1e12));
-    EXPECT_FALSE(checkedFromSecondsSince1970(-1e11));
-    EXPECT_FALSE(checkedFromSecondsSince1970(std::nan("")));
-    EXPECT_FALSE(checkedFromSecondsSince2001(std::numeric_limits<double>::infinity()));
-    EXPECT_EQ(checkedFromSecondsSince1970(1.5), fromSecondsSince1970(1.5));
+    EXPECT_FALSE(fitsWallTime(1e12));
+    EXPECT_FALSE(fitsWallTime(-1e11));
+    EXPECT_FALSE(fitsWallTime(std::nan("")));
+    EXPECT_FALSE(fitsWallTime(std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(fitsWallTime(1.5));
 }

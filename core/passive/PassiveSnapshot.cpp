@@ -1,0 +1,171 @@
+#include "passive/PassiveSnapshot.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "models/JsonCoder.h"
+#include "passive/SnapshotPictures.h"
+#include "system/AppPaths.h"
+#include "system/AtomicFile.h"
+#include "system/FileLock.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+namespace fs = std::filesystem;
+using platform::Log;
+
+namespace {
+
+constexpr const char* kFileName = "passive_snapshot.json";
+constexpr const char* kImagesFolder = "images";
+constexpr const char* kLogCategory = "passive";
+
+std::mutex& overrideMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<fs::path>& overrideSlot() {
+    static std::optional<fs::path> slot;
+    return slot;
+}
+
+fs::path imagesDir() { return PassiveSnapshot::url().parent_path() / kImagesFolder; }
+
+std::vector<Card> readFrom(const fs::path& file) {
+    auto bytes = platform::readFile(file);
+    if (!bytes) return {};
+    auto cards = JsonCoder::standard().decode<std::vector<Card>>(*bytes);
+    return cards ? std::move(*cards) : std::vector<Card>{};
+}
+
+// The caller holds the file's lock.
+void writeLocked(const fs::path& file, const std::vector<Card>& cards, std::int64_t limit) {
+    const auto count = std::size_t(std::clamp<std::int64_t>(limit, 0, std::int64_t(cards.size())));
+    const std::vector<Card> head(cards.begin(), cards.begin() + std::ptrdiff_t(count));
+    auto text = JsonCoder::standard().encode(head);
+    if (!text) {
+        Log::error(kLogCategory, "snapshot: write failed " + text.error().message);
+        return;
+    }
+    if (auto written = platform::writeFileAtomically(file, *text); !written) {
+        Log::error(kLogCategory, "snapshot: write failed " + written.error().message);
+        return;
+    }
+    Log::debug(kLogCategory, "snapshot: wrote " + std::to_string(count) + " cards");
+}
+
+// The folder and the lock; without them the file is left alone.
+std::optional<platform::FileLock> lockForWriting(const fs::path& file) {
+    if (!platform::ensureFolder(file.parent_path())) {
+        Log::error(kLogCategory, "snapshot: app group container unavailable");
+        return std::nullopt;
+    }
+    auto lock = platform::FileLock::acquire(file);
+    if (!lock) {
+        // Unlocked, the other process's write could be undone: refuse rather than risk it.
+        Log::error(kLogCategory, "snapshot: write failed " + lock.error().message);
+        return std::nullopt;
+    }
+    return std::move(*lock);
+}
+
+void cacheNow(const std::vector<Card>& cards, const PassiveSnapshot::Resolver& resolve, std::int64_t limit,
+              DownloadLimits downloadLimits) {
+    const fs::path folder = imagesDir();
+    if (auto made = platform::ensureFolder(folder); !made) {
+        Log::debug(kLogCategory, "pictures not cached: " + made.error().message);
+        return;
+    }
+    const auto count = std::size_t(std::clamp<std::int64_t>(limit, 0, std::int64_t(cards.size())));
+    const std::vector<Card> head(cards.begin(), cards.begin() + std::ptrdiff_t(count));
+
+    std::set<fs::path> keep;
+    for (const Card& card : head)
+        if (auto file = PassiveSnapshot::imageFileURL(card)) keep.insert(file->filename());
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (keep.count(entry->path().filename())) continue;
+        std::error_code removal;
+        fs::remove_all(entry->path(), removal);
+        if (removal) Log::debug(kLogCategory, "stale picture not deleted: " + removal.message());
+    }
+    if (error) Log::debug(kLogCategory, "pictures not pruned: " + error.message());
+
+    for (const Card& card : head) {
+        const auto file = PassiveSnapshot::imageFileURL(card);
+        if (!file || fs::exists(*file)) continue;  // a cached picture is never fetched again
+        const auto address = resolve ? resolve(card.imagePath) : std::nullopt;
+        if (!address) continue;
+        auto answer = VelmarinAPI::download(*address, downloadLimits);
+        if (!answer) {
+            Log::debug(kLogCategory, "picture of " + card.itemKey + " not fetched: " + answer.error().message());
+            continue;
+        }
+        // An error page stored under a picture's name would stay for good: it is never fetched again.
+        if (answer->status < 200 || answer->status > 299 || !looksLikePicture(answer->contentType, answer->body)) {
+            Log::debug(kLogCategory, "picture of " + card.itemKey + " not kept: status " +
+                                         std::to_string(answer->status) + ", " + answer->contentType);
+            continue;
+        }
+        if (auto written = platform::writeFileAtomically(*file, answer->body); !written)
+            Log::debug(kLogCategory, "picture of " + card.itemKey + " not written: " + written.error().message);
+    }
+}
+
+}  // namespace
+
+void PassiveSnapshot::setFileURLOverride(std::optional<fs::path> file) {
+    std::lock_guard lock(overrideMutex());
+    overrideSlot() = std::move(file);
+}
+
+std::optional<fs::path> PassiveSnapshot::fileURLOverride() {
+    std::lock_guard lock(overrideMutex());
+    return overrideSlot();
+}
+
+fs::path PassiveSnapshot::url() {
+    if (auto file = fileURLOverride()) return *file;
+    return platform::AppPaths::groupFolder() / kFileName;
+}
+
+void PassiveSnapshot::write(const std::vector<Card>& cards, std::int64_t limit) {
+    const fs::path file = url();
+    auto lock = lockForWriting(file);
+    if (!lock) return;
+    writeLocked(file, cards, limit);
+}
+
+std::vector<Card> PassiveSnapshot::read() { return readFrom(url()); }
+
+void PassiveSnapshot::moveToBack(const std::string& itemKey) {
+    const fs::path file = url();
+    if (!fs::exists(file)) return;  // nothing to move: no lock file is created for nothing
+    auto lock = lockForWriting(file);
+    if (!lock) return;
+    std::vector<Card> cards = readFrom(file);  // under the lock: the latest complete write
+    auto found = std::find_if(cards.begin(), cards.end(), [&](const Card& card) { return card.itemKey == itemKey; });
+    if (found == cards.end()) return;
+    std::rotate(found, found + 1, cards.end());
+    writeLocked(file, cards, kCardLimit);
+}
+
+std::optional<fs::path> PassiveSnapshot::imageFileURL(const Card& card) {
+    auto name = pictureFileName(card.itemKey, card.imagePath);
+    if (!name) return std::nullopt;
+    return imagesDir() / *name;
+}
+
+runtime::Task<void> PassiveSnapshot::cacheImages(std::vector<Card> cards, Resolver resolve, std::int64_t limit,
+                                                 DownloadLimits downloadLimits) {
+    auto job = runtime::onBackground([cards = std::move(cards), resolve = std::move(resolve), limit, downloadLimits] {
+        cacheNow(cards, resolve, limit, downloadLimits);
+    });
+    co_await job;
+}
+
+}  // namespace velmarin
