@@ -1,6 +1,7 @@
 #include "shell/entry/VelmarinApp.h"
 
 #include "app/AppModel.h"
+#include "passive/SnapshotSurfaces.h"
 #include "shell/PassiveLearning.h"
 #include "shell/RootView.h"
 
@@ -32,7 +33,12 @@ struct WindowGroup {
 VelmarinIOSApp::VelmarinIOSApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
 
 const std::shared_ptr<AppModel>& VelmarinIOSApp::app() {
-    if (!app_) app_ = makeModel_ ? makeModel_() : AppModel::create();
+    if (!app_) {
+        app_ = makeModel_ ? makeModel_() : AppModel::create();
+        // The widget snapshot is the model's source for the drain from the first moment; the reminder
+        // joins when passive learning starts.
+        app_->setPassiveSurfaces(withSnapshotSurfaces({}));
+    }
     return app_;
 }
 
