@@ -35,7 +35,11 @@ View StudyView::body(State& s) const {
         // Initial too: a screen first shown on a revealed card shows it turned.
         .onChange<StudyStore::Phase>(
             phase, [self, &s](const StudyStore::Phase& old, const StudyStore::Phase& now) { self.phaseChanged(s, old, now); },
-            true);
+            true)
+        // A new session on the store, even one that leaves phase and count as they were (a second start
+        // over an unrevealed first card): its first card arrives in place.
+        .onChange<std::optional<runtime::WallTime>>(store->startedAt(),
+                                                    [&s](const auto&, const auto&) { s.flipAngle = 0, s.dragX = 0; });
 }
 
 View StudyView::content(State& s, AppModel& app) const {
