@@ -22,6 +22,7 @@ View StudyView::body(State& s) const {
     const StudyView self = *this;
     const StudyStore::Phase phase = store->phase();
     return Group({content(s, app)})
+        .accessibilityIdentifier("study-screen")
         .navigationTitle(title)
         .animation(Animation::easeInOut(0.2), phase)
         .sheet(bind(s.lessonPicker), s.lessonPicker ? lessonPickerSheet() : EmptyView())
