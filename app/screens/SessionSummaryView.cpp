@@ -68,7 +68,7 @@ View SessionSummaryView::stamp() {
         .foregroundStyle(VLColor::seal)
         .padding(16)
         .overlay(StrokeBorder(RoundedRectangle(8), VLColor::seal, 3))
-        .overlay(StrokeBorder(RoundedRectangle(4), VLColor::seal, 1).padding(3))
+        .overlay(VStack({StrokeBorder(RoundedRectangle(4), VLColor::seal, 1)}).padding(3))
         .rotationEffect(-5);
 }
 
@@ -92,7 +92,7 @@ View SessionSummaryView::distribution() const {
         const auto count = std::count(ratings.begin(), ratings.end(), rating);
         if (count == 0) continue;
         if (!cells.empty()) cells.push_back(Fill(Rectangle(), Color::clear()).frame(2, 8));
-        for (std::int64_t i = 0; i < count; ++i) cells.push_back(Fill(Rectangle(), ratingColor(rating)));
+        for (std::int64_t i = 0; i < count; ++i) cells.push_back(Fill(Rectangle(), ratingColor(rating)).frame({.height = 8}));
         legend.push_back(HStack({.spacing = 4}, {
                              Fill(Circle(), ratingColor(rating)).frame(8, 8),
                              Text(std::string(label(rating)) + " " + std::to_string(count))

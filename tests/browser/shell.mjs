@@ -113,7 +113,7 @@ try {
     await byId('auth-email').fill('hoa@velmarin.app');
     await byId('auth-password').fill('matkhau-123');
     await byId('auth-submit').click();
-    await byId('placeholder-study').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor({ timeout: 8000 });
     assert(await page.locator('nav.tabbar button').count() === 15, 'fifteen tabs');
     await byId('status-accessory').waitFor({ timeout: 3000 });
     await shot('study-narrow');
@@ -125,7 +125,7 @@ try {
     await tab('Kaiwa').click();
     await byId('placeholder-dialogue').waitFor({ timeout: 3000 });
     await byId('status-accessory').click();
-    await byId('placeholder-study').waitFor({ timeout: 3000 });
+    await byId('study-start').waitFor({ timeout: 3000 });
   });
 
   await check('a deep link from `velmarin open` selects its section', async () => {

@@ -51,7 +51,7 @@ protected:
     std::vector<ui::Color> barCells() const {
         std::vector<ui::Color> colors;
         for (const auto& cell : ui->findId("summary-bar").children)
-            if (!cell.node().modifier<ui::mod::Frame>()) colors.push_back(*cell.node().fill);
+            if (!cell.node().modifier<ui::mod::Frame>()->width) colors.push_back(*cell.node().fill);  // not a gap
         return colors;
     }
 };
@@ -67,6 +67,7 @@ TEST_F(SessionSummaryTest, FiguresCountEveryGradingRepeatsIncluded) {
     const std::vector<ui::Color> expected{VLColor::sakura, VLColor::sakura, VLColor::sakura, VLColor::ochre,
                                           VLColor::matcha, VLColor::matcha};
     EXPECT_EQ(barCells(), expected) << "each grade's share of the bar, forgotten to easy";
+    EXPECT_EQ(ui->findId("summary-bar").children.size(), 8u) << "2 points between the three grades";
 }
 
 TEST_F(SessionSummaryTest, OnlyEasyFillsTheBarWithOneGrade) {
