@@ -103,8 +103,8 @@ View SessionSummaryView::distribution() const {
     }
     return VStack({.alignment = HAlign::leading, .spacing = 8}, {
                Text("Phân bổ đánh giá thẻ").font(VLType::caption.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle),
+               // As wide as it is given (its cells grow) and as high as its cells, 8 points.
                HStack({.spacing = 0}, std::move(cells))
-                   .frame({.height = 8, .maxWidth = infinity})
                    .clipShape(Capsule())
                    .accessibilityIdentifier("summary-bar"),
                HStack({.spacing = 24}, std::move(legend)).accessibilityIdentifier("summary-legend"),
