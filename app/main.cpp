@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -23,9 +24,11 @@
 #include "app/AppModel.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
 #include "shell/entry/InstanceChannel.h"
 #include "shell/entry/VelmarinApp.h"
+#include "shell/flow/AppSection.h"
 #include "shell/flow/SceneEvents.h"
 #include "ui/WebServer.h"
 
@@ -71,7 +74,8 @@ std::optional<Options> parse(int argc, char** argv, int& status) {
     return options;
 }
 
-// The desktop's opener, when there is one; it is not waited for beyond its own start.
+// The desktop's opener, when there is one; its answer is reported from a thread of its own, so a
+// learner whose desktop has no browser learns to open the address by hand.
 void openInBrowser(const std::string& url) {
     std::vector<char*> args{const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
     pid_t child = 0;
@@ -82,10 +86,23 @@ void openInBrowser(const std::string& url) {
     const int spawned = posix_spawnp(&child, "xdg-open", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        std::cerr << "velmarin: no desktop opener (xdg-open); open the address above in a browser\n";
+        std::cerr << "velmarin: không có trình mở của màn hình nền (xdg-open); hãy mở địa chỉ ở trên trong trình duyệt\n";
         return;
     }
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    std::thread([child] {
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            std::cerr << "velmarin: xdg-open không mở được trình duyệt; hãy mở địa chỉ ở trên trong trình duyệt" << std::endl;
+    }).detach();
+}
+
+// The system hands the application only links of its own scheme (letter case aside).
+bool handledScheme(const std::string& url) {
+    constexpr std::string_view scheme = "velmarin:";
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
 }
 
 }  // namespace
@@ -94,6 +111,14 @@ int main(int argc, char** argv) {
     int status = 0;
     auto options = parse(argc, argv, status);
     if (!options) return status;
+
+    // Only the links the application handles are taken; anything else is refused before it can start
+    // or reach an instance.
+    if (options->url && !(handledScheme(*options->url) && sectionForURL(*options->url))) {
+        std::cerr << "velmarin: không mở được \"" << *options->url
+                  << "\": Velmarin chỉ mở velmarin://study, velmarin://rapid và velmarin://saved\n";
+        return 2;
+    }
 
     const auto channelPath = InstanceChannel::defaultPath();
     // A running instance takes the deep link, or shows its window again.
@@ -119,7 +144,10 @@ int main(int argc, char** argv) {
     {
         VelmarinIOSApp application;
         auto window = application.makeWindow();
-        ui::WebServer server(*window, {.title = "Velmarin", .colorTokens = VLColor::all(), .port = options->port});
+        ui::WebServer server(*window, {.title = "Velmarin",
+                                         .colorTokens = VLColor::all(),
+                                         .iconSvg = std::string(appIconSvg()),
+                                         .port = options->port});
         if (!server.start()) {
             std::cerr << "velmarin: cannot listen on 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";

@@ -11,6 +11,7 @@
 #include "shell/components/RatingBar.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
+#include "shell/flow/AppSection.h"
 
 namespace velmarin {
 
@@ -38,7 +39,10 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
         .background(hiddenShortcuts(s, revealed))
         .padding(Edges::vertical, 16)
         .animation(VLMotion::cardSwap, store->doneCount())
-        .sensoryFeedback(Feedback::impact(Feedback::Flexibility::soft, 1.0), store->doneCount());
+        .sensoryFeedback(Feedback::impact(Feedback::Flexibility::soft, 1.0), store->doneCount())
+        .userActivity(VLActivity::study, true, [studied = store, level = app.selectedLevel()](UserActivity& activity) {
+            activity = StudyView::activity(level, studied->current());
+        });
 }
 
 View StudyView::header(State& s, AppModel& app) const {

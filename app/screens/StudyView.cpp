@@ -84,8 +84,13 @@ void StudyView::pickLesson(State& s, AppModel& app, std::int64_t lessonNo, std::
     store->start(std::move(cards), s.mode);
 }
 
-StudyView::Activity StudyView::activity(const std::string& level, const Card* current) {
-    return {"Ôn tập · JLPT " + level, {{"itemKey", current ? current->itemKey : std::string()}, {"level", level}}};
+UserActivity StudyView::activity(const std::string& level, const Card* current) {
+    UserActivity activity;
+    activity.title = "Ôn tập · JLPT " + level;
+    activity.userInfo["itemKey"] = current ? current->itemKey : std::string();
+    activity.userInfo["level"] = level;
+    activity.isEligibleForHandoff = true;
+    return activity;
 }
 
 }  // namespace velmarin

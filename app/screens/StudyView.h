@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "shell/components/OMRRow.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
@@ -53,12 +51,6 @@ struct StudyView {
         ~State() { *alive = false; }
     };
 
-    // What the study activity carries while the reviewing view is on screen.
-    struct Activity {
-        std::string title;
-        nlohmann::json userInfo;
-    };
-
     ui::View body(State& s) const;
 
     // The lesson picker's handler: titles the session "Bài <n> · <level>" and starts it on the picked
@@ -66,7 +58,8 @@ struct StudyView {
     void pickLesson(State& s, AppModel& app, std::int64_t lessonNo, std::vector<Card> cards) const;
     // The state of the quiz option at `position` showing `text`, for the question about `card`.
     OMROptionRow::State quizOptionState(std::int64_t position, const std::string& text, const Card& card) const;
-    static Activity activity(const std::string& level, const Card* current);
+    // What the study activity carries while the reviewing view is on screen.
+    static ui::UserActivity activity(const std::string& level, const Card* current);
 
 private:
     static std::string newSealNamespace();

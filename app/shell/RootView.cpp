@@ -37,6 +37,10 @@ void windowScenePhaseChanged(ScenePhase phase, const std::shared_ptr<AppModel>& 
     }
 }
 
+// The selected sidebar row's text: the seal, a shade deeper on paper and lighter on the night canvas,
+// so it reads at 4.5:1 or better on its seal-tinted row in both schemes.
+const Color kSelectedRowInk = colorLightDark(Color::rgb(0.6, 0.17, 0.1), Color::rgb(0.97, 0.5, 0.43));
+
 void handleSceneEvent(RootView::State& s, const SceneEvent& event) {
     const auto section = event.kind == SceneEvent::Kind::openURL ? sectionForURL(event.value) : sectionForActivity(event.value);
     if (section) s.selection = *section;
@@ -64,7 +68,9 @@ void RootView::handleCardTap(State& s, AppModel& app, const nlohmann::json& user
 View RootView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     std::shared_ptr<AppModel> model = app.shared_from_this();
+    // One tint for every control of the window, whichever layout shows.
     return Either(app.isLoggedIn(), content(s, app), AuthView{})
+        .tint(VLColor::seal)
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
@@ -169,7 +175,7 @@ View RootView::sidebarRows(State& s) const {
                                       .contentShape(Rectangle()),
                                   [&s, section] { s.selection = section; })
                                .buttonStyle(BuiltinButtonStyle::plain)
-                               .foregroundStyle(selected ? VLColor::seal : VLColor::ink)
+                               .foregroundStyle(selected ? kSelectedRowInk : VLColor::ink)
                                .background(selected ? VLColor::seal.opacity(0.16) : Color::clear())
                                .accessibilityIdentifier("sidebar-" + std::string(rawValue(section)))
                                .id(std::string(rawValue(section))));

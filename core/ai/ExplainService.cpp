@@ -44,7 +44,7 @@ ExplainAvailability ExplainService::availability() const {
             using Reason = platform::LanguageModelAvailability::Reason;
             switch (availability.reason) {
                 case Reason::deviceNotEligible:
-                    return ExplainAvailability::unavailable("Thiết bị không hỗ trợ Apple Intelligence");
+                    return ExplainAvailability::unavailable("Máy này không có AI trên thiết bị — đăng nhập để dùng giải thích từ máy chủ");
                 case Reason::appleIntelligenceNotEnabled:
                     return ExplainAvailability::unavailable("Bật Apple Intelligence trong Cài đặt để dùng giải thích AI");
                 case Reason::modelNotReady:

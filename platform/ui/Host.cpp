@@ -21,7 +21,9 @@ const EnvironmentValues kDefaultValues;
 
 // Modifiers that need the host to remember something about the view between renders.
 bool needsRecord(const Node& node) {
-    if (node.kind == Kind::component || node.kind == Kind::navigationStack || node.kind == Kind::asyncImage) return true;
+    if (node.kind == Kind::component || node.kind == Kind::navigationStack || node.kind == Kind::asyncImage ||
+        node.kind == Kind::tabView)
+        return true;
     for (const auto& m : node.modifiers) {
         if (std::holds_alternative<mod::OnAppear>(m) || std::holds_alternative<mod::OnDisappear>(m) ||
             std::holds_alternative<mod::TaskMod>(m) || std::holds_alternative<mod::OnChange>(m) ||
@@ -30,6 +32,14 @@ bool needsRecord(const Node& node) {
             std::holds_alternative<mod::OnLongPress>(m) || std::holds_alternative<mod::Rotation>(m))
             return true;
     }
+    return false;
+}
+
+// Whether a sheet's content (or a view inside it) turned interactive dismissal off.
+bool dismissalDisabled(const Node& node) {
+    if (const auto* flag = node.modifier<mod::InteractiveDismissDisabled>(); flag && flag->disabled) return true;
+    for (const auto& child : node.children)
+        if (dismissalDisabled(child.node())) return true;
     return false;
 }
 
@@ -113,6 +123,8 @@ void Host::render() {
         ++pass_;
         index_.clear();
         presentations_.clear();
+        activities_.clear();
+        keptAlive_.clear();
         Context context;
         context.values = values_;
         Host* previousRendering = gRendering;
@@ -202,18 +214,7 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
     }
 
     if (node->kind == Kind::tabView) {
-        const std::size_t selected = node->selectedIndex ? node->selectedIndex() : 0;
-        for (std::size_t i = 0; i < node->children.size(); ++i) {
-            std::string childKey = key + "/" + std::to_string(i);
-            if (i == selected) {
-                node->children[i] = resolve(node->children[i], childKey, node.get(), *context);
-            } else {
-                auto stub = std::make_shared<Node>(node->children[i].node());
-                stub->key = childKey, stub->parent = node.get(), stub->covered = true, stub->pass = pass_;
-                stub->children.clear();
-                node->children[i] = View(stub);
-            }
-        }
+        resolveTabs(*node, *record, *context);
     } else if (node->kind == Kind::navigationStack) {
         const std::size_t screens = node->children.size();
         std::vector<std::pair<Binding<bool>, std::shared_ptr<const View>>> destinations;
@@ -238,12 +239,22 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             Context screen = *context;
             screen.destinations = nullptr;
             screen.values.dismiss = [isPresented] { isPresented.set(false); };
-            node->children.back().mutableNode().covered = true;
+            Node& covered = node->children.back().mutableNode();
+            if (!covered.covered) {
+                covered.covered = true;
+                // It was resolved as shown: what it advertised does not stand behind the destination.
+                std::erase_if(activities_, [&covered](const ActivityRecord& a) {
+                    return a.key.compare(0, covered.key.size(), covered.key) == 0 &&
+                           (a.key.size() == covered.key.size() || a.key[covered.key.size()] == '/');
+                });
+            }
             node->children.push_back(resolve(*content, key + "/d" + std::to_string(j), node.get(), screen));
             stack.destinations.push_back(isPresented);
         }
     } else {
         resolveChildren(*node, *context);
+        if (node->kind == Kind::section && node->label)
+            node->label = std::make_shared<const View>(resolve(*node->label, key + "/h", node.get(), *context));
     }
 
     // Views carried by modifiers: backgrounds, overlays, toolbars, and what is presented.
@@ -273,7 +284,9 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             presentation.detents = sheet->detents;
             presentation.ownerKey = key;
             presentation.isPresented = sheet->isPresented;
+            presentation.dismiss = presented.values.dismiss;
             presentation.content = resolve(*sheet->content, modKey, nullptr, presented);
+            presentation.interactiveDismissDisabled = dismissalDisabled(presentation.content.node());
             presentations_.push_back(std::move(presentation));
         } else if (auto* alert = std::get_if<mod::Alert>(&m)) {
             if (!alert->isPresented || !alert->isPresented.get()) continue;
@@ -285,6 +298,7 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             presentation.message = alert->message;
             presentation.ownerKey = key;
             presentation.isPresented = alert->isPresented;
+            presentation.dismiss = [isPresented = alert->isPresented] { isPresented.set(false); };
             presentation.content = resolve(Group(alert->actions), modKey, nullptr, presented);
             presentations_.push_back(std::move(presentation));
         } else if (auto* destination = std::get_if<mod::NavigationDestination>(&m)) {
@@ -292,6 +306,12 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
                 context->destinations->emplace_back(destination->isPresented, destination->content);
         } else if (auto* focused = std::get_if<mod::Focused>(&m)) {
             if (focused->isFocused && focused->isFocused.get()) focusedKey_ = key;
+        } else if (auto* activity = std::get_if<mod::UserActivityMod>(&m)) {
+            if (context->covered || !activity->isActive) continue;
+            auto& advertised = activities_.emplace_back();
+            advertised.type = activity->type;
+            advertised.key = key;
+            if (activity->update) activity->update(advertised.activity);
         }
     }
 
@@ -300,6 +320,39 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
         node->repeatingRotation = record->repeatingRotation;
     }
     return View(node);
+}
+
+// Only the selected tab is resolved; tabs shown before keep their records (state, pushed screens) as
+// hidden views: their disappearance ran, and they appear again when selected. While the "more" list
+// is up, no tab's content is shown.
+void Host::resolveTabs(Node& node, Record& tabs, Context& context) {
+    const std::size_t count = node.children.size();
+    const std::size_t selected = node.selectedIndex ? node.selectedIndex() : 0;
+    if (tabs.lastSelected != selected) {
+        tabs.moreList = false;
+        tabs.lastSelected = selected;
+    }
+    node.moreListShown = tabs.moreList;
+    if (selected < count && !tabs.moreList) tabs.visitedTabs.insert(selected);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string childKey = node.key + "/" + std::to_string(i);
+        if (i == selected && !tabs.moreList) {
+            node.children[i] = resolve(node.children[i], childKey, &node, context);
+            continue;
+        }
+        auto stub = std::make_shared<Node>(node.children[i].node());
+        stub->key = childKey, stub->parent = &node, stub->covered = true, stub->pass = pass_;
+        stub->children.clear();
+        node.children[i] = View(stub);
+        if (tabs.visitedTabs.count(i)) keptAlive_.push_back(std::move(childKey));
+    }
+}
+
+bool Host::keptAlive(const std::string& key) const {
+    for (const auto& prefix : keptAlive_)
+        if (key.compare(0, prefix.size(), prefix) == 0 && (key.size() == prefix.size() || key[prefix.size()] == '/'))
+            return true;
+    return false;
 }
 
 // Compares what the view watches with the last render and queues the handlers that must run.
@@ -375,8 +428,21 @@ void Host::runEffects(const Node& node, Record& record, bool appearing) {
 // their state is dropped.
 void Host::finishPass() {
     std::vector<std::unique_ptr<Record>> gone;
+    std::vector<std::function<void()>> hidden;  // disappearance of views kept in hidden tabs
     for (auto it = records_.begin(); it != records_.end();) {
-        if (it->second->seen != pass_) {
+        if (it->second->seen != pass_ && keptAlive(it->first)) {
+            Record& kept = *it->second;
+            if (kept.appeared) {
+                kept.appeared = false;
+                for (auto& token : kept.tasks) token.cancel();
+                kept.tasks.clear();
+                kept.taskIds.clear();
+                kept.longPress.cancel();
+                kept.dragging = false;
+                for (auto& action : kept.onDisappear) hidden.push_back(action);
+            }
+            ++it;
+        } else if (it->second->seen != pass_) {
             if (it->second->transition)
                 transactions_.push_back({TransactionRecord::Source::removal,
                                          hasPendingAnimation_ ? pendingAnimation_ : std::nullopt, it->first,
@@ -392,6 +458,7 @@ void Host::finishPass() {
         record->longPress.cancel();
         for (auto& action : record->onDisappear) action();
     }
+    for (auto& action : hidden) action();
     if (!focusedKey_.empty() && !index_.count(focusedKey_)) focusedKey_.clear();
 }
 

@@ -55,12 +55,20 @@ struct TransactionRecord {
 struct Presentation {
     enum class Kind { sheet, alert, confirmation };
     Kind kind = Kind::sheet;
+    bool interactiveDismissDisabled = false;  // a sheet that Escape and its backdrop do not close
     std::string title;
     std::string message;
     std::vector<PresentationDetent> detents;
     View content;  // the resolved sheet content, or the alert's buttons in a group
     std::string ownerKey;
     Binding<bool> isPresented;
+    std::function<void()> dismiss;  // closes it as the environment's dismiss does
+};
+
+struct ActivityRecord {
+    std::string type;
+    UserActivity activity;
+    std::string key;  // the view that advertises it
 };
 
 class Host {
@@ -75,6 +83,7 @@ public:
     void* object(std::type_index type) const;
 
     EnvironmentValues& values() { return values_; }
+    const EnvironmentValues& environmentValues() const { return values_; }
     void setReduceMotion(bool on);
     void setColorScheme(ColorScheme scheme);
     void setSizeClass(std::optional<SizeClass> sizeClass);
@@ -99,6 +108,9 @@ public:
     bool step(const std::string& key, int direction);
     bool imagePhase(const std::string& key, ImagePhase phase);
     bool back(const std::string& stackKey);  // pops the top screen of a navigation stack
+    // Escape or a tap on the backdrop: closes the topmost sheet unless its content turned interactive
+    // dismissal off; an alert or dialog runs its cancel button, if it has one.
+    bool dismissPresentation();
 
     bool isPressed(const std::string& key) const { return pressed_.count(key) > 0; }
     bool isEnabled(const Node& node) const;
@@ -106,6 +118,8 @@ public:
     const std::vector<HapticRecord>& haptics() const { return haptics_; }
     const std::vector<TransactionRecord>& transactions() const { return transactions_; }
     const std::string& scrollTarget() const { return scrollTarget_; }
+    // The user activities advertised by the views shown in the last render.
+    const std::vector<ActivityRecord>& userActivities() const { return activities_; }
     void scrollTo(const std::string& id);
     // Called after every render (the web server pushes the page from here).
     void setRenderListener(std::function<void()> listener) { renderListener_ = std::move(listener); }
@@ -122,8 +136,11 @@ private:
     void resolveChildren(Node& node, Context& context);
     void runEffects(const Node& node, Record& record, bool appearing);
     void finishPass();
+    bool keptAlive(const std::string& key) const;
+    void resolveTabs(Node& node, Record& tabs, Context& context);
     Record& record(const std::string& key);
     bool dispatch(const std::function<bool()>& handler);
+    bool closeTopPresentation();
     void runDeferred();
     const Node* nearest(const std::string& key, const std::function<bool(const Node&)>& test) const;
 
@@ -134,6 +151,9 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Record>> records_;
     std::unordered_map<std::string, const Node*> index_;
     std::vector<Presentation> presentations_;
+    std::vector<ActivityRecord> activities_;
+    // Subtrees of tabs not shown this pass whose state is kept (their views have disappeared).
+    std::vector<std::string> keptAlive_;
     std::vector<std::function<void()>> deferred_;
     std::vector<HapticRecord> haptics_;
     std::vector<TransactionRecord> transactions_;

@@ -177,11 +177,37 @@ bool Host::key(const std::string& keyName, KeyPhase phase) {
         if (phase != KeyPhase::down) return false;
         const Node& scope = presentations_.empty() ? root() : presentations_.back().content.node();
         const Node* button = findShortcut(*this, scope, keyName);
-        if (!button) return false;
+        if (!button) return keyName == "escape" && closeTopPresentation();
         auto action = button->action;
         if (action) action();
         return true;
     });
+}
+
+bool Host::dismissPresentation() {
+    return dispatch([&] { return closeTopPresentation(); });
+}
+
+bool Host::closeTopPresentation() {
+    if (presentations_.empty()) return false;
+    const Presentation& top = presentations_.back();
+    if (top.kind == Presentation::Kind::sheet) {
+        if (top.interactiveDismissDisabled || !top.dismiss) return false;
+        auto dismiss = top.dismiss;
+        dismiss();
+        return true;
+    }
+    // An alert or dialog goes away by its cancel button only.
+    for (const auto& child : top.content.node().children) {
+        const Node& button = child.node();
+        if (button.kind != Kind::button || button.role != ButtonRole::cancel || !isEnabled(button)) continue;
+        auto action = button.action;
+        auto dismiss = top.dismiss;
+        if (action) action();
+        if (dismiss) dismiss();
+        return true;
+    }
+    return false;
 }
 
 bool Host::setText(const std::string& key, const std::string& text) {
@@ -219,6 +245,11 @@ bool Host::select(const std::string& key, std::size_t index) {
     return dispatch([&] {
         const Node* node = find(key);
         if (!node || !node->select || !isEnabled(*node)) return false;
+        if (node->kind == Kind::tabView) {
+            auto& tabs = record(node->key);
+            tabs.moreList = index == node->children.size();
+            if (tabs.moreList) return true;
+        }
         node->select(index);
         return true;
     });

@@ -3,6 +3,7 @@
 // Internal to the UI layer (Host.cpp, HostEvents.cpp). Main actor only.
 
 #include <optional>
+#include <set>
 #include <typeindex>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct Host::Record {
     bool dragging = false;
     std::optional<double> rotation;
     std::optional<Animation> repeatingRotation;
+    // A tab view: the tabs shown once (their state is kept), whether its "more" list is up, and the
+    // selection it last showed (an outside change of selection closes the list).
+    std::set<std::size_t> visitedTabs;
+    bool moreList = false;
+    std::optional<std::size_t> lastSelected;
 };
 
 struct Host::Context {

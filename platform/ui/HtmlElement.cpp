@@ -140,18 +140,18 @@ bool drawsOwnBox(const Node& node) {
     return false;
 }
 
-// Views that take all the room offered along an axis, as the platform's spacers, shapes and
-// infinite frames do; a stack holding such a view grows with it.
-static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
+// What a view's content takes along an axis, before its own frames: spacers, shapes, fields,
+// switches, linear progress, scroll views, lists, forms and navigation containers take all the room
+// offered, as on the platform; a stack holding such a view grows with it.
+bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
     if (node.covered) return false;
-    for (const auto* frame : node.modifiersOf<mod::Frame>()) {
-        const auto& fixed = axis == 'h' ? frame->width : frame->height;
-        const auto& max = axis == 'h' ? frame->maxWidth : frame->maxHeight;
-        if (max && std::isinf(*max)) return true;
-        if (fixed) return false;
-    }
     switch (node.kind) {
         case Kind::shape: return node.shape.kind != ShapeKind::path;
+        case Kind::textField: case Kind::secureField: case Kind::toggle: case Kind::stepper: return axis == 'h';
+        case Kind::progress: return axis == 'h' && node.progressValue.has_value();
+        case Kind::scroll: case Kind::list: case Kind::form: case Kind::navigationStack: case Kind::tabView:
+        case Kind::splitView:
+            return true;
         case Kind::hstack: case Kind::vstack: {
             const Kind along = axis == 'h' ? Kind::hstack : Kind::vstack;
             for (const auto& child : node.children) {
@@ -167,6 +167,20 @@ static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
         default:
             return false;
     }
+}
+
+// The outermost frame that sets the axis decides: a fixed size or a finite maximum is not greedy (a
+// finite maximum grows to its cap by its own width rule), an infinite maximum is.
+static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
+    if (node.covered) return false;
+    const auto frames = node.modifiersOf<mod::Frame>();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        const auto& fixed = axis == 'h' ? (*it)->width : (*it)->height;
+        const auto& max = axis == 'h' ? (*it)->maxWidth : (*it)->maxHeight;
+        if (fixed) return false;
+        if (max) return std::isinf(*max);
+    }
+    return greedyContent(node, axis, cache);
 }
 
 bool greedy(const Node& node, char axis, GreedyCache& cache) {

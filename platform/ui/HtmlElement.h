@@ -54,5 +54,7 @@ bool drawsOwnBox(const Node& node);
 // and infinite frames do; a stack holding such a view grows with it. Cached per render.
 using GreedyCache = std::unordered_map<const Node*, std::uint8_t>;
 bool greedy(const Node& node, char axis, GreedyCache& cache);
+// The same question of the view's content alone, before its frames.
+bool greedyContent(const Node& node, char axis, GreedyCache& cache);
 
 }  // namespace velmarin::ui::html

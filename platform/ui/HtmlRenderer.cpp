@@ -1,6 +1,7 @@
 #include "ui/HtmlRenderer.h"
 
 #include "ui/HtmlElement.h"
+#include "ui/Views.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,9 @@ struct HtmlRenderer::Out {
     const Host* host = nullptr;
     GreedyCache* greedy = nullptr;
     bool disabled = false;  // an ancestor is disabled
+    // The tab view whose overflow tab is being drawn: its screen's bar leads back to the "more" list.
+    std::string moreBackKey;
+    std::size_t moreIndex = 0;
 };
 
 HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg) : symbolSvg_(std::move(symbolSvg)) {}
@@ -73,7 +77,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
 
 void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
     if (p.kind == Presentation::Kind::sheet) {
-        out.html += "<div class=\"backdrop\"><div class=\"sheet";
+        out.html += std::string("<div class=\"backdrop\"") + (p.interactiveDismissDisabled ? "" : " data-dismiss") + "><div class=\"sheet";
         for (auto detent : p.detents) out.html += detent == PresentationDetent::medium ? " medium" : " large";
         out.html += "\" role=\"dialog\">";
         node(p.content.node(), out, 'v');
@@ -87,6 +91,50 @@ void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
     out.html += "<div class=\"actions\">";
     node(p.content.node(), out, 'h');
     out.html += "</div></div></div>";
+}
+
+// On compact width (or none) more than five tabs become four and a "more" tab whose list opens the
+// rest; an overflow tab's screen leads back to that list.
+void HtmlRenderer::tabView(const Node& n, Out& o) const {
+    const std::size_t count = n.children.size();
+    const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+    const bool compact = !o.host || o.host->environmentValues().horizontalSizeClass != SizeClass::regular;
+    const bool overflow = compact && count > kMaxCompactTabs;
+    const std::size_t shown = overflow ? kMaxCompactTabs - 1 : count;
+    const bool moreSelected = overflow && (n.moreListShown || selected >= shown);
+    auto icon = [this](const std::string& symbol) {
+        return "<span class=\"ic\">" + (symbolSvg_ ? symbolSvg_(symbol) : std::string()) + "</span>";
+    };
+    auto item = [&n](std::size_t i) { return n.children[i].node().modifier<mod::TabItem>(); };
+    const std::string tabKey = escape(n.key);
+
+    o.html += "<div class=\"tab-content v\">";
+    if (n.moreListShown) {
+        o.html += "<div class=\"more v\"><header class=\"bar\"><div class=\"lead\"></div><h2>" + escape(kMoreTabTitle) +
+                  "</h2><div class=\"trail\"></div></header><div class=\"rows v\">";
+        for (std::size_t i = shown; i < count; ++i) {
+            const auto* tab = item(i);
+            o.html += "<button type=\"button\" class=\"b row h more-row\" data-k=\"" + tabKey + "\" data-sel=\"" + std::to_string(i) + "\">" +
+                      icon(tab ? tab->symbol : std::string()) + "<span class=\"t\">" + (tab ? escape(tab->title) : std::string()) +
+                      "</span><span class=\"sp\"></span>" + icon("chevron.right") + "</button>";
+        }
+        o.html += "</div></div>";
+    } else if (selected < count) {
+        if (selected >= shown) o.moreBackKey = n.key, o.moreIndex = count;
+        node(n.children[selected].node(), o, 'v');
+        o.moreBackKey.clear();
+    }
+    o.html += "</div><nav class=\"tabbar h\" data-k=\"" + tabKey + "\">";
+    auto button = [&](std::size_t index, bool on, const std::string& symbol, const std::string& title) {
+        o.html += "<button type=\"button\" data-sel=\"" + std::to_string(index) + "\"" + (on ? " class=\"on\"" : "") + ">" + icon(symbol) +
+                  "<span class=\"t\">" + escape(title) + "</span></button>";
+    };
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto* tab = item(i);
+        button(i, i == selected && !n.moreListShown, tab ? tab->symbol : std::string(), tab ? tab->title : std::string());
+    }
+    if (overflow) button(count, moreSelected, "ellipsis", kMoreTabTitle);
+    o.html += "</nav>";
 }
 
 void HtmlRenderer::children(const Node& node, Out& out, char axis) const {
@@ -151,9 +199,21 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             e.tag = "section";
             e.cls = "sec v";
             content = [this, &n](Out& o) {
-                if (!n.text.empty()) o.html += "<h4>" + escape(n.text) + "</h4>";
+                if (n.label) {
+                    o.html += "<div class=\"sec-h v\">";
+                    node(n.label->node(), o, 'v');
+                    o.html += "</div>";
+                } else if (!n.text.empty()) {
+                    o.html += "<h4>" + escape(n.text) + "</h4>";
+                }
+                // Each row stands in its own box: the platform's minimum row height and insets.
                 o.html += "<div class=\"rows v\">";
-                children(n, o, 'v');
+                for (const auto& child : n.children) {
+                    if (child.node().covered || child.node().kind == Kind::empty) continue;
+                    o.html += "<div class=\"row h\">";
+                    node(child.node(), o, 'h');
+                    o.html += "</div>";
+                }
                 o.html += "</div>";
                 if (!n.detail.empty()) o.html += "<footer>" + escape(n.detail) + "</footer>";
             };
@@ -224,7 +284,9 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             break;
         case Kind::button: case Kind::navigationLink:
             e.tag = "button";
-            e.cls = std::string("b ") + styleClass(builtinStyle(n));
+            // A link keeps the text's colour (a row's chevron says it leads on); a button takes the tint.
+            e.cls = std::string("b ") +
+                    (n.kind == Kind::navigationLink && builtinStyle(n) == BuiltinButtonStyle::automatic ? "link" : styleClass(builtinStyle(n)));
             if (n.role == ButtonRole::destructive) e.cls += " destructive";
             if (n.role == ButtonRole::cancel) e.cls += " cancel";
             attr(e, "type", "button");
@@ -330,12 +392,18 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             std::vector<const View*> items;
             collectToolbar(*top, items);
             content = [this, &n, top, title, items](Out& o) {
-                o.html += "<header class=\"bar h\">";
-                if (n.children.size() > 1)
+                // Three columns: back, the title centred on the bar, the toolbar.
+                o.html += "<header class=\"bar\"><div class=\"lead h\">";
+                if (n.children.size() > 1) {
                     o.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
-                o.html += "<h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"sp\"></div>";
+                } else if (!o.moreBackKey.empty()) {
+                    o.html += "<button type=\"button\" class=\"b back\" data-k=\"" + escape(o.moreBackKey) + "\" data-sel=\"" +
+                              std::to_string(o.moreIndex) + "\">‹ " + escape(kMoreTabTitle) + "</button>";
+                }
+                o.moreBackKey.clear();
+                o.html += "</div><h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"trail h\">";
                 for (const View* item : items) node(item->node(), o, 'h');
-                o.html += "</header><div class=\"screen v\">";
+                o.html += "</div></header><div class=\"screen v\">";
                 node(*top, o, 'v');
                 o.html += "</div>";
             };
@@ -343,19 +411,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         }
         case Kind::tabView: {
             e.cls = "tabs v";
-            const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
-            content = [this, &n, selected](Out& o) {
-                o.html += "<div class=\"tab-content v\">";
-                if (selected < n.children.size()) node(n.children[selected].node(), o, 'v');
-                o.html += "</div><nav class=\"tabbar h\" data-k=\"" + escape(n.key) + "\">";
-                for (std::size_t i = 0; i < n.children.size(); ++i) {
-                    const auto* item = n.children[i].node().modifier<mod::TabItem>();
-                    o.html += "<button type=\"button\" data-sel=\"" + std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") +
-                              "><span class=\"ic\">" + (item && symbolSvg_ ? symbolSvg_(item->symbol) : std::string()) +
-                              "</span><span class=\"t\">" + (item ? escape(item->title) : std::string()) + "</span></button>";
-                }
-                o.html += "</nav>";
-            };
+            content = [this, &n](Out& o) { tabView(n, o); };
             break;
         }
         case Kind::splitView:
@@ -374,7 +430,12 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
     }
     e.inner = std::move(inner.html);
     std::vector<Element> shells;  // what each wrapping modifier enclosed, innermost first
-    auto wrap = [&shells](Element& el) {
+    // Whether what the current element holds takes all the room offered; a wrapper (a flex column)
+    // lets such content fill it, as a frame proposes its size to its content on the platform.
+    bool fillsH = greedyContent(n, 'h', *out.greedy), fillsV = greedyContent(n, 'v', *out.greedy);
+    auto wrap = [&shells, &fillsH, &fillsV](Element& el) {
+        if (fillsH) el.style += "align-self:stretch;";
+        if (fillsV) el.style += "flex-grow:1;min-height:0;";
         shells.push_back(std::move(el));
         el = Element();
         el.cls = "w";
@@ -388,6 +449,13 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 if constexpr (std::is_same_v<M, mod::FontMod>) e.style += fontCss(mod.font);
                 else if constexpr (std::is_same_v<M, mod::Foreground>) e.style += "color:" + css(mod.color) + ";";
                 else if constexpr (std::is_same_v<M, mod::Tracking>) e.style += "letter-spacing:" + px(mod.points) + ";";
+                else if constexpr (std::is_same_v<M, mod::MinimumScaleFactor>) {
+                    // One line that the client shrinks to fit its width, down to the factor.
+                    if (mod.factor < 1) {
+                        attr(e, "data-fit", num(mod.factor));
+                        e.style += "white-space:nowrap;min-width:0;max-width:100%;overflow:hidden;";
+                    }
+                }
                 else if constexpr (std::is_same_v<M, mod::LineLimit>) {
                     if (mod.lines) e.style += "display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden;-webkit-line-clamp:" + std::to_string(*mod.lines) + ";";
                 } else if constexpr (std::is_same_v<M, mod::MultilineTextAlignment>) {
@@ -417,6 +485,10 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     st += std::string("align-items:") + hAlign(mod.alignment.horizontal) + ";justify-content:" + vAlign(mod.alignment.vertical) + ";";
                     e.style += st;
                     e.framed = true;
+                    if (mod.width) fillsH = false;
+                    if (mod.maxWidth) fillsH = std::isinf(*mod.maxWidth);
+                    if (mod.height) fillsV = false;
+                    if (mod.maxHeight) fillsV = std::isinf(*mod.maxHeight);
                 } else if constexpr (std::is_same_v<M, mod::Background> || std::is_same_v<M, mod::Overlay>) {
                     if (e.moved || e.opacity != 1 || !e.filters.empty()) wrap(e);
                     Out layer;

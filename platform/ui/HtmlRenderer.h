@@ -36,6 +36,7 @@ private:
     void node(const Node& node, Out& out, char parentAxis) const;
     void children(const Node& node, Out& out, char axis) const;
     void presentation(const Presentation& presentation, Out& out) const;
+    void tabView(const Node& node, Out& out) const;
 
     std::function<std::string(const std::string&)> symbolSvg_;
 };

@@ -8,6 +8,7 @@ namespace {
 void walk(const Node& node, std::vector<const Node*>& out) {
     if (node.covered) return;
     out.push_back(&node);
+    if (node.kind == Kind::section && node.label) walk(node.label->node(), out);
     for (const auto& child : node.children) walk(child.node(), out);
     for (const auto& m : node.modifiers) {
         if (const auto* background = std::get_if<mod::Background>(&m)) walk(background->content->node(), out);

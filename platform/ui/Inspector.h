@@ -71,6 +71,8 @@ public:
     bool pressKey(const std::string& key, KeyPhase phase = KeyPhase::down) { return host_->key(key, phase); }
     bool select(const Node& node, std::size_t index) { return host_->select(node.key, index); }
     bool step(const Node& stepper, int direction) { return host_->step(stepper.key, direction); }
+    // A tap on the backdrop of the topmost sheet (Escape is pressKey("escape")).
+    bool tapBackdrop() { return host_->dismissPresentation(); }
 
     void advance(runtime::Duration by);
     void runUntilIdle();
@@ -86,6 +88,7 @@ public:
     const std::vector<Presentation>& presentations() const { return host_->presentations(); }
     std::vector<const Presentation*> sheets() const;
     std::vector<const Presentation*> alerts() const;  // alerts and confirmation dialogs
+    const std::vector<ActivityRecord>& userActivities() const { return host_->userActivities(); }
 
 private:
     std::unique_ptr<runtime::ManualClock> clock_;

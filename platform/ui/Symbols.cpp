@@ -18,7 +18,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"speaker.wave.2", "volume-2"}, {"speaker.wave.2.fill", "volume-2"}, {"star", "star"}, {"star.fill", "star"},
         {"bookmark", "bookmark"}, {"bookmark.fill", "bookmark"}, {"chart.bar", "chart-column"},
         {"chart.bar.fill", "chart-column"}, {"flame", "flame"}, {"flame.fill", "flame"}, {"clock", "clock"},
-        {"chevron.right", "chevron-right"}, {"chevron.left", "chevron-left"}, {"chevron.down", "chevron-down"},
+        {"chevron.right", "chevron-right"}, {"ellipsis", "ellipsis"}, {"chevron.left", "chevron-left"}, {"chevron.down", "chevron-down"},
         {"plus", "plus"}, {"minus", "minus"}, {"arrow.clockwise", "rotate-cw"}, {"person.crop.circle", "circle-user"},
         {"pencil", "pencil"}, {"trash", "trash-2"}, {"heart", "heart"}, {"heart.fill", "heart"}, {"mic", "mic"},
         {"mic.fill", "mic"}, {"headphones", "headphones"}, {"bubble.left.and.bubble.right", "messages-square"},

@@ -115,6 +115,10 @@ View& View::confirmationDialog(std::string title, Binding<bool> isPresented, std
 View& View::navigationDestination(Binding<bool> isPresented, View content) {
     return addModifier(mod::NavigationDestination{std::move(isPresented), std::make_shared<const View>(std::move(content))});
 }
+View& View::interactiveDismissDisabled(bool disabled) { return addModifier(mod::InteractiveDismissDisabled{disabled}); }
+View& View::userActivity(std::string type, bool isActive, std::function<void(UserActivity&)> update) {
+    return addModifier(mod::UserActivityMod{std::move(type), isActive, std::move(update)});
+}
 View& View::navigationTitle(std::string title) { return addModifier(mod::NavigationTitle{std::move(title)}); }
 View& View::toolbar(std::vector<View> items) { return addModifier(mod::Toolbar{std::move(items)}); }
 View& View::tabItem(std::string title, std::string symbol) {

@@ -11,7 +11,9 @@
 // Thread safety: main actor only.
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -86,6 +88,14 @@ class ButtonStyle {
 public:
     virtual ~ButtonStyle() = default;
     virtual View makeBody(View label, bool isPressed) const = 0;
+};
+
+// What a screen advertises for continuing elsewhere (the platform's user activity): filled by the
+// screen's update closure each time the host refreshes it. Nothing leaves the process.
+struct UserActivity {
+    std::string title;
+    std::map<std::string, std::variant<std::string, std::int64_t>> userInfo;
+    bool isEligibleForHandoff = false;
 };
 
 struct DragValue {
@@ -164,6 +174,8 @@ struct Toolbar { std::vector<View> items; };
 struct TabItem { std::string title; std::string symbol; };
 struct Tag { AnyValue value; };
 struct ScrollTarget { std::string id; };
+struct UserActivityMod { std::string type; bool isActive; std::function<void(UserActivity&)> update; };
+struct InteractiveDismissDisabled { bool disabled; };
 }  // namespace mod
 
 using Modifier = std::variant<
@@ -176,7 +188,7 @@ using Modifier = std::variant<
     mod::OnKeyPress, mod::Focused, mod::OnSubmit, mod::OnAppear, mod::OnDisappear, mod::TaskMod, mod::OnChange,
     mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert,
     mod::NavigationDestination, mod::NavigationTitle,
-    mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget>;
+    mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled>;
 
 enum class Kind {
     empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
@@ -264,6 +276,7 @@ struct Node {
     StateBox* state = nullptr;
     std::uint64_t pass = 0;
     bool covered = false;  // a screen under a pushed one, or an unselected tab: kept, not shown
+    bool moreListShown = false;  // a tab view whose "more" list is up instead of the selected tab
     // A rotation changed inside a repeating animation keeps turning: the page animates it for ever.
     std::optional<Animation> repeatingRotation;
 
@@ -400,6 +413,11 @@ public:
                             [item](bool on) { if (!on) item.set(std::nullopt); }};
         return navigationDestination(shown, current ? content(*current) : View());
     }
+    // A sheet whose content carries this is not closed by Escape or a tap on its backdrop.
+    View& interactiveDismissDisabled(bool disabled = true);
+    // Advertises a user activity of `type` while the view is shown and `isActive` holds; the host
+    // calls `update` on every render and keeps the result (Host::userActivities()).
+    View& userActivity(std::string type, bool isActive, std::function<void(UserActivity&)> update);
     View& navigationTitle(std::string title);
     View& toolbar(std::vector<View> items);
     View& tabItem(std::string title, std::string symbol);

@@ -65,6 +65,12 @@ View Section(std::string header, std::vector<View> children, std::string footer)
     node->detail = std::move(footer);
     return View(node);
 }
+View Section(View header, std::vector<View> children, std::string footer) {
+    auto node = make(Kind::section, std::move(children));
+    node->label = std::make_shared<const View>(std::move(header));
+    node->detail = std::move(footer);
+    return View(node);
+}
 View LazyVGrid(std::vector<GridItem> columns, double spacing, std::vector<View> children) {
     auto node = make(Kind::grid, std::move(children));
     node->columns = std::move(columns);

@@ -56,6 +56,8 @@ View ScrollView(std::vector<View> children, Axes axes = Axes::vertical);
 View ScrollViewReader(std::function<View(ScrollProxy)> content);
 View List(std::vector<View> children);
 View Section(std::string header, std::vector<View> children, std::string footer = {});
+// A section whose header is a view of its own (a form's styled header).
+View Section(View header, std::vector<View> children, std::string footer = {});
 View LazyVGrid(std::vector<GridItem> columns, double spacing, std::vector<View> children);
 View Form(std::vector<View> children);
 // Children side by side, wrapping into rows like words; gaps of `spacing` in a row, `rowSpacing` between rows.
@@ -110,6 +112,9 @@ View NavigationStack(View root);
 View NavigationLink(View label, View destination);
 
 // Tabs are views carrying .tabItem(title, symbol) and .tag(value); the selection picks one by its tag.
+// A tab keeps its view state while another is selected. On compact width, a tab view of more than
+// five tabs shows the first four and a "more" tab (kMoreTabTitle) whose list opens the others;
+// selecting index `tabs.size()` shows that list.
 template <class T>
 View TabView(Binding<T> selection, std::vector<View> tabs) {
     auto node = std::make_shared<Node>();
@@ -132,6 +137,9 @@ View TabView(Binding<T> selection, std::vector<View> tabs) {
     };
     return View(node);
 }
+
+inline constexpr const char* kMoreTabTitle = "Thêm";
+inline constexpr std::size_t kMaxCompactTabs = 5;
 
 // Two columns: a sidebar and a detail; the width of the window decides nothing here (the caller
 // chooses this or a TabView by the size class).

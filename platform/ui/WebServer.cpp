@@ -29,6 +29,15 @@ std::string randomToken() {
     return token;
 }
 
+// What a request without this launch's token sees (a bookmark of an old address, another program).
+const char* const kNoTokenPage =
+    "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\"><title>Velmarin</title>"
+    "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"></head>"
+    "<body style=\"font:17px/1.5 sans-serif;max-width:32em;margin:4em auto;padding:0 1em\">"
+    "<h1 style=\"font-size:22px\">Không mở được trang này</h1>"
+    "<p>Trang của Velmarin chỉ mở được từ đúng địa chỉ mà chương trình in ra khi khởi động (có kèm mã truy cập). "
+    "Hãy mở địa chỉ đó, hoặc chạy lại Velmarin để có địa chỉ mới.</p></body></html>";
+
 bool sameSecret(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;
@@ -109,10 +118,14 @@ struct WebServer::Impl {
         return {{"v", version}, {"html", html}};
     }
 
-    bool allowed(const httplib::Request& request) const {
+    bool localHost(const httplib::Request& request) const {
         const std::string host = request.get_header_value("Host");
         const std::string suffix = ":" + std::to_string(port);
-        if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
+        return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+    }
+
+    bool allowed(const httplib::Request& request) const {
+        if (!localHost(request)) return false;
         std::string given = request.get_header_value("X-Velmarin-Token");
         if (given.empty() && request.has_param("t")) given = request.get_param_value("t");
         return sameSecret(given, token);
@@ -131,6 +144,7 @@ struct WebServer::Impl {
         else if (type == "select") host.select(key, event.value("index", std::size_t{0}));
         else if (type == "step") host.step(key, event.value("dir", 0));
         else if (type == "back") host.back(key);
+        else if (type == "dismiss") host.dismissPresentation();
         else if (type == "image") host.imagePhase(key, event.value("ok", false) ? ImagePhase::success : ImagePhase::failure);
         else if (type == "env") {
             auto& values = host.values();
@@ -154,7 +168,7 @@ struct WebServer::Impl {
         return "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
                "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">"
-               "<title>" + HtmlRenderer::escape(options.title) + "</title>"
+               "<title>" + HtmlRenderer::escape(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
                "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
                "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
                "</head><body>" + body + "</body></html>";
@@ -165,9 +179,11 @@ struct WebServer::Impl {
         // delayed acknowledgement of the headers, tens of milliseconds per event.
         server.set_tcp_nodelay(true);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            if (allowed(request)) return httplib::Server::HandlerResponse::Unhandled;
+            // The browser asks for the icon on its own, without the token; it is no secret.
+            const bool icon = request.path == "/favicon.ico" || request.path == "/icon.svg";
+            if (allowed(request) || (icon && localHost(request))) return httplib::Server::HandlerResponse::Unhandled;
             response.status = 403;
-            response.set_content("forbidden", "text/plain");
+            response.set_content(kNoTokenPage, "text/html; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         });
         server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
@@ -192,6 +208,15 @@ struct WebServer::Impl {
                 response.set_content(std::move(text), type);
             };
         };
+ auto icon = [this](const httplib::Request&, httplib::Response& response) {
+            if (options.iconSvg.empty()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(options.iconSvg, "image/svg+xml");
+        };
+        server.Get("/favicon.ico", icon);
+        server.Get("/icon.svg", icon);
         server.Get("/client.js", file(options.webRoot / "client.js", "text/javascript; charset=utf-8"));
         server.Get("/style.css", file(options.webRoot / "style.css", "text/css; charset=utf-8"));
         server.Get("/morphdom.js", file(options.nodeModules / "morphdom/dist/morphdom-umd.min.js", "text/javascript; charset=utf-8"));

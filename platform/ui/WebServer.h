@@ -7,9 +7,10 @@
 // environment; when the last open page's event stream ends (its tab closed), the scene goes to the
 // background.
 //
-// Security: it binds 127.0.0.1 only; every request must carry this launch's random token (query `t`
+// Security: it binds 127.0.0.1 only; every request (but the icon's) must carry this launch's random token (query `t`
 // or header X-Velmarin-Token) and a Host header naming 127.0.0.1 or localhost at this port (so other
-// sites cannot reach it through DNS rebinding); every text in the page is HTML-escaped, and the page's
+// sites cannot reach it through DNS rebinding); a request without them gets a short page saying
+// to open the address the program printed; every text in the page is HTML-escaped, and the page's
 // content-security policy allows scripts from this server only.
 //
 // Threading: requests are served on the HTTP library's threads, which hand every event and render to
@@ -30,6 +31,7 @@ namespace velmarin::ui {
 struct WebServerOptions {
     std::string title = "Velmarin";
     std::vector<std::pair<std::string, Color>> colorTokens{};
+    std::string iconSvg{};                // the application's icon, served as the page's icon
     std::filesystem::path webRoot{};      // empty: webClientFolder()
     std::filesystem::path nodeModules{};  // empty: nodeModulesFolder()
     int port = 0;                         // 0: any free port

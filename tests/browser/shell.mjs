@@ -71,6 +71,12 @@ try {
     return element && element.textContent.includes(t);
   }, [id, text], { timeout: 5000 });
   const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
+  // A section by the tab bar: the first four directly, the others through "Thêm" and its list.
+  const openSection = async (title) => {
+    if (await tab(title).count()) { await tab(title).click(); return; }
+    await tab('Thêm').click();
+    await page.locator('.more-row', { hasText: title }).click();
+  };
 
   await check('the first page shows the sign-in screen', async () => {
     const asked = performance.now();
@@ -114,7 +120,7 @@ try {
     await byId('auth-password').fill('matkhau-123');
     await byId('auth-submit').click();
     await byId('study-start').waitFor({ timeout: 8000 });
-    assert(await page.locator('nav.tabbar button').count() === 15, 'fifteen tabs');
+    assert(await page.locator('nav.tabbar button').count() === 5, 'four tabs and "Thêm"');
     await byId('status-accessory').waitFor({ timeout: 3000 });
     await shot('study-narrow');
   });
@@ -122,7 +128,7 @@ try {
   await check('the tab bar switches sections', async () => {
     await tab('Tra cứu').click();
     await byId('placeholder-dictionary').waitFor({ timeout: 3000 });
-    await tab('Kaiwa').click();
+    await openSection('Kaiwa');
     await byId('placeholder-dialogue').waitFor({ timeout: 3000 });
     await byId('status-accessory').click();
     await byId('study-start').waitFor({ timeout: 3000 });
@@ -134,7 +140,7 @@ try {
   });
 
   await check('settings show the account; passive settings open and save', async () => {
-    await tab('Cài đặt').click();
+    await openSection('Cài đặt');
     await waitText('account-email', 'hoa@velmarin.app');
     await waitText('account-name', 'Nguyễn Thị Hoa');
     await shot('settings-narrow');

@@ -98,6 +98,11 @@ void submitSheet(AuthView::State& s, AppModel& app, const std::string& provider)
                         });
 }
 
+void submit(AuthView::State& s, AppModel& app) {
+    if (s.isRegister) runAccountOperation(s, app, app.registerAccount(s.email, s.password, s.name));
+    else runAccountOperation(s, app, app.login(s.email, s.password));
+}
+
 View errorText(AppModel& app) {
     const auto& error = app.authError();
     return When(error.has_value(), Text(error.value_or(""))
@@ -160,10 +165,7 @@ View AuthView::form(State& s, AppModel& app) const {
                    .font(VLType::body.weight(Weight::semibold))
                    .frame({.maxWidth = infinity})
                    .padding(Edges::vertical, 8),
-               [&s, &app] {
-                   if (s.isRegister) runAccountOperation(s, app, app.registerAccount(s.email, s.password, s.name));
-                   else runAccountOperation(s, app, app.login(s.email, s.password));
-               })
+               [&s, &app] { submit(s, app); })
             .modifier(vlPrimaryButton())
             .tint(VLColor::seal)
             .disabled(s.busy || s.email.empty() || s.password.empty())
@@ -175,6 +177,10 @@ View AuthView::form(State& s, AppModel& app) const {
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityIdentifier("auth-mode"),
     })
+        .onSubmit([&s, &app] {
+            // Return in a field signs in (or registers) when the button could.
+            if (!s.busy && !s.email.empty() && !s.password.empty()) submit(s, app);
+        })
         .frameMaxWidth(340);
 }
 

@@ -57,15 +57,15 @@ View PassiveSettingsView::body(State& s) const {
     const std::string permission =
         s.notifAuthorized
             ? "Thẻ đến dưới dạng thông báo khi app ở nền — chọn theo độ sắp quên (FSRS), không phải ngẫu nhiên. "
-              "Vuốt thông báo để chấm Nhớ/Quên ngay trên màn khoá."
-            : "Chưa được cấp quyền thông báo — bật trong Cài đặt hệ thống để nhận thẻ khi app ở nền.";
+              "Bấm Nhớ/Quên ngay trên thông báo để chấm thẻ."
+            : "Máy chưa có dịch vụ thông báo của màn hình nền — cần một môi trường desktop có thông báo để nhận thẻ khi app ở nền.";
     return Form({
         Section("Học thụ động", {
             Toggle("Bật thẻ nổi", field(s, &PassiveConfig::enabled)).accessibilityIdentifier("passive-enabled"),
             Picker<std::int64_t>(intervalLabel(c.intervalSeconds), field(s, &PassiveConfig::intervalSeconds),
                                  std::move(intervals))
                 .accessibilityIdentifier("passive-interval"),
-            When(c.intervalSeconds <= 59, Text("Nhịp dưới 1 phút có thể bị iOS trì hoãn thông báo.")
+            When(c.intervalSeconds <= 59, Text("Nhịp dưới 1 phút sẽ đưa thông báo lên màn hình liên tục.")
                                               .font(VLType::micro)
                                               .foregroundStyle(VLColor::inkSubtle)),
             Stepper("Tối đa " + std::to_string(c.dailyCap) + " thẻ/ngày",

@@ -66,13 +66,13 @@ View SettingsView::body() const {
     std::shared_ptr<AppModel> model = app.shared_from_this();
     std::vector<std::pair<std::string, std::string>> languages(std::begin(kGlossLanguages), std::end(kGlossLanguages));
     return Form({
-        Section("Tài khoản", {
+        Section(sectionHeader("Tài khoản"), {
             accountRow(app),
             Button("Đăng xuất", [model] { spawnOnModel(model, &AppModel::logout); }, ButtonRole::destructive)
                 .accessibilityIdentifier("sign-out"),
         }),
-        Section("Đồng bộ", {syncRow(app)}),
-        Section("Học thụ động", {
+        Section(sectionHeader("Đồng bộ"), {syncRow(app)}),
+        Section(sectionHeader("Học thụ động"), {
             NavigationLink(Label("Thẻ nổi thông minh", "rectangle.on.rectangle"), PassiveSettingsView{})
                 .accessibilityIdentifier("passive-settings"),
             Toggle("Nhắc ôn hằng ngày (19:00)",
@@ -86,20 +86,24 @@ View SettingsView::body() const {
                                  }})
                 .accessibilityIdentifier("daily-reminder"),
         }, "Flashcard xuất hiện theo lịch của bạn — ưu tiên thẻ sắp quên nhất theo FSRS."),
-        Section("Giao diện & ngôn ngữ", {
+        Section(sectionHeader("Giao diện & ngôn ngữ"), {
             Picker<std::string>("Ngôn ngữ nghĩa",
                                 Binding<std::string>{[model] { return model->glossLang(); },
                                                      [model](std::string code) { model->setGlossLang(std::move(code)); }},
                                 std::move(languages))
                 .accessibilityIdentifier("gloss-language"),
         }),
-        Section("Thông tin ứng dụng", {
+        Section(sectionHeader("Thông tin ứng dụng"), {
             HStack({Text("Phiên bản"), Spacer(), Text(kVersion).foregroundStyle(VLColor::inkSubtle)}),
             Text("一期一会 — Mỗi ngày một bước tinh thông").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
         }),
     })
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("Cài đặt");
+}
+
+View SettingsView::sectionHeader(const std::string& title) {
+    return Text(title).font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle).tracking(1.2);
 }
 
 View SettingsView::accountRow(AppModel& app) const {

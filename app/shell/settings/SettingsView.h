@@ -27,6 +27,8 @@ struct SettingsView {
     static std::string shortTime(runtime::WallTime time);
 
 private:
+    // Every section's header: micro, semibold, subtle ink, tracked 1.2 points.
+    static ui::View sectionHeader(const std::string& title);
     ui::View accountRow(AppModel& app) const;
     ui::View syncRow(AppModel& app) const;
 };

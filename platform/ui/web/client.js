@@ -17,6 +17,19 @@
     if (element) element.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
   }
 
+  // One-line texts that may shrink (data-fit: the smallest scale) are fitted to their width, as the
+  // platform's minimum scale factor does; the host's markup always brings the full size back first.
+  function fitTexts() {
+    for (const element of document.querySelectorAll('[data-fit]')) {
+      element.style.fontSize = '';
+      const factor = Number(element.dataset.fit) || 1;
+      if (element.scrollWidth <= element.clientWidth || element.clientWidth === 0) continue;
+      const size = parseFloat(getComputedStyle(element).fontSize);
+      const scale = Math.max(factor, element.clientWidth / element.scrollWidth);
+      element.style.fontSize = `${(size * scale).toFixed(2)}px`;
+    }
+  }
+
   function apply(state) {
     if (!state || state.v <= version) return;
     version = state.v;
@@ -30,6 +43,7 @@
       },
     });
     scrollIfAsked();
+    fitTexts();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 
@@ -55,6 +69,8 @@
   document.addEventListener('click', (event) => {
     if (suppressClick) { suppressClick = false; event.preventDefault(); return; }
     const target = event.target;
+    // A tap on a sheet's backdrop (not on the sheet) closes it, unless the sheet says otherwise.
+    if (target.matches && target.matches('[data-dismiss]')) { post({ type: 'dismiss' }); return; }
     const back = target.closest('[data-back]');
     if (back) { post({ type: 'back', k: back.dataset.back }); return; }
     const sel = target.closest('[data-sel]');
@@ -108,6 +124,7 @@
     const field = event.target.closest && event.target.closest('input[data-text]');
     if (field) {
       if (event.key === 'Enter') post({ type: 'submit', k: field.dataset.k });
+      if (event.key === 'Escape') post({ type: 'key', key: 'escape', phase: 'down' });
       return;
     }
     if (event.target.tagName === 'SELECT') return;
@@ -141,7 +158,12 @@
     reduceMotion: reduce.matches, dark: dark.matches,
   });
   let resizeTimer = 0;
-  window.addEventListener('resize', () => { clearTimeout(resizeTimer); resizeTimer = setTimeout(sendEnvironment, 150); });
+  window.addEventListener('resize', () => {
+    fitTexts();
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(sendEnvironment, 150);
+  });
+  fitTexts();
   document.addEventListener('visibilitychange', sendEnvironment);
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);

@@ -6,6 +6,7 @@
 #include "StudyFixture.h"
 #include "shell/components/CardFace.h"
 #include "shell/design/VLTheme.h"
+#include "shell/flow/AppSection.h"
 #include "stores/StreakStore.h"
 
 namespace velmarin::testing {
@@ -230,13 +231,30 @@ TEST_F(StudyViewTest, TheSealFliesFromThePickerToTheFirstCardUnlessMotionIsReduc
     EXPECT_FALSE(namespaceOf(*seals[1]));
 }
 
-TEST_F(StudyViewTest, TheStudyActivityCarriesTheLevelAndTheShownCard) {
-    const auto withCard = StudyView::activity("N4", &cards(1).front());
-    EXPECT_EQ(withCard.title, "Ôn tập · JLPT N4");
-    EXPECT_EQ(withCard.userInfo, (nlohmann::json{{"itemKey", "vocab:1"}, {"level", "N4"}}));
-    const auto empty = StudyView::activity("N5", nullptr);
-    EXPECT_EQ(empty.userInfo.at("itemKey"), "") << "no card: an empty key";
-    EXPECT_EQ(empty.userInfo.at("level"), "N5");
+TEST_F(StudyViewTest, TheReviewingViewAdvertisesTheStudyActivityWithTheShownCard) {
+    using Info = std::map<std::string, std::variant<std::string, std::int64_t>>;
+    EXPECT_TRUE(ui->host().userActivities().empty()) << "the deck picker advertises nothing";
+    model->selectLevel("N4");
+    store->start(cards(1), StudyStore::Mode::flashcard);
+    ui->render();
+    ASSERT_EQ(ui->host().userActivities().size(), 1u);
+    const auto& advertised = ui->host().userActivities()[0];
+    EXPECT_EQ(advertised.type, VLActivity::study);
+    EXPECT_EQ(advertised.activity.title, "Ôn tập · JLPT N4");
+    EXPECT_EQ(advertised.activity.userInfo, (Info{{"itemKey", "vocab:1"}, {"level", "N4"}}));
+    EXPECT_TRUE(advertised.activity.isEligibleForHandoff);
+
+    store->start({}, StudyStore::Mode::flashcard);  // reviewing, no card
+    ui->render();
+    ASSERT_EQ(ui->host().userActivities().size(), 1u);
+    EXPECT_EQ(ui->host().userActivities()[0].activity.userInfo, (Info{{"itemKey", ""}, {"level", "N4"}}));
+
+    ui->tapId("study-close");
+    EXPECT_TRUE(ui->host().userActivities().empty());
+    store->start(cards(1), StudyStore::Mode::flashcard);
+    store->rate(Rating::good, runtime.now());
+    ui->render();
+    EXPECT_TRUE(ui->host().userActivities().empty()) << "nor does the summary";
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(ExplainPrompt, BuildsTheCardsPrompt) {
 TEST(ExplainService, AvailabilityNamesWhyNothingCanExplain) {
     struct Case { bool framework; Reason reason; const char* text; };
     const Case cases[] = {
-        {true, Reason::deviceNotEligible, "Thiết bị không hỗ trợ Apple Intelligence"},
+        {true, Reason::deviceNotEligible, "Máy này không có AI trên thiết bị — đăng nhập để dùng giải thích từ máy chủ"},
         {true, Reason::appleIntelligenceNotEnabled, "Bật Apple Intelligence trong Cài đặt để dùng giải thích AI"},
         {true, Reason::modelNotReady, "Model đang tải — thử lại sau ít phút"},
         {true, Reason::other, "AI on-device chưa sẵn sàng"},
@@ -107,7 +107,7 @@ TEST(ExplainService, AvailabilityNamesWhyNothingCanExplain) {
 TEST(ExplainService, LinuxSystemModelSendsLearnersToTheServer) {
     Fixture f;
     ExplainService service(f.cache);
-    EXPECT_EQ(service.availability(), ExplainAvailability::unavailable("Thiết bị không hỗ trợ Apple Intelligence"));
+    EXPECT_EQ(service.availability(), ExplainAvailability::unavailable("Máy này không có AI trên thiết bị — đăng nhập để dùng giải thích từ máy chủ"));
     auto drained = drain(service.explain(card()));
     EXPECT_TRUE(drained.texts.empty());
     ASSERT_EQ(drained.end.kind, ExplainStream::Event::Kind::failed);

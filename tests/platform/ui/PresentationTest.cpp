@@ -205,3 +205,152 @@ TEST(HostNavigation, DestinationByItemPushesWhileSetAndBackClearsIt) {
     ui.host().back(ui.find(ui::Kind::navigationStack).key);  // the page's back button
     EXPECT_FALSE(state.weakDeck.has_value());
 }
+
+namespace {
+// A counter per tab, and a log of each tab's appearances and disappearances.
+struct CounterScreen {
+    std::string name{};
+    std::shared_ptr<std::vector<std::string>> log{};
+    struct State { int count = 0; };
+    ui::View body(State& s) const {
+        using namespace ui;
+        auto log = this->log;
+        auto name = this->name;
+        return Button(name + " " + std::to_string(s.count), [&s] { ++s.count; })
+            .onAppear([log, name] { log->push_back("appear " + name); })
+            .onDisappear([log, name] { log->push_back("disappear " + name); });
+    }
+};
+
+struct ManyTabs {
+    int count = 6;
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+    struct State { int selection = 0; };
+    ui::View body(State& s) const {
+        using namespace ui;
+        std::vector<View> tabs;
+        for (int i = 0; i < count; ++i)
+            tabs.push_back(View(CounterScreen{.name = "tab" + std::to_string(i), .log = log})
+                               .tabItem("Tab " + std::to_string(i), "star")
+                               .tag(i));
+        return TabView<int>(bind(s.selection), std::move(tabs));
+    }
+};
+}  // namespace
+
+TEST(HostNavigation, TabsKeepTheirStateAndAppearAgainWhenSelected) {
+    velmarin::testing::TestRuntime rt;
+    ManyTabs tabs{.count = 3};
+    ui::Inspector ui{tabs};
+    ui.tap("tab0 0");
+    ui.tap("tab0 1");
+    const auto& tabView = ui.find(ui::Kind::tabView);
+    ui.select(tabView, 2);
+    ui.tap("tab2 0");
+    ui.select(ui.find(ui::Kind::tabView), 0);
+    EXPECT_TRUE(ui.hasText("tab0 2")) << "the first tab's count survived the switch";
+    ui.select(ui.find(ui::Kind::tabView), 2);
+    EXPECT_TRUE(ui.hasText("tab2 1"));
+    EXPECT_EQ(*tabs.log, (std::vector<std::string>{"appear tab0", "disappear tab0", "appear tab2", "disappear tab2",
+                                                   "appear tab0", "disappear tab0", "appear tab2"}));
+}
+
+TEST(HostNavigation, TheMoreListSelectsAnOverflowTabAndAnOutsideSelectionClosesIt) {
+    velmarin::testing::TestRuntime rt;
+    ui::Inspector ui{ManyTabs{}};
+    const std::size_t more = 6;  // one past the last tab
+    ui.select(ui.find(ui::Kind::tabView), more);
+    EXPECT_TRUE(ui.find(ui::Kind::tabView).moreListShown);
+    EXPECT_FALSE(ui.hasText("tab0 0")) << "the list covers the selected tab";
+    ui.select(ui.find(ui::Kind::tabView), 5);
+    EXPECT_FALSE(ui.find(ui::Kind::tabView).moreListShown);
+    ui.tap("tab5 0");
+    ui.select(ui.find(ui::Kind::tabView), more);
+    ui.state<ManyTabs::State>(ui.host().root()).selection = 0;  // a deep link, say
+    ui.render();
+    EXPECT_FALSE(ui.find(ui::Kind::tabView).moreListShown);
+    ui.select(ui.find(ui::Kind::tabView), 5);
+    EXPECT_TRUE(ui.hasText("tab5 1")) << "an overflow tab keeps its state too";
+}
+
+TEST(HostPresentation, EscapeAndTheBackdropCloseASheetUnlessItSaysOtherwise) {
+    velmarin::testing::TestRuntime rt;
+    struct Sheets {
+        struct State {
+            bool plain = false, locked = false, alert = false;
+            int dismissed = 0;
+            std::vector<std::string> log;
+        };
+        ui::View body(State& s) const {
+            using namespace ui;
+            return VStack({Text("Gốc")})
+                .sheet(bind(s.plain), Text("Thường"), {}, [&s] { ++s.dismissed; })
+                .sheet(bind(s.locked), Text("Đang ghi").interactiveDismissDisabled())
+                .alert("Bỏ thay đổi?", bind(s.alert),
+                       {Button("Huỷ", [&s] { s.log.push_back("cancel"); }, ButtonRole::cancel),
+                        Button("Bỏ", [&s] { s.log.push_back("discard"); }, ButtonRole::destructive)});
+        }
+    };
+    ui::Inspector ui{Sheets{}};
+    auto& s = ui.state<Sheets::State>(ui.host().root());
+    s.plain = true;
+    ui.render();
+    EXPECT_TRUE(ui.pressKey("escape"));
+    EXPECT_FALSE(s.plain);
+    EXPECT_EQ(s.dismissed, 1) << "closing runs the sheet's dismiss handler";
+    s.plain = true;
+    ui.render();
+    EXPECT_TRUE(ui.tapBackdrop());
+    EXPECT_FALSE(s.plain);
+
+    s.locked = true;
+    ui.render();
+    EXPECT_FALSE(ui.pressKey("escape"));
+    EXPECT_FALSE(ui.tapBackdrop());
+    EXPECT_TRUE(s.locked) << "interactive dismissal is off";
+
+    s.locked = false;
+    s.alert = true;
+    ui.render();
+    EXPECT_TRUE(ui.pressKey("escape"));
+    EXPECT_FALSE(s.alert);
+    EXPECT_EQ(s.log, std::vector<std::string>{"cancel"}) << "Escape or the backdrop answer an alert with its cancel button";
+}
+
+TEST(HostLifecycle, UserActivitiesAreRecordedWhileShownAndActive) {
+    velmarin::testing::TestRuntime rt;
+    struct Reviewing {
+        struct State { bool active = true; std::string card = "vocab:食べる"; bool covered = false; };
+        ui::View body(State& s) const {
+            using namespace ui;
+            return NavigationStack(Text("Thẻ")
+                                       .userActivity("app.velmarin.study", s.active,
+                                                     [&s](UserActivity& activity) {
+                                                         activity.title = "Ôn tập · JLPT N5";
+                                                         activity.userInfo["itemKey"] = s.card;
+                                                         activity.userInfo["index"] = std::int64_t{3};
+                                                         activity.isEligibleForHandoff = true;
+                                                     })
+                                       .navigationDestination(bind(s.covered), Text("Trên cùng")));
+        }
+    };
+    ui::Inspector ui{Reviewing{}};
+    auto& s = ui.state<Reviewing::State>(ui.host().root());
+    ASSERT_EQ(ui.userActivities().size(), 1u);
+    const auto& record = ui.userActivities()[0];
+    EXPECT_EQ(record.type, "app.velmarin.study");
+    EXPECT_EQ(record.activity.title, "Ôn tập · JLPT N5");
+    EXPECT_EQ(std::get<std::string>(record.activity.userInfo.at("itemKey")), "vocab:食べる");
+    EXPECT_EQ(std::get<std::int64_t>(record.activity.userInfo.at("index")), 3);
+    EXPECT_TRUE(record.activity.isEligibleForHandoff);
+    s.card = "";
+    ui.render();
+    EXPECT_EQ(std::get<std::string>(ui.userActivities()[0].activity.userInfo.at("itemKey")), "") << "refreshed every render";
+    s.covered = true;
+    ui.render();
+    EXPECT_TRUE(ui.userActivities().empty()) << "a covered screen advertises nothing";
+    s.covered = false;
+    s.active = false;
+    ui.render();
+    EXPECT_TRUE(ui.userActivities().empty());
+}

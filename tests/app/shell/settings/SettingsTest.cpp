@@ -74,7 +74,7 @@ TEST_F(SettingsScreens, PassiveSettingsShowTheStoredValueAndSaveEveryChange) {
     standard().set(PassiveConfigStore::key, nlohmann::json{{"intervalSeconds", 420}, {"dailyCap", 200}});
     openPassive();
     EXPECT_EQ(ui->findId("passive-interval").text, "Mỗi 7 phút") << "a value outside the choices is still named";
-    EXPECT_FALSE(ui->hasText("Nhịp dưới 1 phút có thể bị iOS trì hoãn thông báo."));
+    EXPECT_FALSE(ui->hasText("Nhịp dưới 1 phút sẽ đưa thông báo lên màn hình liên tục."));
     EXPECT_EQ(changes, 0) << "nothing saved before a change";
 
     ui->step(ui->findId("passive-cap"), +1);
@@ -84,9 +84,9 @@ TEST_F(SettingsScreens, PassiveSettingsShowTheStoredValueAndSaveEveryChange) {
     EXPECT_EQ(PassiveConfigStore::load(standard()).dailyCap, 190);
 
     ui->select(ui->findId("passive-interval"), 3);  // 45 s
-    EXPECT_TRUE(ui->hasText("Nhịp dưới 1 phút có thể bị iOS trì hoãn thông báo."));
+    EXPECT_TRUE(ui->hasText("Nhịp dưới 1 phút sẽ đưa thông báo lên màn hình liên tục."));
     ui->select(ui->findId("passive-interval"), 4);  // 60 s
-    EXPECT_FALSE(ui->hasText("Nhịp dưới 1 phút có thể bị iOS trì hoãn thông báo."));
+    EXPECT_FALSE(ui->hasText("Nhịp dưới 1 phút sẽ đưa thông báo lên màn hình liên tục."));
 
     for (int i = 0; i < 3; ++i) ui->step(ui->findId("passive-start"), +1);
     for (int i = 0; i < 20; ++i) ui->step(ui->findId("passive-end"), -1);
@@ -112,7 +112,7 @@ TEST_F(SettingsScreens, MissingPermissionShowsTheWarningWithoutANewPrompt) {
     runtime.runUntilIdle();
     ui->render();
     EXPECT_EQ(ui->texts(ui->findId("passive-permission")).at(0),
-              "Chưa được cấp quyền thông báo — bật trong Cài đặt hệ thống để nhận thẻ khi app ở nền.");
+              "Máy chưa có dịch vụ thông báo của màn hình nền — cần một môi trường desktop có thông báo để nhận thẻ khi app ở nền.");
     EXPECT_EQ(permissions->prompts(), 0);
     EXPECT_EQ(permissions->requests().at(0), (platform::AuthorizationOptions{true, true, true}));
 }
@@ -154,7 +154,7 @@ TEST_F(SettingsScreens, SettingsRowsWriteStraightBack) {
     EXPECT_TRUE(ui->hasId("passive-enabled")) << "the link pushes the passive-learning settings";
     serveUntil([&] {  // its permission check runs to its end
         ui->render();
-        return ui->texts(ui->findId("passive-permission")).at(0).rfind("Chưa được cấp quyền", 0) == 0;
+        return ui->texts(ui->findId("passive-permission")).at(0).rfind("Máy chưa có dịch vụ thông báo", 0) == 0;
     });
 }
 
