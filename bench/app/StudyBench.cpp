@@ -4,6 +4,8 @@
 // rating starts (cache and sync queue on the pool) and the reveal of the next card are left out.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -40,39 +42,52 @@ std::vector<Card> deck(runtime::WallTime now) {
     return cards;
 }
 
-void BM_RatingKeyToNextCardHtml(benchmark::State& state) {
-    const auto home = std::filesystem::temp_directory_path() / ("velmarin-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    ::setenv("VELMARIN_HOME", home.c_str(), 1);
+// The main actor, the model and its home live for the whole process: the model's pool jobs may hop
+// back to the main actor after a run of the benchmark has ended.
+struct Study {
     runtime::ManualClock clock{std::chrono::system_clock::now()};
     runtime::RunLoop loop{clock};
-    runtime::MainActor::install(&loop);
-    {
-        auto model = AppModel::create(std::make_shared<VelmarinAPI>("http://127.0.0.1:9/api/v1"),
-                                      platform::DefaultsStore::inMemory(), platform::DefaultsStore::inMemory());
-        StudyStore store;
-        ui::Host host{Page{.store = &store}};
-        host.put(model);
-        ui::Symbols symbols(ui::nodeModulesFolder() / "lucide-static/icons");
-        ui::HtmlRenderer renderer([&symbols](const std::string& name) { return symbols.svg(name); });
-        std::size_t bytes = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            if (store.remaining() == 0 || !store.phase().isReviewing()) store.start(deck(clock.wallNow()), StudyStore::Mode::flashcard);
-            host.key("space");
-            loop.runUntilIdle();
-            state.ResumeTiming();
+    std::shared_ptr<AppModel> model;
 
-            host.key("3");
-            std::string html = renderer.render(host);
-            bytes = html.size();
-            benchmark::DoNotOptimize(html);
-        }
-        state.counters["html_bytes"] = static_cast<double>(bytes);
-        loop.runUntil([&] { return model->activeTasks() == 0; }, std::chrono::seconds(10));
+    static Study& shared() {
+        static Study* study = [] {
+            const auto home = std::filesystem::temp_directory_path() / "velmarin-bench-study";
+            std::filesystem::remove_all(home);
+            std::filesystem::create_directories(home);
+            ::setenv("VELMARIN_HOME", home.c_str(), 1);
+            auto* made = new Study;
+            runtime::MainActor::install(&made->loop);
+            // A server that is not there: nothing here waits for it.
+            made->model = AppModel::create(std::make_shared<VelmarinAPI>("http://127.0.0.1:9/api/v1"),
+                                           platform::DefaultsStore::inMemory(), platform::DefaultsStore::inMemory());
+            return made;
+        }();
+        return *study;
     }
-    runtime::MainActor::install(nullptr);
-    std::filesystem::remove_all(home);
+};
+
+void BM_RatingKeyToNextCardHtml(benchmark::State& state) {
+    Study& study = Study::shared();
+    StudyStore store;
+    ui::Host host{Page{.store = &store}};
+    host.put(study.model);
+    ui::Symbols symbols(ui::nodeModulesFolder() / "lucide-static/icons");
+    ui::HtmlRenderer renderer([&symbols](const std::string& name) { return symbols.svg(name); });
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (store.remaining() == 0 || !store.phase().isReviewing()) store.start(deck(study.clock.wallNow()), StudyStore::Mode::flashcard);
+        host.key("space");
+        study.loop.runUntilIdle();
+        state.ResumeTiming();
+
+        host.key("3");
+        std::string html = renderer.render(host);
+        bytes = html.size();
+        benchmark::DoNotOptimize(html);
+    }
+    state.counters["html_bytes"] = static_cast<double>(bytes);
+    study.loop.runUntil([&] { return study.model->activeTasks() == 0; }, std::chrono::seconds(10));
 }
 BENCHMARK(BM_RatingKeyToNextCardHtml)->Unit(benchmark::kMicrosecond);
 
