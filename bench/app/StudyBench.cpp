@@ -4,8 +4,6 @@
 // rating starts (cache and sync queue on the pool) and the reveal of the next card are left out.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
