@@ -95,3 +95,50 @@ TEST(HtmlRendererStructure, ATurnedViewShowsItsBackSide) {
     EXPECT_TRUE(contains(turned, "rotate3d(0,1,0,180deg)"));
     EXPECT_FALSE(contains(turned, "backface-visibility")) << "the platform draws the back mirrored, not hidden";
 }
+
+TEST(HtmlRendererTabs, MoreThanFiveTabsOverflowIntoMoreOnlyWhenCompact) {
+    velmarin::testing::TestRuntime rt;
+    struct Tabs {
+        int selection = 6;
+        ui::View body() const {
+            std::vector<ui::View> tabs;
+            for (int i = 0; i < 7; ++i)
+                tabs.push_back(ui::Text("màn " + std::to_string(i)).tabItem("Tab " + std::to_string(i), "star").tag(i));
+            return ui::NavigationStack(ui::TabView<int>(ui::constant(selection), std::move(tabs)));
+        }
+    };
+    auto count = [](const std::string& html, const std::string& needle) {
+        std::size_t n = 0;
+        for (auto at = html.find(needle); at != std::string::npos; at = html.find(needle, at + 1)) ++n;
+        return n;
+    };
+    ui::Host host{Tabs{}};
+    const ui::HtmlRenderer renderer;
+    for (auto sizeClass : {std::optional<ui::SizeClass>{}, std::optional(ui::SizeClass::compact)}) {
+        host.setSizeClass(sizeClass);
+        const std::string html = renderer.render(host);
+        const std::string bar = html.substr(html.find("<nav class=\"tabbar"));
+        EXPECT_EQ(count(bar, "<button"), 5u) << "four tabs and Thêm";
+        EXPECT_TRUE(contains(bar, "data-sel=\"7\" class=\"on\"><span class=\"ic\"></span><span class=\"t\">Thêm"))
+            << "an overflow tab selects Thêm";
+        EXPECT_TRUE(contains(html, "màn 6"));
+    }
+    host.setSizeClass(ui::SizeClass::regular);
+    const std::string wide = renderer.render(host);
+    EXPECT_EQ(count(wide.substr(wide.find("<nav class=\"tabbar")), "<button"), 7u) << "a regular width shows every tab";
+    EXPECT_FALSE(contains(wide, "Thêm"));
+}
+
+TEST(HtmlRendererRows, FormRowsStandInBoxesAndTextsThatMayShrinkAreMarked) {
+    velmarin::testing::TestRuntime rt;
+    bool on = true;
+    const std::string html = htmlOf(ui::Form({
+        ui::Section(ui::Text("Tài khoản").tracking(1.2), {ui::Text("Học viên"), ui::When(false, ui::Text("ẩn")), ui::Toggle("Nhắc", ui::bind(on))}),
+        ui::Section("Thẻ", {ui::Text("食べる").minimumScaleFactor(0.5)}),
+    }));
+    EXPECT_TRUE(contains(html, "<div class=\"sec-h v\"><span class=\"t\" style=\"letter-spacing:1.2px;\">Tài khoản</span></div>"));
+    std::size_t rows = 0;
+    for (auto at = html.find("class=\"row h\""); at != std::string::npos; at = html.find("class=\"row h\"", at + 1)) ++rows;
+    EXPECT_EQ(rows, 3u) << "an empty slot makes no row";
+    EXPECT_TRUE(contains(html, "data-fit=\"0.5\""));
+}
