@@ -4,6 +4,7 @@
 
 #include "app/AppModel.h"
 #include "runtime/MainActor.h"
+#include "screens/StudyView.h"
 #include "shell/ModelTasks.h"
 #include "shell/auth/AuthView.h"
 #include "shell/design/VLMotion.h"
@@ -184,9 +185,8 @@ View RootView::sidebarRows(State& s) const {
     return List(std::move(sections));
 }
 
-View RootView::detail([[maybe_unused]] State& s, AppSection section) const {
-    if (section == AppSection::study)
-        return SectionPlaceholder{.section = AppSection::study, .title = "Ôn tập"};  // the study screen on s.studyStore
+View RootView::detail(State& s, AppSection section) const {
+    if (section == AppSection::study) return StudyView{.store = s.studyStore.get(), .title = "Ôn tập"};
     return appSectionView(section);
 }
 

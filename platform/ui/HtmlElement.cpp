@@ -127,6 +127,19 @@ void collectToolbar(const Node& node, std::vector<const View*>& items) {
     for (const auto& child : node.children) collectToolbar(child.node(), items);
 }
 
+bool drawsOwnBox(const Node& node) {
+    for (const auto& m : node.modifiers) {
+        if (std::holds_alternative<mod::Padding>(m) || std::holds_alternative<mod::Opacity>(m) ||
+            std::holds_alternative<mod::Offset>(m) || std::holds_alternative<mod::Scale>(m) ||
+            std::holds_alternative<mod::Rotation>(m) || std::holds_alternative<mod::Rotation3D>(m) ||
+            std::holds_alternative<mod::Background>(m) || std::holds_alternative<mod::Overlay>(m) ||
+            std::holds_alternative<mod::ClipShape>(m) || std::holds_alternative<mod::ShadowMod>(m) ||
+            std::holds_alternative<mod::GlassEffect>(m))
+            return true;
+    }
+    return false;
+}
+
 // What a view's content takes along an axis, before its own frames: spacers, shapes, fields,
 // switches, linear progress, scroll views, lists, forms and navigation containers take all the room
 // offered, as on the platform; a stack holding such a view grows with it.

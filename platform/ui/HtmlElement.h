@@ -45,6 +45,11 @@ const char* styleClass(BuiltinButtonStyle style);
 const std::string* navigationTitle(const Node& node);
 void collectToolbar(const Node& node, std::vector<const View*>& items);
 
+// A group or component otherwise passes its content through without an element of its own (CSS
+// display: contents), which draws none of its padding, opacity, transforms, layers, clipping, shadow or
+// glass: with any of those it needs a box.
+bool drawsOwnBox(const Node& node);
+
 // Views that take all the room offered along an axis ('h' or 'v'), as the platform's spacers, shapes
 // and infinite frames do; a stack holding such a view grows with it. Cached per render.
 using GreedyCache = std::unordered_map<const Node*, std::uint8_t>;

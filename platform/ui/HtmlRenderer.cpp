@@ -179,7 +179,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             break;
         }
         case Kind::group: case Kind::component:
-            e.cls = "g";
+            e.cls = !drawsOwnBox(n) ? "g" : parentAxis == 'h' ? "h" : "w";
             content = childrenAlong(parentAxis);
             break;
         case Kind::spacer:
@@ -523,7 +523,6 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 } else if constexpr (std::is_same_v<M, mod::Rotation3D>) {
                     e.transforms.push_back("perspective(" + px(mod.perspective > 0 ? 1000 / mod.perspective : 1000) + ") rotate3d(" + num(mod.axisX) + "," +
                                            num(mod.axisY) + "," + num(mod.axisZ) + "," + num(mod.degrees) + "deg)");
-                    e.style += "backface-visibility:hidden;";
                     e.moved = true;
                 } else if constexpr (std::is_same_v<M, mod::GlassEffect>) {
                     e.cls += " glass";

@@ -152,7 +152,7 @@ try {
     await byId('auth-email').fill('hoa@velmarin.app');
     await byId('auth-password').fill('matkhau-123');
     await byId('auth-submit').click();
-    await byId('placeholder-study').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor({ timeout: 8000 });
     assert(await page.locator('nav.tabbar button').count() === 5, 'four tabs and "Thêm"');
     await byId('status-accessory').waitFor({ timeout: 3000 });
     await shot('study-narrow');
@@ -164,7 +164,7 @@ try {
     await openSection('Kaiwa');
     await byId('placeholder-dialogue').waitFor({ timeout: 3000 });
     await byId('status-accessory').click();
-    await byId('placeholder-study').waitFor({ timeout: 3000 });
+    await byId('study-start').waitFor({ timeout: 3000 });
   });
 
   await check('a deep link from `velmarin open` selects its section; other links are refused', async () => {

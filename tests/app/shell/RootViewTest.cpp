@@ -40,7 +40,10 @@ protected:
         const auto& order = iOSTabs();
         ui->select(tabs, std::find(order.begin(), order.end(), section) - order.begin());
     }
-    bool showing(AppSection section) const { return ui->hasId("placeholder-" + std::string(rawValue(section))); }
+    bool showing(AppSection section) const {
+        if (section == AppSection::study) return ui->hasId("study-screen");
+        return ui->hasId("placeholder-" + std::string(rawValue(section)));
+    }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
     std::string statusTitle() const { return ui->texts(ui->findId("status-title")).at(0); }
 

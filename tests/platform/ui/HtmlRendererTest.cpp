@@ -75,6 +75,27 @@ TEST(HtmlRendererStructure, ModifiersApplyInOrder) {
     EXPECT_TRUE(contains(outside, "<div class=\"w\" style=\"padding:8px 8px 8px 8px;\"><span class=\"t\" style=\"position:relative;isolation:isolate;\">"));
 }
 
+TEST(HtmlRendererStructure, AComponentOrGroupThatIsDrawnOrMovedGetsABox) {
+    velmarin::testing::TestRuntime rt;
+    struct Face {
+        ui::View body() const { return ui::Text("face"); }
+    };
+    // Passed through: no box of its own.
+    EXPECT_TRUE(contains(htmlOf(ui::View(Face{}).accessibilityIdentifier("f")), "<div class=\"g\" data-testid=\"f\">"));
+    // Made transparent, moved or padded: a box that can carry it, laid out along its parent.
+    const std::string faded = htmlOf(ui::ZStack({ui::View(Face{}).opacity(0), ui::Text("other")}));
+    EXPECT_TRUE(contains(faded, "<div class=\"w\" style=\"opacity:0;")) << faded;
+    const std::string row = htmlOf(ui::HStack({ui::Group({ui::Text("a"), ui::Text("b")}).padding(4)}));
+    EXPECT_TRUE(contains(row, "<div class=\"h\" style=\"padding:4px 4px 4px 4px;")) << row;
+}
+
+TEST(HtmlRendererStructure, ATurnedViewShowsItsBackSide) {
+    velmarin::testing::TestRuntime rt;
+    const std::string turned = htmlOf(ui::Text("back").rotation3DEffect(180, 0, 1, 0));
+    EXPECT_TRUE(contains(turned, "rotate3d(0,1,0,180deg)"));
+    EXPECT_FALSE(contains(turned, "backface-visibility")) << "the platform draws the back mirrored, not hidden";
+}
+
 TEST(HtmlRendererTabs, MoreThanFiveTabsOverflowIntoMoreOnlyWhenCompact) {
     velmarin::testing::TestRuntime rt;
     struct Tabs {

@@ -1,0 +1,130 @@
+#include "screens/SessionSummaryView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppModel.h"
+#include "models/CurrentTime.h"
+#include "runtime/Task.h"
+#include "shell/components/RatingBar.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+int SessionSummaryView::accuracy(const std::vector<Rating>& ratings) {
+    if (ratings.empty()) return 0;
+    const auto remembered = std::count_if(ratings.begin(), ratings.end(), [](Rating r) { return r != Rating::again; });
+    return static_cast<int>(std::lround(static_cast<double>(remembered) * 100.0 / static_cast<double>(ratings.size())));
+}
+
+std::string SessionSummaryView::accuracyLabel(const std::vector<Rating>& ratings) {
+    return ratings.empty() ? "—" : std::to_string(accuracy(ratings)) + "%";
+}
+
+View SessionSummaryView::body(State& s) const {
+    const SessionSummaryView self = *this;
+    AppModel& app = environment<AppModel>();
+    auto buttonText = [](const std::string& text) {
+        return Text(text).font(VLType::body.weight(Weight::semibold)).frame({.maxWidth = infinity}).padding(Edges::vertical, 10);
+    };
+    return ScrollView({
+        VStack({.spacing = 32}, {
+            Spacer(24),
+            stamp(),
+            VStack({.spacing = 4}, {
+                Text("Hoàn thành phiên ôn tập")
+                    .font(Font::system(24, Weight::semibold, FontDesign::serif))
+                    .foregroundStyle(VLColor::ink),
+                Text("Từng nét chữ ghi sâu, mỗi ngày một bước vững vàng.")
+                    .font(VLType::caption)
+                    .foregroundStyle(VLColor::inkSubtle),
+            }),
+            HStack({.spacing = 16}, {
+                stat(std::to_string(store->doneCount()), "THẺ ĐÃ ÔN").accessibilityIdentifier("summary-done"),
+                stat(std::to_string(store->elapsedMinutes()), "PHÚT").accessibilityIdentifier("summary-minutes"),
+                stat(accuracyLabel(store->ratings()), "ĐỘ CHÍNH XÁC").accessibilityIdentifier("summary-accuracy"),
+            }),
+            distribution(),
+            Button(buttonText("Tiếp tục bộ thẻ mới"), [self, &s, &app] { self.continueWithNewDeck(s, app); })
+                .modifier(vlPrimaryButton())
+                .tint(VLColor::seal)
+                .accessibilityIdentifier("summary-continue"),
+            Button(buttonText("Về trang chủ"), [studied = store] { studied->reset(); })
+                .modifier(vlGlassButton())
+                .accessibilityIdentifier("summary-home"),
+            Spacer(24),
+        })
+            .frame({.maxWidth = 560})
+            .frame({.maxWidth = infinity})
+            .padding(Edges::horizontal, 24),
+    });
+}
+
+View SessionSummaryView::stamp() {
+    return Text("完了")
+        .font(Font::system(44, Weight::bold, FontDesign::serif))
+        .foregroundStyle(VLColor::seal)
+        .padding(16)
+        .overlay(StrokeBorder(RoundedRectangle(8), VLColor::seal, 3))
+        .overlay(VStack({StrokeBorder(RoundedRectangle(4), VLColor::seal, 1)}).padding(3))
+        .rotationEffect(-5);
+}
+
+View SessionSummaryView::stat(const std::string& value, const std::string& caption) {
+    return VStack({.spacing = 4}, {
+               Text(value).font(Font::system(26, Weight::bold, FontDesign::serif)).foregroundStyle(VLColor::seal),
+               Text(caption).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+           })
+        .frame({.maxWidth = infinity})
+        .padding(Edges::vertical, 16)
+        .background(Fill(RoundedRectangle(12), VLColor::surface));
+}
+
+// The bar gives each grade a width in proportion to its count. The UI layer offers no reading of the
+// width a view is given, so a grade's segment is drawn as one equal, growing cell per grade given:
+// the cells share the bar's width equally, and a grade's cells stand together.
+View SessionSummaryView::distribution() const {
+    const auto& ratings = store->ratings();
+    std::vector<View> cells, legend;
+    for (Rating rating : kAllRatings) {
+        const auto count = std::count(ratings.begin(), ratings.end(), rating);
+        if (count == 0) continue;
+        if (!cells.empty()) cells.push_back(Fill(Rectangle(), Color::clear()).frame(2, 8));
+        for (std::int64_t i = 0; i < count; ++i) cells.push_back(Fill(Rectangle(), ratingColor(rating)).frame({.height = 8}));
+        legend.push_back(HStack({.spacing = 4}, {
+                             Fill(Circle(), ratingColor(rating)).frame(8, 8),
+                             Text(std::string(label(rating)) + " " + std::to_string(count))
+                                 .font(VLType::caption)
+                                 .foregroundStyle(VLColor::ink),
+                         })
+                             .id(std::string(caseName(rating))));
+    }
+    return VStack({.alignment = HAlign::leading, .spacing = 8}, {
+               Text("Phân bổ đánh giá thẻ").font(VLType::caption.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle),
+               // As wide as it is given (its cells grow) and as high as its cells, 8 points.
+               HStack({.spacing = 0}, std::move(cells))
+                   .clipShape(Capsule())
+                   .accessibilityIdentifier("summary-bar"),
+               HStack({.spacing = 24}, std::move(legend)).accessibilityIdentifier("summary-legend"),
+           })
+        .padding(16)
+        .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+        .background(Fill(RoundedRectangle(16), VLColor::surface));
+}
+
+void SessionSummaryView::continueWithNewDeck(State& s, AppModel& app) const {
+    if (s.continuing) return;
+    s.continuing = true;
+    runtime::spawn([](std::shared_ptr<AppModel> model, StudyStore* store, std::shared_ptr<bool> alive) -> runtime::Task<void> {
+        auto load = model->loadDeck();
+        co_await load;
+        // The summary gone means the store moved on ("Về trang chủ", another start) or the screen went
+        // away with it: the deck is the model's, the session is not started.
+        if (!*alive) co_return;
+        store->start(model->dueQueue().ordered(currentWallTime()), StudyStore::Mode::flashcard);
+    }(app.shared_from_this(), store, s.alive));
+}
+
+}  // namespace velmarin

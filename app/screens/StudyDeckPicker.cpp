@@ -1,0 +1,138 @@
+// StudyView, the deck picker: what the screen shows while its store is idle: the name mark, the level
+// and mode pickers, the start button with its start flow, the quick links, the review-order caption,
+// the offline notice and the corner seal.
+#include "app/AppModel.h"
+#include "models/CurrentTime.h"
+#include "runtime/Task.h"
+#include "screens/StudyView.h"
+#include "shell/components/CardFace.h"
+#include "shell/design/VLEnso.h"
+#include "shell/design/VLMotion.h"
+#include "shell/design/VLTheme.h"
+#include "shell/flow/SectionPlaceholder.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kLevels{
+    {"N5", "N5"}, {"N4", "N4"}, {"N3", "N3"}, {"N2", "N2"}, {"N1", "N1"}};
+
+// Stands for the course's lesson chooser until the course screens exist: it says so and closes.
+struct LessonPickerStandIn {
+    ui::View body() const {
+        return VStack({.spacing = 16}, {
+            View(SectionPlaceholder{.section = AppSection::course, .title = "Theo bài"}),
+            Button("Đóng", [dismiss = environment().dismiss] { dismiss(); }).accessibilityIdentifier("lesson-picker-close"),
+        });
+    }
+};
+
+}  // namespace
+
+View StudyView::deckPicker(State& s, AppModel& app) const {
+    const StudyView self = *this;
+    const bool reduceMotion = environment().reduceMotion;
+    View seal = reduceMotion ? EmptyView()
+                             : View(VLHanko{.glyph = kStudySealGlyph, .size = 30})
+                                   .matchedGeometryEffect(kSealGeometryId, s.sealNS)
+                                   .padding(16)
+                                   .accessibilityIdentifier("picker-seal");
+    return VStack({.spacing = 32}, {
+               Spacer(),
+               ZStack({
+                   View(VLEnso{.size = 210, .opacity = 0.09}),
+                   Text("道").font(VLType::glyph).foregroundStyle(VLColor::seal.opacity(0.9)),
+               })
+                   .modifier(vlAppear(0)),
+               Picker<std::string>("Cấp độ",
+                                   {[&app] { return app.selectedLevel(); }, [&app](std::string level) { app.selectLevel(level); }},
+                                   kLevels)
+                   .pickerStyle(PickerStyle::segmented)
+                   .frame({.maxWidth = 320})
+                   .accessibilityIdentifier("level-picker")
+                   .modifier(vlAppear(1)),
+               Picker<StudyStore::Mode>("Kiểu ôn", bind(s.mode),
+                                        {{StudyStore::Mode::flashcard, "Flashcard"}, {StudyStore::Mode::quiz, "Trắc nghiệm"}})
+                   .pickerStyle(PickerStyle::segmented)
+                   .frame({.maxWidth = 320})
+                   .accessibilityIdentifier("mode-picker")
+                   .modifier(vlAppear(2)),
+               Button(Label(s.loading ? "Đang tải…" : "Bắt đầu ôn tập", "play.fill")
+                          .font(VLType::body.weight(Weight::semibold))
+                          .padding(Edges::horizontal, 32)
+                          .padding(Edges::vertical, 8),
+                      [self, &s, &app] { self.startFlow(s, app); })
+                   .modifier(vlPrimaryButton())
+                   .tint(VLColor::seal)
+                   .disabled(s.loading)
+                   .accessibilityIdentifier("study-start")
+                   .modifier(vlAppear(3)),
+               quickChips(s, app).modifier(vlAppear(4)),
+               Text("Thẻ đến hạn được ưu tiên theo FSRS — sắp quên nhất lên đầu.")
+                   .font(VLType::caption)
+                   .foregroundStyle(VLColor::inkSubtle)
+                   .multilineTextAlignment(TextAlignment::center),
+               When(app.isOfflineDeck(), Label("Ngoại tuyến — đang học từ bộ nhớ cục bộ", "wifi.slash")
+                                             .font(VLType::micro)
+                                             .foregroundStyle(VLColor::ochre)
+                                             .accessibilityIdentifier("offline-notice")),
+               Spacer(),
+           })
+        .padding(24)
+        .overlay(std::move(seal), Alignment{HAlign::trailing, VAlign::top});
+}
+
+View StudyView::quickChips(State& s, AppModel& app) const {
+    // The destinations are built now, with the level selected now. Until the rapid review and the
+    // course screens exist, the links open their sections' placeholders.
+    return HStack({.spacing = 8}, {
+        NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(SectionPlaceholder{.section = AppSection::skim}))
+            .buttonStyle(BuiltinButtonStyle::plain)
+            .accessibilityIdentifier("chip-rapid"),
+        NavigationLink(quickChip("Lộ trình", "map"),
+                       View(SectionPlaceholder{.section = AppSection::course, .title = "JLPT " + app.selectedLevel()}))
+            .buttonStyle(BuiltinButtonStyle::plain)
+            .accessibilityIdentifier("chip-roadmap"),
+        Button(quickChip("Theo bài", "books.vertical"), [&s] { s.lessonPicker = true; })
+            .buttonStyle(BuiltinButtonStyle::plain)
+            .accessibilityIdentifier("chip-lesson"),
+    });
+}
+
+View StudyView::quickChip(const std::string& title, const std::string& icon) {
+    return Label(title, icon)
+        .font(VLType::caption.weight(Weight::semibold))
+        .foregroundStyle(VLColor::ink)
+        .padding(Edges::horizontal, 16)
+        .padding(Edges::vertical, 8)
+        .glassEffect(Glass::regular().tint(VLColor::washi.opacity(0.35)), RoundedRectangle(infinity));
+}
+
+View StudyView::lessonPickerSheet() {
+    return View(LessonPickerStandIn{});
+}
+
+// Runs to its end even when the screen goes away: the deck it loads is the model's. It starts the store
+// only if this start is still the screen's last one and the store is still idle: a lesson picked, a
+// session started elsewhere on a shared store, or the screen gone (its store may be gone with it) since
+// the button was pressed all leave that newer state alone.
+void StudyView::startFlow(State& s, AppModel& app) const {
+    if (s.loading) return;
+    s.loading = true;
+    s.lessonTitle.reset();
+    const std::uint64_t start = ++s.starts;
+    runtime::spawn([](std::shared_ptr<AppModel> model, StudyStore* store, std::shared_ptr<bool> alive, State* state,
+                      std::uint64_t start) -> runtime::Task<void> {
+        auto load = model->loadDeck();
+        co_await load;
+        if (!*alive) co_return;
+        state->loading = false;
+        if (state->starts != start || store->phase().kind != StudyStore::Phase::Kind::idle) co_return;
+        store->start(model->dueQueue().ordered(currentWallTime()), state->mode);
+    }(app.shared_from_this(), store, s.alive, &s, start));
+}
+
+}  // namespace velmarin

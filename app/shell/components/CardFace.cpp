@@ -1,0 +1,81 @@
+#include "shell/components/CardFace.h"
+
+#include "shell/design/VLTheme.h"
+#include "tts/JapaneseTTS.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+std::string CardFace::kindText(CardKind kind) {
+    switch (kind) {
+        case CardKind::vocab: return "Từ vựng";
+        case CardKind::kanji: return "Kanji";
+        case CardKind::grammar: return "Ngữ pháp";
+    }
+    return {};
+}
+
+std::string CardFace::readingLine(const Card& card) { return card.reading == card.expression ? " " : card.reading; }
+
+std::string CardFace::spokenText(const Card& card) { return card.reading.empty() ? card.expression : card.reading; }
+
+View CardFace::body() const {
+    View ending = revealed ? ScrollView({}).accessibilityIdentifier("card-back")
+                           : Text("Chạm để lật").font(VLType::caption).foregroundStyle(VLColor::inkSubtle);
+    return VStack({.spacing = revealed ? 8.0 : 24.0}, {
+               header(),
+               Spacer(0),
+               Text(readingLine(card)).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle),
+               Text(card.expression)
+                   .font(card.kind == CardKind::kanji ? VLType::glyph : VLType::display)
+                   .foregroundStyle(VLColor::ink)
+                   .minimumScaleFactor(0.5)
+                   .accessibilityIdentifier("card-expression"),
+               listenButton(),
+               std::move(ending),
+               Spacer(0),
+           })
+        .padding(24)
+        .frame({.maxWidth = infinity, .minHeight = 380})
+        .modifier(vlPaperCard(16));
+}
+
+View CardFace::header() const {
+    View seal = View(VLHanko{.glyph = kStudySealGlyph, .size = 22});
+    if (sealNS) seal.matchedGeometryEffect(kSealGeometryId, *sealNS);
+    return HStack({
+        When(index.has_value(), Text("THẺ #" + std::to_string(index.value_or(0)))
+                                    .font(VLType::micro.weight(Weight::bold))
+                                    .foregroundStyle(VLColor::inkSubtle)
+                                    .accessibilityIdentifier("card-number")),
+        Spacer(),
+        chip(kindText(card.kind)),
+        chip(card.level),
+        std::move(seal),
+    });
+}
+
+View CardFace::chip(const std::string& text) {
+    return Text(text)
+        .font(VLType::micro.weight(Weight::medium))
+        .foregroundStyle(VLColor::inkSubtle)
+        .padding(Edges::horizontal, 8)
+        .padding(Edges::vertical, 3)
+        .overlay(StrokeBorder(Capsule(), VLColor::ochre.opacity(0.6), 1));
+}
+
+View CardFace::listenButton() const {
+    return Button(Label("Nghe từ", "speaker.wave.2.fill")
+                      .font(VLType::micro.weight(Weight::medium))
+                      .foregroundStyle(VLColor::action)
+                      .padding(Edges::horizontal, 8)
+                      .padding(Edges::vertical, 4)
+                      .overlay(StrokeBorder(Capsule(), VLColor::action.opacity(0.3), 1)),
+                  [text = spokenText(card)] { JapaneseTTS::shared().speak(text, JapaneseTTS::kStandardRate); })
+        .buttonStyle(BuiltinButtonStyle::plain)
+        .accessibilityLabel("Nghe " + card.expression)
+        .accessibilityIdentifier("card-tts-word");
+}
+
+}  // namespace velmarin
