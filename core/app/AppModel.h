@@ -168,7 +168,7 @@ public:
     runtime::Task<std::vector<Card>> hydrateDeck(std::vector<Card> cards);
 
     // --- Accounts ---------------------------------------------------------------------------------
-    // Success: user set, "velmarin_email" stored, one exchange, then (sign-ins only) the signed-in
+    // Success (registrations too): user set, "velmarin_email" stored, one exchange, then the signed-in
     // identity handed to the explanation service and the synced stores. Failure: authError.
     runtime::Task<void> login(std::string email, std::string password);
     runtime::Task<void> loginOAuth(std::string provider, std::string email, std::optional<std::string> name,
@@ -178,11 +178,12 @@ public:
     runtime::Task<void> logout();
 
     // --- Widget ratings ---------------------------------------------------------------------------
-    // Applies the ratings queued by the widget extension: each is reviewed in the vault at the time it
-    // was given and recorded like any other rating; a rating whose card is neither in the deck nor in
-    // the snapshot goes back to the queue for a later drain; one that can never apply (a rating
-    // outside 1 to 4, an item key of no known kind) is dropped with a log line. Runs without
-    // suspending.
+    // Applies the ratings queued by the widget extension, each exactly once even across a crash in the
+    // middle (WidgetReviewQueue): each is reviewed in the vault at the time it was given, counted in
+    // the streak, and its log queued, timed when it was given; the review cache and the deck take the
+    // rated states. A rating whose card is neither in the deck nor in the snapshot goes back to the
+    // queue for a later drain; one that can never apply (a rating outside 1 to 4, an item key of no
+    // known kind) is dropped with a log line. Runs without suspending.
     void drainWidgetReviews();
 
     // --- Progress ---------------------------------------------------------------------------------
@@ -208,10 +209,12 @@ private:
     void applySyncedCards(const std::vector<CardSyncDTO>& cards);
     void applyDeletedCards(const std::vector<std::string>& keys);
 
-    runtime::Task<void> signIn(APIResult<UserDTO> reply, std::string email, bool bindServices);
+    runtime::Task<void> signIn(APIResult<UserDTO> reply, std::string email);
     std::string deviceName() const;
 
     std::vector<Card> vaultDueCards() const;
+    // The last review of every vault row that has one, by item key.
+    std::map<std::string, runtime::WallTime> vaultLastReviews() const;
     std::map<std::string, MemoryState> vaultMemoryMap() const;
 
     void publishDeck(std::vector<Card> cards, bool offline);

@@ -28,7 +28,7 @@ runtime::Task<void> AppModel::login(std::string email, std::string password) {
             return api->login(email, password, deviceId, kDeviceType, name, kOsName);
         });
     auto reply = co_await request;
-    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/true);
+    auto signingIn = signIn(std::move(reply), std::move(email));
     co_await signingIn;
 }
 
@@ -40,22 +40,22 @@ runtime::Task<void> AppModel::loginOAuth(std::string provider, std::string email
             return api->loginOAuth(provider, email, name, token, avatarUrl, deviceId, kDeviceType, device, kOsName);
         });
     auto reply = co_await request;
-    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/true);
+    auto signingIn = signIn(std::move(reply), std::move(email));
     co_await signingIn;
 }
 
-// A registration always asks for N5, whatever level is selected; it sends no device fields and
-// binds no services until the next sign-in or change of gloss language.
+// A registration always asks for N5, whatever level is selected, and sends no device fields; the new
+// learner is then signed in exactly as by a sign-in, so what they save from the first minute syncs.
 runtime::Task<void> AppModel::registerAccount(std::string email, std::string password, std::string name) {
     assign(authError_, std::optional<std::string>(), Property::authError);
     auto request = runtime::onBackground(
         [api = api_, email, password, name] { return api->registerAccount(email, password, name, "N5"); });
     auto reply = co_await request;
-    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/false);
+    auto signingIn = signIn(std::move(reply), std::move(email));
     co_await signingIn;
 }
 
-runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email, bool bindServices) {
+runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email) {
     if (!reply) {
         assign(authError_, std::optional<std::string>(reply.error().errorDescription()), Property::authError);
         co_return;
@@ -64,10 +64,8 @@ runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email
     defaults_->setString(kEmailKey, email);  // exactly as typed
     auto exchange = syncNow();
     co_await exchange;
-    if (bindServices) {
-        auto binding = updateExplainCloud();
-        co_await binding;
-    }
+    auto binding = updateExplainCloud();
+    co_await binding;
 }
 
 runtime::Task<void> AppModel::logout() {

@@ -78,11 +78,15 @@ void SyncStore::loadLocked() {
     pending_ = std::move(stored);
 }
 
-void SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at) {
+bool SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at,
+                        const std::optional<std::string>& id) {
     std::lock_guard lock(mutex_);
     loadLocked();
-    pending_.emplace_back(platform::makeUuid(), itemKey, rating, at);
+    if (id && std::any_of(pending_.begin(), pending_.end(), [&](const SyncReviewLog& log) { return log.id == *id; }))
+        return false;
+    pending_.emplace_back(id ? *id : platform::makeUuid(), itemKey, rating, at);
     persistLocked();
+    return true;
 }
 
 std::size_t SyncStore::pendingCount() const {

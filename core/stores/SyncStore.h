@@ -40,7 +40,10 @@ public:
     SyncStore(std::optional<std::filesystem::path> file, std::shared_ptr<platform::DefaultsStore> defaults);
 
     void load();
-    void enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at);
+    // Queues a log with a new id, or with `id` unless a pending log already has it (a rating that may
+    // have been queued before, by a drain that did not finish). True when queued.
+    bool enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at,
+                 const std::optional<std::string>& id = std::nullopt);
     std::size_t pendingCount() const;
     std::vector<SyncReviewLog> pending() const;
     std::optional<runtime::WallTime> lastSyncedAt() const;
