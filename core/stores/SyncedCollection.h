@@ -7,12 +7,10 @@
 // added would bring back whatever the learner removed since. The collection remembers each removal,
 // with its time, until a successful push has carried the list without it: a merge skips a server
 // record the learner removed unless the server's copy is newer than the removal (changed again on
-// another device). It also remembers which keys the server held after the last exchange: a record
-// that was there then and is absent from a pull now was removed on another device, and leaves this
-// one too instead of being pushed back.
-// Both live beside the list in "<file stem>.sync.json": {"removed": [{"key", "at" (ISO 8601, whole
-// seconds)}], "synced": [key, …]}; the list's own file keeps its format. Without that file the merge
-// only adds, as before it existed.
+// another device). A record absent from a pull is never taken away here: absence also follows a
+// push that raced this device's, and losing the learner's record is worse than keeping one.
+// Removals live beside the list in "<file stem>.sync.json": {"removed": [{"key", "at" (ISO 8601,
+// whole seconds)}]}; the list's own file keeps its format. Without that file the merge only adds.
 //
 // File rules: read once, at construction; an element that does not decode is skipped (logged) and
 // loses only itself; a file that is not a JSON array is moved aside, never overwritten.
@@ -85,7 +83,6 @@ private:
     const std::filesystem::path syncFile_;
     std::vector<Record> records_;
     std::map<std::string, runtime::WallTime> removed_;
-    std::set<std::string> synced_;
     std::shared_ptr<const VelmarinAPI> api_;
     std::optional<std::string> userId_;
     bool fileSettled_ = false;
@@ -139,11 +136,9 @@ void SyncedCollection<Record, Traits>::loadSyncState() {
             if (!at) throw std::invalid_argument("removal without a date");
             removed_[removal.at("key").get<std::string>()] = *at;
         }
-        for (const auto& key : document.at("synced")) synced_.insert(key.get<std::string>());
     } catch (const std::exception& error) {
         // Forgetting it only makes the merge add-only again; keep the file for a look.
         removed_.clear();
-        synced_.clear();
         syncFileSettled_ = setStoreFileAside(syncFile_, Traits::kCategory, error.what());
     }
 }
@@ -169,11 +164,11 @@ void SyncedCollection<Record, Traits>::saveSyncState() {
         syncFileSettled_ = read.status == StoreFileRead::Status::missing || read.status == StoreFileRead::Status::setAside;
         if (!syncFileSettled_) return;
     }
-    if (removed_.empty() && synced_.empty() && !std::filesystem::exists(syncFile_)) return;
+    if (removed_.empty() && !std::filesystem::exists(syncFile_)) return;
     nlohmann::ordered_json removed = nlohmann::ordered_json::array();
     for (const auto& [key, at] : removed_)
         removed.push_back({{"key", key}, {"at", platform::formatIso8601(at, platform::Fraction::without)}});
-    nlohmann::ordered_json document{{"removed", std::move(removed)}, {"synced", synced_}};
+    nlohmann::ordered_json document{{"removed", std::move(removed)}};
     writeStoreFile(syncFile_, document.dump(), Traits::kCategory);
 }
 
@@ -206,17 +201,11 @@ void SyncedCollection<Record, Traits>::configure(std::shared_ptr<const VelmarinA
 template <class Record, class Traits>
 template <class Server>
 void SyncedCollection<Record, Traits>::merge(const std::vector<Server>& serverRecords) {
-    std::set<std::string> onServer;
-    for (const auto& entry : serverRecords) onServer.insert(Traits::serverKey(entry));
-    // By key, first occurrence wins; insertion order kept for the arrangement below. A record the
-    // server held at the last exchange and holds no more was removed elsewhere.
+    // By key, first occurrence wins; insertion order kept for the arrangement below.
     std::vector<Record> merged;
     std::map<std::string, std::size_t> byKey;
-    for (const auto& record : records_) {
-        const std::string key = Traits::key(record);
-        if (synced_.count(key) && !onServer.count(key)) continue;
-        if (byKey.emplace(key, merged.size()).second) merged.push_back(record);
-    }
+    for (const auto& record : records_)
+        if (byKey.emplace(Traits::key(record), merged.size()).second) merged.push_back(record);
     for (const auto& entry : serverRecords) {
         const std::string key = Traits::serverKey(entry);
         if (auto removal = removed_.find(key); removal != removed_.end()) {
@@ -250,8 +239,6 @@ runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Ali
     if (alive.expired() || !pulled) co_return false;
     merge(*pulled);
     const auto carried = removed_;  // what this push tells the server, by leaving it out
-    std::set<std::string> pushedKeys;
-    for (const auto& record : records_) pushedKeys.insert(Traits::key(record));
     auto push = runtime::onBackground([api, userId, outgoing = records_] { return Traits::push(*api, userId, outgoing); });
     auto pushed = co_await push;
     if (alive.expired()) co_return false;
@@ -259,8 +246,7 @@ runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Ali
     // A removal made while the push was on the wire has a later time, or was undone: it stays.
     for (const auto& [key, at] : carried)
         if (auto removal = removed_.find(key); removal != removed_.end() && removal->second == at) removed_.erase(removal);
-    synced_ = std::move(pushedKeys);
-    saveSyncState();
+    if (carried != removed_) saveSyncState();
     co_return true;
 }
 

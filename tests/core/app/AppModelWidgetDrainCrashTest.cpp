@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
@@ -63,6 +64,7 @@ TEST(WidgetDrainCrash, KilledAtRandomPointsEveryRatingIsAppliedExactlyOnce) {
         int status = 0;
         for (;;) {
             if (::waitpid(child, &status, WNOHANG) != 0) break;
+            std::this_thread::yield();  // the child needs the processor more than this loop
             std::error_code error;
             const auto size = std::filesystem::file_size(queued, error);
             if (threshold == 0 || (!error && size >= threshold)) {
@@ -83,6 +85,7 @@ TEST(WidgetDrainCrash, KilledAtRandomPointsEveryRatingIsAppliedExactlyOnce) {
         EXPECT_FALSE(std::filesystem::exists(WidgetReviewQueue::url()));
         EXPECT_FALSE(std::filesystem::exists(WidgetReviewQueue::drainingURL()));
         SyncStore sync(queued, platform::DefaultsStore::inMemory());
+        sync.load();
         const auto logs = sync.pending();
         ASSERT_EQ(logs.size(), std::size_t(kRatings));
         std::set<std::pair<std::string, double>> distinct;
