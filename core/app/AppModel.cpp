@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/AccountFolder.h"
 #include "ai/ExplainCache.h"
 #include "ai/ExplainService.h"
 #include "models/CurrentTime.h"
@@ -20,7 +21,6 @@ using platform::Log;
 
 namespace {
 constexpr const char* kLogCategory = "app-model";
-constexpr const char* kVaultFileName = "user_vault.sqlite";
 }  // namespace
 
 std::string_view rawValue(AppModel::SyncStatus status) {
@@ -52,20 +52,10 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
                    std::shared_ptr<platform::DefaultsStore> standardDefaults)
     : api_(api ? std::move(api) : std::make_shared<VelmarinAPI>()),
       defaults_(std::move(defaults)),
-      reviewCache_(std::make_shared<ReviewCache>()),
-      sync_(std::make_shared<SyncStore>(std::nullopt, standardDefaults)),
-      examHistory_(std::make_shared<ExamHistory>()),
-      explainCache_(std::make_shared<ExplainCache>(std::nullopt, runtime::MainActor::clock())),
-      explain_(std::make_shared<ExplainService>(explainCache_)),
-      wrongBook_(std::make_unique<WrongAnswerBook>()),
-      savedItems_(std::make_unique<SavedItemsStore>()),
-      streak_(std::make_unique<StreakStore>(standardDefaults)) {
+      standardDefaults_(std::move(standardDefaults)) {
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
-
-    auto vault = NativeCore::initializeVault(platform::AppPaths::appFolder() / kVaultFileName);
-    if (!vault) Log::error(kLogCategory, "vault not opened, studying without it: " + vault.error().message);
 
     glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
     selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or("N5");
@@ -75,13 +65,43 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
         deviceId_ = platform::makeUuid();
         defaults_->setString(kDeviceIdKey, deviceId_);
     }
+
+    // The learner last signed in is the one most likely to sign in again, and owns whatever study
+    // data was kept before each account had a folder.
+    const auto lastEmail = defaults_->string(kEmailKey);
+    const std::filesystem::path study = lastEmail ? accountFolder(*lastEmail) : signedOutFolder();
+    auto settings = platform::DefaultsStore::atFile(study / kAccountSettingsFileName);
+    adoptLegacyStudyData(study, *standardDefaults_, *settings);
+    openStudyData(study);
 }
 
 AppModel::~AppModel() = default;
 
-void AppModel::start() { spawnRetained(bootstrapStores()); }
+void AppModel::openStudyData(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) Log::error(kLogCategory, "study folder not created: " + error.message());
+    studyFolder_ = folder;
+    auto settings = platform::DefaultsStore::atFile(folder / kAccountSettingsFileName);
+    reviewCache_ = std::make_shared<ReviewCache>(folder / "review_cache.json");
+    sync_ = std::make_shared<SyncStore>(folder / "pending_sync.json", settings);
+    examHistory_ = std::make_shared<ExamHistory>(folder / "exam_history.json");
+    explainCache_ = std::make_shared<ExplainCache>(folder / "explain_cache.json", runtime::MainActor::clock());
+    explain_ = std::make_shared<ExplainService>(explainCache_);
+    SavedItemsStore::SpotlightReindex reindex;
+    if (savedItems_) reindex = savedItems_->spotlightReindex();
+    wrongBook_ = std::make_unique<WrongAnswerBook>(folder);
+    savedItems_ = std::make_unique<SavedItemsStore>(folder);
+    if (reindex) savedItems_->setSpotlightReindex(std::move(reindex));
+    streak_ = std::make_unique<StreakStore>(settings);
 
-runtime::Task<void> AppModel::bootstrapStores() {
+    auto vault = NativeCore::initializeVault(folder / kVaultFileName);
+    if (!vault) Log::error(kLogCategory, "vault not opened, studying without it: " + vault.error().message);
+}
+
+void AppModel::start() { spawnRetained(loadStores()); }
+
+runtime::Task<void> AppModel::loadStores() {
     // One store after the other, each on the pool: the main actor never reads a file.
     auto cacheLoad = runtime::onBackground([cache = reviewCache_] { cache->load(); });
     co_await cacheLoad;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "ai/ExplainService.h"
+#include "app/AccountFolder.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -62,6 +63,18 @@ runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email
     }
     assign(user_, std::optional<UserDTO>(std::move(*reply)), Property::user);
     defaults_->setString(kEmailKey, email);  // exactly as typed
+    // The folder goes by the e-mail as typed, like the last sign-in kept above (accountFolder ignores
+    // case and blanks), so the next start opens the folder this sign-in does.
+    if (const auto folder = accountFolder(email); folder != studyFolder_) {
+        openStudyData(folder);
+        if (!dueQueue_.cards.empty()) {  // the cards and memories of the learner before are not this one's
+            setDueQueue(DueQueue{});
+            callDeckChanged(dueQueue_.cards);
+        }
+        assign(isOfflineDeck_, false, Property::isOfflineDeck);
+        auto loading = loadStores();
+        co_await loading;
+    }
     auto exchange = syncNow();
     co_await exchange;
     auto binding = updateExplainCloud();

@@ -70,6 +70,7 @@ public:
 
     // Passive learning installs the Spotlight index here; until then nothing is indexed.
     void setSpotlightReindex(SpotlightReindex reindex) { collection_.setOnSaved(std::move(reindex)); }
+    const SpotlightReindex& spotlightReindex() const { return collection_.onSaved(); }
 
     const std::filesystem::path& file() const { return collection_.file(); }
     bool isSyncing() const { return collection_.isSyncing(); }

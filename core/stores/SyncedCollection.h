@@ -67,6 +67,7 @@ public:
 
     // Heard after every save, with the list as saved.
     void setOnSaved(OnSaved onSaved) { onSaved_ = std::move(onSaved); }
+    const OnSaved& onSaved() const { return onSaved_; }
 
     const std::filesystem::path& file() const { return file_; }
     bool isSyncing() const { return loop_.syncing(); }

@@ -12,10 +12,10 @@
 
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
+#include "app/AccountFolder.h"
 #include "native/NativeCore.h"
 #include "passive/WidgetReviewQueue.h"
 #include "stores/SyncStore.h"
-#include "system/AppPaths.h"
 #include "system/DateCoding.h"
 
 using namespace velmarin;
@@ -55,7 +55,7 @@ TEST(WidgetDrainCrash, KilledAtRandomPointsEveryRatingIsAppliedExactlyOnce) {
         HomeOverride home;  // the children inherit it
         for (int i = 0; i < kRatings; ++i)
             WidgetReviewQueue::append({cardKey(i % kCards), 1 + i % 4, platform::fromSecondsSince1970(kFirstRating + i * 7)});
-        const auto queued = platform::AppPaths::appFolder() / "pending_sync.json";
+        const auto queued = signedOutFolder() / "pending_sync.json";  // the data open before any sign-in
 
         // The first life is killed once its queue file holds a random share of the logs (or at once).
         const std::uintmax_t threshold = std::uniform_int_distribution<std::uintmax_t>(0, 200 * 110)(random);
@@ -92,7 +92,7 @@ TEST(WidgetDrainCrash, KilledAtRandomPointsEveryRatingIsAppliedExactlyOnce) {
         for (const auto& log : logs) distinct.emplace(log.itemKey, platform::secondsSince1970(log.reviewedAt));
         EXPECT_EQ(distinct.size(), std::size_t(kRatings)) << "a rating queued twice";
 
-        ASSERT_TRUE(NativeCore::initializeVault(platform::AppPaths::appFolder() / "user_vault.sqlite"));
+        ASSERT_TRUE(NativeCore::initializeVault(signedOutFolder() / kVaultFileName));
         auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
         ASSERT_TRUE(rows);
         ASSERT_EQ(rows->size(), std::size_t(kCards));
