@@ -12,6 +12,7 @@
 #include "stores/SyncStore.h"
 #include "stores/WrongAnswerBook.h"
 #include "system/AppPaths.h"
+#include "system/AtomicFile.h"
 #include "system/Log.h"
 #include "system/Uuid.h"
 
@@ -95,8 +96,34 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
     if (reindex) savedItems_->setSpotlightReindex(std::move(reindex));
     streak_ = std::make_unique<StreakStore>(settings);
 
-    auto vault = NativeCore::initializeVault(folder / kVaultFileName);
-    if (!vault) Log::error(kLogCategory, "vault not opened, studying without it: " + vault.error().message);
+    openVault(folder / kVaultFileName);
+}
+
+// A vault that cannot be opened would fail again at every start: it is set aside like any damaged
+// file (its journal with it) and a new one begins, and the learner is told.
+void AppModel::openVault(const std::filesystem::path& file) {
+    auto vault = NativeCore::initializeVault(file);
+    if (vault) {
+        assign(vaultNotice_, std::optional<std::string>(), Property::vaultNotice);
+        return;
+    }
+    Log::error(kLogCategory, "vault not opened: " + vault.error().message);
+    if (!std::filesystem::exists(file)) return;  // nothing to set aside: studying without a vault
+    auto aside = platform::moveAside(file);
+    if (!aside) {
+        Log::error(kLogCategory, "vault not moved aside, studying without it: " + aside.error().message);
+        return;
+    }
+    for (const char* journal : {"-wal", "-shm"}) {
+        auto companion = std::filesystem::path(file.string() + journal);
+        std::error_code error;
+        if (std::filesystem::exists(companion)) std::filesystem::rename(companion, aside->string() + journal, error);
+        if (error) Log::error(kLogCategory, "vault journal not moved aside: " + error.message());
+    }
+    Log::error(kLogCategory, "unusable vault kept as " + aside->filename().string());
+    vault = NativeCore::initializeVault(file);
+    if (!vault) Log::error(kLogCategory, "new vault not opened, studying without it: " + vault.error().message);
+    assign(vaultNotice_, std::optional<std::string>(kVaultSetAsideNotice), Property::vaultNotice);
 }
 
 void AppModel::start() { spawnRetained(loadStores()); }

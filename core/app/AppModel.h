@@ -73,7 +73,7 @@ public:
     enum class SyncStatus { idle, syncing, synced, error };
     enum class Property {
         user, authError, glossLang, selectedLevel, dueQueue, isOfflineDeck, onDeckChanged,
-        syncStatus, lastSyncedAt, pendingSyncCount,
+        syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice,
     };
     using DeckChanged = std::function<void(const std::vector<Card>&)>;
     using Observer = std::function<void(Property)>;
@@ -93,6 +93,8 @@ public:
     static constexpr const char* kSelectedLevelKey = "velmarin_selected_level";
     static constexpr const char* kDeviceIdKey = "velmarin_device_id";
     static constexpr const char* kEmailKey = "velmarin_email";
+    static constexpr const char* kVaultSetAsideNotice =
+        "Dữ liệu học trên máy này bị hỏng nên đã được cất riêng; ứng dụng đã tạo một kho dữ liệu mới.";
 
     // api: none builds a client on VelmarinAPI::configuredBase() (production, or VELMARIN_SERVER_URL).
     // standardDefaults: where versions before account folders kept the streak and the last sync time
@@ -123,6 +125,9 @@ public:
     const std::optional<runtime::WallTime>& lastSyncedAt() const { return lastSyncedAt_; }
     std::int64_t pendingSyncCount() const { return pendingSyncCount_; }
     const std::string& deviceId() const { return deviceId_; }
+    // Set when the open account's vault could not be opened and was set aside for a new one; the page
+    // shows it. None while the vault opened as it was.
+    const std::optional<std::string>& vaultNotice() const { return vaultNotice_; }
 
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
@@ -204,6 +209,7 @@ private:
     void start();
     // Builds the stores over `folder` and opens its vault; loading is loadStores's.
     void openStudyData(const std::filesystem::path& folder);
+    void openVault(const std::filesystem::path& file);
     runtime::Task<void> loadStores();
     runtime::Task<void> updateExplainCloud();
 
@@ -265,6 +271,7 @@ private:
     SyncStatus syncStatus_ = SyncStatus::idle;
     std::optional<runtime::WallTime> lastSyncedAt_;
     std::int64_t pendingSyncCount_ = 0;
+    std::optional<std::string> vaultNotice_;
     runtime::Debouncer syncPush_{kSyncDebounce};
     PassiveSurfaces surfaces_;
     std::map<std::uint64_t, Observer> observers_;

@@ -10,6 +10,7 @@
 #include "stores/ReviewCache.h"
 #include "stores/StreakStore.h"
 #include "stores/SyncStore.h"
+#include "native/NativeCore.h"
 #include "system/AppPaths.h"
 
 using namespace velmarin;
@@ -152,4 +153,31 @@ TEST(AccountFolder, EveryEmailHasAFolderOfItsOwnInsideTheAccountsFolder) {
         EXPECT_EQ(accountFolder(c.email), accounts / c.folder);
     }
     EXPECT_NE(accountFolder("a.b@x"), accountFolder("a%2Eb@x"));
+}
+
+TEST_F(AccountsApart, AVaultThatCannotBeOpenedIsSetAsideAndTheLearnerIsTold) {
+    const auto vault = signedOutFolder() / kVaultFileName;
+    std::filesystem::create_directories(vault.parent_path());
+    const std::string damaged(4096, 'x');
+    writeText(vault, damaged);
+
+    makeModel();
+    ASSERT_TRUE(model->vaultNotice());
+    EXPECT_EQ(*model->vaultNotice(), AppModel::kVaultSetAsideNotice);
+    EXPECT_TRUE(NativeCore::vaultReady());
+    std::size_t aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(vault.parent_path()))
+        if (entry.path().filename().string().starts_with("user_vault.sqlite.corrupt-")) {
+            ++aside;
+            EXPECT_EQ(readText(entry.path()), damaged);
+        }
+    EXPECT_EQ(aside, 1u);
+
+    // The new vault works, and the next start opens it without a word.
+    runTask(runtime, model->loadDeck());
+    EXPECT_EQ(model->progressStats(std::nullopt).total, std::int64_t(model->dueQueue().cards.size()));
+    settle();
+    model.reset();
+    makeModel();
+    EXPECT_EQ(model->vaultNotice(), std::nullopt);
 }
