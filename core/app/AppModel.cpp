@@ -140,7 +140,9 @@ runtime::Task<void> AppModel::loadStores() {
     co_await explanationsLoad;
     auto queueState = runtime::onBackground(
         [sync = sync_] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
+    const std::shared_ptr<SyncStore> loaded = sync_;
     auto [last, count] = co_await queueState;
+    if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
 }

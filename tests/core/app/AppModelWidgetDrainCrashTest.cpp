@@ -27,6 +27,23 @@ constexpr int kCards = 20;
 constexpr int kRatings = 200;
 constexpr double kFirstRating = 1765360800.5;
 
+// The kill lands in a process, not in the machine: what survives a SIGKILL is the same in memory-backed
+// files, where the drains' many fsyncs cost nothing.
+class MemoryBackedTemp {
+public:
+    MemoryBackedTemp() {
+        if (const char* previous = std::getenv("TMPDIR")) previous_ = previous;
+        if (std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~MemoryBackedTemp() {
+        if (previous_) ::setenv("TMPDIR", previous_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
 std::string cardKey(int i) { return "kanji:" + std::to_string(i); }
 
 std::vector<Card> snapshotCards() {
@@ -48,6 +65,7 @@ TEST(WidgetDrainCrashChild, DISABLED_DrainOnce) {
 }
 
 TEST(WidgetDrainCrash, KilledAtRandomPointsEveryRatingIsAppliedExactlyOnce) {
+    MemoryBackedTemp memory;
     std::mt19937 random(20261212);
     int killedMidway = 0;
     for (int run = 0; run < 50; ++run) {
@@ -62,9 +80,12 @@ TEST(WidgetDrainCrash, KilledAtRandomPointsEveryRatingIsAppliedExactlyOnce) {
         pid_t child = spawnChildTest("WidgetDrainCrashChild.DISABLED_DrainOnce", {});
         ASSERT_GT(child, 0);
         int status = 0;
+        // Waiting on another process, not on a timer: poll its progress with a deadline.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         for (;;) {
             if (::waitpid(child, &status, WNOHANG) != 0) break;
-            std::this_thread::yield();  // the child needs the processor more than this loop
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first life never ended";
+            std::this_thread::sleep_for(100us);
             std::error_code error;
             const auto size = std::filesystem::file_size(queued, error);
             if (threshold == 0 || (!error && size >= threshold)) {
