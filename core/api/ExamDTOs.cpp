@@ -35,8 +35,6 @@ ExamQuestionDTO ExamQuestionDTO::fromJson(const Json& json) {
     dto.correctAnswer = requireInt64(json, "correct_answer");
     dto.explanationVi = requireString(json, "explanation_vi");
     dto.keyRef = optionalString(json, "key_ref");
-    if (!dto.correctIndex())
-        throw DecodeError("correct_answer", "không trỏ tới lựa chọn nào trong " + std::to_string(dto.options.size()));
     return dto;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Exam wire types: ExamTaskSummaryDTO (one task of a level) and ExamQuestionDTO (one question; also
 // kept whole by the wrong-answer book). Both are written as well as read, keys in declared order.
-// Invariant of a decoded question: 1 <= correctAnswer <= options.size(); a question whose answer
-// points past its options fails to decode, so no screen indexes outside the options.
+// A question whose correctAnswer names no option still decodes (one bad question must not fail a
+// whole exam, or every wrong-answer-book pull holding it); correctIndex() answers none for it, which
+// the screens show as no option correct, and no pick ever scores it right.
 // Thread safety: plain values.
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/AccountFolder.h"
 #include "ai/ExplainCache.h"
 #include "ai/ExplainService.h"
 #include "models/CurrentTime.h"
@@ -11,6 +12,7 @@
 #include "stores/SyncStore.h"
 #include "stores/WrongAnswerBook.h"
 #include "system/AppPaths.h"
+#include "system/AtomicFile.h"
 #include "system/Log.h"
 #include "system/Uuid.h"
 
@@ -20,7 +22,6 @@ using platform::Log;
 
 namespace {
 constexpr const char* kLogCategory = "app-model";
-constexpr const char* kVaultFileName = "user_vault.sqlite";
 }  // namespace
 
 std::string_view rawValue(AppModel::SyncStatus status) {
@@ -52,20 +53,10 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
                    std::shared_ptr<platform::DefaultsStore> standardDefaults)
     : api_(api ? std::move(api) : std::make_shared<VelmarinAPI>()),
       defaults_(std::move(defaults)),
-      reviewCache_(std::make_shared<ReviewCache>()),
-      sync_(std::make_shared<SyncStore>(std::nullopt, standardDefaults)),
-      examHistory_(std::make_shared<ExamHistory>()),
-      explainCache_(std::make_shared<ExplainCache>(std::nullopt, runtime::MainActor::clock())),
-      explain_(std::make_shared<ExplainService>(explainCache_)),
-      wrongBook_(std::make_unique<WrongAnswerBook>()),
-      savedItems_(std::make_unique<SavedItemsStore>()),
-      streak_(std::make_unique<StreakStore>(standardDefaults)) {
+      standardDefaults_(std::move(standardDefaults)) {
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
-
-    auto vault = NativeCore::initializeVault(platform::AppPaths::appFolder() / kVaultFileName);
-    if (!vault) Log::error(kLogCategory, "vault not opened, studying without it: " + vault.error().message);
 
     glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
     selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or("N5");
@@ -75,13 +66,69 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
         deviceId_ = platform::makeUuid();
         defaults_->setString(kDeviceIdKey, deviceId_);
     }
+
+    // The learner last signed in is the one most likely to sign in again, and owns whatever study
+    // data was kept before each account had a folder.
+    const auto lastEmail = defaults_->string(kEmailKey);
+    const std::filesystem::path study = lastEmail ? accountFolder(*lastEmail) : signedOutFolder();
+    auto settings = platform::DefaultsStore::atFile(study / kAccountSettingsFileName);
+    adoptLegacyStudyData(study, *standardDefaults_, *settings);
+    openStudyData(study);
 }
 
 AppModel::~AppModel() = default;
 
-void AppModel::start() { spawnRetained(bootstrapStores()); }
+void AppModel::openStudyData(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) Log::error(kLogCategory, "study folder not created: " + error.message());
+    studyFolder_ = folder;
+    auto settings = platform::DefaultsStore::atFile(folder / kAccountSettingsFileName);
+    reviewCache_ = std::make_shared<ReviewCache>(folder / "review_cache.json");
+    sync_ = std::make_shared<SyncStore>(folder / "pending_sync.json", settings);
+    examHistory_ = std::make_shared<ExamHistory>(folder / "exam_history.json");
+    explainCache_ = std::make_shared<ExplainCache>(folder / "explain_cache.json", runtime::MainActor::clock());
+    explain_ = std::make_shared<ExplainService>(explainCache_);
+    SavedItemsStore::SpotlightReindex reindex;
+    if (savedItems_) reindex = savedItems_->spotlightReindex();
+    wrongBook_ = std::make_unique<WrongAnswerBook>(folder);
+    savedItems_ = std::make_unique<SavedItemsStore>(folder);
+    if (reindex) savedItems_->setSpotlightReindex(std::move(reindex));
+    streak_ = std::make_unique<StreakStore>(settings);
 
-runtime::Task<void> AppModel::bootstrapStores() {
+    openVault(folder / kVaultFileName);
+}
+
+// A vault that cannot be opened would fail again at every start: it is set aside like any damaged
+// file (its journal with it) and a new one begins, and the learner is told.
+void AppModel::openVault(const std::filesystem::path& file) {
+    auto vault = NativeCore::initializeVault(file);
+    if (vault) {
+        assign(vaultNotice_, std::optional<std::string>(), Property::vaultNotice);
+        return;
+    }
+    Log::error(kLogCategory, "vault not opened: " + vault.error().message);
+    if (!std::filesystem::exists(file)) return;  // nothing to set aside: studying without a vault
+    auto aside = platform::moveAside(file);
+    if (!aside) {
+        Log::error(kLogCategory, "vault not moved aside, studying without it: " + aside.error().message);
+        return;
+    }
+    for (const char* journal : {"-wal", "-shm"}) {
+        auto companion = std::filesystem::path(file.string() + journal);
+        std::error_code error;
+        if (std::filesystem::exists(companion)) std::filesystem::rename(companion, aside->string() + journal, error);
+        if (error) Log::error(kLogCategory, "vault journal not moved aside: " + error.message());
+    }
+    Log::error(kLogCategory, "unusable vault kept as " + aside->filename().string());
+    vault = NativeCore::initializeVault(file);
+    if (!vault) Log::error(kLogCategory, "new vault not opened, studying without it: " + vault.error().message);
+    assign(vaultNotice_, std::optional<std::string>(kVaultSetAsideNotice), Property::vaultNotice);
+}
+
+void AppModel::start() { spawnRetained(loadStores()); }
+
+runtime::Task<void> AppModel::loadStores() {
     // One store after the other, each on the pool: the main actor never reads a file.
     auto cacheLoad = runtime::onBackground([cache = reviewCache_] { cache->load(); });
     co_await cacheLoad;
@@ -93,7 +140,9 @@ runtime::Task<void> AppModel::bootstrapStores() {
     co_await explanationsLoad;
     auto queueState = runtime::onBackground(
         [sync = sync_] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
+    const std::shared_ptr<SyncStore> loaded = sync_;
     auto [last, count] = co_await queueState;
+    if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
 }

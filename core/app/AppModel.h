@@ -7,9 +7,12 @@
 // widgets and computes progress.
 //
 // Life: AppModel::create() builds it (the application: no client, the standard defaults store),
-// opens the vault "user_vault.sqlite" in the app folder and starts the start-up task that loads the
-// stores' files. Nothing of a sign-in survives the process. Nothing is cleared on sign-out but the
-// user and the explanation service's server settings.
+// opens the study data of the account last signed in (AccountFolder; before any sign-in, the
+// signed-out folder), moving there any study data from before account folders, and starts the
+// start-up task that loads the stores' files. A sign-in opens the account's own folder: its vault,
+// its stores, its settings, and an empty deck. Nothing of a sign-in survives the process. Nothing is
+// cleared on sign-out but the user and the explanation service's server settings; the account's data
+// stays open, and nothing is sent, until the next sign-in.
 //
 // Observation: addObserver() hears every change of a published property (Property); a set to an
 // equal value notifies no one, except dueQueue and onDeckChanged, which have no equality and always
@@ -17,12 +20,12 @@
 //
 // Settings in the model's defaults store: "velmarin_gloss_lang" (absent: "vi"), "velmarin_selected_level"
 // ("N5"), "velmarin_device_id" (created once), "velmarin_email" (last successful sign-in). The streak and
-// the pending-sync queue use the process's standard store whatever store the model was given.
+// the last sync time are the account's: "settings.json" in its folder.
 //
 // Sync: every rating restarts a 4 s wait on the main actor's continuous clock; one exchange follows
 // the last rating of a burst. Server states go to the vault (a local row updated at the same time or
-// later wins) and the review cache; deleted items leave the vault, the cache and the deck. A signed-out
-// exchange runs as "default_user".
+// later wins) and the review cache; deleted items leave the vault, the cache and the deck. Nothing is
+// sent while no one is signed in: the logs wait in the account's queue for its next sign-in.
 //
 // Thread safety: main actor only. Store and network work runs on the background pool; every task the
 // model starts itself holds it (the debounce and the apply steps of an exchange weakly), so the model
@@ -32,6 +35,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,7 +73,7 @@ public:
     enum class SyncStatus { idle, syncing, synced, error };
     enum class Property {
         user, authError, glossLang, selectedLevel, dueQueue, isOfflineDeck, onDeckChanged,
-        syncStatus, lastSyncedAt, pendingSyncCount,
+        syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice,
     };
     using DeckChanged = std::function<void(const std::vector<Card>&)>;
     using Observer = std::function<void(Property)>;
@@ -77,7 +81,6 @@ public:
     using WeakItem = velmarin::WeakItem;
 
     static constexpr std::chrono::seconds kSyncDebounce{4};
-    static constexpr const char* kSignedOutUserId = "default_user";
     static constexpr const char* kDeviceType = "ios";
     static constexpr const char* kOsName = "iOS";
     static constexpr std::int64_t kDeckLimit = 200;
@@ -90,9 +93,12 @@ public:
     static constexpr const char* kSelectedLevelKey = "velmarin_selected_level";
     static constexpr const char* kDeviceIdKey = "velmarin_device_id";
     static constexpr const char* kEmailKey = "velmarin_email";
+    static constexpr const char* kVaultSetAsideNotice =
+        "Dữ liệu học trên máy này bị hỏng nên đã được cất riêng; ứng dụng đã tạo một kho dữ liệu mới.";
 
     // api: none builds a client on VelmarinAPI::configuredBase() (production, or VELMARIN_SERVER_URL).
-    // standardDefaults: the store of the streak and the sync queue (tests give their own).
+    // standardDefaults: where versions before account folders kept the streak and the last sync time
+    // (tests give their own).
     // Must be called on the main actor.
     static std::shared_ptr<AppModel> create(
         std::shared_ptr<VelmarinAPI> api = nullptr,
@@ -119,6 +125,9 @@ public:
     const std::optional<runtime::WallTime>& lastSyncedAt() const { return lastSyncedAt_; }
     std::int64_t pendingSyncCount() const { return pendingSyncCount_; }
     const std::string& deviceId() const { return deviceId_; }
+    // Set when the open account's vault could not be opened and was set aside for a new one; the page
+    // shows it. None while the vault opened as it was.
+    const std::optional<std::string>& vaultNotice() const { return vaultNotice_; }
 
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
@@ -127,7 +136,7 @@ public:
     void setOnDeckChanged(DeckChanged callback);
     void setPassiveSurfaces(PassiveSurfaces surfaces) { surfaces_ = std::move(surfaces); }
 
-    // --- Stores, fixed for the model's life -------------------------------------------------------
+    // --- Stores of the open account's study data (replaced at a sign-in to another account) -----------
     const std::shared_ptr<VelmarinAPI>& api() const { return api_; }
     const std::shared_ptr<ReviewCache>& reviewCache() const { return reviewCache_; }
     const std::shared_ptr<SyncStore>& sync() const { return sync_; }
@@ -150,7 +159,7 @@ public:
     // The one sink of every rating: counts the streak now; stores the card as given in the review
     // cache and queues its log in a task; restarts the 4 s wait before the next exchange.
     void recordReview(const Card& card, Rating rating);
-    // One exchange with the server; its outcome goes to syncStatus. Never fails.
+    // One exchange with the server; its outcome goes to syncStatus. Never fails. Signed out: nothing.
     runtime::Task<void> syncNow();
     // Drops the waiting debounce and syncs at once.
     runtime::Task<void> flushSync();
@@ -168,8 +177,9 @@ public:
     runtime::Task<std::vector<Card>> hydrateDeck(std::vector<Card> cards);
 
     // --- Accounts ---------------------------------------------------------------------------------
-    // Success: user set, "velmarin_email" stored, one exchange, then (sign-ins only) the signed-in
-    // identity handed to the explanation service and the synced stores. Failure: authError.
+    // Success (registrations too): user set, "velmarin_email" stored, the account's study data opened
+    // (and loaded) unless it is open already, one exchange, then the signed-in identity handed to the
+    // explanation service and the synced stores. Failure: authError.
     runtime::Task<void> login(std::string email, std::string password);
     runtime::Task<void> loginOAuth(std::string provider, std::string email, std::optional<std::string> name,
                                    std::optional<std::string> token, std::optional<std::string> avatarUrl);
@@ -178,11 +188,12 @@ public:
     runtime::Task<void> logout();
 
     // --- Widget ratings ---------------------------------------------------------------------------
-    // Applies the ratings queued by the widget extension: each is reviewed in the vault at the time it
-    // was given and recorded like any other rating; a rating whose card is neither in the deck nor in
-    // the snapshot goes back to the queue for a later drain; one that can never apply (a rating
-    // outside 1 to 4, an item key of no known kind) is dropped with a log line. Runs without
-    // suspending.
+    // Applies the ratings queued by the widget extension, each exactly once even across a crash in the
+    // middle (WidgetReviewQueue): each is reviewed in the vault at the time it was given, counted in
+    // the streak, and its log queued, timed when it was given; the review cache and the deck take the
+    // rated states. A rating whose card is neither in the deck nor in the snapshot goes back to the
+    // queue for a later drain; one that can never apply (a rating outside 1 to 4, an item key of no
+    // known kind) is dropped with a log line. Runs without suspending.
     void drainWidgetReviews();
 
     // --- Progress ---------------------------------------------------------------------------------
@@ -196,7 +207,10 @@ public:
 
 private:
     void start();
-    runtime::Task<void> bootstrapStores();
+    // Builds the stores over `folder` and opens its vault; loading is loadStores's.
+    void openStudyData(const std::filesystem::path& folder);
+    void openVault(const std::filesystem::path& file);
+    runtime::Task<void> loadStores();
     runtime::Task<void> updateExplainCloud();
 
     // Runs `work` on the main actor's next turns, holding the model until it ends.
@@ -208,10 +222,12 @@ private:
     void applySyncedCards(const std::vector<CardSyncDTO>& cards);
     void applyDeletedCards(const std::vector<std::string>& keys);
 
-    runtime::Task<void> signIn(APIResult<UserDTO> reply, std::string email, bool bindServices);
+    runtime::Task<void> signIn(APIResult<UserDTO> reply, std::string email);
     std::string deviceName() const;
 
     std::vector<Card> vaultDueCards() const;
+    // The last review of every vault row that has one, by item key.
+    std::map<std::string, runtime::WallTime> vaultLastReviews() const;
     std::map<std::string, MemoryState> vaultMemoryMap() const;
 
     void publishDeck(std::vector<Card> cards, bool offline);
@@ -230,15 +246,19 @@ private:
     // Constant after construction.
     const std::shared_ptr<VelmarinAPI> api_;
     const std::shared_ptr<platform::DefaultsStore> defaults_;
-    const std::shared_ptr<ReviewCache> reviewCache_;
-    const std::shared_ptr<SyncStore> sync_;
-    const std::shared_ptr<ExamHistory> examHistory_;
-    const std::shared_ptr<ExplainCache> explainCache_;
-    const std::shared_ptr<ExplainService> explain_;
-    const std::unique_ptr<WrongAnswerBook> wrongBook_;
-    const std::unique_ptr<SavedItemsStore> savedItems_;
-    const std::unique_ptr<StreakStore> streak_;
+    const std::shared_ptr<platform::DefaultsStore> standardDefaults_;
     std::string deviceId_;
+
+    // The open account's study data. Main actor only; tasks on the pool hold their own references.
+    std::filesystem::path studyFolder_;
+    std::shared_ptr<ReviewCache> reviewCache_;
+    std::shared_ptr<SyncStore> sync_;
+    std::shared_ptr<ExamHistory> examHistory_;
+    std::shared_ptr<ExplainCache> explainCache_;
+    std::shared_ptr<ExplainService> explain_;
+    std::unique_ptr<WrongAnswerBook> wrongBook_;
+    std::unique_ptr<SavedItemsStore> savedItems_;
+    std::unique_ptr<StreakStore> streak_;
 
     // Main actor only.
     std::optional<UserDTO> user_;
@@ -251,12 +271,20 @@ private:
     SyncStatus syncStatus_ = SyncStatus::idle;
     std::optional<runtime::WallTime> lastSyncedAt_;
     std::int64_t pendingSyncCount_ = 0;
+    std::optional<std::string> vaultNotice_;
     runtime::Debouncer syncPush_{kSyncDebounce};
     PassiveSurfaces surfaces_;
     std::map<std::uint64_t, Observer> observers_;
     std::uint64_t nextObserverId_ = 0;
     std::size_t activeTasks_ = 0;
-    std::deque<std::pair<Card, Rating>> unstoredReviews_;
+    // A rating is stored in the stores open when it was given, whatever is open by the time it is.
+    struct UnstoredReview {
+        Card card;
+        Rating rating;
+        std::shared_ptr<ReviewCache> cache;
+        std::shared_ptr<SyncStore> sync;
+    };
+    std::deque<UnstoredReview> unstoredReviews_;
     bool storingReviews_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "ai/ExplainService.h"
+#include "app/AccountFolder.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -28,7 +29,7 @@ runtime::Task<void> AppModel::login(std::string email, std::string password) {
             return api->login(email, password, deviceId, kDeviceType, name, kOsName);
         });
     auto reply = co_await request;
-    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/true);
+    auto signingIn = signIn(std::move(reply), std::move(email));
     co_await signingIn;
 }
 
@@ -40,34 +41,44 @@ runtime::Task<void> AppModel::loginOAuth(std::string provider, std::string email
             return api->loginOAuth(provider, email, name, token, avatarUrl, deviceId, kDeviceType, device, kOsName);
         });
     auto reply = co_await request;
-    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/true);
+    auto signingIn = signIn(std::move(reply), std::move(email));
     co_await signingIn;
 }
 
-// A registration always asks for N5, whatever level is selected; it sends no device fields and
-// binds no services until the next sign-in or change of gloss language.
+// A registration always asks for N5, whatever level is selected, and sends no device fields; the new
+// learner is then signed in exactly as by a sign-in, so what they save from the first minute syncs.
 runtime::Task<void> AppModel::registerAccount(std::string email, std::string password, std::string name) {
     assign(authError_, std::optional<std::string>(), Property::authError);
     auto request = runtime::onBackground(
         [api = api_, email, password, name] { return api->registerAccount(email, password, name, "N5"); });
     auto reply = co_await request;
-    auto signingIn = signIn(std::move(reply), std::move(email), /*bindServices=*/false);
+    auto signingIn = signIn(std::move(reply), std::move(email));
     co_await signingIn;
 }
 
-runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email, bool bindServices) {
+runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email) {
     if (!reply) {
         assign(authError_, std::optional<std::string>(reply.error().errorDescription()), Property::authError);
         co_return;
     }
     assign(user_, std::optional<UserDTO>(std::move(*reply)), Property::user);
     defaults_->setString(kEmailKey, email);  // exactly as typed
+    // The folder goes by the e-mail as typed, like the last sign-in kept above (accountFolder ignores
+    // case and blanks), so the next start opens the folder this sign-in does.
+    if (const auto folder = accountFolder(email); folder != studyFolder_) {
+        openStudyData(folder);
+        if (!dueQueue_.cards.empty()) {  // the cards and memories of the learner before are not this one's
+            setDueQueue(DueQueue{});
+            callDeckChanged(dueQueue_.cards);
+        }
+        assign(isOfflineDeck_, false, Property::isOfflineDeck);
+        auto loading = loadStores();
+        co_await loading;
+    }
     auto exchange = syncNow();
     co_await exchange;
-    if (bindServices) {
-        auto binding = updateExplainCloud();
-        co_await binding;
-    }
+    auto binding = updateExplainCloud();
+    co_await binding;
 }
 
 runtime::Task<void> AppModel::logout() {

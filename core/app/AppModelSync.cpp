@@ -46,7 +46,7 @@ runtime::Task<void> removeCached(std::shared_ptr<ReviewCache> cache, std::vector
 
 void AppModel::recordReview(const Card& card, Rating rating) {
     streak_->recordReview(currentWallTime());
-    unstoredReviews_.emplace_back(card, rating);
+    unstoredReviews_.push_back({card, rating, reviewCache_, sync_});
     if (!storingReviews_) {
         storingReviews_ = true;
         spawnRetained(storeReviews());
@@ -64,17 +64,17 @@ runtime::Task<void> AppModel::storeReviews() {
         ~Finished() { storing = false; }
     } finished{storingReviews_};
     while (!unstoredReviews_.empty()) {
-        auto [card, rating] = std::move(unstoredReviews_.front());
+        UnstoredReview review = std::move(unstoredReviews_.front());
         unstoredReviews_.pop_front();
-        auto cacheSave = runtime::onBackground([cache = reviewCache_, card] { cache->save(card); });
+        auto cacheSave = runtime::onBackground([cache = review.cache, card = review.card] { cache->save(card); });
         co_await cacheSave;
         const runtime::WallTime at = currentWallTime();
-        auto enqueue = runtime::onBackground([sync = sync_, key = card.itemKey, rating, at] {
+        auto enqueue = runtime::onBackground([sync = review.sync, key = review.card.itemKey, rating = review.rating, at] {
             sync->enqueue(key, rating, at);
             return sync->pendingCount();
         });
         const std::size_t count = co_await enqueue;
-        assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+        if (review.sync == sync_) assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
     }
 }
 
@@ -91,24 +91,30 @@ runtime::Task<void> AppModel::flushSync() {
 }
 
 runtime::Task<void> AppModel::syncNow() {
-    const std::string userId = user_ ? user_->email : std::string(kSignedOutUserId);
+    if (!user_) {
+        // The logs are the open account's; sent under no one, or another learner, they would be lost.
+        Log::debug(kLogCategory, "no exchange while no one is signed in");
+        co_return;
+    }
+    const std::string userId = user_->email;
     assign(syncStatus_, SyncStatus::syncing, Property::syncStatus);
 
     // The queue calls these on the pool thread of the exchange; they only hand the work to the main
-    // actor, and do nothing once the model is gone.
+    // actor, and do nothing once the model is gone or another account's data is open.
     std::weak_ptr<AppModel> weak = weak_from_this();
-    SyncStore::ApplyCards apply = [weak](const std::vector<CardSyncDTO>& cards) {
-        runtime::MainActor::post([weak, cards] {
-            if (auto self = weak.lock()) self->applySyncedCards(cards);
+    const std::shared_ptr<SyncStore> sync = sync_;
+    SyncStore::ApplyCards apply = [weak, sync](const std::vector<CardSyncDTO>& cards) {
+        runtime::MainActor::post([weak, sync, cards] {
+            if (auto self = weak.lock(); self && self->sync_ == sync) self->applySyncedCards(cards);
         });
     };
-    SyncStore::ApplyDeleted applyDeleted = [weak](const std::vector<std::string>& keys) {
-        runtime::MainActor::post([weak, keys] {
-            if (auto self = weak.lock()) self->applyDeletedCards(keys);
+    SyncStore::ApplyDeleted applyDeleted = [weak, sync](const std::vector<std::string>& keys) {
+        runtime::MainActor::post([weak, sync, keys] {
+            if (auto self = weak.lock(); self && self->sync_ == sync) self->applyDeletedCards(keys);
         });
     };
     auto exchange = runtime::onBackground(
-        [sync = sync_, api = api_, userId, deviceId = deviceId_, apply, applyDeleted] {
+        [sync, api = api_, userId, deviceId = deviceId_, apply, applyDeleted] {
             return sync->push(*api, userId, deviceId, deviceId, std::string(kDeviceType), apply, applyDeleted);
         });
     auto pushed = co_await exchange;
@@ -119,8 +125,9 @@ runtime::Task<void> AppModel::syncNow() {
     }
     assign(syncStatus_, SyncStatus::synced, Property::syncStatus);
     auto queueState = runtime::onBackground(
-        [sync = sync_] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
+        [sync] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
     auto [last, count] = co_await queueState;
+    if (sync != sync_) co_return;
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
 }

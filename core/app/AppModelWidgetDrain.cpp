@@ -1,9 +1,15 @@
 // AppModel: applying the ratings given in widgets.
 #include "app/AppModel.h"
 
+#include <cstdio>
+
 #include "models/CurrentTime.h"
 #include "native/NativeCore.h"
 #include "passive/WidgetReviewQueue.h"
+#include "stores/ReviewCache.h"
+#include "stores/StreakStore.h"
+#include "stores/SyncStore.h"
+#include "system/DateCoding.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -19,6 +25,44 @@ const Card* findCard(const std::vector<Card>& cards, const std::string& itemKey)
     return nullptr;
 }
 
+MemoryState memoryAfter(const MemoryState& before, const FsrsNextState& next, Rating rating, runtime::WallTime at) {
+    MemoryState memory = before;
+    if (rating == Rating::again && before.reps > 0) ++memory.lapses;
+    memory.stability = next.stability;
+    memory.difficulty = next.difficulty;
+    memory.fsrsState = next.fsrsState;
+    memory.reps = before.reps + 1;
+    memory.lastReview = at;
+    memory.due = at + std::chrono::hours(24) * next.intervalDays;
+    return memory;
+}
+
+// A log id that is the same for the same rating every time: FNV-1a over the rating, twice with
+// different offsets, in the form of a UUID.
+std::string widgetLogId(const WidgetReview& review) {
+    const std::string text = review.itemKey + "|" + std::to_string(review.rating) + "|" +
+                             std::to_string(review.at.time_since_epoch().count());
+    auto fnv = [&](std::uint64_t hash) {
+        for (unsigned char byte : text) {
+            hash ^= byte;
+            hash *= 0x100000001b3ULL;
+        }
+        return hash;
+    };
+    char id[37];
+    const std::uint64_t high = fnv(0xcbf29ce484222325ULL), low = fnv(0x84222325cbf29ce4ULL);
+    std::snprintf(id, sizeof id, "%08x-%04x-%04x-%04x-%012llx", unsigned(high >> 32), unsigned(high >> 16) & 0xffffu,
+                  unsigned(high) & 0xffffu, unsigned(low >> 48), (unsigned long long)(low & 0xffffffffffffULL));
+    return id;
+}
+
+runtime::Task<void> cacheRatedCards(std::shared_ptr<ReviewCache> cache, std::vector<Card> cards) {
+    auto cacheSave = runtime::onBackground([cache, cards] {
+        for (const Card& card : cards) cache->save(card);
+    });
+    co_await cacheSave;
+}
+
 // A rating that no later drain could apply either. Put back, it would wait in the queue forever and
 // be read again at every activation.
 std::optional<std::string> whyNeverApplicable(const WidgetReview& review) {
@@ -30,12 +74,14 @@ std::optional<std::string> whyNeverApplicable(const WidgetReview& review) {
 }  // namespace
 
 void AppModel::drainWidgetReviews() {
-    const std::vector<WidgetReview> reviews = WidgetReviewQueue::drain();
+    const std::vector<WidgetReview> reviews = WidgetReviewQueue::beginDrain();
     if (reviews.empty()) return;
 
     const std::vector<Card> snapshot = surfaces_.snapshotCards ? surfaces_.snapshotCards() : std::vector<Card>{};
     const std::vector<Card> ordered = dueQueue_.ordered(currentWallTime());
-    std::set<std::string> applied;
+    std::map<std::string, runtime::WallTime> lastReviews = vaultLastReviews();
+    std::map<std::string, Card> rated;
+    std::vector<WidgetReview> putBack;
 
     for (const WidgetReview& review : reviews) {
         if (auto reason = whyNeverApplicable(review)) {
@@ -47,26 +93,63 @@ void AppModel::drainWidgetReviews() {
         if (!card) card = findCard(snapshot, review.itemKey);
         if (!card) {
             // Its card may be in a later deck: wait in the queue for the next drain.
-            WidgetReviewQueue::append(review);
+            putBack.push_back(review);
             continue;
         }
-        // Scheduled at the moment it was given in the widget, not now.
-        auto next = NativeCore::vaultReview(*card, rating, review.at);
-        if (!next) Log::info(kLogCategory, "widget rating not reviewed in the vault: " + next.error().message);
-        applied.insert(review.itemKey);
-        // The card keeps the memory it had before this rating; the new state is the vault's.
-        recordReview(*card, rating);
+        Card& latest = rated.try_emplace(review.itemKey, *card).first->second;
+        // A vault review at or after this rating's (whole) second is this rating, applied by a drain
+        // that did not finish, or a later study of the card: the vault never goes back in time.
+        const auto given = std::chrono::floor<std::chrono::seconds>(review.at);
+        auto last = lastReviews.find(review.itemKey);
+        if (last == lastReviews.end() || last->second < given) {
+            // Scheduled at the moment it was given in the widget, not now.
+            auto next = NativeCore::vaultReview(latest, rating, review.at);
+            if (next) {
+                latest.memory = memoryAfter(latest.memory, *next, rating, given);
+                lastReviews[review.itemKey] = given;
+            } else {
+                Log::info(kLogCategory, "widget rating not reviewed in the vault: " + next.error().message);
+            }
+            streak_->recordReview(currentWallTime());
+        }
+        // The log's id comes from the rating: queued again after a crash, it is recognised.
+        sync_->enqueue(review.itemKey, rating, review.at, widgetLogId(review));
     }
+    WidgetReviewQueue::finishDrain(putBack);
 
-    if (applied.empty()) return;
+    if (rated.empty()) return;
+    // The cache and the deck hold the rated states, so a rated card no longer looks due.
+    std::vector<Card> cards;
+    for (const auto& [key, card] : rated) cards.push_back(card);
+    spawnRetained(cacheRatedCards(reviewCache_, cards));
+    assign(pendingSyncCount_, std::int64_t(sync_->pendingCount()), Property::pendingSyncCount);
+    scheduleSyncPush();
+
     if (ordered.empty()) {
         std::vector<Card> rest;
         for (const Card& card : snapshot)
-            if (!applied.count(card.itemKey)) rest.push_back(card);
+            if (!rated.count(card.itemKey)) rest.push_back(card);
         if (surfaces_.writeSnapshot) surfaces_.writeSnapshot(rest, kSnapshotLimit);
         return;
     }
-    callDeckChanged(ordered);
+    DueQueue queue = dueQueue_;
+    for (Card& card : queue.cards)
+        if (auto found = rated.find(card.itemKey); found != rated.end()) card = found->second;
+    setDueQueue(std::move(queue));
+    callDeckChanged(dueQueue_.ordered(currentWallTime()));
+}
+
+std::map<std::string, runtime::WallTime> AppModel::vaultLastReviews() const {
+    if (!NativeCore::vaultReady()) return {};
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, kDistantFuture);
+    if (!rows) {
+        Log::error(kLogCategory, "vault not read before the drain: " + rows.error().message);
+        return {};
+    }
+    std::map<std::string, runtime::WallTime> last;
+    for (const VaultItemState& row : *rows)
+        if (row.lastReviewUnix) last[row.itemType + ":" + row.itemKey] = platform::fromSecondsSince1970(*row.lastReviewUnix);
+    return last;
 }
 
 }  // namespace velmarin

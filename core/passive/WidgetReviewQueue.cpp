@@ -46,6 +46,7 @@ struct Contents {
     std::vector<WidgetReview> reviews;
 };
 
+// Every element that still decodes is kept: one damaged rating must not cost the others.
 Contents readLocked(const fs::path& file) {
     Contents contents;
     auto bytes = platform::readFile(file);
@@ -56,14 +57,42 @@ Contents readLocked(const fs::path& file) {
         }
         return contents;
     }
-    auto decoded = JsonCoder::review().decode<std::vector<WidgetReview>>(*bytes);
-    if (!decoded) {
+    const nlohmann::json document = nlohmann::json::parse(*bytes, nullptr, false);
+    if (document.is_discarded() || !document.is_array()) {
+        Log::error(kLogCategory, file.string() + " is not a JSON array of ratings");
         contents.state = Contents::State::undecodable;
         return contents;
     }
     contents.state = Contents::State::decoded;
-    contents.reviews = std::move(*decoded);
+    std::size_t lost = 0;
+    for (const auto& element : document) {
+        auto decoded = JsonCoder::review().decodeDocument<WidgetReview>(element);
+        if (decoded) contents.reviews.push_back(std::move(*decoded));
+        else ++lost;
+    }
+    if (lost > 0)
+        Log::error(kLogCategory, std::to_string(lost) + " of " + std::to_string(document.size()) + " ratings in " +
+                                     file.string() + " could not be read and are lost");
     return contents;
+}
+
+bool writeLocked(const fs::path& file, const std::vector<WidgetReview>& reviews, const std::string& what) {
+    auto text = JsonCoder::review().encode(reviews);
+    if (!text) {
+        Log::error(kLogCategory, what + " not written: " + text.error().message);
+        return false;
+    }
+    if (auto written = platform::writeFileAtomically(file, *text); !written) {
+        Log::error(kLogCategory, what + " not written: " + written.error().message);
+        return false;
+    }
+    return true;
+}
+
+void removeLocked(const fs::path& file) {
+    std::error_code error;
+    fs::remove(file, error);
+    if (error) Log::error(kLogCategory, file.string() + " not deleted: " + error.message());
 }
 
 std::optional<platform::FileLock> lockQueue(const fs::path& file) {
@@ -117,26 +146,74 @@ void WidgetReviewQueue::append(const WidgetReview& review) {
         if (!aside) return;
     }
     contents.reviews.push_back(review);
-    auto text = JsonCoder::review().encode(contents.reviews);
-    if (!text) {
-        Log::error(kLogCategory, "rating of " + review.itemKey + " not queued: " + text.error().message);
-        return;
+    writeLocked(file, contents.reviews, "rating of " + review.itemKey);
+}
+
+fs::path WidgetReviewQueue::drainingURL() {
+    fs::path file = url();
+    return file.replace_extension(".draining.json");
+}
+
+std::vector<WidgetReview> WidgetReviewQueue::beginDrain() {
+    const fs::path file = url();
+    const fs::path draining = drainingURL();
+    if (!fs::exists(file) && !fs::exists(draining)) return {};  // the common case: no lock file for nothing
+    auto lock = lockQueue(file);
+    if (!lock) return {};
+    Contents queued = readLocked(file);
+    if (!fs::exists(draining)) {
+        if (queued.state != Contents::State::decoded || queued.reviews.empty()) return {};
+        // A rename: the ratings are in exactly one of the two files at every moment.
+        std::error_code error;
+        fs::rename(file, draining, error);
+        if (error) {
+            Log::error(kLogCategory, "queue not taken for draining: " + error.message());
+            return {};
+        }
+        return std::move(queued.reviews);
     }
-    if (auto written = platform::writeFileAtomically(file, *text); !written)
-        Log::error(kLogCategory, "rating of " + review.itemKey + " not queued: " + written.error().message);
+    // A drain that did not finish (the process ended in it): its ratings first, then the newer ones.
+    Contents left = readLocked(draining);
+    if (left.state == Contents::State::unreadable) return {};
+    if (left.state == Contents::State::undecodable) {
+        auto aside = platform::moveAside(draining);
+        if (!aside) return {};
+        Log::error(kLogCategory, "undecodable unfinished drain moved aside to " + aside->string());
+    }
+    if (queued.state == Contents::State::decoded && !queued.reviews.empty()) {
+        left.reviews.insert(left.reviews.end(), queued.reviews.begin(), queued.reviews.end());
+        // Written before the queue goes: a crash in between leaves copies, which the application
+        // recognises as applied, never a loss.
+        if (!writeLocked(draining, left.reviews, "unfinished drain")) return {};
+        removeLocked(file);
+    }
+    return std::move(left.reviews);
+}
+
+void WidgetReviewQueue::finishDrain(const std::vector<WidgetReview>& putBack) {
+    const fs::path file = url();
+    auto lock = lockQueue(file);
+    if (!lock) return;  // the draining file stays and is taken again by the next drain
+    if (!putBack.empty()) {
+        Contents contents = readLocked(file);
+        if (contents.state == Contents::State::unreadable) return;
+        if (contents.state == Contents::State::undecodable) {
+            auto aside = platform::moveAside(file);
+            if (!aside) return;
+            contents.reviews.clear();
+        }
+        // Put back before the newer ones: the queue stays in the order the ratings were given.
+        std::vector<WidgetReview> reviews(putBack);
+        reviews.insert(reviews.end(), contents.reviews.begin(), contents.reviews.end());
+        if (!writeLocked(file, reviews, "ratings put back")) return;
+    }
+    removeLocked(drainingURL());
 }
 
 std::vector<WidgetReview> WidgetReviewQueue::drain() {
-    const fs::path file = url();
-    if (!fs::exists(file)) return {};  // the common case: no lock file is created for nothing
-    auto lock = lockQueue(file);
-    if (!lock) return {};
-    Contents contents = readLocked(file);
-    if (contents.state != Contents::State::decoded || contents.reviews.empty()) return {};
-    std::error_code error;
-    fs::remove(file, error);
-    if (error) Log::error(kLogCategory, "drained queue not deleted: " + error.message());
-    return std::move(contents.reviews);
+    auto reviews = beginDrain();
+    if (!reviews.empty()) finishDrain({});
+    return reviews;
 }
 
 std::vector<WidgetReview> WidgetReviewQueue::pending() {

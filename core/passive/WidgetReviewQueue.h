@@ -11,9 +11,18 @@
 // can land neither between the drain's read and its delete (it would be lost) nor read the file
 // before the drain deletes it (the drained ratings would come back and apply twice).
 //
-// A file that is not a JSON array of reviews: drain and pending answer nothing and leave it; the
-// next append moves it aside ("<name>.corrupt-<seconds>", logged) and starts a new list, so a damaged
-// queue neither blocks new ratings nor is silently destroyed.
+// Draining is exactly-once across a crash at any point: beginDrain renames the queue to
+// "widget_reviews.draining.json" under the lock (so new ratings start a new queue), the application
+// applies what it holds, and finishDrain puts back what could not be placed yet and removes the
+// draining file. A draining file found by beginDrain is from a drain that never finished: its
+// ratings are answered again, followed by the queue's; the application recognises those it had
+// already applied (the vault holds a review at or after their time, their logs carry an id made
+// from the rating itself), so none applies twice and none is lost.
+//
+// An element that does not decode is skipped and loses only itself (the log says how many). A file
+// that is not a JSON array: drains and pending answer nothing and leave it; the next append moves it
+// aside ("<name>.corrupt-<seconds>", logged) and starts a new list, so a damaged queue neither blocks
+// new ratings nor is silently destroyed.
 // The queue checks no ranges: a stored rating of 7 reads back as 7 (the drain decides).
 // Thread safety: any thread and any process; each call takes the lock for its whole length.
 // fileURLOverride is set by tests before use.
@@ -51,11 +60,18 @@ public:
     static void setFileURLOverride(std::optional<std::filesystem::path> file);
     static std::optional<std::filesystem::path> fileURLOverride();
     static std::filesystem::path url();
+    static std::filesystem::path drainingURL();
 
     // Adds one review at the end. Write failures are logged; the review is then lost.
     static void append(const WidgetReview& review);
-    // Every queued review in file order; deletes the file when there was at least one. A missing,
-    // unreadable or undecodable file, or an empty list, answers nothing and leaves the file.
+    // The ratings to apply, oldest first: an unfinished drain's, then the queue's, all now in the
+    // draining file. Nothing to drain, or a queue that cannot be read or taken: nothing.
+    static std::vector<WidgetReview> beginDrain();
+    // Ends the drain begun last: `putBack` (in order) goes before any rating queued since, and the
+    // draining file is removed. Without the lock nothing changes and the next beginDrain answers the
+    // same ratings again.
+    static void finishDrain(const std::vector<WidgetReview>& putBack);
+    // beginDrain and finishDrain with nothing put back, for a caller that keeps the ratings itself.
     static std::vector<WidgetReview> drain();
     // The queued reviews, file untouched.
     static std::vector<WidgetReview> pending();

@@ -4,11 +4,11 @@
 // given it a client and a user (the signed-in e-mail), and handed to the Spotlight index after every
 // save through the reindex hook that passive learning installs.
 // Order: a newly saved item comes first; a merge that changes anything re-sorts newest addedAt first.
-// The merge only adds: the device's item wins, except that a server note fills an item without one.
+// The merge adds what the server has, except what the learner removed since (SyncedCollection): the
+// device's item wins, except that a server note fills an item without one.
 // File: a JSON array of {"kind", "key", "title", "subtitle", "meaning", "level", "note" (only when
-// present), "addedAt" (ISO 8601, UTC, whole seconds, "Z")}; every key but "note" required. Read once,
-// at construction: an element that does not decode is skipped (logged) and loses only itself; a file
-// that is not a JSON array is moved aside, never overwritten.
+// present), "addedAt" (ISO 8601, UTC, whole seconds, "Z")}; every key but "note" required; removals
+// not yet carried to the server in saved-items.sync.json. Read as SyncedCollection reads.
 // Main actor only; server calls run on the background pool.
 
 #include <array>
@@ -22,7 +22,7 @@
 
 #include "api/VelmarinAPI.h"
 #include "runtime/Clock.h"
-#include "stores/PullPushLoop.h"
+#include "stores/SyncedCollection.h"
 
 namespace velmarin {
 
@@ -56,7 +56,7 @@ public:
     SavedItemsStore(const SavedItemsStore&) = delete;
     SavedItemsStore& operator=(const SavedItemsStore&) = delete;
 
-    const std::vector<Item>& items() const { return items_; }
+    const std::vector<Item>& items() const { return collection_.records(); }
     std::vector<Item> items(Kind kind) const;
     bool isSaved(Kind kind, const std::string& key) const;
     // Removes the item of that kind and key (false) or saves a new one first (true).
@@ -69,24 +69,16 @@ public:
     void merge(const std::vector<SavedItemDTO>& serverItems);
 
     // Passive learning installs the Spotlight index here; until then nothing is indexed.
-    void setSpotlightReindex(SpotlightReindex reindex) { reindex_ = std::move(reindex); }
+    void setSpotlightReindex(SpotlightReindex reindex) { collection_.setOnSaved(std::move(reindex)); }
+    const SpotlightReindex& spotlightReindex() const { return collection_.onSaved(); }
 
-    const std::filesystem::path& file() const { return url_; }
-    bool isSyncing() const { return loop_.syncing(); }
-    bool isDirty() const { return loop_.dirty(); }
+    const std::filesystem::path& file() const { return collection_.file(); }
+    bool isSyncing() const { return collection_.isSyncing(); }
+    bool isDirty() const { return collection_.isDirty(); }
 
 private:
-    void load();
-    void save();
-    runtime::Task<bool> syncPass(PullPushLoop::Alive alive);
-
-    std::vector<Item> items_;
-    const std::filesystem::path url_;
-    std::shared_ptr<const VelmarinAPI> api_;
-    std::optional<std::string> userId_;
-    bool fileSettled_ = false;
-    SpotlightReindex reindex_;
-    PullPushLoop loop_;
+    struct Traits;
+    SyncedCollection<Item, Traits> collection_;
 };
 
 }  // namespace velmarin

@@ -7,7 +7,48 @@
 
 namespace velmarin {
 
-StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view category) {
+std::optional<SalvagedArray> salvageJsonArray(std::string_view text) {
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t at = 0;
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at == text.size() || text[at] != '[') return std::nullopt;
+    ++at;
+    SalvagedArray salvaged;
+    for (;;) {
+        while (at < text.size() && (isBlank(text[at]) || text[at] == ',')) ++at;
+        if (at == text.size() || text[at] == ']') break;
+        // The element runs to the first comma or closing bracket outside strings and nesting.
+        const std::size_t start = at;
+        int depth = 0;
+        bool inString = false;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            if (inString) {
+                if (c == '\\') ++at;
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        if (at >= text.size()) {  // cut short: the last element is incomplete
+            ++salvaged.lost;
+            break;
+        }
+        auto element = nlohmann::json::parse(text.substr(start, at - start), nullptr, false);
+        if (element.is_discarded()) ++salvaged.lost;
+        else salvaged.elements.push_back(std::move(element));
+    }
+    return salvaged;
+}
+
+StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view category, Salvage salvage) {
     auto bytes = platform::readFile(file);
     if (!bytes) {
         if (bytes.error().code == "missing") return {StoreFileRead::Status::missing, {}};
@@ -18,9 +59,16 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
     try {
         return {StoreFileRead::Status::parsed, nlohmann::json::parse(*bytes)};
     } catch (const nlohmann::json::parse_error& error) {
-        return {setStoreFileAside(file, category, error.what()) ? StoreFileRead::Status::setAside
-                                                               : StoreFileRead::Status::unreadable,
-                {}};
+        if (!setStoreFileAside(file, category, error.what())) return {StoreFileRead::Status::unreadable, {}};
+        if (salvage == Salvage::arrayElements) {
+            if (auto salvaged = salvageJsonArray(*bytes)) {
+                platform::Log::error(category, "recovered " + std::to_string(salvaged->elements.size()) + " elements of " +
+                                                   file.filename().string() + "; " + std::to_string(salvaged->lost) +
+                                                   " could not be read and are lost");
+                return {StoreFileRead::Status::recovered, std::move(salvaged->elements)};
+            }
+        }
+        return {StoreFileRead::Status::setAside, {}};
     }
 }
 

@@ -11,6 +11,7 @@
 // Thread safety: pure functions over the file system; one owner per file.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -18,15 +19,29 @@
 namespace velmarin {
 
 struct StoreFileRead {
-    enum class Status { missing, parsed, setAside, unreadable };
+    // recovered: the file did not parse and was set aside, but was a JSON array cut short or with
+    // damaged elements; `document` is the array of the elements that still parse.
+    enum class Status { missing, parsed, recovered, setAside, unreadable };
     Status status = Status::missing;
-    nlohmann::json document;  // when parsed
+    nlohmann::json document;  // when parsed or recovered
 
     // Missing, set aside or parsed: the store may write its file from now on.
     bool settled() const { return status != Status::unreadable; }
 };
 
-StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view category);
+// Salvage::arrayElements: a file holding a JSON array that does not parse (cut short by a crash, one
+// element damaged) is set aside and its elements that still parse are recovered, the loss logged.
+enum class Salvage { none, arrayElements };
+StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view category,
+                            Salvage salvage = Salvage::none);
+
+// The elements of a top-level JSON array that parse on their own, in order, and how many did not (a
+// last element cut short counts as one). None when the text does not open an array.
+struct SalvagedArray {
+    nlohmann::json elements = nlohmann::json::array();
+    std::size_t lost = 0;
+};
+std::optional<SalvagedArray> salvageJsonArray(std::string_view text);
 // Moves a file whose content the store cannot use out of the way; false when it stays in place.
 bool setStoreFileAside(const std::filesystem::path& file, std::string_view category, std::string_view why);
 bool writeStoreFile(const std::filesystem::path& file, std::string_view bytes, std::string_view category);

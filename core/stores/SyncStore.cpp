@@ -1,5 +1,9 @@
 #include "stores/SyncStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <set>
 
@@ -54,9 +58,10 @@ void SyncStore::load() {
 
 void SyncStore::loadLocked() {
     if (fileSettled_) return;
-    auto read = readStoreFile(file_, kCategory);
+    // A queue cut short by a crash keeps every log that is still whole: each is a review to send.
+    auto read = readStoreFile(file_, kCategory, Salvage::arrayElements);
     fileSettled_ = read.settled();
-    if (read.status != StoreFileRead::Status::parsed) return;
+    if (read.status != StoreFileRead::Status::parsed && read.status != StoreFileRead::Status::recovered) return;
     if (!read.document.is_array()) {
         fileSettled_ = setStoreFileAside(file_, kCategory, "not a JSON array");
         return;
@@ -76,13 +81,41 @@ void SyncStore::loadLocked() {
     for (auto& log : pending_)
         if (!storedIds.count(log.id)) stored.push_back(std::move(log));
     pending_ = std::move(stored);
+    if (read.status == StoreFileRead::Status::recovered) persistLocked();  // the damaged file is aside
 }
 
-void SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at) {
+bool SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at,
+                        const std::optional<std::string>& id) {
     std::lock_guard lock(mutex_);
     loadLocked();
-    pending_.emplace_back(platform::makeUuid(), itemKey, rating, at);
-    persistLocked();
+    if (id && std::any_of(pending_.begin(), pending_.end(), [&](const SyncReviewLog& log) { return log.id == *id; }))
+        return false;
+    pending_.emplace_back(id ? *id : platform::makeUuid(), itemKey, rating, at);
+    if (!appendLocked(pending_.back())) persistLocked();
+    return true;
+}
+
+// Writes ",<log>]" over the closing bracket (or "<log>]" after "["): the bytes a whole rewrite would
+// write, at a cost that does not grow with the queue. Only over a file of the size this store last
+// wrote (it holds every pending log but the new one); anything else is written whole. A crash in the
+// middle leaves an array cut short, which the next load recovers all but this log of.
+bool SyncStore::appendLocked(const SyncReviewLog& log) {
+    if (!fileSettled_ || !fileBytes_) return false;
+    auto element = JsonCoder::review().encode(FileLog{log});
+    if (!element) return false;
+    const int fd = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string bytes = (pending_.size() == 1 ? "" : ",") + *element + "]";
+    struct stat info {};
+    char last = 0;
+    bool written = ::fstat(fd, &info) == 0 && std::uintmax_t(info.st_size) == *fileBytes_ && info.st_size >= 2 &&
+                   ::pread(fd, &last, 1, info.st_size - 1) == 1 && last == ']' &&
+                   ::pwrite(fd, bytes.data(), bytes.size(), info.st_size - 1) == ssize_t(bytes.size()) &&
+                   ::fsync(fd) == 0;
+    ::close(fd);
+    fileBytes_.reset();
+    if (written) fileBytes_ = std::uintmax_t(info.st_size) - 1 + bytes.size();
+    return written;
 }
 
 std::size_t SyncStore::pendingCount() const {
@@ -134,6 +167,8 @@ APIResult<std::int64_t> SyncStore::push(const VelmarinAPI& api, const std::strin
 }
 
 void SyncStore::persistLocked() {
+    // Until a whole write succeeds, what the file holds is unknown: appends wait for the next one.
+    fileBytes_.reset();
     if (!fileSettled_) return;  // the file is there but unreadable: keep it, hold the logs in memory
     std::vector<FileLog> logs;
     logs.reserve(pending_.size());
@@ -143,7 +178,7 @@ void SyncStore::persistLocked() {
         platform::Log::error(kCategory, "cannot encode the queue: " + bytes.error().message);
         return;
     }
-    writeStoreFile(file_, *bytes, kCategory);
+    if (writeStoreFile(file_, *bytes, kCategory)) fileBytes_ = bytes->size();
 }
 
 }  // namespace velmarin

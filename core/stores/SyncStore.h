@@ -4,8 +4,11 @@
 // them and brings back the server's card states and deletions. The server time of the last successful
 // exchange is kept under "velmarin_last_synced_at" in the defaults store (seconds since 1970, a double).
 // File: a JSON array of {"id", "item_key", "rating", "reviewed_at" (seconds since 1970, fraction kept),
-// "duration_ms" (left out when absent)}, written whole by the review coders after every change. Reading
-// keeps every element that decodes and logs the others; a file that is not a JSON array is moved aside.
+// "duration_ms" (left out when absent)}, compact, by the review coders. A new log is written over the
+// closing bracket when the file is as this store last wrote it (so storing a rating costs the same
+// with 20,000 waiting), else the file is written whole and atomically. Reading keeps every element
+// that decodes and logs the others; a file that does not parse is moved aside, and when it is an array
+// cut short or with damaged elements, every log that still reads is kept (the loss logged).
 // The file is read once, by load() or by the first enqueue or push, whichever comes first, so a rating
 // logged before the start-up load joins the stored logs instead of overwriting them.
 // A successful push removes exactly the logs it sent (by id): logs enqueued while it was on the wire
@@ -40,7 +43,10 @@ public:
     SyncStore(std::optional<std::filesystem::path> file, std::shared_ptr<platform::DefaultsStore> defaults);
 
     void load();
-    void enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at);
+    // Queues a log with a new id, or with `id` unless a pending log already has it (a rating that may
+    // have been queued before, by a drain that did not finish). True when queued.
+    bool enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at,
+                 const std::optional<std::string>& id = std::nullopt);
     std::size_t pendingCount() const;
     std::vector<SyncReviewLog> pending() const;
     std::optional<runtime::WallTime> lastSyncedAt() const;
@@ -59,6 +65,7 @@ public:
 private:
     void loadLocked();
     void persistLocked();
+    bool appendLocked(const SyncReviewLog& log);
 
     // Constant after construction.
     const std::filesystem::path file_;
@@ -68,6 +75,7 @@ private:
     std::vector<SyncReviewLog> pending_;
     std::optional<runtime::WallTime> lastSyncedAt_;
     bool fileSettled_ = false;
+    std::optional<std::uintmax_t> fileBytes_;  // the file's size as this store last wrote it
 };
 
 }  // namespace velmarin

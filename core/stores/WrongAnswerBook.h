@@ -1,14 +1,14 @@
 #pragma once
 // WrongAnswerBook: the mock-exam questions the learner answered wrongly or left unanswered, at most
 // kCapacity, counted per level and offered for retakes; kept in wrong-answers.json and in step with the
-// study server by the same pull, merge and push loop as the saved items (PullPushLoop).
+// study server by the same synced collection as the saved items (SyncedCollection).
 // record() never makes a second entry for a question id; beyond kCapacity the book keeps the entries
-// answered wrongly most recently, newest first. The merge only adds: a server entry replaces the
-// device's only when its lastWrongAt is strictly later.
+// answered wrongly most recently, newest first. The merge adds what the server has, except what was
+// answered right, resolved or cleared here since; a server entry replaces the device's only when its
+// lastWrongAt is strictly later.
 // File: a JSON array of {"question" (the question's wire form), "picked" (only when present),
-// "wrongCount", "lastWrongAt" (ISO 8601, UTC, whole seconds, "Z")}. Read once, at construction: an
-// element that does not decode is skipped (logged) and loses only itself; a file that is not a JSON
-// array is moved aside, never overwritten.
+// "wrongCount", "lastWrongAt" (ISO 8601, UTC, whole seconds, "Z")}; removals not yet carried to the
+// server in wrong-answers.sync.json. Read as SyncedCollection reads.
 // Main actor only; server calls run on the background pool.
 
 #include <cstddef>
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "api/VelmarinAPI.h"
-#include "stores/PullPushLoop.h"
+#include "stores/SyncedCollection.h"
 
 namespace velmarin {
 
@@ -34,7 +34,7 @@ public:
     WrongAnswerBook(const WrongAnswerBook&) = delete;
     WrongAnswerBook& operator=(const WrongAnswerBook&) = delete;
 
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& entries() const { return collection_.records(); }
     std::size_t count(const std::string& level) const;
     // The questions of that level (all when none), oldest wrong answer first.
     std::vector<ExamQuestionDTO> questions(const std::optional<std::string>& level) const;
@@ -45,21 +45,13 @@ public:
     void configure(std::shared_ptr<const VelmarinAPI> api, std::optional<std::string> userId);
     void merge(const std::vector<Entry>& serverEntries);
 
-    const std::filesystem::path& file() const { return url_; }
-    bool isSyncing() const { return loop_.syncing(); }
-    bool isDirty() const { return loop_.dirty(); }
+    const std::filesystem::path& file() const { return collection_.file(); }
+    bool isSyncing() const { return collection_.isSyncing(); }
+    bool isDirty() const { return collection_.isDirty(); }
 
 private:
-    void load();
-    void save();
-    runtime::Task<bool> syncPass(PullPushLoop::Alive alive);
-
-    std::vector<Entry> entries_;
-    const std::filesystem::path url_;
-    std::shared_ptr<const VelmarinAPI> api_;
-    std::optional<std::string> userId_;
-    bool fileSettled_ = false;
-    PullPushLoop loop_;
+    struct Traits;
+    SyncedCollection<Entry, Traits> collection_;
 };
 
 }  // namespace velmarin

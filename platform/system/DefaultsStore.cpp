@@ -103,6 +103,14 @@ void DefaultsStore::set(std::string_view key, json newValue) {
     saveLocked();
 }
 
+std::vector<std::string> DefaultsStore::keys(std::string_view prefix) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> found;
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
+        found.push_back(it->first);
+    return found;
+}
+
 void DefaultsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);

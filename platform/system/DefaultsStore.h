@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,8 @@ public:
     static std::shared_ptr<DefaultsStore> standard();
 
     bool contains(std::string_view key) const;
+    // Every key that starts with `prefix`, in order.
+    std::vector<std::string> keys(std::string_view prefix = {}) const;
     std::optional<nlohmann::json> value(std::string_view key) const;
     bool boolean(std::string_view key) const;
     std::int64_t integer(std::string_view key) const;

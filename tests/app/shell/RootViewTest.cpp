@@ -152,15 +152,17 @@ TEST_F(RootViewTest, ACardNotificationTapStartsAOneCardSession) {
     EXPECT_EQ(root().studyStore->current()->itemKey, tapped.itemKey) << "the session stays";
 }
 
-TEST_F(RootViewTest, SceneActivationSyncsOnlyWithAUserAndBackgroundAlwaysFlushes) {
+TEST_F(RootViewTest, SceneActivationSyncsOnlyWithAUserAndBackgroundFlushesOnlyWithOne) {
     const std::size_t before = requestsTo("sync/push");
     ui->setScenePhase(ui::ScenePhase::inactive);
     ui->setScenePhase(ui::ScenePhase::active);
     runtime.runUntilIdle();
     EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::idle) << "nobody signed in: no sync";
     ui->setScenePhase(ui::ScenePhase::background);
-    serveUntil([&] { return requestsTo("sync/push") > before; });  // a flush even while signed out
-    serveUntil([&] { return model->syncStatus() != AppModel::SyncStatus::syncing; });
+    runtime.runUntilIdle();  // the flush runs, and tries nothing while signed out
+    settle();
+    EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::idle);
+    EXPECT_EQ(requestsTo("sync/push"), before);
 
     signIn();
     const std::size_t signedIn = requestsTo("sync/push");

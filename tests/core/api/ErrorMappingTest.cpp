@@ -176,25 +176,26 @@ TEST(APIErrorMapping, OneBadElementFailsTheWholeList) {
     EXPECT_NE(reply.error().message().find("[1].levels"), std::string::npos) << reply.error().message();
 }
 
-TEST(APIErrorMapping, AnAnswerIndexPastTheOptionsFailsDecoding) {
+TEST(APIErrorMapping, AnAnswerIndexPastTheOptionsDecodesAsNoOptionCorrect) {
     const std::string question =
         R"({"id":7,"level":"N5","task":"t","task_label":"T","question_title":"Q","question":"?","options":["a","b","c"],"explanation_vi":"","correct_answer":)";
     struct Case {
         std::string answer;
-        bool decodes;
+        std::optional<std::size_t> index;
     };
-    for (const Case& c : {Case{"1", true}, Case{"3", true}, Case{"4", false}, Case{"0", false}, Case{"-2", false}}) {
+    for (const Case& c : {Case{"1", 0}, Case{"3", 2}, Case{"4", std::nullopt}, Case{"0", std::nullopt},
+                          Case{"-2", std::nullopt}}) {
         SCOPED_TRACE(c.answer);
         FakeServer server([&](httplib::Server& s) {
             s.Get("/api/v1/exam/generate", [&](const httplib::Request&, httplib::Response& res) {
-                res.set_content("[" + question + c.answer + "}]", "application/json");
+                res.set_content("[" + question + c.answer + "}," + question + "1}]", "application/json");
             });
         });
         auto reply = VelmarinAPI(server.base()).generateExam("N5", 1, std::nullopt);
-        EXPECT_EQ(reply.has_value(), c.decodes);
-        if (reply) {
-            EXPECT_EQ(reply->front().correctIndex(), std::stoul(c.answer) - 1);
-        }
+        ASSERT_TRUE(reply) << reply.error().message();
+        ASSERT_EQ(reply->size(), 2u) << "one bad question costs no other";
+        EXPECT_EQ(reply->front().correctIndex(), c.index);
+        EXPECT_EQ(reply->front().correctAnswer, std::stoll(c.answer));
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(AppModelAccount, AProviderSignInSendsOnlyTheKeysItHas) {
     EXPECT_EQ(body["avatar_url"], "https://a.example/p.png");
 }
 
-TEST_F(AppModelAccount, RegistrationAsksForN5SyncsAndBindsNothing) {
+TEST_F(AppModelAccount, RegistrationAsksForN5AndSignsInLikeASignIn) {
     model->selectLevel("N3");
     runTask(runtime, model->registerAccount("hoa@example.vn", "matkhau-2", ""));
     ASSERT_TRUE(model->isLoggedIn()) << model->authError().value_or("");
@@ -88,7 +88,15 @@ TEST_F(AppModelAccount, RegistrationAsksForN5SyncsAndBindsNothing) {
     EXPECT_EQ(body["name"], "");
     EXPECT_EQ(requestsTo("sync/push").size(), 1u);
     EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::synced);
-    EXPECT_FALSE(model->explain()->cloudEnabled());  // until the next sign-in or language change
+    EXPECT_TRUE(model->explain()->cloudEnabled());
+
+    // Saved at once, without signing in again: the item reaches the server.
+    model->savedItems().toggle(SavedItemsStore::Kind::vocab, "101", "水", "みず", "nước", "N5");
+    settle();
+    auto onServer = VelmarinAPI(apiBase()).savedPull("hoa@example.vn");
+    ASSERT_TRUE(onServer);
+    ASSERT_EQ(onServer->size(), 1u);
+    EXPECT_EQ(onServer->front().id, "vocab:101");
 }
 
 TEST_F(AppModelAccount, SigningOutForgetsTheUserAndTheCloudEvenWithTheServerGone) {

@@ -27,6 +27,9 @@ TEST(AppModelRestartChild, DISABLED_RateThenWaitToBeKilled) {
     auto model = AppModel::create(std::make_shared<VelmarinAPI>(base), platform::DefaultsStore::inMemory(),
                                   platform::DefaultsStore::inMemory());
     ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; }));
+    runTask(runtime, model->login("lan@example.vn", "matkhau-1"));
+    ASSERT_TRUE(model->isLoggedIn());
+    ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; }));
     Card card = makeCard("vocab:1", "先生", "giáo viên", "N5");
     model->recordReview(card, Rating::good);
     ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; }));
@@ -37,6 +40,7 @@ TEST(AppModelRestartChild, DISABLED_RateThenWaitToBeKilled) {
 
 TEST_F(AppModelFixture, ALogQueuedBeforeTheProcessIsKilledIsSentOnTheNextStart) {
     startServer();
+    ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount("lan@example.vn", "matkhau-1", "Lan", "N5"));
     const auto ready = home.path() / "child-ready";
     pid_t child = spawnChildTest("AppModelRestartChild.DISABLED_RateThenWaitToBeKilled",
                                  {"VELMARIN_CHILD_SERVER=" + apiBase(), "VELMARIN_CHILD_READY=" + ready.string()});
@@ -51,14 +55,17 @@ TEST_F(AppModelFixture, ALogQueuedBeforeTheProcessIsKilledIsSentOnTheNextStart) 
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(requestsTo("sync/push").empty());
-
-    makeModel();  // the second life, same home
-    EXPECT_EQ(model->pendingSyncCount(), 1);
-    runTask(runtime, model->syncNow());
     auto pushes = requestsTo("sync/push");
-    ASSERT_EQ(pushes.size(), 1u);
-    auto logs = nlohmann::json::parse(pushes[0].body)["new_logs"];
+    ASSERT_EQ(pushes.size(), 1u);  // the sign-in's own, before the rating
+    EXPECT_TRUE(nlohmann::json::parse(pushes[0].body)["new_logs"].empty());
+
+    defaults->setString(AppModel::kEmailKey, "lan@example.vn");  // what the first life kept
+    makeModel();  // the second life, same home: the account's data open before its sign-in
+    EXPECT_EQ(model->pendingSyncCount(), 1);
+    runTask(runtime, model->login("lan@example.vn", "matkhau-1"));
+    pushes = requestsTo("sync/push");
+    ASSERT_EQ(pushes.size(), 2u);
+    auto logs = nlohmann::json::parse(pushes[1].body)["new_logs"];
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["item_key"], "vocab:1");
     EXPECT_EQ(logs[0]["rating"], "good");

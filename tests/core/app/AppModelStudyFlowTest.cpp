@@ -127,6 +127,9 @@ TEST_F(AppModelStudyFlow, SignInDeckRatingsOneDebouncedPushServerStatesAndADelet
 TEST_F(AppModelStudyFlow, OfflineDeckFromLocalDataAndQueuedRatingsSentOnceWhenTheServerReturns) {
     startServer();
     makeModel();
+    ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount("lan@example.vn", "matkhau-1", "Lan", "N5"));
+    runTask(runtime, model->login("lan@example.vn", "matkhau-1"));
+    settle();
     runTask(runtime, model->loadDeck());
     const std::vector<Card> online = model->dueQueue().cards;
     ASSERT_EQ(online.size(), 32u);
@@ -154,9 +157,9 @@ TEST_F(AppModelStudyFlow, OfflineDeckFromLocalDataAndQueuedRatingsSentOnceWhenTh
     EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::synced);
     EXPECT_EQ(model->pendingSyncCount(), 0);
     auto pushes = requestsTo("sync/push");
-    ASSERT_EQ(pushes.size(), 1u);
+    ASSERT_EQ(pushes.size(), 1u);  // the server started again: its first request
     const json body = json::parse(pushes[0].body);
-    EXPECT_EQ(body["user_id"], "default_user");  // nobody signed in
+    EXPECT_EQ(body["user_id"], "lan@example.vn");
     EXPECT_EQ(body["client_id"], model->deviceId());
     EXPECT_EQ(body["device_id"], model->deviceId());
     ASSERT_EQ(body["new_logs"].size(), 2u);

@@ -29,17 +29,26 @@ class AppModelSync : public AppModelFixture {
 protected:
     void SetUp() override {
         scripted.on("GET", "vocab/search", [](const ScriptedServer::Request&) { return ScriptedServer::Reply{503, "bảo trì"}; });
+        scripted.on("POST", "auth/login", [](const ScriptedServer::Request&) {
+            return ScriptedServer::Reply{200, R"({"id":1,"email":"lan@example.vn","name":"Lan","target_level":"N5","provider":"email"})"};
+        });
         model = AppModel::create(std::make_shared<VelmarinAPI>(scripted.base(), std::chrono::milliseconds(5000)),
                                  defaults, standardDefaults);
         settle();
+        // Nothing is exchanged while no one is signed in.
+        runTask(runtime, model->login("lan@example.vn", "matkhau-1"));
+        settle();
+        pushesAtSignIn = pushes();
     }
+    // The exchanges after the sign-in's own.
     std::size_t pushes() const {
         std::size_t count = 0;
         for (const auto& request : scripted.requests())
             if (request.path == "/api/v1/sync/push") ++count;
-        return count;
+        return count - pushesAtSignIn;
     }
     ScriptedServer scripted;
+    std::size_t pushesAtSignIn = 0;
 };
 
 }  // namespace

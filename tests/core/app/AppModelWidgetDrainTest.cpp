@@ -111,23 +111,31 @@ TEST_F(WidgetDrain, RatingsApplyAtTheirOwnTimesWaitOrAreDropped) {
     ASSERT_TRUE(snapshotRow);
     EXPECT_EQ(snapshotRow->reps, 1);
 
-    // Recorded like any rating: streak, cache (with the memory from before the rating), sync queue.
+    // Recorded like any rating: streak, cache (with the rated memory), sync queue (timed when given).
     EXPECT_EQ(model->streak().todayCount(), 3);
-    EXPECT_EQ(model->reviewCache()->memory(deckCard.itemKey), deckCard.memory);
+    auto cached = model->reviewCache()->memory(deckCard.itemKey);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->reps, deckCard.memory.reps + 2);
+    EXPECT_EQ(cached->lastReview, at(std::floor(t2)));
+    EXPECT_GT(cached->due, at(t2));
     auto logs = model->sync()->pending();
     ASSERT_EQ(logs.size(), 3u);
     EXPECT_EQ(logs[0].rating, "good");
+    EXPECT_EQ(logs[0].reviewedAt, at(t1));
     EXPECT_EQ(logs[1].itemKey, "kanji:山");
     EXPECT_EQ(logs[2].rating, "again");
 
     // Only the rating whose card may come later is back in the queue; the others are gone, logged.
     EXPECT_EQ(WidgetReviewQueue::pending(), (std::vector<WidgetReview>{{"vocab:999999", 3, at(t1 + 120)}}));
     EXPECT_EQ(log.lines.size(), 3u);
-    // With a deck: its consumers hear of the order taken before the drain; the snapshot is theirs to write.
+    // With a deck: the deck holds the rated card, so it no longer looks due, and its consumers hear of
+    // the new order; the snapshot is theirs to write.
+    EXPECT_EQ(model->dueQueue().cards[4].itemKey, deckCard.itemKey);
+    EXPECT_EQ(model->dueQueue().cards[4].memory, *cached);
     ASSERT_EQ(deckChanges.size(), 1u);
-    EXPECT_EQ(deckChanges[0], orderedBefore);
+    EXPECT_EQ(deckChanges[0], model->dueQueue().ordered(runtime.now()));
+    EXPECT_NE(deckChanges[0], orderedBefore);
     EXPECT_TRUE(written.empty());
-    EXPECT_EQ(model->dueQueue().cards[4], deckCard);  // the deck itself is not changed
 }
 
 TEST_F(WidgetDrain, WithoutADeckTheSnapshotIsRewrittenWithoutTheRatedCards) {

@@ -159,3 +159,43 @@ TEST(WidgetReviewQueue, DrainRacingAnAppenderInAnotherProcessLosesAndRepeatsNoth
         EXPECT_EQ(drained[i], review("extension:" + std::to_string(i), 1 + i % 4, 1765360800.0 + i));
     }
 }
+
+// One damaged rating costs only itself: the others drain, and an append keeps them.
+TEST(WidgetReviewQueue, ADamagedRatingLosesOnlyItself) {
+    const std::string good1 = R"({"itemKey":"vocab:1","rating":3,"at":100.5})";
+    const std::string good2 = R"({"itemKey":"vocab:2","rating":1,"at":200})";
+    const std::string text = "[" + good1 + R"(,{"itemKey":"vocab:x","rating":"3","at":150},)" + good2 + "]";
+    {
+        QueueFile q;
+        writeText(q.file, text);
+        EXPECT_EQ(WidgetReviewQueue::drain(), (std::vector<WidgetReview>{review("vocab:1", 3, 100.5), review("vocab:2", 1, 200)}));
+        EXPECT_FALSE(fs::exists(q.file));
+    }
+    QueueFile q;
+    writeText(q.file, text);
+    WidgetReviewQueue::append(review("vocab:3", 4, 300));
+    EXPECT_EQ(WidgetReviewQueue::pending(),
+              (std::vector<WidgetReview>{review("vocab:1", 3, 100.5), review("vocab:2", 1, 200), review("vocab:3", 4, 300)}));
+}
+
+// A drain in two steps: the ratings wait in the draining file while they are applied; what is put
+// back goes before ratings queued since; a draining file left by a crash is answered again first.
+TEST(WidgetReviewQueue, ADrainThatDidNotFinishIsAnsweredAgain) {
+    QueueFile q;
+    WidgetReviewQueue::append(review("vocab:1", 3, 100));
+    WidgetReviewQueue::append(review("vocab:2", 2, 200));
+    EXPECT_EQ(WidgetReviewQueue::beginDrain().size(), 2u);
+    EXPECT_FALSE(fs::exists(q.file));
+    EXPECT_TRUE(fs::exists(WidgetReviewQueue::drainingURL()));
+
+    // The process ends here; a rating arrives before the next start.
+    WidgetReviewQueue::append(review("vocab:3", 4, 300));
+    const auto again = WidgetReviewQueue::beginDrain();
+    EXPECT_EQ(again, (std::vector<WidgetReview>{review("vocab:1", 3, 100), review("vocab:2", 2, 200), review("vocab:3", 4, 300)}));
+    EXPECT_FALSE(fs::exists(q.file));
+
+    WidgetReviewQueue::append(review("vocab:4", 1, 400));  // during the drain
+    WidgetReviewQueue::finishDrain({review("vocab:2", 2, 200)});
+    EXPECT_FALSE(fs::exists(WidgetReviewQueue::drainingURL()));
+    EXPECT_EQ(WidgetReviewQueue::pending(), (std::vector<WidgetReview>{review("vocab:2", 2, 200), review("vocab:4", 1, 400)}));
+}

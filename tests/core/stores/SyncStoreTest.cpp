@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <future>
 
@@ -246,4 +248,70 @@ TEST(SyncStore, RatingEnqueuedDuringAnExchangeStaysForTheNext) {
     ASSERT_EQ(second["new_logs"].size(), 1u);
     EXPECT_EQ(second["new_logs"][0]["item_key"], "vocab:2");
     EXPECT_EQ(store.pendingCount(), 0u);
+}
+
+// A queue cut short by a crash, or with one element damaged, keeps every log that is still whole; the
+// damaged file is kept aside and a sound one written at once.
+TEST(SyncStore, ADamagedQueueKeepsEveryLogThatStillReads) {
+    const std::string a = R"({"id":"A","item_key":"vocab:1","rating":"good","reviewed_at":1.5})";
+    const std::string b = R"({"id":"B","item_key":"vocab:2","rating":"hard","reviewed_at":2.5,"duration_ms":900})";
+    struct Case { const char* name; std::string content; std::vector<std::string> kept; };
+    const Case cases[] = {
+        {"cut inside the last log", "[" + a + "," + b + R"(,{"id":"C","item_k)", {"A", "B"}},
+        {"cut after a comma", "[" + a + "," + b + ",", {"A", "B"}},
+        {"cut inside a string with a bracket", "[" + a + R"(,{"id":"C]},)", {"A"}},
+        {"a damaged log in the middle", "[" + a + R"(,{"id":"C",,},)" + b + "]", {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        writeText(f.file, c.content);
+        auto store = f.make();
+        store.load();
+        std::vector<std::string> ids;
+        for (const auto& log : store.pending()) ids.push_back(log.id);
+        EXPECT_EQ(ids, c.kept);
+        EXPECT_EQ(nlohmann::json::parse(readText(f.file)).size(), c.kept.size()) << "written again at once";
+        std::size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(f.file.parent_path()))
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos) {
+                ++aside;
+                EXPECT_EQ(readText(entry.path()), c.content);
+            }
+        EXPECT_EQ(aside, 1u);
+    }
+}
+
+// Storing a rating writes only the new log over the closing bracket (the file is not replaced), and
+// the file reads exactly as a whole write would have written it.
+TEST(SyncStore, ARatingIsAppendedWithoutRewritingTheQueue) {
+    Fixture f;
+    auto store = f.make();
+    store.load();
+    store.enqueue("vocab:1", Rating::good, kRatedAt);  // creates the file whole
+    const auto inode = [&] {
+        struct stat info {};
+        ::stat(f.file.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto created = inode();
+    for (int i = 2; i <= 50; ++i) store.enqueue("vocab:" + std::to_string(i), Rating::hard, kRatedAt);
+    EXPECT_EQ(inode(), created) << "appended in place, not rewritten";
+    const std::string bytes = readText(f.file);
+    const auto parsed = nlohmann::ordered_json::parse(bytes);
+    ASSERT_EQ(parsed.size(), 50u);
+    EXPECT_EQ(parsed.dump(), bytes) << "compact, in the keys' order, as a whole write";
+    EXPECT_EQ(parsed[49]["item_key"], "vocab:50");
+
+    // A second store reading it appends after its first whole write; a push rewrites it whole.
+    auto reader = f.make();
+    reader.load();
+    EXPECT_EQ(reader.pendingCount(), 50u);
+    reader.enqueue("vocab:51", Rating::easy, kRatedAt);
+    EXPECT_EQ(nlohmann::json::parse(readText(f.file)).size(), 51u);
+
+    // The file changed under the store (another writer): it is written whole, not appended to.
+    writeText(f.file, "[]");
+    store.enqueue("vocab:52", Rating::again, kRatedAt);
+    EXPECT_EQ(nlohmann::json::parse(readText(f.file)).size(), 51u);
 }

@@ -1,0 +1,254 @@
+#pragma once
+// SyncedCollection: a list of records the learner keeps (the saved items, the wrong-answer book) in a
+// JSON file of its own, kept in step with the study server by pull, merge and push (PullPushLoop)
+// once configure() has given it a client and a user.
+//
+// Removals sync. The server answers a pull with the list it was last pushed, so a merge that only
+// added would bring back whatever the learner removed since. The collection remembers each removal,
+// with its time, until a successful push has carried the list without it: a merge skips a server
+// record the learner removed unless the server's copy is newer than the removal (changed again on
+// another device). A record absent from a pull is never taken away here: absence also follows a
+// push that raced this device's, and losing the learner's record is worse than keeping one.
+// Removals live beside the list in "<file stem>.sync.json": {"removed": [{"key", "at" (ISO 8601,
+// whole seconds)}]}; the list's own file keeps its format. Without that file the merge only adds.
+//
+// File rules: read once, at construction; an element that does not decode is skipped (logged) and
+// loses only itself; a file that is not a JSON array is moved aside, never overwritten.
+//
+// Traits (complete wherever the member bodies are instantiated, i.e. in the store's own source):
+//   kCategory, kElementName                       log category, what a list element is called
+//   key(const Record&) -> std::string             the record's identity
+//   toFile(const Record&) -> Json, fromFile(const Json&) -> Record (throws on a bad element)
+//   serverKey(const Server&), serverTime(const Server&) -> std::optional<WallTime>
+//   fromServer(const Server&) -> std::optional<Record>   none: skipped
+//   replaces(const Record& local, const Record& incoming) -> bool
+//   arrange(std::vector<Record>&)                 order and bound after a merge
+//   pull(api, user) -> APIResult<std::vector<Server>>, push(api, user, const std::vector<Record>&)
+// Main actor only; server calls run on the background pool.
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/VelmarinAPI.h"
+#include "models/CurrentTime.h"
+#include "runtime/Task.h"
+#include "stores/PullPushLoop.h"
+#include "stores/StoreFile.h"
+#include "system/DateCoding.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+template <class Record, class Traits>
+class SyncedCollection {
+public:
+    using OnSaved = std::function<void(const std::vector<Record>&)>;
+
+    explicit SyncedCollection(std::filesystem::path file);
+    SyncedCollection(const SyncedCollection&) = delete;
+    SyncedCollection& operator=(const SyncedCollection&) = delete;
+
+    const std::vector<Record>& records() const { return records_; }
+    // Lets `change` edit the list (answering whether it changed anything); a record that leaves it is
+    // remembered as removed now, one that comes back is no longer. Saves and syncs a change.
+    template <class Change>
+    void update(Change&& change);
+    void configure(std::shared_ptr<const VelmarinAPI> api, std::optional<std::string> userId);
+    template <class Server>
+    void merge(const std::vector<Server>& serverRecords);
+
+    // Heard after every save, with the list as saved.
+    void setOnSaved(OnSaved onSaved) { onSaved_ = std::move(onSaved); }
+    const OnSaved& onSaved() const { return onSaved_; }
+
+    const std::filesystem::path& file() const { return file_; }
+    bool isSyncing() const { return loop_.syncing(); }
+    bool isDirty() const { return loop_.dirty(); }
+
+private:
+    void load();
+    void loadSyncState();
+    void save();
+    void saveSyncState();
+    runtime::Task<bool> syncPass(PullPushLoop::Alive alive);
+
+    const std::filesystem::path file_;
+    const std::filesystem::path syncFile_;
+    std::vector<Record> records_;
+    std::map<std::string, runtime::WallTime> removed_;
+    std::shared_ptr<const VelmarinAPI> api_;
+    std::optional<std::string> userId_;
+    bool fileSettled_ = false;
+    bool syncFileSettled_ = false;
+    OnSaved onSaved_;
+    PullPushLoop loop_;
+};
+
+// --- Implementation -------------------------------------------------------------------------------
+
+template <class Record, class Traits>
+SyncedCollection<Record, Traits>::SyncedCollection(std::filesystem::path file)
+    : file_(std::move(file)),
+      syncFile_(std::filesystem::path(file_).replace_extension(".sync.json")),
+      loop_([this] { return api_ && userId_; }, [this](PullPushLoop::Alive alive) { return syncPass(alive); }) {
+    load();
+    loadSyncState();
+}
+
+template <class Record, class Traits>
+void SyncedCollection<Record, Traits>::load() {
+    auto read = readStoreFile(file_, Traits::kCategory);
+    fileSettled_ = read.settled();
+    if (read.status != StoreFileRead::Status::parsed) return;
+    if (!read.document.is_array()) {
+        fileSettled_ = setStoreFileAside(file_, Traits::kCategory, "not a JSON array");
+        return;
+    }
+    const Json document = read.document;  // the wire readers work on ordered JSON
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const std::string where = std::string("skipping ") + Traits::kElementName + " [" + std::to_string(i) + "]: ";
+        try {
+            records_.push_back(Traits::fromFile(document[i]));
+        } catch (const wire::DecodeError& error) {
+            platform::Log::error(Traits::kCategory, where + error.path() + " " + wire::problemText(error));
+        } catch (const nlohmann::json::exception& error) {
+            platform::Log::error(Traits::kCategory, where + error.what());
+        }
+    }
+}
+
+template <class Record, class Traits>
+void SyncedCollection<Record, Traits>::loadSyncState() {
+    auto read = readStoreFile(syncFile_, Traits::kCategory);
+    syncFileSettled_ = read.settled();
+    if (read.status != StoreFileRead::Status::parsed) return;
+    const nlohmann::json& document = read.document;
+    try {
+        for (const auto& removal : document.at("removed")) {
+            auto at = platform::parseIso8601(removal.at("at").get<std::string>(), platform::Fraction::without);
+            if (!at) throw std::invalid_argument("removal without a date");
+            removed_[removal.at("key").get<std::string>()] = *at;
+        }
+    } catch (const std::exception& error) {
+        // Forgetting it only makes the merge add-only again; keep the file for a look.
+        removed_.clear();
+        syncFileSettled_ = setStoreFileAside(syncFile_, Traits::kCategory, error.what());
+    }
+}
+
+template <class Record, class Traits>
+void SyncedCollection<Record, Traits>::save() {
+    Json array = Json::array();
+    for (const auto& record : records_) array.push_back(Traits::toFile(record));
+    if (!fileSettled_) {
+        // The file was there but could not be read or moved aside: try once more before writing over it.
+        auto read = readStoreFile(file_, Traits::kCategory);
+        fileSettled_ = read.status == StoreFileRead::Status::missing || read.status == StoreFileRead::Status::setAside;
+    }
+    if (fileSettled_) writeStoreFile(file_, array.dump(), Traits::kCategory);
+    saveSyncState();
+    if (onSaved_) onSaved_(records_);
+}
+
+template <class Record, class Traits>
+void SyncedCollection<Record, Traits>::saveSyncState() {
+    if (!syncFileSettled_) {
+        auto read = readStoreFile(syncFile_, Traits::kCategory);
+        syncFileSettled_ = read.status == StoreFileRead::Status::missing || read.status == StoreFileRead::Status::setAside;
+        if (!syncFileSettled_) return;
+    }
+    if (removed_.empty() && !std::filesystem::exists(syncFile_)) return;
+    nlohmann::ordered_json removed = nlohmann::ordered_json::array();
+    for (const auto& [key, at] : removed_)
+        removed.push_back({{"key", key}, {"at", platform::formatIso8601(at, platform::Fraction::without)}});
+    nlohmann::ordered_json document{{"removed", std::move(removed)}};
+    writeStoreFile(syncFile_, document.dump(), Traits::kCategory);
+}
+
+template <class Record, class Traits>
+template <class Change>
+void SyncedCollection<Record, Traits>::update(Change&& change) {
+    std::set<std::string> before;
+    for (const auto& record : records_) before.insert(Traits::key(record));
+    if (!change(records_)) return;
+    std::set<std::string> after;
+    for (const auto& record : records_) after.insert(Traits::key(record));
+    // Rounded up to whole seconds, as the file keeps them: read back, a removal must not fall before
+    // the record it removed.
+    const auto now = std::chrono::ceil<std::chrono::seconds>(currentWallTime());
+    for (const auto& key : before)
+        if (!after.count(key)) removed_[key] = now;
+    for (const auto& key : after) removed_.erase(key);
+    save();
+    loop_.kick();
+}
+
+template <class Record, class Traits>
+void SyncedCollection<Record, Traits>::configure(std::shared_ptr<const VelmarinAPI> api,
+                                                 std::optional<std::string> userId) {
+    api_ = std::move(api);
+    userId_ = std::move(userId);
+    loop_.kick();
+}
+
+template <class Record, class Traits>
+template <class Server>
+void SyncedCollection<Record, Traits>::merge(const std::vector<Server>& serverRecords) {
+    // By key, first occurrence wins; insertion order kept for the arrangement below.
+    std::vector<Record> merged;
+    std::map<std::string, std::size_t> byKey;
+    for (const auto& record : records_)
+        if (byKey.emplace(Traits::key(record), merged.size()).second) merged.push_back(record);
+    for (const auto& entry : serverRecords) {
+        const std::string key = Traits::serverKey(entry);
+        if (auto removal = removed_.find(key); removal != removed_.end()) {
+            auto changed = Traits::serverTime(entry);
+            if (!changed || *changed <= removal->second) continue;  // removed here after the server had it
+            removed_.erase(removal);
+        }
+        auto incoming = Traits::fromServer(entry);
+        if (!incoming) continue;
+        auto found = byKey.find(key);
+        if (found == byKey.end()) {
+            byKey.emplace(key, merged.size());
+            merged.push_back(std::move(*incoming));
+        } else if (Traits::replaces(merged[found->second], *incoming)) {
+            merged[found->second] = std::move(*incoming);
+        }
+    }
+    Traits::arrange(merged);
+    if (merged == records_) return;
+    records_ = std::move(merged);
+    save();
+}
+
+template <class Record, class Traits>
+runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Alive alive) {
+    auto api = api_;
+    const std::string userId = *userId_;
+    // Named awaiters: GCC 12 destroys a temporary with captures in a co_await expression twice.
+    auto pull = runtime::onBackground([api, userId] { return Traits::pull(*api, userId); });
+    auto pulled = co_await pull;
+    if (alive.expired() || !pulled) co_return false;
+    merge(*pulled);
+    const auto carried = removed_;  // what this push tells the server, by leaving it out
+    auto push = runtime::onBackground([api, userId, outgoing = records_] { return Traits::push(*api, userId, outgoing); });
+    auto pushed = co_await push;
+    if (alive.expired()) co_return false;
+    if (!pushed) co_return false;
+    // A removal made while the push was on the wire has a later time, or was undone: it stays.
+    for (const auto& [key, at] : carried)
+        if (auto removal = removed_.find(key); removal != removed_.end() && removal->second == at) removed_.erase(removal);
+    if (carried != removed_) saveSyncState();
+    co_return true;
+}
+
+}  // namespace velmarin

@@ -1,0 +1,161 @@
+// Removals that sync: what the learner removes from the saved items or the wrong-answer book stays
+// removed through the next pull, on this device, on another device that held it, and on a new one.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "StudyServerFixture.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "stores/SavedItemsStore.h"
+#include "stores/WrongAnswerBook.h"
+
+using namespace velmarin;
+namespace vt = velmarin::testing;
+using namespace std::chrono_literals;
+using Kind = SavedItemsStore::Kind;
+
+namespace {
+const std::string kUser = "hoc.vien@example.vn";
+
+ExamQuestionDTO question(std::int64_t id) {
+    return ExamQuestionDTO{id, "N5", "kanji_reading", "Đọc kanji", "Chọn cách đọc", std::nullopt,
+                           "「山」", {"かわ", "やま", "そら", "うみ"}, 2, "山 đọc là やま", std::nullopt};
+}
+
+template <class Store>
+void settle(vt::TestRuntime& runtime, Store& store) {
+    ASSERT_TRUE(runtime.runUntil([&] { return !store.isSyncing(); }));
+    EXPECT_FALSE(store.isDirty());
+}
+
+std::vector<std::string> savedIds(const std::vector<SavedItemDTO>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.id);
+    return out;
+}
+
+std::vector<std::int64_t> bookIds(const std::vector<WrongAnswerEntry>& entries) {
+    std::vector<std::int64_t> out;
+    for (const auto& entry : entries) out.push_back(entry.question.id);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+}  // namespace
+
+TEST(SyncedRemovals, AnUnsavedItemStaysRemoved) {
+    vt::TestRuntime runtime;
+    vt::LocalStudyServer local;
+    vt::TempFolder here, there;
+
+    SavedItemsStore store(here.path());
+    store.configure(local.api(), kUser);
+    store.toggle(Kind::vocab, "1", "一", "いち", "một", "N5");
+    runtime.clock().advance(2s);
+    store.toggle(Kind::kanji, "山", "山", "やま", "núi", "N5");
+    settle(runtime, store);
+    ASSERT_EQ(local.api()->savedPull(kUser)->size(), 2u);
+
+    runtime.clock().advance(2s);
+    store.remove("vocab:1");
+    settle(runtime, store);
+    EXPECT_EQ(savedIds(*local.api()->savedPull(kUser)), std::vector<std::string>{"kanji:山"});
+
+    // A later pass on this device, after a restart: the pull does not bring it back.
+    SavedItemsStore restarted(here.path());
+    restarted.configure(local.api(), kUser);
+    settle(runtime, restarted);
+    EXPECT_FALSE(restarted.isSaved(Kind::vocab, "1"));
+    EXPECT_TRUE(restarted.isSaved(Kind::kanji, "山"));
+
+    // A second app folder signed in to the same account never sees it.
+    SavedItemsStore other(there.path());
+    other.configure(local.api(), kUser);
+    settle(runtime, other);
+    EXPECT_FALSE(other.isSaved(Kind::vocab, "1"));
+    EXPECT_TRUE(other.isSaved(Kind::kanji, "山"));
+
+    // Saved again later on the other device, it comes back here too.
+    runtime.clock().advance(5s);
+    other.toggle(Kind::vocab, "1", "一", "いち", "một", "N5");
+    settle(runtime, other);
+    restarted.toggle(Kind::grammar, "て", "〜て", "", "", "N5");
+    settle(runtime, restarted);
+    EXPECT_TRUE(restarted.isSaved(Kind::vocab, "1"));
+}
+
+TEST(SyncedRemovals, ARemovalWaitsOfflineAndIsCarriedByTheNextExchange) {
+    vt::TestRuntime runtime;
+    vt::LocalStudyServer local;
+    vt::TempFolder here;
+    {
+        SavedItemsStore store(here.path());
+        store.configure(local.api(), kUser);
+        store.toggle(Kind::vocab, "1", "一", "", "", "N5");
+        settle(runtime, store);
+        store.configure(std::make_shared<VelmarinAPI>("http://127.0.0.1:1/api/v1", 2000ms), kUser);  // offline
+        runtime.clock().advance(3s);
+        store.remove("vocab:1");
+        ASSERT_TRUE(runtime.runUntil([&] { return !store.isSyncing(); }));
+        EXPECT_TRUE(store.isDirty());
+    }
+    const auto sidecar = nlohmann::json::parse(vt::readText(here / "saved-items.sync.json"));
+    ASSERT_EQ(sidecar["removed"].size(), 1u);
+    EXPECT_EQ(sidecar["removed"][0]["key"], "vocab:1");
+
+    SavedItemsStore store(here.path());  // back online after a restart
+    store.configure(local.api(), kUser);
+    settle(runtime, store);
+    EXPECT_TRUE(store.items().empty());
+    EXPECT_TRUE(local.api()->savedPull(kUser)->empty());
+    const auto carried = nlohmann::json::parse(vt::readText(here / "saved-items.sync.json"));
+    EXPECT_TRUE(carried["removed"].empty()) << "a removal the server has is forgotten";
+}
+
+TEST(SyncedRemovals, ABookedQuestionAnsweredRightResolvedOrClearedStaysGone) {
+    vt::TestRuntime runtime;
+    vt::LocalStudyServer local;
+    vt::TempFolder here, there, third;
+
+    WrongAnswerBook book(here.path());
+    book.configure(local.api(), kUser);
+    book.record({question(1), question(2), question(3), question(4)}, {0, 0, 0, std::nullopt});
+    settle(runtime, book);
+    ASSERT_EQ(local.api()->wrongbookPull(kUser)->size(), 4u);
+
+    runtime.clock().advance(2s);
+    book.record({question(1)}, {1});  // answered right
+    book.resolve(2);
+    settle(runtime, book);
+    EXPECT_EQ(bookIds(*local.api()->wrongbookPull(kUser)), (std::vector<std::int64_t>{3, 4}));
+
+    WrongAnswerBook restarted(here.path());
+    restarted.configure(local.api(), kUser);
+    settle(runtime, restarted);
+    EXPECT_EQ(bookIds(restarted.entries()), (std::vector<std::int64_t>{3, 4}));
+    WrongAnswerBook other(there.path());
+    other.configure(local.api(), kUser);
+    settle(runtime, other);
+    EXPECT_EQ(bookIds(other.entries()), (std::vector<std::int64_t>{3, 4}));
+
+    runtime.clock().advance(2s);
+    restarted.clear();
+    settle(runtime, restarted);
+    EXPECT_TRUE(restarted.entries().empty());
+    EXPECT_TRUE(local.api()->wrongbookPull(kUser)->empty());
+    restarted.record({question(5)}, {0});  // a pass after the clear: nothing comes back
+    settle(runtime, restarted);
+    EXPECT_EQ(bookIds(restarted.entries()), std::vector<std::int64_t>{5});
+    WrongAnswerBook newcomer(third.path());
+    newcomer.configure(local.api(), kUser);
+    settle(runtime, newcomer);
+    EXPECT_EQ(bookIds(newcomer.entries()), std::vector<std::int64_t>{5});
+
+    // Answered wrongly again on another device after the removal: it is booked again here.
+    runtime.clock().advance(2s);
+    newcomer.record({question(2)}, {0});
+    settle(runtime, newcomer);
+    restarted.record({question(7)}, {0});
+    settle(runtime, restarted);
+    EXPECT_EQ(bookIds(restarted.entries()), (std::vector<std::int64_t>{2, 5, 7}));
+}
