@@ -428,17 +428,33 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             content = childrenAlong(parentAxis);
             break;
     }
+    // A text that may shrink stays on one line; the client scales its inner span to the width it gets,
+    // down to the factor (the element's own font, set inline, is never touched).
+    if (const auto* fit = n.modifier<mod::MinimumScaleFactor>(); fit && fit->factor < 1 && n.kind == Kind::text) {
+        attr(e, "data-fit", num(fit->factor));
+        e.style += "white-space:nowrap;min-width:0;max-width:100%;overflow:hidden;";
+        inner.html = "<span class=\"fit\">" + inner.html + "</span>";
+    }
     e.inner = std::move(inner.html);
     std::vector<Element> shells;  // what each wrapping modifier enclosed, innermost first
     // Whether what the current element holds takes all the room offered; a wrapper (a flex column)
     // lets such content fill it, as a frame proposes its size to its content on the platform.
     bool fillsH = greedyContent(n, 'h', *out.greedy), fillsV = greedyContent(n, 'v', *out.greedy);
-    auto wrap = [&shells, &fillsH, &fillsV](Element& el) {
+    // A finite maximum width is flexible up to its cap: the frame and every wrapper around it take the
+    // width offered, each capped at the frame's maximum plus the paddings between them.
+    std::optional<double> capH;
+    bool capStyled = false;
+    auto finish = [&capH, &capStyled](Element& el) {
+        if (capH && !capStyled) el.style += "width:100%;max-width:" + px(*capH) + ";box-sizing:border-box;";
+    };
+    auto wrap = [&](Element& el) {
         if (fillsH) el.style += "align-self:stretch;";
         if (fillsV) el.style += "flex-grow:1;min-height:0;";
+        finish(el);
         shells.push_back(std::move(el));
         el = Element();
         el.cls = "w";
+        capStyled = false;
     };
 
     // Modifiers, in the order they were applied; one that must enclose what came before wraps it.
@@ -449,13 +465,6 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 if constexpr (std::is_same_v<M, mod::FontMod>) e.style += fontCss(mod.font);
                 else if constexpr (std::is_same_v<M, mod::Foreground>) e.style += "color:" + css(mod.color) + ";";
                 else if constexpr (std::is_same_v<M, mod::Tracking>) e.style += "letter-spacing:" + px(mod.points) + ";";
-                else if constexpr (std::is_same_v<M, mod::MinimumScaleFactor>) {
-                    // One line that the client shrinks to fit its width, down to the factor.
-                    if (mod.factor < 1) {
-                        attr(e, "data-fit", num(mod.factor));
-                        e.style += "white-space:nowrap;min-width:0;max-width:100%;overflow:hidden;";
-                    }
-                }
                 else if constexpr (std::is_same_v<M, mod::LineLimit>) {
                     if (mod.lines) e.style += "display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden;-webkit-line-clamp:" + std::to_string(*mod.lines) + ";";
                 } else if constexpr (std::is_same_v<M, mod::MultilineTextAlignment>) {
@@ -464,6 +473,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (e.padded || e.framed || e.decorated || e.moved) wrap(e);
                     const double l = std::isnan(mod.length) ? 16 : mod.length;
                     auto side = [&](Edges edge) { return contains(mod.edges, edge) ? px(l) : std::string("0"); };
+                    if (capH) *capH += (contains(mod.edges, Edges::leading) ? l : 0) + (contains(mod.edges, Edges::trailing) ? l : 0);
                     e.style += "padding:" + side(Edges::top) + " " + side(Edges::trailing) + " " + side(Edges::bottom) + " " + side(Edges::leading) + ";";
                     e.padded = true;
                 } else if constexpr (std::is_same_v<M, mod::Frame>) {
@@ -487,6 +497,8 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     e.framed = true;
                     if (mod.width) fillsH = false;
                     if (mod.maxWidth) fillsH = std::isinf(*mod.maxWidth);
+                    capH.reset();
+                    if (mod.maxWidth && !std::isinf(*mod.maxWidth) && !mod.width) capH = *mod.maxWidth, capStyled = true;
                     if (mod.height) fillsV = false;
                     if (mod.maxHeight) fillsV = std::isinf(*mod.maxHeight);
                 } else if constexpr (std::is_same_v<M, mod::Background> || std::is_same_v<M, mod::Overlay>) {
@@ -497,7 +509,12 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     layer.disabled = disabled;
                     node(mod.content->node(), layer, 'z');
                     const char* cls = std::is_same_v<M, mod::Background> ? "bg" : "ov";
-                    std::string html = std::string("<div class=\"") + cls + "\">" + layer.html + "</div>";
+                    // The layer's alignment places its content within the view's bounds.
+                    const Alignment& at = mod.alignment;
+                    const std::string place = std::string("justify-items:") +
+                                              (at.horizontal == HAlign::leading ? "start" : at.horizontal == HAlign::trailing ? "end" : "center") +
+                                              ";align-items:" + (at.vertical == VAlign::top ? "start" : at.vertical == VAlign::bottom ? "end" : "center");
+                    std::string html = std::string("<div class=\"") + cls + "\" style=\"" + place + "\">" + layer.html + "</div>";
                     if constexpr (std::is_same_v<M, mod::Background>) e.before = html + e.before;
                     else e.after += html;
                     e.decorated = true;
@@ -573,8 +590,13 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         const char cross = parentAxis == 'v' ? 'h' : 'v';
         if (greedy(n, parentAxis, *out.greedy) && n.kind != Kind::spacer) e.style += "flex-grow:1;";
         if (greedy(n, cross, *out.greedy)) e.style += "align-self:stretch;";
+    } else if (parentAxis == 'z') {
+        // In a z-stack or a layer, content that takes all offered room fills the cell whatever the alignment.
+        if (greedy(n, 'h', *out.greedy)) e.style += "justify-self:stretch;";
+        if (greedy(n, 'v', *out.greedy)) e.style += "align-self:stretch;";
     }
     if (e.cls.empty() && e.tag == "div") e.cls = "w";
+    finish(e);
     shells.push_back(std::move(e));
     for (auto it = shells.rbegin(); it != shells.rend(); ++it) out.html += it->open();
     if (content) {

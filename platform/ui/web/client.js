@@ -18,15 +18,17 @@
   }
 
   // One-line texts that may shrink (data-fit: the smallest scale) are fitted to their width, as the
-  // platform's minimum scale factor does; the host's markup always brings the full size back first.
+  // platform's minimum scale factor does: their inner span is scaled in em of the text's own size.
   function fitTexts() {
     for (const element of document.querySelectorAll('[data-fit]')) {
-      element.style.fontSize = '';
+      const inner = element.querySelector(':scope > .fit');
+      if (!inner) continue;
+      inner.style.fontSize = '';
+      const available = element.clientWidth;
+      const needed = inner.getBoundingClientRect().width;
+      if (!available || needed <= available) continue;
       const factor = Number(element.dataset.fit) || 1;
-      if (element.scrollWidth <= element.clientWidth || element.clientWidth === 0) continue;
-      const size = parseFloat(getComputedStyle(element).fontSize);
-      const scale = Math.max(factor, element.clientWidth / element.scrollWidth);
-      element.style.fontSize = `${(size * scale).toFixed(2)}px`;
+      inner.style.fontSize = `${Math.max(factor, available / needed).toFixed(3)}em`;
     }
   }
 

@@ -142,3 +142,15 @@ TEST(HtmlRendererRows, FormRowsStandInBoxesAndTextsThatMayShrinkAreMarked) {
     EXPECT_EQ(rows, 3u) << "an empty slot makes no row";
     EXPECT_TRUE(contains(html, "data-fit=\"0.5\""));
 }
+
+TEST(HtmlRendererLayout, CappedFramesStayFlexibleThroughPaddingAndLayersKeepTheirAlignment) {
+    velmarin::testing::TestRuntime rt;
+    const std::string html = htmlOf(ui::VStack({
+        ui::Text("thẻ").frameMaxWidth(640).padding(16),
+        ui::Text("con dấu").overlay(ui::Text("練"), ui::Alignment{ui::HAlign::trailing, ui::VAlign::top}),
+    }));
+    EXPECT_TRUE(contains(html, "max-width:640px;width:100%;")) << "the frame takes the width offered, up to its cap";
+    EXPECT_TRUE(contains(html, "padding:16px 16px 16px 16px;width:100%;max-width:672px;box-sizing:border-box;"))
+        << "the padding around it is flexible too, capped at the frame plus the padding";
+    EXPECT_TRUE(contains(html, "<div class=\"ov\" style=\"justify-items:end;align-items:start\">"));
+}
