@@ -72,6 +72,11 @@ View RootView::body(State& s) const {
     return Either(app.isLoggedIn(), content(s, app), AuthView{})
         .tint(VLColor::seal)
         .backgroundIgnoringSafeArea(VLColor::canvas)
+        .alert("Kho thẻ đã được làm mới",
+               Binding<bool>{[&s, &app] { return app.vaultNotice().has_value() && !s.vaultNoticeRead; },
+                             [&s](bool shown) { if (!shown) s.vaultNoticeRead = true; }},
+               {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("vault-notice-ok")},
+               app.vaultNotice().value_or(""))
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
         .onChange<bool>(app.isLoggedIn(),

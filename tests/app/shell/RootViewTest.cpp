@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellFixture.h"
+#include "app/AccountFolder.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/notifications/NotificationCenter.h"
@@ -182,6 +183,26 @@ TEST_F(RootViewTest, SigningOutInSettingsReturnsToTheSignInScreen) {
     EXPECT_TRUE(ui->hasId("auth-submit"));
     EXPECT_EQ(ui->findId("auth-email").textValue.get(), "") << "a new sign-in screen";
     EXPECT_EQ(root().selection, AppSection::settings) << "the selection is kept for the next sign-in";
+}
+
+// A vault that could not be opened was set aside at start: the window says so once.
+class RootViewDamagedVaultTest : public RootViewTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(signedOutFolder());
+        writeText(signedOutFolder() / kVaultFileName, std::string(4096, 'x'));
+        RootViewTest::SetUp();
+    }
+};
+
+TEST_F(RootViewDamagedVaultTest, AVaultSetAsideIsToldOnce) {
+    ASSERT_TRUE(model->vaultNotice());
+    ASSERT_EQ(ui->alerts().size(), 1u);
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::kVaultSetAsideNotice);
+    ui->tapId("vault-notice-ok");
+    EXPECT_TRUE(ui->alerts().empty());
+    ui->render();
+    EXPECT_TRUE(ui->alerts().empty()) << "told once";
 }
 
 }  // namespace
