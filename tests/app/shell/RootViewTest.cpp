@@ -40,7 +40,11 @@ protected:
         const auto& order = iOSTabs();
         ui->select(tabs, std::find(order.begin(), order.end(), section) - order.begin());
     }
-    bool showing(AppSection section) const { return ui->hasId("placeholder-" + std::string(rawValue(section))); }
+    // The skim section has its screen; the others show their placeholder until theirs exist.
+    bool showing(AppSection section) const {
+        if (section == AppSection::skim) return ui->hasId("skim-screen");
+        return ui->hasId("placeholder-" + std::string(rawValue(section)));
+    }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
     std::string statusTitle() const { return ui->texts(ui->findId("status-title")).at(0); }
 
