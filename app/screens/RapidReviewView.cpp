@@ -17,7 +17,8 @@ using KindFilter = RapidReviewSlideshow::KindFilter;
 using Show = std::shared_ptr<RapidReviewSlideshow>;
 
 namespace {
-const Font kSemiCaption = VLType::caption.weight(Weight::semibold);
+// A function, not a constant: the tokens are built in another translation unit.
+Font semiCaption() { return VLType::caption.weight(Weight::semibold); }
 
 std::shared_ptr<platform::DefaultsStore> tempoStore() {
     Host* host = detail::renderingHost();
@@ -120,20 +121,20 @@ View RapidReviewView::sessionView(State& s) {
 View RapidReviewView::header(const RapidReviewSlideshow& st) {
     return HStack({
         Text(st.deckTitle())
-            .font(kSemiCaption)
+            .font(semiCaption())
             .foregroundStyle(VLColor::ink)
             .padding(Edges::horizontal, 16)
             .padding(Edges::vertical, 6)
             .modifier(vlGlassCard(false, infinity))
             .accessibilityIdentifier("skim-deck-title"),
         When(st.marked() >= 1, Label(std::to_string(st.marked()), "bookmark.fill")
-                                   .font(kSemiCaption)
+                                   .font(semiCaption())
                                    .foregroundStyle(VLColor::gold)
                                    .transition(Transition::scale(0.00001).combined(Transition::opacity()))
                                    .accessibilityIdentifier("skim-marked")),
         Spacer(),
         Text(std::to_string(st.index() + 1) + "/" + std::to_string(st.cards().size()))
-            .font(kSemiCaption)
+            .font(semiCaption())
             .foregroundStyle(VLColor::seal)
             .accessibilityIdentifier("skim-counter"),
     })
@@ -154,7 +155,7 @@ View RapidReviewView::filterRow(const Show& show) {
             .frame({.maxWidth = 300})
             .accessibilityIdentifier("skim-kind-filter"),
         Button(Label("Bài", "books.vertical")
-                   .font(kSemiCaption)
+                   .font(semiCaption())
                    .foregroundStyle(inLesson ? VLColor::seal : VLColor::inkSubtle)
                    .padding(Edges::horizontal, 8)
                    .padding(Edges::vertical, 4)
@@ -321,7 +322,7 @@ View RapidReviewView::optionsRow(const Show& show) {
 View RapidReviewView::tempoChip(const Show& show, double tempo) {
     const bool selected = tempo == show->interval();
     return Button(Text(speedLabel(tempo))
-                      .font(kSemiCaption)
+                      .font(semiCaption())
                       .foregroundStyle(selected ? Color::white() : VLColor::ink)
                       .padding(Edges::horizontal, 8)
                       .padding(Edges::vertical, 5)
@@ -350,7 +351,7 @@ View RapidReviewView::finishView(const Show& show) {
             .accessibilityIdentifier("skim-stamp"),
         Text("Đã lướt hết " + std::to_string(st.cards().size()) + " thẻ").font(VLType::title).foregroundStyle(VLColor::ink),
         When(st.marked() >= 1, Label(std::to_string(st.marked()) + " thẻ đã vào hàng đợi ôn tập", "bookmark.fill")
-                                   .font(kSemiCaption)
+                                   .font(semiCaption())
                                    .foregroundStyle(VLColor::gold)),
         Text("Nghe + nhìn liên tục giúp hình thành phản xạ nhận diện — ôn sâu vẫn qua Ôn tập.")
             .font(VLType::caption)

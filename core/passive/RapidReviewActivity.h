@@ -57,7 +57,7 @@ public:
                 std::int64_t marked, bool paused) override {
         calls.push_back({Call::Kind::update, deckTitle, card.itemKey, index, total, marked, paused});
     }
-    void end() override { calls.push_back({Call::Kind::end}); }
+    void end() override { calls.push_back({Call::Kind::end, {}, {}, 0, 0, 0, false}); }
 
     std::vector<Call> updates() const {
         std::vector<Call> out;

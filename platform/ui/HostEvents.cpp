@@ -96,6 +96,7 @@ bool Host::pressBegan(const std::string& key) {
             auto action = press->action;
             auto& entry = record(node->key);
             entry.pressing = true;
+            entry.pressingChanged = press->pressing;
             entry.longPress.cancel();
             entry.longPress = runtime::MainActor::after(
                 std::chrono::duration_cast<runtime::Duration>(std::chrono::duration<double>(press->minimumDuration)),

@@ -26,6 +26,7 @@ struct Host::Record {
     ImagePhase phase = ImagePhase::empty;
     runtime::TimerHandle longPress;
     bool pressing = false;  // a long press is under way: its pressing callback last heard true
+    std::function<void(bool)> pressingChanged;  // that callback, told the end when the view goes away
     bool dragging = false;
     std::optional<double> rotation;
     std::optional<Animation> repeatingRotation;

@@ -135,6 +135,7 @@ TEST_F(RapidReviewSlideshowTest, RevealsAt55PercentAndAdvancesAt100PercentBothIn
 
     // At the 20-a-second pace the sums of 50 ms land on the thresholds too.
     auto paced = started();
+    paced->tick(t);  // the first event counts nothing
     run(*paced, 3450ms);
     EXPECT_EQ(paced->index(), 0u);
     run(*paced, 50ms);
@@ -149,6 +150,7 @@ TEST_F(RapidReviewSlideshowTest, RevealsAt55PercentAndAdvancesAt100PercentBothIn
 
 TEST_F(RapidReviewSlideshowTest, HeldAndPausedTimeIsNotCountedAndANewTempoAppliesToTheShownCard) {
     auto show = started();
+    show->tick(t);
     run(*show, 1s);
     show->setHold(true);
     run(*show, 10s);
@@ -165,6 +167,7 @@ TEST_F(RapidReviewSlideshowTest, HeldAndPausedTimeIsNotCountedAndANewTempoApplie
     show->togglePlay();  // resuming starts the card over
     EXPECT_EQ(show->elapsed(), 0);
 
+    show->tick(t);
     run(*show, 2400ms);
     show->chooseTempo(30);
     EXPECT_NEAR(show->elapsed(), 2.4, 1e-9);

@@ -41,8 +41,9 @@ protected:
         std::vector<std::pair<std::string, std::string>> logs;
         for (const auto& request : server->seenRequests()) {
             if (request.path != "/api/v1/sync/push") continue;
-            for (const auto& log : nlohmann::json::parse(request.body)["new_logs"])
-                logs.emplace_back(log["item_key"], log["rating"]);
+            const auto body = nlohmann::json::parse(request.body);
+            for (const auto& log : body.at("new_logs"))
+                logs.emplace_back(log.at("item_key").get<std::string>(), log.at("rating").get<std::string>());
         }
         return logs;
     }
@@ -72,7 +73,7 @@ TEST_F(RapidReviewViewTest, TapRevealsThenStepsOnlyWhenPausedOrHeld) {
     ui->tapId("skim-card");  // reveal
     const auto& card = ui->findId("skim-card");
     ui->pressDown(card);  // held
-    EXPECT_TRUE(ui->hasText("Đang giữ — thả để tiếp tục") || revealed());
+    EXPECT_TRUE(slideshow().holdPaused());
     EXPECT_EQ(ui->findId("skim-play").modifier<ui::mod::AccessibilityLabel>()->text, "Tiếp tục");
     ui->host().tap(ui->findId("skim-card").key);
     EXPECT_EQ(counter().substr(0, 2), "3/") << "held: a tap on a revealed card moves on";
@@ -88,7 +89,7 @@ TEST_F(RapidReviewViewTest, TheTimerAdvancesAndTheBarFollows) {
     EXPECT_FALSE(revealed());
     ui->advance(250ms);
     EXPECT_TRUE(revealed());
-    ui->advance(1500ms);
+    ui->advance(1550ms);  // the first event after loading counts nothing: 3.5 s are reached here
     EXPECT_EQ(counter().substr(0, 2), "2/");
 }
 
@@ -101,7 +102,7 @@ TEST_F(RapidReviewViewTest, AKindFilterChangeStartsTheNewSelectionOrShowsTheEmpt
     EXPECT_EQ(ui->findId("skim-deck-title").text, "JLPT N5 · Tất cả");
     ui->select(ui->findId("skim-kind-filter"), 2);  // the level deck holds no kanji
     EXPECT_TRUE(ui->hasText("Không có thẻ"));
-    EXPECT_TRUE(ui->hasText("Bộ lọc Kanji không có thẻ nào trong deck N5."));
+    EXPECT_EQ(ui->find(ui::Kind::unavailable).detail, "Bộ lọc Kanji không có thẻ nào trong deck N5.");
 }
 
 TEST_F(RapidReviewViewTest, APresetListShowsNoFilterRowAndIsNeverFiltered) {
@@ -151,8 +152,9 @@ TEST_F(RapidReviewViewTest, KeysBadgesAndTheUserActivity) {
 TEST_F(RapidReviewViewTest, TempoChipsSelectByExactValueAndTheTempoIsKept) {
     TempFolder folder;
     auto store = platform::DefaultsStore::atFile(folder.path() / "defaults.json");
-    ui = show(RapidReviewView{});
-    ui->put(store);
+    ui = std::make_unique<ui::Inspector>(Gate<RapidReviewView>{});
+    ui->put(store);  // before the model: the screen takes its tempo store when it is first shown
+    ui->put(model);
     serveUntil([&] {
         ui->render();
         return !ui->hasText("Đang nạp bộ thẻ…");
@@ -173,6 +175,15 @@ TEST_F(RapidReviewViewTest, TempoChipsSelectByExactValueAndTheTempoIsKept) {
     EXPECT_EQ(selected(), (std::vector<std::string>{"1s"}));
     EXPECT_EQ(platform::DefaultsStore::atFile(folder.path() / "defaults.json")->number(RapidReviewSlideshow::kIntervalKey), 1);
     settle();
+    // A new screen on the same store starts at the kept tempo.
+    ui = std::make_unique<ui::Inspector>(Gate<RapidReviewView>{});
+    ui->put(platform::DefaultsStore::atFile(folder.path() / "defaults.json"));
+    ui->put(model);
+    serveUntil([&] {
+        ui->render();
+        return ui->hasId("skim-card");
+    });
+    EXPECT_EQ(selected(), (std::vector<std::string>{"1s"}));
 }
 
 TEST(RapidReviewSpeedLabel, WholeSecondsAndOneDecimal) {
@@ -190,7 +201,7 @@ TEST_F(RapidReviewViewTest, MarksReachTheServerOncePerShowingAsAgainAndEasy) {
     ui->pressKey("rightArrow");
     const std::string second = slideshow().current()->itemKey;
     ui->pressKey("upArrow");
-    settle();
+    serveUntil([&] { return model->pendingSyncCount() >= 2; });
     runTask(runtime, model->flushSync());
     settle();
     EXPECT_EQ(pushedLogs(), (std::vector<std::pair<std::string, std::string>>{{first, "again"}, {second, "easy"}}));

@@ -118,6 +118,28 @@ TEST(HostGestures, APressThatTravelsBeyondItsMaximumDistanceEndsWithoutFiring) {
     EXPECT_GT(state.drags, 0);
 }
 
+TEST(HostGestures, APressOnAViewThatGoesAwayEnds) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { int shown = 0; std::vector<bool> pressing; };
+        ui::View body(State& s) const {
+            // The card is replaced (a new identity) while the finger still rests on it.
+            return ui::VStack({ui::Text("card " + std::to_string(s.shown))
+                                   .onLongPressGesture(0.35, [] {}, [&s](bool down) { s.pressing.push_back(down); })
+                                   .id("card-" + std::to_string(s.shown)),
+                               ui::Button("next", [&s] { ++s.shown; })});
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    const std::string held = ui.findText("card 0").key;
+    ui.host().pressBegan(held);
+    ui.host().tap(ui.findText("next").key);
+    EXPECT_EQ(state.pressing, (std::vector<bool>{true, false})) << "the replaced card's press ended";
+    ui.host().pressEnded(held);  // the release names a view that is gone
+    EXPECT_EQ(state.pressing, (std::vector<bool>{true, false}));
+}
+
 TEST(HostGestures, DragBelowItsMinimumDistanceIsNoDrag) {
     velmarin::testing::TestRuntime rt;
     struct Root {
