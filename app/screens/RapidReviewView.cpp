@@ -156,6 +156,8 @@ View RapidReviewView::filterRow(const Show& show) {
             .accessibilityIdentifier("skim-kind-filter"),
         Button(Label("Bài", "books.vertical")
                    .font(semiCaption())
+                   .lineLimit(1)
+                   .frame({.minWidth = 44})
                    .foregroundStyle(inLesson ? VLColor::seal : VLColor::inkSubtle)
                    .padding(Edges::horizontal, 8)
                    .padding(Edges::vertical, 4)
@@ -183,7 +185,9 @@ View RapidReviewView::card(const Show& show, const Card& shown) {
         .onLongPressGesture(0.35, [] {}, [show](bool pressing) { show->setHold(pressing); }, 10)
         .opacity(st.holdPaused() ? 0.92 : 1)
         .overlay(badge(st), Alignment::top())
-        .padding(Edges::horizontal);
+        .padding(Edges::horizontal)
+        // The cap comes last so every layer inside takes the card's width, up to 640 points.
+        .frame({.maxWidth = 640});
 }
 
 View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
@@ -211,6 +215,7 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
             .font(Font::system(44, Weight::medium, FontDesign::serif))
             .foregroundStyle(VLColor::ink)
             .minimumScaleFactor(0.5)
+            .frame({.maxWidth = infinity})  // the whole line to fit in before shrinking
             .accessibilityIdentifier("skim-expression"),
         Either(st.revealed(),
                VStack({.spacing = 4}, {
@@ -223,7 +228,7 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
         Spacer(0),
     })
         .padding(24)
-        .frame({.maxWidth = 640, .minHeight = 360})
+        .frame({.maxWidth = infinity, .minHeight = 360})
         .modifier(vlPaperCard(16))
         .contentShape(Rectangle())
         .onTapGesture([show] { show->tapCard(); })
@@ -232,10 +237,10 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
 
 View RapidReviewView::progressBar(const RapidReviewSlideshow& st) {
     return ZStack(Alignment::leading(), {
-        Fill(Capsule(), VLColor::inkSubtle.opacity(0.25)).frame(std::nullopt, 3),
+        Fill(Capsule(), VLColor::inkSubtle.opacity(0.25)).frame({.height = 3, .maxWidth = infinity}),
         Fill(Capsule(), VLColor::seal).frame(std::nullopt, 3).relativeWidth(st.progress()).accessibilityIdentifier("skim-bar"),
     })
-        .frame(std::nullopt, 3);
+        .frame({.height = 3, .maxWidth = infinity});
 }
 
 View RapidReviewView::badge(const RapidReviewSlideshow& st) {
@@ -278,8 +283,9 @@ View RapidReviewView::transport(const Show& show) {
 View RapidReviewView::playControl(const RapidReviewSlideshow& st) {
     const bool running = st.running();
     return ZStack({
-        Stroke(Circle(), VLColor::inkSubtle.opacity(0.25), {.lineWidth = 3}),
+        Stroke(Circle(), VLColor::inkSubtle.opacity(0.25), {.lineWidth = 3}).frame(64, 64),
         Stroke(Circle().trim(0, st.progress()), VLColor::seal, {.lineWidth = 3, .lineCap = LineCap::round})
+            .frame(64, 64)
             .rotationEffect(-90)
             .accessibilityIdentifier("skim-ring"),
         Image(running ? "pause.fill" : "play.fill").font(Font::system(22)).symbolEffect(mod::SymbolEffectKind::replace),
@@ -294,7 +300,9 @@ View RapidReviewView::optionsRow(const Show& show) {
     const bool muted = show->muted();
     return VStack({.spacing = 8}, {
         HStack({.spacing = 8}, {
-            Text("Nhịp").font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle),
+            // A short caption beside a greedy row: its own width, so it neither wraps nor shrinks.
+            Text("Nhịp").font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle).lineLimit(1)
+                .frame({.minWidth = 28}),
             ScrollView({HStack({.spacing = 8}, std::move(chips))}, Axes::horizontal),
             Spacer(),
             Button(Image("repeat").foregroundStyle(show->loop() ? VLColor::seal : VLColor::inkSubtle), [show] { show->toggleLoop(); })
@@ -323,6 +331,7 @@ View RapidReviewView::tempoChip(const Show& show, double tempo) {
     const bool selected = tempo == show->interval();
     return Button(Text(speedLabel(tempo))
                       .font(semiCaption())
+                      .lineLimit(1)
                       .foregroundStyle(selected ? Color::white() : VLColor::ink)
                       .padding(Edges::horizontal, 8)
                       .padding(Edges::vertical, 5)

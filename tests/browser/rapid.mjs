@@ -21,7 +21,7 @@ if (shots) mkdirSync(shots, { recursive: true });
 const failures = [];
 async function check(name, body) {
   try { await body(); console.log(`  ok   ${name}`); }
-  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
+  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n').slice(0, 12).join(' | ')}`); }
 }
 const assert = (condition, message) => { if (!condition) throw new Error(message); };
 
@@ -151,8 +151,9 @@ try {
   await check('with loop off the pass ends on "完走" and "Đã lướt hết <n> thẻ"', async () => {
     const total = Number((await text('skim-counter')).split('/')[1]);
     await byId('skim-loop').click();
-    await byId('skim-play').click();  // running again, at 1 s a card
-    for (let i = 0; i < total + 2 && !(await byId('skim-stamp').count()); i++) await byId('skim-next').click();
+    // Paused, the pass moves only by the right arrow, up to the last card and past it.
+    await byId('skim-counter').click();
+    for (let i = 0; i < total + 1 && !(await byId('skim-stamp').count()); i++) await page.keyboard.press('ArrowRight');
     await byId('skim-stamp').waitFor({ timeout: 5000 });
     assert((await text('skim-stamp')).includes('完走'), 'the stamp');
     assert(await page.getByText(`Đã lướt hết ${total} thẻ`).count() === 1, `"Đã lướt hết ${total} thẻ"`);
