@@ -100,12 +100,13 @@ TEST(HostGestures, APressThatTravelsBeyondItsMaximumDistanceEndsWithoutFiring) {
     };
     ui::Inspector ui{Root{}};
     auto& state = ui.state<Root::State>(ui.host().root());
-    const auto& card = ui.findText("card");
+    // A key, not a node: every event renders a new tree.
+    const std::string card = ui.findText("card").key;
     // Within reach: the hold goes on and fires.
-    ui.pressDown(card);
-    ui.host().drag(card.key, {6, 8}, false);  // exactly 10 points
+    ui.host().pressBegan(card);
+    ui.host().drag(card, {6, 8}, false);  // exactly 10 points
     ui.advance(std::chrono::milliseconds(350));
-    ui.pressUp(card);
+    ui.host().pressEnded(card);
     EXPECT_EQ(state.fired, 1);
     EXPECT_EQ(state.pressing, (std::vector<bool>{true, false}));
     // A swipe: the press ends as the finger passes 10 points, once, and never fires; the drag goes on.
