@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/MainActor.h"
 #include "ui/HostInternal.h"
@@ -438,6 +439,8 @@ void Host::finishPass() {
                 kept.tasks.clear();
                 kept.taskIds.clear();
                 kept.longPress.cancel();
+                if (std::exchange(kept.pressing, false) && kept.pressingChanged)
+                    hidden.push_back([changed = kept.pressingChanged] { changed(false); });
                 kept.dragging = false;
                 for (auto& action : kept.onDisappear) hidden.push_back(action);
             }
@@ -456,6 +459,8 @@ void Host::finishPass() {
     for (auto& record : gone) {
         for (auto& token : record->tasks) token.cancel();
         record->longPress.cancel();
+        // A press on a view that went away (a card replaced under the finger) has ended.
+        if (record->pressing && record->pressingChanged) record->pressingChanged(false);
         for (auto& action : record->onDisappear) action();
     }
     for (auto& action : hidden) action();

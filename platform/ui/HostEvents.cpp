@@ -2,6 +2,7 @@
 // selection, stepper, image phase, back), each dispatched to the last rendered tree, then a render.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/MainActor.h"
 #include "ui/HostInternal.h"
@@ -94,6 +95,8 @@ bool Host::pressBegan(const std::string& key) {
             if (press->pressing) press->pressing(true);
             auto action = press->action;
             auto& entry = record(node->key);
+            entry.pressing = true;
+            entry.pressingChanged = press->pressing;
             entry.longPress.cancel();
             entry.longPress = runtime::MainActor::after(
                 std::chrono::duration_cast<runtime::Duration>(std::chrono::duration<double>(press->minimumDuration)),
@@ -111,8 +114,10 @@ bool Host::pressEnded(const std::string& key) {
             handled = pressed_.erase(button->key) > 0;
         if (const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::OnLongPress>() != nullptr; })) {
             auto it = records_.find(node->key);
+            // A press that a drag already ended has told its end.
+            const bool wasPressing = it != records_.end() && std::exchange(it->second->pressing, false);
             if (it != records_.end()) it->second->longPress.cancel();
-            if (auto pressing = node->modifier<mod::OnLongPress>()->pressing) pressing(false);
+            if (auto pressing = node->modifier<mod::OnLongPress>()->pressing; pressing && wasPressing) pressing(false);
             handled = true;
         }
         return handled;
@@ -121,11 +126,21 @@ bool Host::pressEnded(const std::string& key) {
 
 bool Host::drag(const std::string& key, DragValue value, bool ended) {
     return dispatch([&] {
+        const double distance = std::hypot(value.translationX, value.translationY);
+        // A finger that travels beyond a long press's reach ends the press without firing it.
+        if (const Node* held = nearest(key, [](const Node& n) { return n.modifier<mod::OnLongPress>() != nullptr; })) {
+            const auto* press = held->modifier<mod::OnLongPress>();
+            auto it = records_.find(held->key);
+            if (it != records_.end() && it->second->pressing && distance > press->maximumDistance) {
+                it->second->pressing = false;
+                it->second->longPress.cancel();
+                if (press->pressing) press->pressing(false);
+            }
+        }
         const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::Drag>() != nullptr; });
         if (!node || !isEnabled(*node)) return false;
         const auto* drag = node->modifier<mod::Drag>();
         auto& entry = record(node->key);
-        const double distance = std::hypot(value.translationX, value.translationY);
         if (!entry.dragging && distance < drag->minimumDistance) return false;  // not a drag (yet)
         if (ended) {
             entry.dragging = false;

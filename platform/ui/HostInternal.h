@@ -25,6 +25,8 @@ struct Host::Record {
     std::vector<Binding<bool>> destinations;  // a navigation stack's flag-shown screens, in order
     ImagePhase phase = ImagePhase::empty;
     runtime::TimerHandle longPress;
+    bool pressing = false;  // a long press is under way: its pressing callback last heard true
+    std::function<void(bool)> pressingChanged;  // that callback, told the end when the view goes away
     bool dragging = false;
     std::optional<double> rotation;
     std::optional<Animation> repeatingRotation;

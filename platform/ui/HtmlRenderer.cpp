@@ -501,6 +501,14 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (mod.maxWidth && !std::isinf(*mod.maxWidth) && !mod.width) capH = *mod.maxWidth, capStyled = true;
                     if (mod.height) fillsV = false;
                     if (mod.maxHeight) fillsV = std::isinf(*mod.maxHeight);
+                } else if constexpr (std::is_same_v<M, mod::RelativeWidth>) {
+                    wrap(e);
+                    e.cls = "w fr";
+                    e.style += "width:" + num(mod.fraction * 100) + "%;flex-shrink:0;";
+                    e.framed = true;
+                    fillsH = false;
+                } else if constexpr (std::is_same_v<M, mod::SymbolEffect>) {
+                    if (mod.isActive) e.cls += mod.kind == mod::SymbolEffectKind::replace ? " fx-replace" : " fx-pulse";
                 } else if constexpr (std::is_same_v<M, mod::Background> || std::is_same_v<M, mod::Overlay>) {
                     if (e.moved || e.opacity != 1 || !e.filters.empty()) wrap(e);
                     Out layer;

@@ -30,6 +30,8 @@ const std::unordered_map<std::string, std::string>& table() {
         {"icloud", "cloud"}, {"checkmark.icloud", "cloud-check"}, {"exclamationmark.icloud", "cloud-alert"},
         {"arrow.trianglehead.2.clockwise", "refresh-cw"}, {"doc.text.magnifyingglass", "file-search"},
         {"forward.frame.fill", "skip-forward"}, {"pencil.and.scribble", "pen-tool"}, {"square.and.pencil", "square-pen"},
+        {"backward.fill", "rewind"}, {"forward.fill", "fast-forward"}, {"books.vertical", "library"},
+        {"speaker.wave.3.fill", "volume-2"}, {"speaker.slash", "volume-x"}, {"repeat", "repeat"},
     };
     return map;
 }

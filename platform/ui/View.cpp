@@ -1,5 +1,8 @@
 #include "ui/View.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/Host.h"
 #include "ui/Views.h"
 
@@ -78,9 +81,14 @@ View& View::pickerStyle(PickerStyle style) { return addModifier(mod::PickerStyle
 View& View::keyboardShortcut(std::string key, std::vector<std::string> modifiers) {
     return addModifier(mod::KeyboardShortcut{std::move(key), std::move(modifiers)});
 }
+View& View::relativeWidth(double fraction) {
+    return addModifier(mod::RelativeWidth{std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0});
+}
+View& View::symbolEffect(mod::SymbolEffectKind kind, bool isActive) { return addModifier(mod::SymbolEffect{kind, isActive}); }
 View& View::onTapGesture(std::function<void()> action, int count) { return addModifier(mod::OnTap{count, std::move(action)}); }
-View& View::onLongPressGesture(double minimumDuration, std::function<void()> action, std::function<void(bool)> pressing) {
-    return addModifier(mod::OnLongPress{minimumDuration, std::move(action), std::move(pressing)});
+View& View::onLongPressGesture(double minimumDuration, std::function<void()> action, std::function<void(bool)> pressing,
+                               double maximumDistance) {
+    return addModifier(mod::OnLongPress{minimumDuration, std::move(action), std::move(pressing), maximumDistance});
 }
 View& View::onDrag(double minimumDistance, std::function<void(DragValue)> changed, std::function<void(DragValue)> ended) {
     return addModifier(mod::Drag{minimumDistance, std::move(changed), std::move(ended)});

@@ -148,7 +148,8 @@ struct PickerStyleMod { PickerStyle style; };
 struct KeyboardShortcut { std::string key; std::vector<std::string> modifiers; };
 struct SensoryFeedback { Feedback feedback; AnyValue trigger; };
 struct OnTap { int count; std::function<void()> action; };
-struct OnLongPress { double minimumDuration; std::function<void()> action; std::function<void(bool)> pressing; };
+// A press that moves more than maximumDistance points (a drag) ends without firing, as on the platform.
+struct OnLongPress { double minimumDuration; std::function<void()> action; std::function<void(bool)> pressing; double maximumDistance = 10; };
 struct Drag { double minimumDistance; std::function<void(DragValue)> changed; std::function<void(DragValue)> ended; };
 struct OnKeyPress { std::vector<std::string> keys; std::vector<KeyPhase> phases; std::function<KeyPressResult(const std::string&, KeyPhase)> action; };
 struct Focused { Binding<bool> isFocused; };
@@ -176,6 +177,12 @@ struct Tag { AnyValue value; };
 struct ScrollTarget { std::string id; };
 struct UserActivityMod { std::string type; bool isActive; std::function<void(UserActivity&)> update; };
 struct InteractiveDismissDisabled { bool disabled; };
+// A width that is a share of the width offered (a progress bar's fill): width × fraction, 0 to 1.
+struct RelativeWidth { double fraction; };
+// An animated effect of a named symbol: a repeating variable-colour pulse while active, or the
+// replacement of one symbol by another when it changes.
+enum class SymbolEffectKind { variableColorIterative, replace };
+struct SymbolEffect { SymbolEffectKind kind; bool isActive; };
 }  // namespace mod
 
 using Modifier = std::variant<
@@ -188,7 +195,8 @@ using Modifier = std::variant<
     mod::OnKeyPress, mod::Focused, mod::OnSubmit, mod::OnAppear, mod::OnDisappear, mod::TaskMod, mod::OnChange,
     mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert,
     mod::NavigationDestination, mod::NavigationTitle,
-    mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled>;
+    mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
+    mod::RelativeWidth, mod::SymbolEffect>;
 
 enum class Kind {
     empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
@@ -345,6 +353,9 @@ public:
     View& disabled(bool disabled);
     View& id(std::string value);
     View& contentShape(const Shape& shape);
+    // The width offered times `fraction` (clamped to 0…1); the height is the content's.
+    View& relativeWidth(double fraction);
+    View& symbolEffect(mod::SymbolEffectKind kind, bool isActive = true);
     // Accessibility.
     View& accessibilityLabel(std::string text);
     View& accessibilityHint(std::string text);
@@ -359,8 +370,10 @@ public:
     View& keyboardShortcut(std::string key, std::vector<std::string> modifiers = {});
     // Input.
     View& onTapGesture(std::function<void()> action, int count = 1);
+    // `pressing` hears true when the finger comes down and false when it lifts or moves away more
+    // than `maximumDistance` points.
     View& onLongPressGesture(double minimumDuration, std::function<void()> action,
-                            std::function<void(bool)> pressing = {});
+                            std::function<void(bool)> pressing = {}, double maximumDistance = 10);
     View& onDrag(double minimumDistance, std::function<void(DragValue)> changed, std::function<void(DragValue)> ended);
     View& onKeyPress(std::vector<std::string> keys, std::vector<KeyPhase> phases,
                     std::function<KeyPressResult(const std::string&, KeyPhase)> action);

@@ -1,5 +1,6 @@
 #include "shell/flow/SectionPlaceholder.h"
 
+#include "screens/RapidReviewView.h"
 #include "shell/design/VLTheme.h"
 #include "shell/settings/SettingsView.h"
 
@@ -17,7 +18,7 @@ ui::View SectionPlaceholder::body() const {
 ui::View appSectionView(AppSection section) {
     switch (section) {
         case AppSection::study: return SectionPlaceholder{.section = section, .title = "Ôn tập"};
-        case AppSection::skim:
+        case AppSection::skim: return RapidReviewView{};
         case AppSection::course:
         case AppSection::exam:
         case AppSection::progress:

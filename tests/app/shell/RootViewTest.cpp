@@ -41,8 +41,10 @@ protected:
         const auto& order = iOSTabs();
         ui->select(tabs, std::find(order.begin(), order.end(), section) - order.begin());
     }
+    // The study and skim sections have their screens; the others show their placeholder until theirs exist.
     bool showing(AppSection section) const {
         if (section == AppSection::study) return ui->hasId("study-screen");
+        if (section == AppSection::skim) return ui->hasId("skim-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }

@@ -154,3 +154,19 @@ TEST(HtmlRendererLayout, CappedFramesStayFlexibleThroughPaddingAndLayersKeepThei
         << "the padding around it is flexible too, capped at the frame plus the padding";
     EXPECT_TRUE(contains(html, "<div class=\"ov\" style=\"justify-items:end;align-items:start\">"));
 }
+
+TEST(HtmlRendererStructure, RelativeWidthAndSymbolEffects) {
+    velmarin::testing::TestRuntime rt;
+    // A bar's fill: a share of the offered width, clamped to the whole.
+    const std::string bar = htmlOf(ui::ZStack(ui::Alignment::leading(), {
+        ui::Fill(ui::Capsule(), ui::Color::rgb(0, 0, 0)).relativeWidth(0.4),
+        ui::Fill(ui::Capsule(), ui::Color::rgb(0, 0, 0)).relativeWidth(7),
+    }));
+    EXPECT_TRUE(contains(bar, "width:40%;flex-shrink:0;"));
+    EXPECT_TRUE(contains(bar, "width:100%;flex-shrink:0;"));
+    const std::string pulse = htmlOf(ui::Image("speaker.wave.3.fill").symbolEffect(ui::mod::SymbolEffectKind::variableColorIterative));
+    EXPECT_TRUE(contains(pulse, "fx-pulse"));
+    const std::string still = htmlOf(ui::Image("speaker.wave.3.fill").symbolEffect(ui::mod::SymbolEffectKind::variableColorIterative, false));
+    EXPECT_FALSE(contains(still, "fx-pulse"));
+    EXPECT_TRUE(contains(htmlOf(ui::Image("play.fill").symbolEffect(ui::mod::SymbolEffectKind::replace)), "fx-replace"));
+}

@@ -88,6 +88,59 @@ TEST(HostGestures, LongPressWaitsItsMinimumDurationOnTheManualClock) {
     EXPECT_EQ(state.pressing, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST(HostGestures, APressThatTravelsBeyondItsMaximumDistanceEndsWithoutFiring) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { int fired = 0; std::vector<bool> pressing; int drags = 0; };
+        ui::View body(State& s) const {
+            return ui::Text("card")
+                .onDrag(10, [&s](ui::DragValue) { ++s.drags; }, {})
+                .onLongPressGesture(0.35, [&s] { ++s.fired; }, [&s](bool down) { s.pressing.push_back(down); }, 10);
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    // A key, not a node: every event renders a new tree.
+    const std::string card = ui.findText("card").key;
+    // Within reach: the hold goes on and fires.
+    ui.host().pressBegan(card);
+    ui.host().drag(card, {6, 8}, false);  // exactly 10 points
+    ui.advance(std::chrono::milliseconds(350));
+    ui.host().pressEnded(card);
+    EXPECT_EQ(state.fired, 1);
+    EXPECT_EQ(state.pressing, (std::vector<bool>{true, false}));
+    // A swipe: the press ends as the finger passes 10 points, once, and never fires; the drag goes on.
+    ui.pressDown(ui.findText("card"));
+    EXPECT_TRUE(ui.drag(ui.findText("card"), 0, 100));
+    ui.advance(std::chrono::seconds(1));
+    ui.pressUp(ui.findText("card"));
+    EXPECT_EQ(state.fired, 1);
+    EXPECT_EQ(state.pressing, (std::vector<bool>{true, false, true, false}));
+    EXPECT_GT(state.drags, 0);
+}
+
+TEST(HostGestures, APressOnAViewThatGoesAwayEnds) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { int shown = 0; std::vector<bool> pressing; };
+        ui::View body(State& s) const {
+            // The card is replaced (a new identity) while the finger still rests on it.
+            return ui::VStack({ui::Text("card " + std::to_string(s.shown))
+                                   .onLongPressGesture(0.35, [] {}, [&s](bool down) { s.pressing.push_back(down); })
+                                   .id("card-" + std::to_string(s.shown)),
+                               ui::Button("next", [&s] { ++s.shown; })});
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    const std::string held = ui.findText("card 0").key;
+    ui.host().pressBegan(held);
+    ui.host().tap(ui.findText("next").key);
+    EXPECT_EQ(state.pressing, (std::vector<bool>{true, false})) << "the replaced card's press ended";
+    ui.host().pressEnded(held);  // the release names a view that is gone
+    EXPECT_EQ(state.pressing, (std::vector<bool>{true, false}));
+}
+
 TEST(HostGestures, DragBelowItsMinimumDistanceIsNoDrag) {
     velmarin::testing::TestRuntime rt;
     struct Root {

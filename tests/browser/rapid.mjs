@@ -1,0 +1,195 @@
+// Browser tests of the rapid review (the "Lướt nhanh" section) in headless Chromium, against the local
+// study server: the slideshow moves on by itself with its bar filling at the ticker's pace, space
+// pauses, the down arrow marks, a tempo chip is chosen, a pass without loop ends on the finish view,
+// and the tempo is still chosen after the program restarts. Exits non-zero when a check fails.
+// Usage: node tests/browser/rapid.mjs <build folder> [--screenshots DIR]
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const args = process.argv.slice(2);
+const build = args[0];
+const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+if (!build) { console.error('usage: rapid.mjs <build folder> [--screenshots DIR]'); process.exit(2); }
+const appPath = join(build, 'app/velmarin');
+const serverPath = join(build, 'tools/study-server/velmarin-study-server');
+const shots = option('--screenshots');
+if (shots) mkdirSync(shots, { recursive: true });
+
+const failures = [];
+async function check(name, body) {
+  try { await body(); console.log(`  ok   ${name}`); }
+  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n').slice(0, 12).join(' | ')}`); }
+}
+const assert = (condition, message) => { if (!condition) throw new Error(message); };
+
+function startProgram(path, programArgs, env, pattern) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(path, programArgs, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`${path} did not start`)), 20000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = out.match(pattern);
+      if (match) { clearTimeout(timer); resolve({ child, match }); }
+    });
+    child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
+  });
+}
+const stopProgram = (program) => new Promise((resolve) => {
+  program.child.removeAllListeners('exit');
+  program.child.on('exit', resolve);
+  program.child.kill('SIGTERM');
+});
+
+const home = mkdtempSync(join(tmpdir(), 'velmarin-rapid-home-'));
+const data = mkdtempSync(join(tmpdir(), 'velmarin-rapid-data-'));
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+const env = { VELMARIN_HOME: home };
+let server, app, context;
+try {
+  server = await startProgram(serverPath, ['--port', '0', '--data', data], env, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  app = await startApp();
+
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 390, height: 844 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--no-first-run'],
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: false }); };
+  const text = (id) => byId(id).first().textContent();
+  const waitText = (id, wanted, timeout = 5000) => page.waitForFunction(([i, t]) => {
+    const element = document.querySelector(`[data-testid="${i}"]`);
+    return element && element.textContent.includes(t);
+  }, [id, wanted], { timeout });
+  const barWidth = () => byId('skim-bar').evaluate((bar) => bar.getBoundingClientRect().width);
+  const playLabel = () => byId('skim-play').getAttribute('aria-label');
+  const openSkim = async () => {
+    await page.locator('nav.tabbar button', { hasText: 'Lướt nhanh' }).click();
+    await byId('skim-card').waitFor({ timeout: 15000 });
+  };
+  const signIn = async (register) => {
+    await page.goto(app.match[1]);
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+    if (register) {
+      await byId('auth-mode').click();
+      await byId('auth-name').waitFor({ timeout: 3000 });
+      await byId('auth-name').fill('Nguyễn Thị Hoa');
+    }
+    await byId('auth-email').fill('hoa@velmarin.app');
+    await byId('auth-password').fill('matkhau-123');
+    await byId('auth-submit').click();
+    await byId('section-tabs').waitFor({ timeout: 8000 });
+  };
+
+  await check('"Lướt nhanh" opens the slideshow on the first card', async () => {
+    await signIn(true);
+    await openSkim();
+    const counter = await text('skim-counter');
+    assert(/^1\/\d+$/.test(counter), `counter "${counter}"`);
+    assert((await text('skim-deck-title')) === 'JLPT N5 · Từ vựng', 'the deck title');
+  });
+
+  await check('cards advance on their own and the bar fills at the ticker\'s pace, with no backlog', async () => {
+    // The bar's width as the page shows it, at every frame for 1.5 s: the pushes keep coming.
+    const widths = await byId('skim-bar').evaluate((bar) => new Promise((resolve) => {
+      const seen = [];
+      const started = performance.now();
+      const frame = () => {
+        seen.push(bar.isConnected ? bar.getBoundingClientRect().width : -1);
+        if (performance.now() - started < 1500) requestAnimationFrame(frame);
+        else resolve(seen);
+      };
+      requestAnimationFrame(frame);
+    }));
+    const distinct = new Set(widths.filter((w) => w >= 0)).size;
+    assert(distinct >= 15, `only ${distinct} bar widths in 1.5 s`);
+    await waitText('skim-counter', '2/', 6000);
+  });
+
+  await check('space pauses; the bar stops at once', async () => {
+    await byId('skim-counter').click();  // the session takes the keys
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => document.querySelector('[data-testid="skim-play"]').getAttribute('aria-label') === 'Tiếp tục',
+      null, { timeout: 3000 });
+    const before = await barWidth();
+    await page.waitForTimeout(400);
+    const after = await barWidth();
+    assert(Math.abs(after - before) < 0.5, `the bar moved from ${before} to ${after} while paused`);
+    assert((await playLabel()) === 'Tiếp tục', 'the play button offers to resume');
+  });
+
+  await check('a tap shows the meaning of the paused card', async () => {
+    await byId('skim-card').click({ position: { x: 40, y: 200 } });
+    await byId('skim-meaning').waitFor({ timeout: 3000 });
+    await shot('rapid-revealed');
+  });
+
+  await check('"↓" marks the card: "Đã thêm vào ôn tập"', async () => {
+    await byId('skim-counter').click();
+    await page.keyboard.press('ArrowDown');
+    await waitText('skim-badge', 'Đã thêm vào ôn tập', 3000);
+    await waitText('skim-marked', '1', 3000);
+  });
+
+  await check('the chip "1s" becomes the tempo', async () => {
+    await byId('skim-tempo-1s').click();
+    await page.waitForFunction(() => {
+      const chip = document.querySelector('[data-testid="skim-tempo-1s"] .t');
+      return chip && getComputedStyle(chip).color === 'rgb(255, 255, 255)';
+    }, null, { timeout: 3000 });
+  });
+
+  await check('with loop off the pass ends on "完走" and "Đã lướt hết <n> thẻ"', async () => {
+    const total = Number((await text('skim-counter')).split('/')[1]);
+    await byId('skim-loop').click();
+    // Paused, the pass moves only by the right arrow, up to the last card and past it.
+    await byId('skim-counter').click();
+    for (let i = 0; i < total + 1 && !(await byId('skim-stamp').count()); i++) await page.keyboard.press('ArrowRight');
+    await byId('skim-stamp').waitFor({ timeout: 5000 });
+    assert((await text('skim-stamp')).includes('完走'), 'the stamp');
+    assert(await page.getByText(`Đã lướt hết ${total} thẻ`).count() === 1, `"Đã lướt hết ${total} thẻ"`);
+    assert(await page.getByText('1 thẻ đã vào hàng đợi ôn tập').count() === 1, 'the marks line');
+    await shot('rapid-finished');
+  });
+
+  await check('"Lướt lại" starts the pass again', async () => {
+    await byId('skim-replay').click();
+    await byId('skim-card').waitFor({ timeout: 3000 });
+    assert(/^1\//.test(await text('skim-counter')), 'from the first card');
+  });
+
+  await check('the tempo survives a restart of the program', async () => {
+    await stopProgram(app);
+    app = await startApp();
+    await signIn(false);
+    await openSkim();
+    const colour = await byId('skim-tempo-1s').locator('.t').first().evaluate((t) => getComputedStyle(t).color);
+    assert(colour === 'rgb(255, 255, 255)', `the chip "1s" reads ${colour}`);
+  });
+
+  await check('no errors in the page', async () => {
+    assert(pageErrors.length === 0, pageErrors.join('; '));
+  });
+} finally {
+  if (context) await context.close();
+  if (app) app.child.kill('SIGTERM');
+  if (server) server.child.kill('SIGTERM');
+  rmSync(profile, { recursive: true, force: true });
+  rmSync(data, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true });
+}
+
+if (failures.length) {
+  console.log(`rapid review browser tests: ${failures.length} failed`);
+  process.exit(1);
+}
+console.log('rapid review browser tests: all passed');
