@@ -251,8 +251,12 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (span.italic) st += "font-style:italic;";
                     if (span.underline || span.strikethrough)
                         st += std::string("text-decoration:") + (span.underline ? "underline " : "") + (span.strikethrough ? "line-through" : "") + ";";
+                    if (span.monospaced) st += "font-family:ui-monospace,monospace;";
                     if (span.background) st += "background:" + css(*span.background) + ";";
-                    inner.html += st.empty() ? escape(span.text) : "<span style=\"" + escape(st) + "\">" + escape(span.text) + "</span>";
+                    std::string html = st.empty() ? escape(span.text) : "<span style=\"" + escape(st) + "\">" + escape(span.text) + "</span>";
+                    if (span.link && TextSpan::isWebAddress(*span.link))
+                        html = "<a href=\"" + escape(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
+                    inner.html += html;
                 }
             }
             break;
@@ -374,6 +378,12 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 if (trimmed) {
                     geometry += " pathLength=\"1\"";
                     st += "stroke-dasharray:" + num(shape.trimTo - shape.trimFrom) + " 1;stroke-dashoffset:" + num(-shape.trimFrom) + ";";
+                }
+                if (shape.kind == ShapeKind::path && shape.path && shape.path->stretchSpace()) {
+                    const Size space = *shape.path->stretchSpace();
+                    attr(e, "viewBox", "0 0 " + num(space.width) + " " + num(space.height));
+                    attr(e, "preserveAspectRatio", "none");
+                    st += "vector-effect:non-scaling-stroke;";
                 }
                 inner.html = geometry + " style=\"" + escape(st) + "\"/>";
             } else {
