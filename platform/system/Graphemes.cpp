@@ -11,9 +11,13 @@ std::vector<std::string> splitGraphemes(std::string_view text) {
     std::vector<std::string> out;
     if (text.empty()) return out;
     const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), std::int32_t(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !breaks) {
+    // Making an iterator loads the break rules (a millisecond or more); each thread keeps its own.
+    thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_FAILURE(status) ? nullptr : std::move(made);
+    }();
+    if (!breaks) {
         // Without the break data every code point stands alone, which is right for kana and kanji.
         for (std::int32_t i = 0; i < unicode.length();) {
             const std::int32_t next = unicode.moveIndex32(i, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // Graphemes: user-perceived characters of UTF-8 text, by Unicode's grapheme cluster rules (ICU), so
 // a kana with a combining voicing mark or an emoji with its modifiers counts as one character.
-// Invalid UTF-8 sequences count one character each. Pure: any thread.
+// Invalid UTF-8 sequences count one character each. Any thread (each keeps its own ICU iterator).
 
 #include <cstddef>
 #include <string>

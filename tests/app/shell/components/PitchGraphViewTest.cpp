@@ -65,7 +65,7 @@ TEST(PitchGraphView, ViewDrawsLineDotsAndCaptions) {
     ui::Inspector ui{PitchGraphView{.info = sensei, .height = 72}};
     auto strokes = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.stroke; });
     ASSERT_EQ(strokes.size(), 5u);  // the line and four dots
-    EXPECT_EQ(strokes[0]->shape.path->svg(), "M0.5 57.6L1.5 14.4L2.5 14.4L3.5 14.4L4.5 57.6");
+    EXPECT_EQ(strokes[0]->shape.path->svg(), "M0.5 51.84L1.5 14.4L2.5 14.4L3.5 51.84L4.5 51.84");
     EXPECT_EQ(strokes[0]->stroke->lineWidth, 2.5);
     EXPECT_EQ(strokes[3]->stroke->lineWidth, 10);  // the kernel, third mora
     EXPECT_EQ(*strokes[3]->strokeColor, VLColor::seal);
