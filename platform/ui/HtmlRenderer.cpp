@@ -485,7 +485,9 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (mod.minWidth) st += "min-width:" + px(*mod.minWidth) + ";";
                     if (mod.minHeight) st += "min-height:" + px(*mod.minHeight) + ";";
                     if (mod.maxWidth) {
-                        if (std::isinf(*mod.maxWidth)) st += parentAxis == 'h' ? "flex:1 1 0;min-width:0;" : "align-self:stretch;";
+                        // In a layered stack (a grid) the width is the inline axis: justify-self fills it.
+                        if (std::isinf(*mod.maxWidth))
+                            st += parentAxis == 'h' ? "flex:1 1 0;min-width:0;" : parentAxis == 'z' ? "justify-self:stretch;" : "align-self:stretch;";
                         else st += "max-width:" + px(*mod.maxWidth) + ";width:100%;";
                     }
                     if (mod.maxHeight) {

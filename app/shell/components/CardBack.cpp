@@ -112,7 +112,7 @@ View CardBack::picture(const std::string& address) const {
                       [address](ImagePhase phase) {
                           switch (phase) {
                               case ImagePhase::success:
-                                  return ImageFile(address).frame({.maxWidth = infinity, .maxHeight = infinity});
+                                  return ImageFile(address).frame({.height = 84, .maxWidth = infinity});
                               case ImagePhase::failure: return EmptyView();
                               case ImagePhase::empty: break;
                           }

@@ -42,6 +42,8 @@ View PitchGraphView::body() const {
     // Laid out in slot units (one slot wide per point), which the page stretches to the real width.
     const Size space{double(info.moras.size() + 1), height};
     const Geometry geometry = layout(info, space.width, height);
+    // Every layer spans the whole graph, so the drawings stretch over the same box.
+    const mod::Frame layer{.height = height, .maxWidth = infinity};
     std::vector<View> layers;
     if (!geometry.line.empty()) {
         Path line;
@@ -49,7 +51,8 @@ View PitchGraphView::body() const {
         for (std::size_t i = 1; i < geometry.line.size(); ++i) line.lineTo(geometry.line[i].x, geometry.line[i].y);
         line.stretchedFrom(space);
         layers.push_back(Stroke(PathShape(line), VLColor::action,
-                                {.lineWidth = 2.5, .lineCap = LineCap::round, .lineJoin = LineJoin::round, .miterLimit = 10}));
+                                {.lineWidth = 2.5, .lineCap = LineCap::round, .lineJoin = LineJoin::round, .miterLimit = 10})
+                             .frame(layer));
     }
     for (std::size_t i = 0; i < geometry.dots.size(); ++i) {
         // A dot is a segment of no length whose round caps make a circle as wide as the stroke.
@@ -58,6 +61,7 @@ View PitchGraphView::body() const {
         point.moveTo(dot.centre.x, dot.centre.y).lineTo(dot.centre.x, dot.centre.y).stretchedFrom(space);
         layers.push_back(Stroke(PathShape(point), dot.kernel ? VLColor::seal : VLColor::action,
                                 {.lineWidth = dot.diameter, .lineCap = LineCap::round})
+                             .frame(layer)
                              .id("dot-" + std::to_string(i)));
     }
     std::vector<View> captions;
@@ -71,9 +75,10 @@ View PitchGraphView::body() const {
                            .foregroundStyle(VLColor::inkSubtle)
                            .frame({.maxWidth = infinity}));
     layers.push_back(VStack({.spacing = 0}, {
-        Spacer(0),
-        HStack({.spacing = 0}, std::move(captions)).frame({.height = kCaptionBand}),
-    }));
+                         Spacer(0),
+                         HStack({.spacing = 0}, std::move(captions)).frame({.height = kCaptionBand}),
+                     })
+                         .frame(layer));
     return ZStack(std::move(layers))
         .frame({.height = height, .maxWidth = infinity})
         .accessibilityLabel(accessibilityText(info));
