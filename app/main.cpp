@@ -132,9 +132,15 @@ int main(int argc, char** argv) {
     const auto channelPath = InstanceChannel::defaultPath();
     // A running instance takes the deep link, or shows its window again.
     if (options->url) {
-        if (auto answer = InstanceChannel::request(channelPath, "open " + *options->url); answer && *answer == "ok") {
+        auto answer = InstanceChannel::request(channelPath, "open " + *options->url);
+        if (answer && *answer == "ok") {
             std::cout << "velmarin: opened " << *options->url << " in the running instance" << std::endl;
             return 0;
+        }
+        if (!answer && answer.error().code != "absent") {
+            // An instance holds the channel but did not answer in time: never start a second one.
+            std::cerr << "velmarin: Velmarin đang chạy nhưng chưa trả lời; hãy thử lại\n";
+            return 1;
         }
     } else if (auto address = InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
         std::cout << "Velmarin is already running: " << *address << std::endl;

@@ -38,9 +38,11 @@ View StudyView::body(State& s) const {
             phase, [self, &s](const StudyStore::Phase& old, const StudyStore::Phase& now) { self.phaseChanged(s, old, now); },
             true)
         // A new session on the store, even one that leaves phase and count as they were (a second start
-        // over an unrevealed first card): its first card arrives in place.
-        .onChange<std::optional<runtime::WallTime>>(store->startedAt(),
-                                                    [&s](const auto&, const auto&) { s.flipAngle = 0, s.dragX = 0; });
+        // over an unrevealed first card): its first card arrives in place, turned only if already revealed.
+        .onChange<std::optional<runtime::WallTime>>(store->startedAt(), [studied = store, &s](const auto&, const auto&) {
+            s.flipAngle = studied->phase() == StudyStore::Phase::reviewing(true) ? 180 : 0;
+            s.dragX = 0;
+        });
 }
 
 View StudyView::content(State& s, AppModel& app) const {

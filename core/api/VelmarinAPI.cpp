@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include "models/JsonCoder.h"
+#include "system/BoundedJson.h"
 
 #ifndef VELMARIN_PROD_HOST
 #define VELMARIN_PROD_HOST "api.velmarin.app"
@@ -52,9 +53,10 @@ auto decodeReply(const APIResult<Reply>& reply, Read read) -> APIResult<decltype
     if (!reply) return tl::unexpected(reply.error());
     if (reply->status < 200 || reply->status > 299)
         return tl::unexpected(APIError::http(reply->status, bodyExcerpt(reply->body)));
+    auto parsed = platform::parseBounded<Json>(reply->body);
+    if (!parsed) return tl::unexpected(APIError::decoding("JSON không hợp lệ: " + withoutExceptionTag(parsed.error())));
     try {
-        Json json = Json::parse(reply->body);
-        return read(json);
+        return read(*parsed);
     } catch (const wire::DecodeError& error) {
         return tl::unexpected(APIError::decoding(wire::describe(error)));
     } catch (const Json::exception& error) {

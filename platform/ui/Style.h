@@ -22,10 +22,6 @@ struct Point {
     double x = 0, y = 0;
     friend bool operator==(const Point&, const Point&) = default;
 };
-// What a parent offers a child; an absent dimension means "your ideal size".
-struct ProposedSize {
-    std::optional<double> width{}, height{};
-};
 
 enum class ColorScheme { light, dark };
 enum class SizeClass { compact, regular };

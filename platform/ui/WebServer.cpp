@@ -17,6 +17,7 @@
 #include "runtime/MainActor.h"
 #include "system/Log.h"
 #include "ui/HtmlRenderer.h"
+#include "ui/PageEvent.h"
 #include "ui/Symbols.h"
 
 namespace velmarin::ui {
@@ -50,6 +51,13 @@ std::string randomToken() {
     for (int i = 0; i < 32; ++i) token += kHex[device() & 15];
     return token;
 }
+
+// The page server's limits: workers, open event streams (at most half the workers), the longest a
+// connection may stay silent, and the largest body (an event carries at most a typed text).
+constexpr std::size_t kWorkers = 32;
+constexpr int kMaxStreams = 16;
+constexpr std::chrono::seconds kSlowClient{5};
+constexpr std::size_t kMaxBody = 256 * 1024;
 
 // What a request without this launch's token sees (a bookmark of an old address, another program).
 const char* const kNoTokenPage =
@@ -153,28 +161,31 @@ struct WebServer::Impl {
         return sameSecret(given, token);
     }
 
-    void handleEvent(const nlohmann::json& event) {
-        const std::string type = event.value("type", "");
-        const std::string key = event.value("k", "");
-        if (type == "tap") host.tap(key);
-        else if (type == "press") event.value("down", false) ? host.pressBegan(key) : host.pressEnded(key);
-        else if (type == "drag") host.drag(key, {event.value("dx", 0.0), event.value("dy", 0.0)}, event.value("end", false));
-        else if (type == "key") host.key(event.value("key", ""), event.value("phase", "") == "repeat" ? KeyPhase::repeat : KeyPhase::down);
-        else if (type == "text") host.setText(key, event.value("value", ""));
-        else if (type == "submit") host.submit(key);
-        else if (type == "focus") host.focus(key);
-        else if (type == "select") host.select(key, event.value("index", std::size_t{0}));
-        else if (type == "step") host.step(key, event.value("dir", 0));
-        else if (type == "back") host.back(key);
-        else if (type == "dismiss") host.dismissPresentation();
-        else if (type == "image") host.imagePhase(key, event.value("ok", false) ? ImagePhase::success : ImagePhase::failure);
-        else if (type == "env") {
-            auto& values = host.values();
-            values.scenePhase = event.value("visible", true) ? ScenePhase::active : ScenePhase::background;
-            values.horizontalSizeClass = event.value("width", 0.0) >= options.regularWidth ? SizeClass::regular : SizeClass::compact;
-            values.reduceMotion = event.value("reduceMotion", false);
-            values.colorScheme = event.value("dark", false) ? ColorScheme::dark : ColorScheme::light;
-            host.render();
+    void handleEvent(const PageEvent& event) {
+        const std::string& key = event.key;
+        using Type = PageEvent::Type;
+        switch (event.type) {
+            case Type::tap: host.tap(key); break;
+            case Type::press: event.flag ? host.pressBegan(key) : host.pressEnded(key); break;
+            case Type::drag: host.drag(key, {event.dx, event.dy}, event.flag); break;
+            case Type::key: host.key(event.name, event.repeat ? KeyPhase::repeat : KeyPhase::down); break;
+            case Type::text: host.setText(key, event.value); break;
+            case Type::submit: host.submit(key); break;
+            case Type::focus: host.focus(key); break;
+            case Type::select: host.select(key, event.index); break;
+            case Type::step: host.step(key, event.direction); break;
+            case Type::back: host.back(key); break;
+            case Type::image: host.imagePhase(key, event.flag ? ImagePhase::success : ImagePhase::failure); break;
+            case Type::dismiss: host.dismissPresentation(); break;
+            case Type::env: {
+                auto& values = host.values();
+                values.scenePhase = event.visible ? ScenePhase::active : ScenePhase::background;
+                values.horizontalSizeClass = event.width >= options.regularWidth ? SizeClass::regular : SizeClass::compact;
+                values.reduceMotion = event.reduceMotion;
+                values.colorScheme = event.dark ? ColorScheme::dark : ColorScheme::light;
+                host.render();
+                break;
+            }
         }
     }
 
@@ -200,6 +211,13 @@ struct WebServer::Impl {
         // Small answers must leave at once: with Nagle's algorithm the body waits for the browser's
         // delayed acknowledgement of the headers, tens of milliseconds per event.
         server.set_tcp_nodelay(true);
+        // Event streams hold a worker each for as long as their page is open: the pool leaves room for
+        // events beside the most streams it takes; slow or idle connections give their worker back.
+        server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        server.set_read_timeout(kSlowClient);
+        server.set_write_timeout(kSlowClient);
+        server.set_keep_alive_timeout(kSlowClient.count());
+        server.set_payload_max_length(kMaxBody);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             // The browser asks for the icon on its own, without the token; it is no secret.
             const bool icon = request.path == "/favicon.ico" || request.path == "/icon.svg";
@@ -261,18 +279,14 @@ struct WebServer::Impl {
             response.set_content(std::move(bytes), type.c_str());
         });
         server.Post("/event", [this](const httplib::Request& request, httplib::Response& response) {
-            auto event = nlohmann::json::parse(request.body, nullptr, false);
-            if (event.is_discarded() || !event.is_object()) {
+            // Read and checked here, so the main actor only ever handles a well-formed event.
+            auto event = PageEvent::parse(request.body);
+            if (!event) {
+                platform::Log::error("ui", "refused an event: " + event.error());
                 response.status = 400;
                 return;
             }
-            try {
-                onMain([this, event] { handleEvent(event); });
-            } catch (const nlohmann::json::exception& error) {
-                platform::Log::error("ui", std::string("bad event: ") + error.what());
-                response.status = 400;
-                return;
-            }
+            onMain([this, event = std::move(*event)] { handleEvent(event); });
             // With a charset the HTTP library does not compress: brotli on every event costs more than
             // the whole round trip may take on loopback.
             response.set_content(snapshot().dump(), "application/json; charset=utf-8");
@@ -281,6 +295,11 @@ struct WebServer::Impl {
             auto sent = std::make_shared<std::uint64_t>(0);
             {
                 std::lock_guard lock(mutex);
+                if (openStreams >= kMaxStreams) {
+                    // More open pages than anyone uses: the page still works by its own requests.
+                    response.status = 429;
+                    return;
+                }
                 ++openStreams;
             }
             response.set_chunked_content_provider(

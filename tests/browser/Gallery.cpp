@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "runtime/MainActor.h"
+#include "GalleryCases.h"
 #include "runtime/Task.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/OMRRow.h"
+#include "shell/design/AppIcon.h"
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
@@ -56,9 +58,17 @@ struct Gallery {
         int ticks = 0;
         int picked = -1;
         bool revealed = false;
+        std::string layoutCase;  // empty: the design-system page
     };
 
     ui::View body(State& s) const {
+        using namespace ui;
+        return Either(s.layoutCase.empty(), designPage(s),
+                      LayoutCase{.name = s.layoutCase, .exit = [&s] { s.layoutCase.clear(); }})
+            .tint(VLColor::seal);
+    }
+
+    ui::View designPage(State& s) const {
         using namespace ui;
         return ScrollView({
             VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, {
@@ -69,6 +79,7 @@ struct Gallery {
                 flow(),
                 options(s),
                 interaction(s),
+                cases(s),
             })
                 .padding(VLSpacing::lg)
                 .frameMaxWidth(880),
@@ -164,6 +175,18 @@ struct Gallery {
         return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, std::move(rows));
     }
 
+    // The layout cases the browser tests measure, each on a page of its own.
+    ui::View cases(State& s) const {
+        using namespace ui;
+        std::vector<View> buttons;
+        for (const char* name : {"stack", "tabs-3", "tabs-5", "tabs-6", "tabs-15", "form", "sheets", "flow"})
+            buttons.push_back(Button(name, [&s, name] { s.layoutCase = name; })
+                                  .buttonStyle(BuiltinButtonStyle::bordered)
+                                  .accessibilityIdentifier(std::string("case-") + name));
+        return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm},
+                      {heading("BỐ CỤC NỀN TẢNG"), FlowLayout{.spacing = VLSpacing::sm}(std::move(buttons))});
+    }
+
     ui::View interaction(State& s) const {
         using namespace ui;
         std::vector<View> keys;
@@ -220,6 +243,7 @@ int main(int argc, char** argv) {
         ui::Host host{Gallery{}};
         ui::WebServer server(host, {.title = "Velmarin — hệ thống thiết kế",
                                     .colorTokens = VLColor::all(),
+                                    .iconSvg = std::string(appIconSvg()),
                                     .port = argc > 1 ? std::atoi(argv[1]) : 0});
         if (!server.start()) {
             std::cerr << "gallery: cannot listen on 127.0.0.1\n";

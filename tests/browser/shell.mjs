@@ -4,7 +4,7 @@
 // and passive-learning settings, and signing out. Measures the start-up time to the first page and the
 // memory of the running application. Exits non-zero when a check fails.
 // Usage: node tests/browser/shell.mjs <build folder> [--screenshots DIR] [--report file.json]
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -71,6 +71,39 @@ try {
     return element && element.textContent.includes(t);
   }, [id, text], { timeout: 5000 });
   const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
+  // The colour of the daily-reminder switch (on): every control takes the window's one tint.
+  const tints = {};
+  const switchColour = () => byId('daily-reminder').locator('input').evaluate((input) => getComputedStyle(input).backgroundColor);
+  // The contrast of an element's text against what is painted under it (its own and its ancestors'
+  // backgrounds, composed), by the WCAG formula.
+  const contrastOf = (selector) => page.evaluate((sel) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 1;
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    const rgba = (css) => {
+      context.clearRect(0, 0, 1, 1);
+      context.fillStyle = '#000';
+      context.fillStyle = css;
+      context.fillRect(0, 0, 1, 1);
+      const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
+      return [r, g, b, a / 255];
+    };
+    const over = (top, bottom) => top.slice(0, 3).map((c, i) => c * top[3] + bottom[i] * (1 - top[3])).concat(1);
+    const element = document.querySelector(sel);
+    const layers = [];
+    for (let e = element; e; e = e.parentElement) {
+      const background = getComputedStyle(e).backgroundColor;
+      if (background && background !== 'rgba(0, 0, 0, 0)') layers.push(rgba(background));
+      for (const layer of e.querySelectorAll(':scope > .bg .box')) layers.push(rgba(getComputedStyle(layer).backgroundColor));
+    }
+    let ground = [255, 255, 255, 1];
+    for (const layer of layers.reverse()) ground = over(layer, ground);
+    const ink = over(rgba(getComputedStyle(element.querySelector('.t') || element).color), ground);
+    const luminance = ([r, g, b]) => [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+      .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+    const [a, b] = [luminance(ink), luminance(ground)].sort((x, y) => y - x);
+    return (a + 0.05) / (b + 0.05);
+  }, selector);
   // A section by the tab bar: the first four directly, the others through "Thêm" and its list.
   const openSection = async (title) => {
     if (await tab(title).count()) { await tab(title).click(); return; }
@@ -134,15 +167,27 @@ try {
     await byId('study-start').waitFor({ timeout: 3000 });
   });
 
-  await check('a deep link from `velmarin open` selects its section', async () => {
+  await check('a deep link from `velmarin open` selects its section; other links are refused', async () => {
     execFileSync(appPath, ['open', 'velmarin://saved'], { env: { ...process.env, ...env } });
     await byId('placeholder-saved').waitFor({ timeout: 5000 });
+    for (const link of ['velmarin://nonsense', 'http://example.com', 'https://saved']) {
+      const run = spawnSync(appPath, ['open', link], { env: { ...process.env, ...env }, encoding: 'utf8' });
+      assert(run.status !== 0, `"${link}" exited ${run.status}`);
+      assert(run.stderr.includes('không mở được') && !run.stdout.includes('opened'), `"${link}": ${run.stdout}${run.stderr}`);
+    }
   });
 
   await check('settings show the account; passive settings open and save', async () => {
     await openSection('Cài đặt');
     await waitText('account-email', 'hoa@velmarin.app');
     await waitText('account-name', 'Nguyễn Thị Hoa');
+    tints.narrow = await switchColour();
+    for (const id of ['sign-out', 'sync-now', 'passive-settings', 'daily-reminder']) {
+      const height = await byId(id).evaluate((element) => element.closest('.row').getBoundingClientRect().height);
+      assert(height >= 44, `the row of ${id} is ${height} px tall`);
+    }
+    const signOut = await byId('sign-out').boundingBox();
+    assert(signOut.height >= 44, `the sign-out button is a ${signOut.height} px target`);
     await shot('settings-narrow');
     await byId('passive-settings').click();
     await byId('passive-enabled').waitFor({ timeout: 3000 });
@@ -162,7 +207,7 @@ try {
     await page.waitForTimeout(400);  // the resize is reported after a short pause
     await byId('auth-email').fill('hoa@velmarin.app');
     await byId('auth-password').fill('matkhau-123');
-    await byId('auth-submit').click();
+    await byId('auth-password').press('Enter');  // Return in the password field signs in
     await byId('sidebar-study').waitFor({ timeout: 8000 });
     assert(await page.locator('nav.tabbar').count() === 0, 'no tab bar on a wide window');
     await byId('sidebar-saved').click();
@@ -171,6 +216,17 @@ try {
     await byId('placeholder-pronunciation').waitFor({ timeout: 3000 });
     await shot('sidebar-wide');
     await byId('sidebar-settings').click();
+    await byId('daily-reminder').waitFor({ timeout: 3000 });
+    tints.wide = await switchColour();
+    assert(tints.narrow === tints.wide, `the switch is ${tints.narrow} narrow and ${tints.wide} wide`);
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(300);
+      const ratio = await contrastOf('[data-testid="sidebar-settings"]');
+      assert(ratio >= 4.5, `the selected sidebar row reads at ${ratio.toFixed(2)}:1 in ${scheme}`);
+      if (scheme === 'dark') await shot('settings-wide-dark');
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
     await byId('sign-out').click();
     await byId('auth-submit').waitFor({ timeout: 5000 });
   });

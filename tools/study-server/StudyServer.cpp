@@ -10,6 +10,7 @@
 #include "Content.h"
 #include "Progress.h"
 #include "system/AppPaths.h"
+#include "system/BoundedJson.h"
 #include "system/Log.h"
 
 #ifndef VELMARIN_STUDY_SERVER_CONTENT
@@ -95,12 +96,18 @@ IntParam intParam(const Request& request, const char* name) {
 }
 
 std::optional<Json> jsonBody(const Request& request) {
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
+    auto body = platform::parseBounded<Json>(request.body);
+    if (!body || !body->is_object()) return std::nullopt;
+    return std::move(*body);
 }
 
 const char* kBadBody = "Thân yêu cầu phải là một đối tượng JSON";
+
+// Limits of a development server that may face a careless or hostile local caller: the largest body
+// (413 above it), the longest text annotated at once, and how many requests it remembers for tests.
+constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+constexpr std::size_t kMaxAnnotatedText = 64 * 1024;
+constexpr std::size_t kMaxSeenRequests = 4096;
 
 }  // namespace
 
@@ -124,6 +131,9 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     server->accounts_ = std::make_unique<Accounts>(server->options_.dataFolder / "accounts.json");
     server->progress_ = std::make_unique<Progress>(server->options_.dataFolder / "progress.json", *server->content_);
     server->server_ = std::make_unique<httplib::Server>();
+    // Keep-alive requests would wait for the client's delayed acknowledgement without it.
+    server->server_->set_tcp_nodelay(true);
+    server->server_->set_payload_max_length(kMaxBody);
     server->routes();
 
     httplib::Server& http = *server->server_;
@@ -175,6 +185,8 @@ void StudyServer::record(const Request& request) {
                      request.get_header_value("Content-Type"),
                      request.body};
     std::lock_guard lock(seenMutex_);
+    // Tests read the latest requests; a long-running server keeps a bounded window of them.
+    if (seen_.size() >= kMaxSeenRequests) seen_.erase(seen_.begin(), seen_.begin() + kMaxSeenRequests / 2);
     seen_.push_back(std::move(seen));
 }
 
@@ -280,6 +292,9 @@ void StudyServer::routes() {
     http.Post(api + "annotate", withBody([&content](const Json& b) {
                   auto text = b.find("text");
                   if (text == b.end() || !text->is_string()) return Reply::failure(400, "Thiếu text");
+                  // The answer grows about forty-fold with the text: a passage is a few kilobytes.
+                  if (text->get_ref<const std::string&>().size() > kMaxAnnotatedText)
+                      return Reply::failure(413, "Văn bản quá dài để chú thích");
                   return Reply::ok(content.annotate(text->get<std::string>()));
               }));
     http.Get(api + "collocations", read([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {

@@ -5,7 +5,8 @@
 // root: kanji stroke-order drawings (/assets/kanji/<kanji>.svg), card pictures (/img/vocab/<id>.png)
 // and the stroke-data documents of the installed hanzi-writer-data package
 // (/npm/hanzi-writer-data@2.0/<kanji>.json).
-// Tests start it on port 0 and read back every request as the server saw it (seenRequests()).
+// Tests start it on port 0 and read back the requests as the server saw them (seenRequests(): the
+// latest few thousand).
 // Thread safety: start/stop from one thread; requests are served on the server's own threads;
 // seenRequests() from any thread.
 

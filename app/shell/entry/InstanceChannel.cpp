@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "system/AppPaths.h"
@@ -17,6 +18,8 @@ namespace velmarin {
 namespace {
 
 constexpr std::size_t kMaxLine = 4096;
+// How long one client may take to say its line: the channel serves one client at a time.
+constexpr int kClientTimeoutMs = 500;
 
 Expected<sockaddr_un> addressOf(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -27,17 +30,25 @@ Expected<sockaddr_un> addressOf(const std::filesystem::path& path) {
     return address;
 }
 
-// Reads one line (without its newline), at most kMaxLine bytes, waiting at most `timeoutMs`.
+// Reads one line (without its newline), at most kMaxLine bytes, within `timeoutMs` in all: a client
+// that trickles its bytes cannot hold the channel longer than one that sends nothing.
 std::optional<std::string> readLine(int fd, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string line;
-    char c = 0;
+    char buffer[256];
     while (line.size() < kMaxLine) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
         pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, timeoutMs) <= 0) return std::nullopt;
-        const ssize_t n = read(fd, &c, 1);
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_PEEK);
         if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
-        if (c == '\n') return line;
-        line += c;
+        // Take bytes up to and including a newline, leaving nothing of a later line unread.
+        const char* newline = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
+        const ssize_t take = newline ? (newline - buffer) + 1 : n;
+        if (read(fd, buffer, static_cast<std::size_t>(take)) != take) return std::nullopt;
+        line.append(buffer, static_cast<std::size_t>(newline ? take - 1 : take));
+        if (newline) return line;
     }
     return std::nullopt;
 }
@@ -79,9 +90,11 @@ Expected<void> InstanceChannel::start(Handlers handlers) {
     if (auto folder = platform::ensureFolder(path_.parent_path()); !folder) return tl::unexpected(folder.error());
     auto address = addressOf(path_);
     if (!address) return tl::unexpected(address.error());
-    // A live instance answers; a socket file nobody accepts on is a leftover.
+    // A socket file nobody accepts on is a leftover. One that accepts belongs to a running instance,
+    // even when it is too busy to answer at once: it is never taken from its owner.
     if (std::filesystem::exists(path_)) {
-        if (request(path_, "ping")) return fail("running", "another Velmarin is running");
+        auto ping = request(path_, "ping");
+        if (ping || ping.error().code != "absent") return fail("running", "another Velmarin is running");
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
     }
@@ -117,7 +130,7 @@ void InstanceChannel::serve() {
         if (poll(&ready, 1, 200) <= 0) continue;
         const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        auto line = readLine(client, 2000);
+        auto line = readLine(client, kClientTimeoutMs);
         std::string answer = "error";
         if (line && line->rfind("open ", 0) == 0 && handlers_.open) {
             handlers_.open(line->substr(5));

@@ -186,6 +186,16 @@ TEST_F(ReviewingTest, EverySessionBeginsFrontUpWhateverTheLastOneLeft) {
     ui->render();
     EXPECT_EQ(screen().dragX, 0);
 
+    // A new session whose first card is revealed before the screen has drawn it stands turned.
+    ui->pressKey("space");
+    runtime.advance(std::chrono::milliseconds(1));
+    store->start(cards(3), StudyStore::Mode::flashcard);
+    store->reveal();
+    ui->render();
+    EXPECT_EQ(screen().flipAngle, 180);
+    EXPECT_TRUE(showingBack());
+    ui->pressKey("3");
+
     // Finished revealed, continued from the summary.
     ui->pressKey("space");
     ui->pressKey("3");

@@ -8,7 +8,9 @@
 
 #include "ShellFixture.h"
 #include "native/NativeCore.h"
+#include "screens/StudyView.h"
 #include "shell/RootView.h"
+#include "shell/flow/AppSection.h"
 
 namespace velmarin::testing {
 namespace {
@@ -103,6 +105,47 @@ TEST_F(StudyEndToEnd, TheLoadedDeckIsStudiedAndItsRatingsSyncOnceWithTheirStates
     // Leaving the session: the status line counts the loaded deck.
     ui->tapId("study-close");
     EXPECT_EQ(status(), std::to_string(model->dueQueue().count()) + " thẻ đến hạn");
+}
+
+TEST_F(StudyEndToEnd, TheStudyScreenKeepsItsStateAcrossSections) {
+    createAccount("hoa@velmarin.app", "matkhau");
+    ui = show<RootView>();
+    runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
+    settle();
+    ui->render();
+    auto studyState = [&]() -> StudyView::State& {
+        auto found = ui->findAll([](const ui::Node& n) {
+            return n.kind == ui::Kind::component && n.component->type() == typeid(StudyView);
+        });
+        return ui->state<StudyView::State>(*found.at(0));
+    };
+    auto selectTab = [&](AppSection section) {
+        const auto& order = iOSTabs();
+        ui->select(ui->find(ui::Kind::tabView), std::find(order.begin(), order.end(), section) - order.begin());
+    };
+
+    ui->select(ui->findId("mode-picker"), 1);  // "Trắc nghiệm"
+    selectTab(AppSection::dictionary);
+    EXPECT_FALSE(ui->hasId("mode-picker"));
+    selectTab(AppSection::study);
+    EXPECT_EQ(studyState().mode, StudyStore::Mode::quiz) << "the picked mode is still there";
+
+    // A flashcard turned over in the study tab is still turned when the learner comes back to it.
+    ui->select(ui->findId("mode-picker"), 0);
+    ui->tapId("study-start");
+    serveUntil([&] { ui->render(); return ui->hasId("study-card"); });
+    ui->pressKey("space");
+    selectTab(AppSection::dictionary);
+    EXPECT_FALSE(ui->pressKey("3")) << "a hidden section's keys do nothing";
+    selectTab(AppSection::study);
+    EXPECT_EQ(studyState().flipAngle, 180);
+    ASSERT_TRUE(ui->pressKey("3"));
+    EXPECT_EQ(studyState().flipAngle, 0);
+    ui->pressKey("space");
+    selectTab(AppSection::dictionary);
+    selectTab(AppSection::study);
+    EXPECT_EQ(studyState().flipAngle, 180);
+    EXPECT_EQ(ui->findId("card-back-face").modifier<ui::mod::Opacity>()->value, 1);
 }
 
 }  // namespace

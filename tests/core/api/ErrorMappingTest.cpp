@@ -109,6 +109,7 @@ TEST(APIErrorMapping, SuccessWithBadBodiesIsDecoding) {
         {200, "{\"status\": 1}", "wrong type"},
         {200, "[{\"status\": \"ok\"}]", "an array, not the record"},
         {201, "{\"state\": \"ok\"}", "missing key"},
+        {200, "{\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"status\": \"ok\"}", "nested 100,000 deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -74,3 +74,71 @@ TEST(HtmlRendererStructure, ModifiersApplyInOrder) {
     const std::string outside = htmlOf(ui::Text("a").background(ui::Color::rgb(1, 0, 0)).padding(8));
     EXPECT_TRUE(contains(outside, "<div class=\"w\" style=\"padding:8px 8px 8px 8px;\"><span class=\"t\" style=\"position:relative;isolation:isolate;\">"));
 }
+
+TEST(HtmlRendererStructure, AComponentOrGroupThatIsDrawnOrMovedGetsABox) {
+    velmarin::testing::TestRuntime rt;
+    struct Face {
+        ui::View body() const { return ui::Text("face"); }
+    };
+    // Passed through: no box of its own.
+    EXPECT_TRUE(contains(htmlOf(ui::View(Face{}).accessibilityIdentifier("f")), "<div class=\"g\" data-testid=\"f\">"));
+    // Made transparent, moved or padded: a box that can carry it, laid out along its parent.
+    const std::string faded = htmlOf(ui::ZStack({ui::View(Face{}).opacity(0), ui::Text("other")}));
+    EXPECT_TRUE(contains(faded, "<div class=\"w\" style=\"opacity:0;")) << faded;
+    const std::string row = htmlOf(ui::HStack({ui::Group({ui::Text("a"), ui::Text("b")}).padding(4)}));
+    EXPECT_TRUE(contains(row, "<div class=\"h\" style=\"padding:4px 4px 4px 4px;")) << row;
+}
+
+TEST(HtmlRendererStructure, ATurnedViewShowsItsBackSide) {
+    velmarin::testing::TestRuntime rt;
+    const std::string turned = htmlOf(ui::Text("back").rotation3DEffect(180, 0, 1, 0));
+    EXPECT_TRUE(contains(turned, "rotate3d(0,1,0,180deg)"));
+    EXPECT_FALSE(contains(turned, "backface-visibility")) << "the platform draws the back mirrored, not hidden";
+}
+
+TEST(HtmlRendererTabs, MoreThanFiveTabsOverflowIntoMoreOnlyWhenCompact) {
+    velmarin::testing::TestRuntime rt;
+    struct Tabs {
+        int selection = 6;
+        ui::View body() const {
+            std::vector<ui::View> tabs;
+            for (int i = 0; i < 7; ++i)
+                tabs.push_back(ui::Text("màn " + std::to_string(i)).tabItem("Tab " + std::to_string(i), "star").tag(i));
+            return ui::NavigationStack(ui::TabView<int>(ui::constant(selection), std::move(tabs)));
+        }
+    };
+    auto count = [](const std::string& html, const std::string& needle) {
+        std::size_t n = 0;
+        for (auto at = html.find(needle); at != std::string::npos; at = html.find(needle, at + 1)) ++n;
+        return n;
+    };
+    ui::Host host{Tabs{}};
+    const ui::HtmlRenderer renderer;
+    for (auto sizeClass : {std::optional<ui::SizeClass>{}, std::optional(ui::SizeClass::compact)}) {
+        host.setSizeClass(sizeClass);
+        const std::string html = renderer.render(host);
+        const std::string bar = html.substr(html.find("<nav class=\"tabbar"));
+        EXPECT_EQ(count(bar, "<button"), 5u) << "four tabs and Thêm";
+        EXPECT_TRUE(contains(bar, "data-sel=\"7\" class=\"on\"><span class=\"ic\"></span><span class=\"t\">Thêm"))
+            << "an overflow tab selects Thêm";
+        EXPECT_TRUE(contains(html, "màn 6"));
+    }
+    host.setSizeClass(ui::SizeClass::regular);
+    const std::string wide = renderer.render(host);
+    EXPECT_EQ(count(wide.substr(wide.find("<nav class=\"tabbar")), "<button"), 7u) << "a regular width shows every tab";
+    EXPECT_FALSE(contains(wide, "Thêm"));
+}
+
+TEST(HtmlRendererRows, FormRowsStandInBoxesAndTextsThatMayShrinkAreMarked) {
+    velmarin::testing::TestRuntime rt;
+    bool on = true;
+    const std::string html = htmlOf(ui::Form({
+        ui::Section(ui::Text("Tài khoản").tracking(1.2), {ui::Text("Học viên"), ui::When(false, ui::Text("ẩn")), ui::Toggle("Nhắc", ui::bind(on))}),
+        ui::Section("Thẻ", {ui::Text("食べる").minimumScaleFactor(0.5)}),
+    }));
+    EXPECT_TRUE(contains(html, "<div class=\"sec-h v\"><span class=\"t\" style=\"letter-spacing:1.2px;\">Tài khoản</span></div>"));
+    std::size_t rows = 0;
+    for (auto at = html.find("class=\"row h\""); at != std::string::npos; at = html.find("class=\"row h\"", at + 1)) ++rows;
+    EXPECT_EQ(rows, 3u) << "an empty slot makes no row";
+    EXPECT_TRUE(contains(html, "data-fit=\"0.5\""));
+}

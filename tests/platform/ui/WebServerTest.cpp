@@ -3,6 +3,12 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -149,6 +155,77 @@ TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
     reader.join();
     ASSERT_TRUE(arrived);
     EXPECT_NE(stream.get().find("Nhịp 1"), std::string::npos);
+}
+
+TEST_F(WebServerTest, MalformedAndOversizedEventsAreRefusedAndTheServerGoesOn) {
+    const httplib::Headers token{{"X-Velmarin-Token", server.token()}};
+    const std::string deep = R"({"type":"tap","k":)" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    for (const std::string& body : {std::string(R"({"type":1})"), std::string(R"({"type":"drag","dx":"x"})"),
+                                    std::string(R"({"type":"select","index":-1})"), deep}) {
+        SCOPED_TRACE(body.substr(0, 40));
+        auto refused = call([&] { return client().Post("/event", token, body, "application/json"); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400);
+    }
+    auto oversized = call([&] { return client().Post("/event", token, std::string(1 << 20, ' '), "application/json"); });
+    ASSERT_TRUE(oversized);
+    EXPECT_EQ(oversized->status, 413);
+    const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
+    auto good = call([&] { return client().Post("/event", token, tap.dump(), "application/json"); });
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->status, 200);
+    EXPECT_NE(good->body.find("Đã chạm: 1 lần"), std::string::npos);
+}
+
+// Open pages (each holding an event stream) and silent connections leave room for the owner's events.
+TEST_F(WebServerTest, OpenPagesAndSlowClientsDoNotStopTheOwnersEvents) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> streaming{0}, refusedStreams{0};
+    std::vector<std::thread> pages;
+    for (int i = 0; i < 20; ++i) {
+        pages.emplace_back([&] {
+            auto c = client();
+            bool counted = false;
+            auto result = c.Get(("/events?t=" + server.token()).c_str(), [&](const char*, size_t) {
+                if (!counted) counted = true, ++streaming;
+                velmarin::runtime::MainActor::post([] {});
+                return !stop.load();
+            });
+            if (result && result->status == 429) ++refusedStreams;
+            velmarin::runtime::MainActor::post([] {});
+        });
+    }
+    // Slow clients: a request line and then silence, without a token.
+    std::vector<int> slow;
+    for (int i = 0; i < 8; ++i) {
+        int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const char partial[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        ASSERT_GT(::send(socket, partial, sizeof partial - 1, 0), 0);
+        slow.push_back(socket);
+    }
+    EXPECT_TRUE(rt.runUntil([&] { return streaming.load() + refusedStreams.load() == 20; }));
+    EXPECT_EQ(refusedStreams.load(), 4) << "at most sixteen streams at once";
+
+    const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
+    const auto started = std::chrono::steady_clock::now();
+    auto result = call([&] {
+        return client().Post("/event", {{"X-Velmarin-Token", server.token()}}, tap.dump(), "application/json");
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+    stop = true;
+    velmarin::runtime::MainActor::after(10ms, [] {});
+    for (auto socket : slow) ::close(socket);
+    EXPECT_TRUE(rt.runUntil([&] { return true; }));
+    server.stop();
+    for (auto& page : pages) page.join();
 }
 
 // A closed tab ends its event stream; with no page left open the scene is in the background.

@@ -60,6 +60,22 @@ TEST(StudyServer, RefusesRequestsItCannotRead) {
     auto negative = api.searchVocab("", std::nullopt, -5, false);
     ASSERT_TRUE(negative);
     EXPECT_TRUE(negative->empty());
+    // A body nested 50,000 deep inside one field is refused as the bad input it is, and the server goes on.
+    httplib::Client raw("127.0.0.1", server->port());
+    const std::string deep = R"({"password":)" + std::string(50000, '[') + std::string(50000, ']') + R"(,"email":"a@b.c"})";
+    auto refused = raw.Post("/api/v1/auth/login", {{"x-velmarin-client", "velmarin-apple"}}, deep, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_TRUE(api.health());
+    // Sizes: a body past the cap, and a text whose annotation would be hundreds of megabytes.
+    auto huge = raw.Post("/api/v1/sync/push", {{"x-velmarin-client", "velmarin-apple"}}, std::string(5 << 20, ' '), "application/json");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->status, 413);
+    const nlohmann::json annotate = {{"text", std::string(100 * 1024, 'a')}};
+    auto tooLong = raw.Post("/api/v1/annotate", {{"x-velmarin-client", "velmarin-apple"}}, annotate.dump(), "application/json");
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->status, 413);
+    EXPECT_TRUE(api.annotate("日本語を勉強します"));
 }
 
 TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {

@@ -1,0 +1,123 @@
+#include "ui/PageEvent.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "system/BoundedJson.h"
+
+namespace velmarin::ui {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Events are flat objects; anything deeper is not an event (and copying a deep document recurses).
+constexpr int kMaxDepth = 4;
+
+struct Bad {
+    std::string reason;
+};
+
+const json* field(const json& event, const char* name) {
+    auto it = event.find(name);
+    return it == event.end() ? nullptr : &*it;
+}
+
+std::string readText(const json& event, const char* name, bool required = false) {
+    const json* value = field(event, name);
+    if (!value) {
+        if (required) throw Bad{std::string("missing \"") + name + "\""};
+        return {};
+    }
+    if (!value->is_string()) throw Bad{std::string("\"") + name + "\" is not a string"};
+    return value->get<std::string>();
+}
+
+bool readFlag(const json& event, const char* name, bool fallback) {
+    const json* value = field(event, name);
+    if (!value) return fallback;
+    if (!value->is_boolean()) throw Bad{std::string("\"") + name + "\" is not a Boolean"};
+    return value->get<bool>();
+}
+
+double readNumber(const json& event, const char* name) {
+    const json* value = field(event, name);
+    if (!value) return 0;
+    if (!value->is_number()) throw Bad{std::string("\"") + name + "\" is not a number"};
+    const double number = value->get<double>();
+    if (!std::isfinite(number)) throw Bad{std::string("\"") + name + "\" is not finite"};
+    return number;
+}
+
+std::size_t readIndex(const json& event, const char* name) {
+    const json* value = field(event, name);
+    if (!value) return 0;
+    if (!value->is_number_unsigned()) throw Bad{std::string("\"") + name + "\" is not a non-negative whole number"};
+    return value->get<std::size_t>();
+}
+
+int readDirection(const json& event) {
+    const json* value = field(event, "dir");
+    if (!value) return 0;
+    if (!value->is_number_integer()) throw Bad{"\"dir\" is not a whole number"};
+    const auto step = value->get<std::int64_t>();
+    return step < 0 ? -1 : step > 0 ? 1 : 0;
+}
+
+const std::map<std::string, PageEvent::Type, std::less<>> kTypes = {
+    {"tap", PageEvent::Type::tap},       {"press", PageEvent::Type::press},   {"drag", PageEvent::Type::drag},
+    {"key", PageEvent::Type::key},       {"text", PageEvent::Type::text},     {"submit", PageEvent::Type::submit},
+    {"focus", PageEvent::Type::focus},   {"select", PageEvent::Type::select}, {"step", PageEvent::Type::step},
+    {"back", PageEvent::Type::back},     {"image", PageEvent::Type::image},   {"dismiss", PageEvent::Type::dismiss},
+    {"env", PageEvent::Type::env},
+};
+
+}  // namespace
+
+tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
+    auto document = platform::parseBounded<json>(body, kMaxDepth);
+    if (!document) return tl::unexpected(document.error());
+    const json& event = *document;
+    if (!event.is_object()) return tl::unexpected(std::string("not an object"));
+    try {
+        PageEvent parsed;
+        const std::string type = readText(event, "type", true);
+        auto known = kTypes.find(type);
+        if (known == kTypes.end()) throw Bad{"unknown type \"" + type + "\""};
+        parsed.type = known->second;
+        parsed.key = readText(event, "k");
+        switch (parsed.type) {
+            case Type::press: parsed.flag = readFlag(event, "down", false); break;
+            case Type::drag:
+                parsed.dx = readNumber(event, "dx");
+                parsed.dy = readNumber(event, "dy");
+                parsed.flag = readFlag(event, "end", false);
+                break;
+            case Type::key:
+                parsed.name = readText(event, "key", true);
+                parsed.repeat = readText(event, "phase") == "repeat";
+                break;
+            case Type::text: parsed.value = readText(event, "value"); break;
+            case Type::select: parsed.index = readIndex(event, "index"); break;
+            case Type::step: parsed.direction = readDirection(event); break;
+            case Type::image: parsed.flag = readFlag(event, "ok", false); break;
+            case Type::env:
+                parsed.visible = readFlag(event, "visible", true);
+                parsed.width = readNumber(event, "width");
+                parsed.reduceMotion = readFlag(event, "reduceMotion", false);
+                parsed.dark = readFlag(event, "dark", false);
+                break;
+            default: break;
+        }
+        return parsed;
+    } catch (const Bad& bad) {
+        return tl::unexpected(bad.reason);
+    } catch (const json::exception& error) {
+        return tl::unexpected(std::string(error.what()));
+    }
+}
+
+}  // namespace velmarin::ui

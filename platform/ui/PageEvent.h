@@ -1,0 +1,35 @@
+#pragma once
+// PageEvent: one event the web client posts (a tap, a key, typed text, the page's environment …),
+// read strictly from its JSON on the HTTP thread before anything reaches the host: the type must be
+// known, every field present must have its JSON type (a string key, a Boolean flag, a finite number,
+// a non-negative whole index), and the document may nest at most a few levels. A malformed event is
+// refused with a reason; the host only ever sees well-formed ones.
+// Thread safety: a value; parsing is pure.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+namespace velmarin::ui {
+
+struct PageEvent {
+    enum class Type { tap, press, drag, key, text, submit, focus, select, step, back, image, dismiss, env };
+    Type type = Type::tap;
+    std::string key;    // "k": the node's identity
+    std::string name;   // "key": a key's name
+    std::string value;  // "value": typed text
+    bool flag = false;  // "down", "end", "ok"
+    bool repeat = false;
+    double dx = 0, dy = 0;
+    std::size_t index = 0;
+    int direction = 0;
+    // The environment: visibility, width in CSS pixels, reduce motion, dark scheme.
+    bool visible = true, reduceMotion = false, dark = false;
+    double width = 0;
+
+    static tl::expected<PageEvent, std::string> parse(std::string_view body);
+};
+
+}  // namespace velmarin::ui

@@ -1,0 +1,97 @@
+// The one-instance channel: slow clients cannot hold it, and a busy owner keeps its socket.
+#include "shell/entry/InstanceChannel.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+
+using namespace velmarin;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A client that connects and then says `text` slowly (or nothing at all), holding its connection.
+int connectRaw(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+struct Owner {
+    std::filesystem::path path;
+    InstanceChannel channel{path};
+    std::atomic<int> opened{0};
+    explicit Owner(std::filesystem::path p) : path(std::move(p)) {
+        auto started = channel.start({.open = [this](std::string) { ++opened; }, .address = [] { return std::string("http://x"); }});
+        EXPECT_TRUE(started) << (started ? "" : started.error().message);
+    }
+};
+
+}  // namespace
+
+TEST(InstanceChannel, SilentAndTricklingClientsDoNotHoldTheChannel) {
+    velmarin::testing::TempFolder folder;
+    Owner owner(folder.path() / "velmarin.sock");
+    const int silent = connectRaw(owner.path);
+    const int trickling = connectRaw(owner.path);
+    std::thread trickle([trickling] {
+        for (int i = 0; i < 20; ++i) {
+            send(trickling, "o", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = InstanceChannel::request(owner.path, "open velmarin://study");
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, "ok");
+    EXPECT_LT(took, 2s) << "each slow client gets half a second, in all";
+    EXPECT_EQ(owner.opened.load(), 1);
+    trickle.join();
+    close(silent);
+    close(trickling);
+}
+
+TEST(InstanceChannel, ASecondInstanceNeverTakesTheSocketOfABusyOwner) {
+    velmarin::testing::TempFolder folder;
+    Owner owner(folder.path() / "velmarin.sock");
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) slow.push_back(connectRaw(owner.path));  // keeps the owner busy for ~6 s
+    InstanceChannel second(owner.path);
+    auto taken = second.start({});
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().code, "running");
+    for (int fd : slow) close(fd);
+    EXPECT_TRUE(std::filesystem::exists(owner.path));
+    auto answer = InstanceChannel::request(owner.path, "ping");
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, "pong") << "the first instance still owns the channel";
+}
+
+TEST(InstanceChannel, ALeftoverSocketFileIsReplaced) {
+    velmarin::testing::TempFolder folder;
+    const auto path = folder.path() / "velmarin.sock";
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(fd);  // the file stays, nobody listens
+    }
+    Owner owner(path);
+    auto answer = InstanceChannel::request(path, "address");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "http://x");
+}

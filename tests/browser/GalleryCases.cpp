@@ -1,0 +1,136 @@
+#include "GalleryCases.h"
+
+#include "shell/components/FlowLayout.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+namespace {
+
+using namespace ui;
+
+// A tab's screen with a counter of its own: the browser checks that it survives switching tabs.
+struct CountingScreen {
+    std::string title{};
+    std::function<void()> exit{};
+    struct State { int taps = 0; };
+    View body(State& s) const {
+        return VStack({.spacing = 16}, {
+            Button(Text("Đếm: " + std::to_string(s.taps)), [&s] { ++s.taps; })
+                .buttonStyle(BuiltinButtonStyle::bordered)
+                .accessibilityIdentifier("tab-counter"),
+            Button("Về trang thiết kế", exit).accessibilityIdentifier("case-exit"),
+        })
+            .padding(24)
+            .navigationTitle(title);
+    }
+};
+
+const char* const kTabTitles[] = {"Ôn tập", "Lướt nhanh", "Lộ trình", "Tra cứu", "Đã lưu", "Luyện thi", "Tiến độ", "Đọc hiểu",
+                                  "Nghe hiểu", "Kaiwa", "Phát âm", "Luyện viết", "Bài tập", "Trò chơi", "Cài đặt"};
+const char* const kTabSymbols[] = {"rectangle.stack", "play.fill", "map", "magnifyingglass", "bookmark", "doc.text",
+                                   "chart.bar", "book", "headphones", "bubble.left.and.bubble.right", "mic", "pencil",
+                                   "square.and.pencil", "gamecontroller", "gearshape"};
+
+}  // namespace
+
+View LayoutCase::body(State& s) const {
+    if (name == "stack") return stack(s);
+    if (name.rfind("tabs-", 0) == 0) return tabs(s, std::stoi(name.substr(5)));
+    if (name == "form") return form(s);
+    if (name == "sheets") return sheets(s);
+    return flow();
+}
+
+View LayoutCase::exitButton() const { return Button("Về trang thiết kế", exit).accessibilityIdentifier("case-exit"); }
+
+// The sign-in screen's shape: a stack capped at 340 points, centred, whose field, error line and
+// button share one width whatever the error line says.
+View LayoutCase::stack(State& s) const {
+    return VStack({.spacing = 24}, {
+        Spacer(),
+        Text("道").font(Font::system(72, Weight::medium)).foregroundStyle(VLColor::seal).accessibilityIdentifier("stack-logo"),
+        VStack({.spacing = 16}, {
+            TextField("Email", bind(s.email)).accessibilityIdentifier("stack-field"),
+            When(s.error, Text("Lỗi 401: sai mật khẩu hoặc tài khoản chưa đăng ký, xin thử lại")
+                              .font(VLType::caption)
+                              .foregroundStyle(VLColor::sakura)
+                              .accessibilityIdentifier("stack-error")),
+            Button(Text("Đăng nhập").font(VLType::body.weight(Weight::semibold)).frame({.maxWidth = infinity}).padding(Edges::vertical, 8),
+                   [&s] { s.error = !s.error; })
+                .buttonStyle(BuiltinButtonStyle::borderedProminent)
+                .accessibilityIdentifier("stack-button"),
+            exitButton(),
+        })
+            .frameMaxWidth(340)
+            .accessibilityIdentifier("stack-form"),
+        Spacer(),
+    })
+        .padding(24);
+}
+
+View LayoutCase::tabs(State& s, int count) const {
+    std::vector<View> tabs;
+    for (int i = 0; i < count && i < 15; ++i)
+        tabs.push_back(NavigationStack(CountingScreen{.title = kTabTitles[i], .exit = exit})
+                           .tabItem(kTabTitles[i], kTabSymbols[i])
+                           .tag(i));
+    return TabView<int>(bind(s.tab), std::move(tabs)).accessibilityIdentifier("case-tabs");
+}
+
+View LayoutCase::form(State& s) const {
+    auto header = [](const std::string& title) {
+        return Text(title).font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle).tracking(1.2);
+    };
+    return NavigationStack(Form({
+        Section(header("Tài khoản"), {
+            HStack({Text("Học viên Demo"), Spacer(), Text("N5").foregroundStyle(VLColor::inkSubtle)}).accessibilityIdentifier("form-row"),
+            Button("Đăng xuất", [] {}, ButtonRole::destructive),
+        }),
+        Section(header("Học thụ động"), {
+            NavigationLink(Label("Thẻ nổi thông minh", "rectangle.on.rectangle"), Text("Chi tiết")),
+            Toggle("Nhắc ôn hằng ngày (19:00)", bind(s.reminder)).accessibilityIdentifier("form-toggle"),
+        }, "Flashcard xuất hiện theo lịch của bạn — ưu tiên thẻ sắp quên nhất theo FSRS."),
+        Section("Ngôn ngữ", {
+            Picker<std::string>("Ngôn ngữ nghĩa", bind(s.language), {{"vi", "Tiếng Việt"}, {"en", "English"}, {"zh-Hans", "中文"}}),
+            exitButton(),
+        }),
+    }).navigationTitle("Biểu mẫu"));
+}
+
+View LayoutCase::sheets(State& s) const {
+    return VStack({.spacing = 16}, {
+        Button("Mở bảng", [&s] { s.plainSheet = true; }).accessibilityIdentifier("open-sheet"),
+        Button("Mở bảng không đóng được", [&s] { s.lockedSheet = true; }).accessibilityIdentifier("open-locked-sheet"),
+        Text("Đã đóng: " + std::to_string(s.dismissed)).accessibilityIdentifier("sheet-dismissed"),
+        exitButton(),
+    })
+        .padding(24)
+        .sheet(bind(s.plainSheet), Text("Bảng thường").accessibilityIdentifier("plain-sheet"), {PresentationDetent::medium},
+               [&s] { ++s.dismissed; })
+        .sheet(bind(s.lockedSheet),
+               VStack({Text("Đang ghi âm").accessibilityIdentifier("locked-sheet"),
+                       Button("Xong", [&s] { s.lockedSheet = false; }).accessibilityIdentifier("locked-done")})
+                   .interactiveDismissDisabled(),
+               {PresentationDetent::medium});
+}
+
+// The worked example of the flow layout: spacing 8, width 130, subviews of 50×20, 60×24 and 70×20 go to
+// (0, 0), (58, 0) and (0, 32); a subview ending exactly at the width stays in its row.
+View LayoutCase::flow() const {
+    auto box = [](double width, double height, const std::string& id) {
+        return Fill(Rectangle(), VLColor::seal.opacity(0.5)).frame(width, height).accessibilityIdentifier(id);
+    };
+    return VStack({.alignment = HAlign::leading, .spacing = 24}, {
+        FlowLayout{.spacing = 8}({box(50, 20, "flow-a"), box(60, 24, "flow-b"), box(70, 20, "flow-c")})
+            .frame(130, std::nullopt, Alignment::topLeading())
+            .accessibilityIdentifier("flow-example"),
+        FlowLayout{.spacing = 8, .rowSpacing = 0}({box(61, 20, "flow-d"), box(61, 20, "flow-e"), box(200, 20, "flow-f")})
+            .frame(130, std::nullopt, Alignment::topLeading())
+            .accessibilityIdentifier("flow-exact"),
+        exitButton(),
+    })
+        .padding(24);
+}
+
+}  // namespace velmarin

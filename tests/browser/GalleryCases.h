@@ -1,0 +1,38 @@
+#pragma once
+// The gallery's layout cases: one page each for the rules the page must keep as the platform's views
+// do — a centred stack with a maximum width, tab views of 3, 5, 6 and 15 tabs, form rows with section
+// headers, sheets with and without interactive dismissal, and the flow layout's worked example. The
+// browser tests measure them. Main actor only.
+
+#include <functional>
+#include <string>
+
+#include "ui/Views.h"
+
+namespace velmarin {
+
+struct LayoutCase {
+    std::string name{};            // "stack", "tabs-<n>", "form", "sheets", "flow"
+    std::function<void()> exit{};  // back to the design-system page
+
+    struct State {
+        bool error = false;
+        std::string email;
+        int tab = 0;
+        bool plainSheet = false, lockedSheet = false;
+        int dismissed = 0;
+        bool reminder = true;
+        std::string language = "vi";
+    };
+    ui::View body(State& s) const;
+
+private:
+    ui::View stack(State& s) const;
+    ui::View tabs(State& s, int count) const;
+    ui::View form(State& s) const;
+    ui::View sheets(State& s) const;
+    ui::View flow() const;
+    ui::View exitButton() const;
+};
+
+}  // namespace velmarin

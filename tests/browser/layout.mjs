@@ -1,0 +1,204 @@
+// Browser tests of the page's layout rules in headless Chromium, on the gallery's layout cases: they
+// measure the page (bounding boxes, computed styles), not the markup. A stack with a maximum width is
+// centred and keeps one width for its children; at 390 px a tab view shows at most five items of at
+// least 44×44 px with one-line labels, and "Thêm" opens the other tabs, which keep their state; form
+// rows are at least 44 px tall under styled headers; Escape and a tap on the backdrop close a sheet
+// unless it turned that off; the flow layout places its worked example by the numbers; the page
+// answers its icon, and a request without the token gets the Vietnamese page. Exits non-zero when a
+// check fails.
+// Usage: node tests/browser/layout.mjs <velmarin_ui_gallery>
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const galleryPath = process.argv[2];
+if (!galleryPath) { console.error('usage: layout.mjs <velmarin_ui_gallery>'); process.exit(2); }
+
+const failures = [];
+async function check(name, body) {
+  try { await body(); console.log(`  ok   ${name}`); }
+  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
+}
+const assert = (condition, message) => { if (!condition) throw new Error(message); };
+const near = (a, b, tolerance = 3) => Math.abs(a - b) <= tolerance;
+
+const gallery = await new Promise((resolve, reject) => {
+  const child = spawn(galleryPath, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  const timer = setTimeout(() => reject(new Error('gallery did not start')), 15000);
+  child.stdout.on('data', (chunk) => {
+    out += chunk;
+    const match = out.match(/READY (\S+)/);
+    if (match) { clearTimeout(timer); resolve({ child, url: match[1] }); }
+  });
+  child.on('exit', (code) => reject(new Error(`gallery exited with ${code}`)));
+});
+
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+let context;
+try {
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 390, height: 844 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--no-first-run'],
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const box = async (id) => byId(id).first().boundingBox();
+  // The page reports its width after a short pause; the host's size class follows it.
+  const resize = async (width, height) => { await page.setViewportSize({ width, height }); await page.waitForTimeout(400); };
+  const openCase = async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); };
+  const leaveCase = async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); };
+
+  await page.goto(gallery.url);
+  await byId('case-stack').waitFor({ timeout: 5000 });
+
+  await check('a stack with a maximum width is centred and keeps one width', async () => {
+    for (const [width, height] of [[390, 844], [1280, 800]]) {
+      await resize(width, height);
+      await openCase('stack');
+      const logo = await box('stack-logo');
+      const form = await box('stack-form');
+      assert(near(form.x + form.width / 2, width / 2), `form centre ${form.x + form.width / 2} at ${width}`);
+      assert(near(logo.x + logo.width / 2, form.x + form.width / 2), 'logo and form share a centre');
+      assert(near(form.width, Math.min(340, width - 48)), `form ${form.width} wide at ${width}`);
+      const before = [(await box('stack-field')).width, (await box('stack-button')).width];
+      assert(near(before[0], before[1], 1), `field ${before[0]} and button ${before[1]} differ`);
+      await byId('stack-button').click();
+      await byId('stack-error').waitFor({ timeout: 3000 });
+      const after = [(await box('stack-field')).width, (await box('stack-button')).width];
+      assert(near(after[0], before[0], 1) && near(after[1], before[1], 1), `widths moved with the error line: ${before} → ${after}`);
+      await page.reload();
+      await byId('stack-form').waitFor({ timeout: 3000 });
+      const reloaded = await box('stack-form');
+      assert(near(reloaded.x, form.x), 'the same place after a reload');
+      await byId('stack-button').click();
+      await leaveCase();
+    }
+    await resize(390, 844);
+  });
+
+  await check('at 390 px a tab bar shows at most five items of 44×44 px with one-line labels', async () => {
+    for (const count of [3, 5, 6, 15]) {
+      await openCase(`tabs-${count}`);
+      const items = page.locator('nav.tabbar button');
+      const shown = await items.count();
+      assert(shown === Math.min(count, 5), `${count} tabs show ${shown} items`);
+      if (count > 5) assert((await items.last().textContent()).includes('Thêm'), 'the last item is "Thêm"');
+      for (let i = 0; i < shown; i++) {
+        const item = await items.nth(i).boundingBox();
+        assert(item.width >= 44 && item.height >= 44, `item ${i} of ${count} is ${item.width}×${item.height}`);
+        const label = await items.nth(i).locator('.t').evaluate((element) => ({
+          lines: Math.round(element.getBoundingClientRect().height / parseFloat(getComputedStyle(element).lineHeight || '12')),
+          clipped: element.scrollWidth > element.clientWidth + 1,
+        }));
+        assert(label.lines <= 1 && !label.clipped, `label ${i} of ${count} takes ${label.lines} lines, clipped ${label.clipped}`);
+      }
+      await leaveCase();
+    }
+  });
+
+  await check('"Thêm" opens a tab that keeps its state', async () => {
+    await openCase('tabs-15');
+    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    const rows = page.locator('.more-row');
+    await rows.first().waitFor({ timeout: 3000 });
+    assert(await rows.count() === 11, `the list holds the eleven other tabs, got ${await rows.count()}`);
+    for (const row of await rows.all()) assert((await row.boundingBox()).height >= 44, 'a list row under 44 px');
+    await rows.filter({ hasText: 'Kaiwa' }).click();
+    await byId('tab-counter').click();
+    await byId('tab-counter').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="tab-counter"]')?.textContent.includes('2'));
+    assert((await page.locator('.bar h2').first().textContent()) === 'Kaiwa', 'the chosen tab is shown');
+    assert(await page.locator('nav.tabbar button.on', { hasText: 'Thêm' }).count() === 1, '"Thêm" is the selected item');
+    await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
+    await page.waitForFunction(() => document.querySelector('.bar h2')?.textContent === 'Ôn tập');
+    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    await rows.filter({ hasText: 'Kaiwa' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="tab-counter"]')?.textContent.includes('Đếm: 2'), null,
+                               { timeout: 3000 });
+    await page.locator('.bar [data-sel]').click();  // back to the list
+    await rows.first().waitFor({ timeout: 3000 });
+    await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
+    await leaveCase();
+  });
+
+  await check('form rows are at least 44 px under headers in micro semibold, tracked', async () => {
+    await openCase('form');
+    const heights = await page.locator('.sec .row').evaluateAll((rows) => rows.map((row) => row.getBoundingClientRect().height));
+    assert(heights.length === 6 && heights.every((h) => h >= 44), `row heights ${heights}`);
+    const header = await page.locator('.sec-h .t').first().evaluate((element) => {
+      const style = getComputedStyle(element);
+      return { weight: style.fontWeight, tracking: style.letterSpacing };
+    });
+    assert(header.weight === '600' && header.tracking === '1.2px', `header ${JSON.stringify(header)}`);
+    const toggle = await box('form-toggle');
+    assert(near(toggle.height, 44, 12), `toggle row ${toggle.height}`);
+    await leaveCase();
+  });
+
+  await check('Escape and the backdrop close a sheet; one that turned it off stays', async () => {
+    await openCase('sheets');
+    await byId('open-sheet').click();
+    await byId('plain-sheet').waitFor({ timeout: 3000 });
+    await page.keyboard.press('Escape');
+    await byId('plain-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('open-sheet').click();
+    await byId('plain-sheet').waitFor({ timeout: 3000 });
+    await page.mouse.click(195, 40);  // above the medium sheet: the backdrop
+    await byId('plain-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="sheet-dismissed"]')?.textContent === 'Đã đóng: 2');
+    await byId('open-locked-sheet').click();
+    await byId('locked-sheet').waitFor({ timeout: 3000 });
+    await page.keyboard.press('Escape');
+    await page.mouse.click(195, 40);
+    await page.waitForTimeout(300);
+    assert(await byId('locked-sheet').count() === 1, 'the locked sheet was closed');
+    await byId('locked-done').click();
+    await byId('locked-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await leaveCase();
+  });
+
+  await check('the flow layout places its worked example by the numbers', async () => {
+    await openCase('flow');
+    const origin = await box('flow-example');
+    const at = async (id) => { const b = await box(id); return [Math.round(b.x - origin.x), Math.round(b.y - origin.y)]; };
+    assert(JSON.stringify(await at('flow-a')) === '[0,0]', `a at ${await at('flow-a')}`);
+    assert(JSON.stringify(await at('flow-b')) === '[58,0]', `b at ${await at('flow-b')}`);
+    assert(JSON.stringify(await at('flow-c')) === '[0,32]', `c at ${await at('flow-c')}`);
+    assert(near(origin.height, 52, 0.5), `the rows need 52 px, got ${origin.height}`);
+    const exact = await box('flow-exact');
+    const e = await box('flow-e');
+    const f = await box('flow-f');
+    assert(Math.round(e.y - exact.y) === 0 && Math.round(e.x - exact.x) === 69, 'a subview ending exactly at the width stays in its row');
+    assert(Math.round(f.x - exact.x) === 0 && Math.round(f.y - exact.y) === 20, 'a wider subview starts a row of its own, rows touching');
+    await leaveCase();
+  });
+
+  await check('the page answers its icon and a Vietnamese page without the token', async () => {
+    const base = new URL(gallery.url);
+    const icon = await fetch(`${base.origin}/favicon.ico`);
+    assert(icon.status === 200 && icon.headers.get('content-type').startsWith('image/svg+xml'), `favicon ${icon.status}`);
+    const bare = await fetch(`${base.origin}/`);
+    const text = await bare.text();
+    assert(bare.status === 403 && bare.headers.get('content-type').startsWith('text/html'), `no token: ${bare.status}`);
+    assert(text.includes('địa chỉ mà chương trình in ra'), 'the page says what to open');
+  });
+
+  await check('no errors in the page', async () => { assert(pageErrors.length === 0, pageErrors.join('; ')); });
+} finally {
+  if (context) await context.close();
+  gallery.child.kill('SIGTERM');
+  rmSync(profile, { recursive: true, force: true });
+}
+
+if (failures.length) {
+  console.log(`layout browser tests: ${failures.length} failed`);
+  process.exit(1);
+}
+console.log('layout browser tests: all passed');

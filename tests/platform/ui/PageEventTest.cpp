@@ -1,0 +1,60 @@
+// Events as the page posts them: read strictly, malformed ones refused with a reason.
+#include "ui/PageEvent.h"
+
+#include <gtest/gtest.h>
+
+namespace ui = velmarin::ui;
+
+TEST(PageEvent, WellFormedEventsReadTheirFields) {
+    auto drag = ui::PageEvent::parse(R"({"type":"drag","k":"0/1","dx":12.5,"dy":-3,"end":true})");
+    ASSERT_TRUE(drag) << drag.error();
+    EXPECT_EQ(drag->type, ui::PageEvent::Type::drag);
+    EXPECT_EQ(drag->key, "0/1");
+    EXPECT_EQ(drag->dx, 12.5);
+    EXPECT_EQ(drag->dy, -3);
+    EXPECT_TRUE(drag->flag);
+    auto key = ui::PageEvent::parse(R"({"type":"key","key":"m","phase":"repeat"})");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->name, "m");
+    EXPECT_TRUE(key->repeat);
+    auto env = ui::PageEvent::parse(R"({"type":"env","visible":false,"width":1280,"reduceMotion":true,"dark":true})");
+    ASSERT_TRUE(env);
+    EXPECT_FALSE(env->visible);
+    EXPECT_EQ(env->width, 1280);
+    EXPECT_TRUE(env->reduceMotion && env->dark);
+    auto select = ui::PageEvent::parse(R"({"type":"select","k":"0","index":15})");
+    ASSERT_TRUE(select);
+    EXPECT_EQ(select->index, 15u);
+}
+
+TEST(PageEvent, MalformedEventsAreRefused) {
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    const std::string cases[] = {
+        R"({"type":1})",
+        R"({"k":"0"})",
+        R"({"type":"explode"})",
+        R"({"type":"tap","k":5})",
+        R"({"type":"press","k":"0","down":"yes"})",
+        R"({"type":"drag","k":"0","dx":"12"})",
+        R"({"type":"key"})",
+        R"({"type":"key","key":["a"]})",
+        R"({"type":"text","k":"0","value":{"a":1}})",
+        R"({"type":"select","k":"0","index":-1})",
+        R"({"type":"select","k":"0","index":1.5})",
+        R"({"type":"step","k":"0","dir":"up"})",
+        R"({"type":"env","visible":"yes"})",
+        R"({"type":"env","width":null})",
+        R"(["tap"])",
+        "{not json",
+        R"({"type":"tap","k":"0","x":)" + deep + "}",
+        deep,
+    };
+    for (const auto& body : cases) {
+        SCOPED_TRACE(body.substr(0, 60));
+        auto parsed = ui::PageEvent::parse(body);
+        EXPECT_FALSE(parsed);
+        if (!parsed) {
+            EXPECT_FALSE(parsed.error().empty());
+        }
+    }
+}
