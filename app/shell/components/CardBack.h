@@ -4,8 +4,8 @@
 // the verb's conjugations, and the action row: the save toggle on the learner's saved items and the
 // button that opens the AI explanation. Each section with nothing to show takes no space.
 // Nothing is cached: the pitch analysis, the conjugation (one blocking call into the native core) and
-// the saved state are worked out each time the back is built; together they take well under a
-// millisecond. A picture shows only from an http or https address; any other is no picture.
+// the saved state are worked out each time the back is built, within a frame's budget (1 ms; see
+// bench/app/CardBackBench.cpp). A picture shows only from an http or https address; any other is none.
 // State: whether the explanation sheet is up. Main actor only.
 
 #include <map>
