@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/ApiUrl.h"
+#include "api/VelmarinAPI.h"
 #include "app/AppModel.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
@@ -43,6 +45,13 @@ struct Options {
     bool openBrowser = true;
     std::optional<std::string> url;  // `open <url>`
 };
+
+// The study server's origin when it speaks plain http (the local one): its pictures show in the page.
+std::vector<std::string> pictureOrigins() {
+    auto root = serverRootOf(VelmarinAPI::configuredBase());
+    if (root && root->rfind("http://", 0) == 0) return {*root};
+    return {};
+}
 
 int usage(int status) {
     (status ? std::cerr : std::cout) << "usage: velmarin [--port N] [--no-browser]\n"
@@ -153,7 +162,8 @@ int main(int argc, char** argv) {
         ui::WebServer server(*window, {.title = "Velmarin",
                                          .colorTokens = VLColor::all(),
                                          .iconSvg = std::string(appIconSvg()),
-                                         .port = options->port});
+                                         .port = options->port,
+                                         .imageOrigins = pictureOrigins()});
         if (!server.start()) {
             std::cerr << "velmarin: cannot listen on 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";

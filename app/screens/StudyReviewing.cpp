@@ -38,6 +38,7 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
            })
         .background(hiddenShortcuts(s, revealed))
         .padding(Edges::vertical, 16)
+        .onDisappear([self = *this, &s] { self.autoPlay(s).disappeared(); })
         .animation(VLMotion::cardSwap, store->doneCount())
         .sensoryFeedback(Feedback::impact(Feedback::Flexibility::soft, 1.0), store->doneCount())
         .userActivity(VLActivity::study, true, [studied = store, level = app.selectedLevel()](UserActivity& activity) {
@@ -63,6 +64,7 @@ View StudyView::header(State& s, AppModel& app) const {
                    .foregroundStyle(VLColor::inkSubtle)
                    .accessibilityIdentifier("study-title"),
                Spacer(),
+               When(store->mode() == StudyStore::Mode::flashcard, autoPlayButton(s)),
                Text(std::to_string(done) + "/" + std::to_string(done + store->remaining()) + " thẻ")
                    .font(VLType::caption.weight(Weight::semibold))
                    .foregroundStyle(VLColor::seal)
@@ -125,6 +127,17 @@ View StudyView::cardStack(State& s, const Card& card) const {
         .accessibilityIdentifier("study-card");
 }
 
+View StudyView::autoPlayButton(State& s) const {
+    const StudyView self = *this;
+    const bool on = autoPlay(s).autoPlay();
+    return Button(Label(on ? "Dừng" : "Tự động", on ? "pause.fill" : "play.circle")
+                      .font(VLType::caption.weight(Weight::semibold))
+                      .foregroundStyle(on ? VLColor::seal : VLColor::inkSubtle),
+                  [self, &s] { self.autoPlay(s).toggleAuto(); })
+        .buttonStyle(BuiltinButtonStyle::plain)
+        .accessibilityIdentifier("study-autoplay");
+}
+
 // Keys without a visible button: space turns an unrevealed card, the digits grade a revealed one (the
 // rating bar carries them too; a key press runs one button only) or pick a quiz option until one is.
 View StudyView::hiddenShortcuts(State& s, bool revealed) const {
@@ -159,6 +172,7 @@ void StudyView::swipeEnded(State& s, double dx, double dy) const {
 }
 
 void StudyView::close(State& s) const {
+    autoPlay(s).stopAuto();
     store->reset();
     s.flipAngle = 0;
     s.dragX = 0;

@@ -60,6 +60,7 @@ void StudyView::phaseChanged(State& s, const StudyStore::Phase& old, const Study
         s.flipAngle = now == StudyStore::Phase::reviewing(true) ? 180 : 0;
         return;
     }
+    autoPlay(s).phaseChanged(now);  // speech and auto-play; the turn follows
     switch (now.kind) {
         case StudyStore::Phase::Kind::reviewing:
             if (now.revealed) {
@@ -84,6 +85,11 @@ void StudyView::pickLesson(State& s, AppModel& app, std::int64_t lessonNo, std::
     s.lessonTitle = "Bài " + std::to_string(lessonNo) + " · " + app.selectedLevel();
     ++s.starts;  // a level deck still loading is now stale
     store->start(std::move(cards), s.mode);
+}
+
+StudyAutoPlay& StudyView::autoPlay(State& s) const {
+    if (!s.autoPlay) s.autoPlay = StudyAutoPlay::make(store, speech);
+    return *s.autoPlay;
 }
 
 UserActivity StudyView::activity(const std::string& level, const Card* current) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/StudySpeech.h"
 #include "shell/components/OMRRow.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
@@ -28,10 +29,12 @@
 namespace velmarin {
 
 class AppModel;
+class JapaneseTTS;
 
 struct StudyView {
     StudyStore* store = nullptr;  // the caller's; outlives the screen
     std::string title{};          // the navigation title
+    JapaneseTTS* speech = nullptr;  // what the screen speaks through; none: JapaneseTTS::shared()
 
     struct State {
         bool loading = false;  // the start button's deck is loading
@@ -43,6 +46,7 @@ struct StudyView {
         std::string sealNS = newSealNamespace();
         // Counts the starts this screen made; a deck load whose start is no longer the last drops its deck.
         std::uint64_t starts = 0;
+        std::shared_ptr<StudyAutoPlay> autoPlay;  // made on first use, for the screen's store
 
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);
         State() = default;
@@ -80,6 +84,8 @@ private:
     ui::View cardArea(State& s, const Card& card, bool revealed) const;
     ui::View cardStack(State& s, const Card& card) const;
     ui::View hiddenShortcuts(State& s, bool revealed) const;
+    ui::View autoPlayButton(State& s) const;
+    StudyAutoPlay& autoPlay(State& s) const;
     void rate(State& s, Rating rating) const;
     void swipeEnded(State& s, double dx, double dy) const;
     void close(State& s) const;

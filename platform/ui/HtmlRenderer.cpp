@@ -251,8 +251,12 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (span.italic) st += "font-style:italic;";
                     if (span.underline || span.strikethrough)
                         st += std::string("text-decoration:") + (span.underline ? "underline " : "") + (span.strikethrough ? "line-through" : "") + ";";
+                    if (span.monospaced) st += "font-family:ui-monospace,monospace;";
                     if (span.background) st += "background:" + css(*span.background) + ";";
-                    inner.html += st.empty() ? escape(span.text) : "<span style=\"" + escape(st) + "\">" + escape(span.text) + "</span>";
+                    std::string html = st.empty() ? escape(span.text) : "<span style=\"" + escape(st) + "\">" + escape(span.text) + "</span>";
+                    if (span.link && TextSpan::isWebAddress(*span.link))
+                        html = "<a href=\"" + escape(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
+                    inner.html += html;
                 }
             }
             break;
@@ -375,6 +379,12 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     geometry += " pathLength=\"1\"";
                     st += "stroke-dasharray:" + num(shape.trimTo - shape.trimFrom) + " 1;stroke-dashoffset:" + num(-shape.trimFrom) + ";";
                 }
+                if (shape.kind == ShapeKind::path && shape.path && shape.path->stretchSpace()) {
+                    const Size space = *shape.path->stretchSpace();
+                    attr(e, "viewBox", "0 0 " + num(space.width) + " " + num(space.height));
+                    attr(e, "preserveAspectRatio", "none");
+                    st += "vector-effect:non-scaling-stroke;";
+                }
                 inner.html = geometry + " style=\"" + escape(st) + "\"/>";
             } else {
                 e.cls = "shp box";
@@ -485,7 +495,9 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (mod.minWidth) st += "min-width:" + px(*mod.minWidth) + ";";
                     if (mod.minHeight) st += "min-height:" + px(*mod.minHeight) + ";";
                     if (mod.maxWidth) {
-                        if (std::isinf(*mod.maxWidth)) st += parentAxis == 'h' ? "flex:1 1 0;min-width:0;" : "align-self:stretch;";
+                        // In a layered stack (a grid) the width is the inline axis: justify-self fills it.
+                        if (std::isinf(*mod.maxWidth))
+                            st += parentAxis == 'h' ? "flex:1 1 0;min-width:0;" : parentAxis == 'z' ? "justify-self:stretch;" : "align-self:stretch;";
                         else st += "max-width:" + px(*mod.maxWidth) + ";width:100%;";
                     }
                     if (mod.maxHeight) {

@@ -73,6 +73,11 @@ Path& Path::closeSubpath() {
     return *this;
 }
 
+Path& Path::stretchedFrom(Size space) {
+    stretchSpace_ = space;
+    return *this;
+}
+
 std::string Path::svg() const {
     std::string d;
     char buffer[160];

@@ -124,9 +124,14 @@ public:
     Path& closeSubpath();
     const std::vector<Command>& commands() const { return commands_; }
     std::string svg() const;  // the "d" attribute
+    // Draws the path in a space of the given size stretched to fill the frame, strokes keeping their
+    // width: a graph laid out in fractions of a width only the page knows.
+    Path& stretchedFrom(Size space);
+    const std::optional<Size>& stretchSpace() const { return stretchSpace_; }
 
 private:
     std::vector<Command> commands_;
+    std::optional<Size> stretchSpace_;
 };
 
 enum class ShapeKind { rectangle, roundedRectangle, capsule, circle, ellipse, path };

@@ -1,6 +1,7 @@
 #include "ui/View.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "ui/Host.h"
@@ -9,6 +10,16 @@
 namespace velmarin::ui {
 
 View::View() : node_(std::make_shared<Node>()) {}
+
+bool TextSpan::isWebAddress(std::string_view address) {
+    auto startsWith = [address](std::string_view scheme) {
+        if (address.size() <= scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
 
 // Copy on write: a node shared with another View (or an earlier render) is cloned before it changes.
 View& View::addModifier(Modifier modifier) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -209,8 +210,14 @@ struct TextSpan {
     std::string text;
     std::optional<Font> font{};
     std::optional<Color> color{};
-    bool bold = false, italic = false, underline = false, strikethrough = false;
+    bool bold = false, italic = false, underline = false, strikethrough = false, monospaced = false;
     std::optional<Color> background{};
+    // A web address the span opens; the page makes a link of http and https addresses only, so a
+    // script or data address written into content never becomes clickable.
+    std::optional<std::string> link{};
+    friend bool operator==(const TextSpan&, const TextSpan&) = default;
+
+    static bool isWebAddress(std::string_view address);
 };
 
 struct GridItem {

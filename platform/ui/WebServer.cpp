@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -22,6 +23,27 @@
 namespace velmarin::ui {
 
 namespace {
+// A bare origin: scheme, host and an optional port, nothing a policy could read as a second source.
+bool isBareOrigin(const std::string& origin) {
+    std::string_view rest = origin;
+    if (rest.rfind("http://", 0) == 0) rest.remove_prefix(7);
+    else if (rest.rfind("https://", 0) == 0) rest.remove_prefix(8);
+    else return false;
+    if (rest.empty()) return false;
+    for (char c : rest)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
+            return false;
+    return true;
+}
+
+std::string contentPolicy(const std::vector<std::string>& imageOrigins) {
+    std::string images = "'self' https: data:";
+    for (const std::string& origin : imageOrigins)
+        if (isBareOrigin(origin)) images += " " + origin;
+    return "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src " + images +
+           "; connect-src 'self'; font-src 'self'";
+}
+
 std::string randomToken() {
     std::random_device device;
     std::string token;
@@ -204,13 +226,11 @@ struct WebServer::Impl {
             response.set_content(kNoTokenPage, "text/html; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         });
-        server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+        server.set_post_routing_handler([policy = contentPolicy(options.imageOrigins)](const httplib::Request&, httplib::Response& response) {
             response.set_header("Cache-Control", "no-store");
             response.set_header("X-Content-Type-Options", "nosniff");
             response.set_header("Referrer-Policy", "no-referrer");
-            response.set_header("Content-Security-Policy",
-                                "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                                "img-src 'self' https: data:; connect-src 'self'; font-src 'self'");
+            response.set_header("Content-Security-Policy", policy);
         });
         server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
             onMain([this] { host.render(); });

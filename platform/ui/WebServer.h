@@ -11,7 +11,8 @@
 // or header X-Velmarin-Token) and a Host header naming 127.0.0.1 or localhost at this port (so other
 // sites cannot reach it through DNS rebinding); a request without them gets a short page saying
 // to open the address the program printed; every text in the page is HTML-escaped, and the page's
-// content-security policy allows scripts from this server only.
+// content-security policy allows scripts from this server only, and pictures from it, from https
+// and from the origins the options name.
 //
 // Threading: requests are served on the HTTP library's threads, which hand every event and render to
 // the main actor and wait for it; the host is touched on the main actor only. start() and stop() on
@@ -38,6 +39,9 @@ struct WebServerOptions {
     double regularWidth = 700;            // CSS pixels from which the size class is regular
     // How often an idle event stream is pinged; a closed tab is noticed at the next ping.
     std::chrono::milliseconds streamPing{10'000};
+    // Origins ("http://127.0.0.1:8787") besides https ones whose pictures the page may show: a study
+    // server on plain http. Anything that is not a bare http(s) origin is left out of the policy.
+    std::vector<std::string> imageOrigins{};
 };
 
 class WebServer {

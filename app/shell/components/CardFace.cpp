@@ -1,5 +1,6 @@
 #include "shell/components/CardFace.h"
 
+#include "shell/components/CardBack.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
 
@@ -21,7 +22,7 @@ std::string CardFace::readingLine(const Card& card) { return card.reading == car
 std::string CardFace::spokenText(const Card& card) { return card.reading.empty() ? card.expression : card.reading; }
 
 View CardFace::body() const {
-    View ending = revealed ? ScrollView({}).accessibilityIdentifier("card-back")
+    View ending = revealed ? ScrollView({View(CardBack{.card = card})}).accessibilityIdentifier("card-back")
                            : Text("Chạm để lật").font(VLType::caption).foregroundStyle(VLColor::inkSubtle);
     return VStack({.spacing = revealed ? 8.0 : 24.0}, {
                header(),

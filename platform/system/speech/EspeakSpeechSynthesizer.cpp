@@ -9,6 +9,7 @@
 #include <espeak-ng/espeak_ng.h>
 
 #include "system/Log.h"
+#include "system/speech/KanaReader.h"
 
 namespace velmarin::platform::speech {
 
@@ -106,8 +107,13 @@ bool EspeakSpeechSynthesizer::render(const Utterance& utterance, const std::atom
         espeak_ng_SetVoiceByName("en");
     espeak_ng_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
 
+    // The Japanese voice spells every kanji out as a foreign letter; it reads kana well.
+    std::string text = utterance.text;
+    if (voiceFor(utterance.language) == "ja")
+        if (const KanaReader* reader = KanaReader::shared()) text = reader->speakable(text);
+
     RenderState state{&cancelled};
-    const espeak_ng_STATUS status = espeak_ng_Synthesize(utterance.text.c_str(), utterance.text.size() + 1, 0,
+    const espeak_ng_STATUS status = espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0,
                                                          POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &state);
     samples_ += state.samples;
     if (status == ENS_SPEECH_STOPPED) return false;

@@ -99,6 +99,25 @@ TEST_F(WebServerTest, ServesAnEscapedPageOnLoopbackOnly) {
     EXPECT_FALSE(other.Get("/"));
 }
 
+// Pictures of a plain-http study server are allowed by its exact origin; nothing else is loosened and
+// nothing but a bare origin reaches the policy.
+TEST_F(WebServerTest, PicturesFromTheNamedOriginsOnly) {
+    ui::Host other{Page{.ticker = ticker}};
+    ui::WebServer pictures{other, {.title = "Ảnh",
+                                   .imageOrigins = {"http://127.0.0.1:8787", "http://x; script-src *", "javascript:x",
+                                                    "http://"}}};
+    ASSERT_TRUE(pictures.start());
+    auto page = call([&] {
+        httplib::Client c("127.0.0.1", pictures.port());
+        return c.Get(("/?t=" + pictures.token()).c_str());
+    });
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
+              "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+              "img-src 'self' https: data: http://127.0.0.1:8787; connect-src 'self'; font-src 'self'");
+    pictures.stop();
+}
+
 TEST_F(WebServerTest, EventsAnswerTheNewPage) {
     const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
     auto result = call([&] {
