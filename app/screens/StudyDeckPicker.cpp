@@ -5,6 +5,7 @@
 #include "models/CurrentTime.h"
 #include "runtime/Task.h"
 #include "screens/StudyView.h"
+#include "screens/RapidReviewView.h"
 #include "shell/components/CardFace.h"
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
@@ -86,10 +87,10 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
 }
 
 View StudyView::quickChips(State& s, AppModel& app) const {
-    // The destinations are built now, with the level selected now. Until the rapid review and the
-    // course screens exist, the links open their sections' placeholders.
+    // The destinations are built now, with the level selected now. Until the course screens exist,
+    // "Lộ trình" opens its section's placeholder.
     return HStack({.spacing = 8}, {
-        NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(SectionPlaceholder{.section = AppSection::skim}))
+        NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(RapidReviewView{}))
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityIdentifier("chip-rapid"),
         NavigationLink(quickChip("Lộ trình", "map"),

@@ -257,5 +257,11 @@ TEST_F(StudyViewTest, TheReviewingViewAdvertisesTheStudyActivityWithTheShownCard
     EXPECT_TRUE(ui->host().userActivities().empty()) << "nor does the summary";
 }
 
+TEST_F(StudyViewTest, LuotNhanhPushesTheRapidReviewOfTheLevel) {
+    ui->tapId("chip-rapid");
+    EXPECT_TRUE(ui->hasId("skim-screen")) << "the rapid review of the selected level's deck";
+    EXPECT_FALSE(ui->hasId("study-start")) << "pushed over the picker";
+}
+
 }  // namespace
 }  // namespace velmarin::testing
