@@ -16,6 +16,7 @@
 #include "models/Rating.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
+#include "shell/ScreenLifetime.h"
 
 namespace velmarin {
 
@@ -24,13 +25,8 @@ class AppModel;
 struct SessionSummaryView {
     StudyStore* store = nullptr;  // the study screen's
 
-    struct State {
+    struct State : ScreenLifetime {
         bool continuing = false;  // the continue flow's deck is loading
-        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-        State() = default;
-        State(const State&) = delete;
-        State& operator=(const State&) = delete;
-        ~State() { *alive = false; }
     };
 
     ui::View body(State& s) const;

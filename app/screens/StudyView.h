@@ -25,6 +25,7 @@
 #include "shell/components/OMRRow.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
+#include "shell/ScreenLifetime.h"
 
 namespace velmarin {
 
@@ -36,7 +37,7 @@ struct StudyView {
     std::string title{};          // the navigation title
     JapaneseTTS* speech = nullptr;  // what the screen speaks through; none: JapaneseTTS::shared()
 
-    struct State {
+    struct State : ScreenLifetime {
         bool loading = false;  // the start button's deck is loading
         StudyStore::Mode mode = StudyStore::Mode::flashcard;
         double flipAngle = 0;  // degrees; a revealed card stands at 180
@@ -48,11 +49,6 @@ struct StudyView {
         std::uint64_t starts = 0;
         std::shared_ptr<StudyAutoPlay> autoPlay;  // made on first use, for the screen's store
 
-        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-        State() = default;
-        State(const State&) = delete;
-        State& operator=(const State&) = delete;
-        ~State() { *alive = false; }
     };
 
     ui::View body(State& s) const;

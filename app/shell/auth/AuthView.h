@@ -14,6 +14,7 @@
 
 #include "shell/auth/SocialAuth.h"
 #include "ui/Views.h"
+#include "shell/ScreenLifetime.h"
 
 namespace velmarin {
 
@@ -25,18 +26,13 @@ struct AuthView {
         friend bool operator==(const OAuthSheet&, const OAuthSheet&) = default;
     };
 
-    struct State {
+    struct State : ScreenLifetime {
         bool isRegister = false;
         std::string email, password, name;
         bool busy = false;
         std::optional<OAuthSheet> oauthSheet;
         std::string oauthEmail, oauthName;
 
-        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-        State() = default;
-        State(const State&) = delete;
-        State& operator=(const State&) = delete;
-        ~State() { *alive = false; }
     };
 
     ui::View body(State& s) const;
