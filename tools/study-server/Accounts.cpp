@@ -46,6 +46,16 @@ std::optional<std::string> text(const Json& body, const char* key) {
     return found->get<std::string>();
 }
 
+// An address with a control byte (a NUL, a line break) names no mailbox and would cut or split where it
+// is stored or logged.
+bool hasControlBytes(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+const char* kBadEmail = "Email không hợp lệ";
+
 std::string stamp(runtime::WallTime now) { return platform::formatIso8601(now, platform::Fraction::without); }
 
 }  // namespace
@@ -90,6 +100,7 @@ Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
          level = text(body, "target_level");
     if (!email || !password || !name || !level || email->empty())
         return Reply::failure(400, "Thiếu email, mật khẩu, tên hoặc cấp độ mục tiêu");
+    if (hasControlBytes(*email)) return Reply::failure(400, kBadEmail);
     std::lock_guard lock(mutex_);
     if (findUser(*email)) return Reply::failure(409, "Email này đã được đăng ký");
     std::string salt = newSalt();
@@ -130,6 +141,7 @@ Reply Accounts::login(const Json& body, runtime::WallTime now) {
     auto email = text(body, "email");
     auto deviceId = text(body, "device_id");
     if (!email || email->empty() || !deviceId) return Reply::failure(400, "Thiếu email hoặc mã thiết bị");
+    if (hasControlBytes(*email)) return Reply::failure(400, kBadEmail);
     std::lock_guard lock(mutex_);
     Json* user = findUser(*email);
     if (auto provider = text(body, "provider")) {

@@ -85,6 +85,12 @@ TEST(StudyServer, RefusesRequestsItCannotRead) {
             .toJson();
     push["new_logs"][0]["duration_ms"] = -5;
     auto negativeDuration = raw.Post("/api/v1/sync/push", {{"x-velmarin-client", "velmarin-apple"}}, push.dump(), "application/json");
+    // An e-mail with a NUL byte names no one.
+    const nlohmann::json nul = {{"email", std::string("lan\0@x.vn", 9)}, {"password", "x"}, {"name", "Lan"}, {"target_level", "N5"}};
+    auto withNul = raw.Post("/api/v1/auth/register", {{"x-velmarin-client", "velmarin-apple"}}, nul.dump(), "application/json");
+    ASSERT_TRUE(withNul);
+    EXPECT_EQ(withNul->status, 400);
+    EXPECT_NE(withNul->body.find("Email không hợp lệ"), std::string::npos);
     ASSERT_TRUE(negativeDuration);
     EXPECT_EQ(negativeDuration->status, 400);
     EXPECT_NE(negativeDuration->body.find("âm"), std::string::npos) << negativeDuration->body;
