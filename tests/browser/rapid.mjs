@@ -3,11 +3,10 @@
 // pauses, the down arrow marks, a tempo chip is chosen, a pass without loop ends on the finish view,
 // and the tempo is still chosen after the program restarts. Exits non-zero when a check fails.
 // Usage: node tests/browser/rapid.mjs <build folder> [--screenshots DIR]
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { checker, launchChromium, startProgram, stopProgram } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const build = args[0];
@@ -18,31 +17,8 @@ const serverPath = join(build, 'tools/study-server/velmarin-study-server');
 const shots = option('--screenshots');
 if (shots) mkdirSync(shots, { recursive: true });
 
-const failures = [];
-async function check(name, body) {
-  try { await body(); console.log(`  ok   ${name}`); }
-  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n').slice(0, 12).join(' | ')}`); }
-}
-const assert = (condition, message) => { if (!condition) throw new Error(message); };
+const { check, assert, finish } = checker('rapid review browser tests');
 
-function startProgram(path, programArgs, env, pattern) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(path, programArgs, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`${path} did not start`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = out.match(pattern);
-      if (match) { clearTimeout(timer); resolve({ child, match }); }
-    });
-    child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
-  });
-}
-const stopProgram = (program) => new Promise((resolve) => {
-  program.child.removeAllListeners('exit');
-  program.child.on('exit', resolve);
-  program.child.kill('SIGTERM');
-});
 
 const home = mkdtempSync(join(tmpdir(), 'velmarin-rapid-home-'));
 const data = mkdtempSync(join(tmpdir(), 'velmarin-rapid-data-'));
@@ -55,11 +31,7 @@ try {
   const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
   app = await startApp();
 
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 390, height: 844 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  context = await launchChromium(profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -188,8 +160,4 @@ try {
   rmSync(home, { recursive: true, force: true });
 }
 
-if (failures.length) {
-  console.log(`rapid review browser tests: ${failures.length} failed`);
-  process.exit(1);
-}
-console.log('rapid review browser tests: all passed');
+finish();

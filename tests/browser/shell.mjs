@@ -4,11 +4,11 @@
 // and passive-learning settings, and signing out. Measures the start-up time to the first page and the
 // memory of the running application. Exits non-zero when a check fails.
 // Usage: node tests/browser/shell.mjs <build folder> [--screenshots DIR] [--report file.json]
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { checker, launchChromium, startProgram } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const build = args[0];
@@ -19,28 +19,8 @@ const serverPath = join(build, 'tools/study-server/velmarin-study-server');
 const shots = option('--screenshots');
 if (shots) mkdirSync(shots, { recursive: true });
 
-const failures = [];
-async function check(name, body) {
-  try { await body(); console.log(`  ok   ${name}`); }
-  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
-}
-const assert = (condition, message) => { if (!condition) throw new Error(message); };
+const { check, assert, finish } = checker('shell browser tests');
 
-// Starts a program and resolves with the first match of `pattern` in its standard output.
-function startProgram(path, programArgs, env, pattern) {
-  return new Promise((resolve, reject) => {
-    const started = performance.now();
-    const child = spawn(path, programArgs, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`${path} did not start`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = out.match(pattern);
-      if (match) { clearTimeout(timer); resolve({ child, match, started, ready: performance.now() }); }
-    });
-    child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
-  });
-}
 
 const rssKiB = (pid) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
 
@@ -56,11 +36,7 @@ try {
   app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
   const url = app.match[1];
 
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 390, height: 844 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  context = await launchChromium(profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -252,8 +228,4 @@ try {
 
 const reportPath = option('--report');
 if (reportPath) writeFileSync(reportPath, JSON.stringify(report));
-if (failures.length) {
-  console.log(`shell browser tests: ${failures.length} failed`);
-  process.exit(1);
-}
-console.log('shell browser tests: all passed');
+finish();

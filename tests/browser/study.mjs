@@ -5,11 +5,10 @@
 // the round trip of a rating key press: keydown → the next card's expression in the DOM.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { checker, launchChromium, median, startProgram } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const build = args[0];
@@ -21,29 +20,9 @@ const shots = option('--screenshots');
 if (shots) mkdirSync(shots, { recursive: true });
 const rounds = Number(option('--rounds') || 20);
 
-const failures = [];
-async function check(name, body) {
-  try { await body(); console.log(`  ok   ${name}`); }
-  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
-}
-const assert = (condition, message) => { if (!condition) throw new Error(message); };
+const { check, assert, finish } = checker('study browser tests');
 
-// Starts a program and resolves with the first match of `pattern` in its standard output.
-function startProgram(path, programArgs, env, pattern) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(path, programArgs, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`${path} did not start`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = out.match(pattern);
-      if (match) { clearTimeout(timer); resolve({ child, match }); }
-    });
-    child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
-  });
-}
 
-const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
 const home = mkdtempSync(join(tmpdir(), 'velmarin-study-home-'));
 const data = mkdtempSync(join(tmpdir(), 'velmarin-study-data-'));
@@ -57,11 +36,7 @@ try {
   app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
   const url = app.match[1];
 
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 390, height: 844 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  context = await launchChromium(profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -232,8 +207,4 @@ try {
 
 const reportPath = option('--report');
 if (reportPath) writeFileSync(reportPath, JSON.stringify(report));
-if (failures.length) {
-  console.log(`study browser tests: ${failures.length} failed`);
-  process.exit(1);
-}
-console.log('study browser tests: all passed');
+finish();
