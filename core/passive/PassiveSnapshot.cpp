@@ -9,6 +9,7 @@
 #include "passive/SnapshotPictures.h"
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
+#include "passive/PathOverride.h"
 #include "system/FileLock.h"
 #include "system/Log.h"
 
@@ -23,14 +24,9 @@ constexpr const char* kFileName = "passive_snapshot.json";
 constexpr const char* kImagesFolder = "images";
 constexpr const char* kLogCategory = "passive";
 
-std::mutex& overrideMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::optional<fs::path>& overrideSlot() {
-    static std::optional<fs::path> slot;
-    return slot;
+PathOverride& fileOverride() {
+    static PathOverride path;
+    return path;
 }
 
 fs::path imagesDir() { return PassiveSnapshot::url().parent_path() / kImagesFolder; }
@@ -118,15 +114,9 @@ void cacheNow(const std::vector<Card>& cards, const PassiveSnapshot::Resolver& r
 
 }  // namespace
 
-void PassiveSnapshot::setFileURLOverride(std::optional<fs::path> file) {
-    std::lock_guard lock(overrideMutex());
-    overrideSlot() = std::move(file);
-}
+void PassiveSnapshot::setFileURLOverride(std::optional<fs::path> file) { fileOverride().set(std::move(file)); }
 
-std::optional<fs::path> PassiveSnapshot::fileURLOverride() {
-    std::lock_guard lock(overrideMutex());
-    return overrideSlot();
-}
+std::optional<fs::path> PassiveSnapshot::fileURLOverride() { return fileOverride().get(); }
 
 fs::path PassiveSnapshot::url() {
     if (auto file = fileURLOverride()) return *file;

@@ -9,6 +9,7 @@
 #include "models/JsonFields.h"
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
+#include "passive/PathOverride.h"
 #include "system/FileLock.h"
 #include "system/Log.h"
 
@@ -22,14 +23,9 @@ namespace {
 constexpr const char* kFileName = "widget_reviews.json";
 constexpr const char* kLogCategory = "widget-queue";
 
-std::mutex& overrideMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::optional<fs::path>& overrideSlot() {
-    static std::optional<fs::path> slot;
-    return slot;
+PathOverride& fileOverride() {
+    static PathOverride path;
+    return path;
 }
 
 template <class Json>
@@ -115,15 +111,9 @@ void from_json(const nlohmann::json& json, WidgetReview& review) {
     review.at = requireDate(json, "at");
 }
 
-void WidgetReviewQueue::setFileURLOverride(std::optional<fs::path> file) {
-    std::lock_guard lock(overrideMutex());
-    overrideSlot() = std::move(file);
-}
+void WidgetReviewQueue::setFileURLOverride(std::optional<fs::path> file) { fileOverride().set(std::move(file)); }
 
-std::optional<fs::path> WidgetReviewQueue::fileURLOverride() {
-    std::lock_guard lock(overrideMutex());
-    return overrideSlot();
-}
+std::optional<fs::path> WidgetReviewQueue::fileURLOverride() { return fileOverride().get(); }
 
 fs::path WidgetReviewQueue::url() {
     if (auto file = fileURLOverride()) return *file;
