@@ -1,0 +1,28 @@
+#pragma once
+// Latencies: request times of one kind, gathered from many threads, and their percentiles.
+// Thread safety: add() from any thread; the readers after the run.
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velmarin::load {
+
+class Latencies {
+public:
+    void add(std::chrono::microseconds took, bool ok);
+    std::size_t count() const;
+    std::size_t errors() const;
+    // The p-th percentile (0–100) of the successful requests, in milliseconds.
+    double percentileMs(double p) const;
+    std::string summary(const std::string& name) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::vector<std::int64_t> micros_;
+    std::size_t errors_ = 0;
+};
+
+}  // namespace velmarin::load
