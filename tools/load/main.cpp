@@ -5,8 +5,9 @@
 // - N learners (200), each on a keep-alive connection of its own, wait 0..T ms (200) between requests
 //   and send a search (vocabulary, kanji or grammar; three in four requests) or a sync push of 1–5 new
 //   review logs with the last server time they were answered;
-// - 8 tabs keep the page's event stream open, 8 slow clients dribble a request without the token one
-//   byte a second, and the owner clicks (an event with the token) four times a second.
+// - 8 tabs keep the page's event stream open; 8 slow clients begin a request without the token, four
+//   then fall silent and four send one byte a second; the owner clicks (an event with the token) four
+//   times a second.
 // Prints the latencies per kind, the errors, and the resident memory of both programs every 10 s.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -75,6 +76,8 @@ void learner(int index, int port, const Settings& settings, const std::vector<st
     std::mt19937 random(static_cast<unsigned>(index) * 7919u + 1u);
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    // As the application's client: a request's body leaves without waiting for the headers' acknowledgement.
+    client.set_tcp_nodelay(true);
     client.set_connection_timeout(10, 0);
     client.set_read_timeout(10, 0);
     client.set_write_timeout(10, 0);
@@ -124,9 +127,9 @@ void tab(int port, const std::string& token, const std::atomic<bool>& stop, std:
     });
 }
 
-// A slow client without the token: a request line and then a byte a second, reconnecting whenever the
-// server closes the connection. Counts the connections the server cut.
-void slowClient(int port, const std::atomic<bool>& stop, std::atomic<int>& cut) {
+// A slow client without the token: a request begun and then either silence or a byte a second,
+// reconnecting whenever the server closes the connection. Counts the connections the server cut.
+void slowClient(int port, bool dribble, const std::atomic<bool>& stop, std::atomic<int>& cut) {
     while (!stop) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -141,9 +144,10 @@ void slowClient(int port, const std::atomic<bool>& stop, std::atomic<int>& cut) 
         bool open = ::send(fd, start.data(), start.size(), MSG_NOSIGNAL) > 0;
         while (open && !stop) {
             std::this_thread::sleep_for(seconds(1));
-            open = ::send(fd, "a", 1, MSG_NOSIGNAL) == 1;
+            if (dribble) open = ::send(fd, "a", 1, MSG_NOSIGNAL) == 1;
             char byte;
-            if (open && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) open = false;
+            // An answer (the server's 400 for a request that never came whole) or a close: cut.
+            if (open && ::recv(fd, &byte, 1, MSG_DONTWAIT) >= 0) open = false;
         }
         if (!open) ++cut;
         ::close(fd);
@@ -153,6 +157,7 @@ void slowClient(int port, const std::atomic<bool>& stop, std::atomic<int>& cut) 
 void owner(int port, const std::string& token, steady_clock::time_point end, Latencies& clicks) {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(10, 0);
     const httplib::Headers headers = {{"X-Velmarin-Token", token}};
     bool dark = false;
@@ -188,13 +193,14 @@ int main(int argc, char** argv) {
     const auto keys = itemKeys(studyPort);
     Latencies searches, syncs, clicks;
     std::atomic<bool> stop{false};
-    std::atomic<int> openTabs{0}, cutSlow{0};
+    std::atomic<int> openTabs{0}, cutSilent{0}, cutDribbling{0};
     const auto start = steady_clock::now();
     const auto end = start + seconds(settings.seconds);
 
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) threads.emplace_back(tab, pagePort, token, std::cref(stop), std::ref(openTabs));
-    for (int i = 0; i < 8; ++i) threads.emplace_back(slowClient, pagePort, std::cref(stop), std::ref(cutSlow));
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back(slowClient, pagePort, i % 2 == 1, std::cref(stop), std::ref(i % 2 == 1 ? cutDribbling : cutSilent));
     threads.emplace_back(owner, pagePort, token, end, std::ref(clicks));
     for (int i = 0; i < settings.clients; ++i)
         threads.emplace_back(learner, i, studyPort, std::cref(settings), std::cref(keys), end, std::ref(searches), std::ref(syncs));
@@ -212,9 +218,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < 16; ++i) threads[i].join();
     velmarin::load::stopProgram(study);
 
-    std::printf("\n%d learners for %d s, think time 0–%d ms; 8 tabs (%d streams opened), 8 slow clients (%d connections "
-                "cut by the server)\n\n",
-                settings.clients, settings.seconds, settings.thinkMs, openTabs.load(), cutSlow.load());
+    std::printf("\n%d learners for %d s, think time 0–%d ms; 8 tabs (%d streams opened); 8 slow clients without the "
+                "token: connections cut by the server, 4 silent: %d, 4 sending a byte a second: %d\n\n",
+                settings.clients, settings.seconds, settings.thinkMs, openTabs.load(), cutSilent.load(), cutDribbling.load());
     std::printf("| requests | count | errors | p50 ms | p99 ms | p99.9 ms | max ms |\n|---|---|---|---|---|---|---|\n");
     std::printf("%s\n%s\n%s\n", searches.summary("search").c_str(), syncs.summary("sync push").c_str(),
                 clicks.summary("owner's event").c_str());

@@ -78,7 +78,7 @@ Expected<std::unique_ptr<Database>> Database::open(Options options) {
     auto db = database->borrow();
     if (!db) return tl::unexpected(db.error());
     auto ready = execute(*db, "PRAGMA journal_mode = WAL");
-    if (ready) ready = database->run("BEGIN IMMEDIATE", [](sqlite3* db) { return execute(db, kSchema); });
+    if (ready) ready = database->run("BEGIN IMMEDIATE", {[](sqlite3* db) { return execute(db, kSchema); }}).front();
     database->giveBack(*db);
     if (!ready) return tl::unexpected(ready.error());
     return database;
@@ -90,13 +90,25 @@ Database::~Database() {
 
 Expected<sqlite3*> Database::borrow() {
     {
-        std::lock_guard lock(poolMutex_);
+        std::unique_lock lock(poolMutex_);
+        returned_.wait(lock, [&] { return !idle_.empty() || open_ < kMaxConnections; });
         if (!idle_.empty()) {
             sqlite3* db = idle_.back();
             idle_.pop_back();
             return db;
         }
+        ++open_;  // this call opens one
     }
+    auto opened = openConnection();
+    if (!opened) {
+        std::lock_guard lock(poolMutex_);
+        --open_;
+        returned_.notify_one();
+    }
+    return opened;
+}
+
+Expected<sqlite3*> Database::openConnection() {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(options_.file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     native::Connection db{raw};
@@ -115,36 +127,88 @@ Expected<sqlite3*> Database::borrow() {
 void Database::giveBack(sqlite3* db) {
     std::lock_guard lock(poolMutex_);
     idle_.push_back(db);
+    returned_.notify_one();
 }
 
-Expected<void> Database::read(const Work& work) { return run("BEGIN", work); }
+void Database::close(sqlite3* db) {
+    sqlite3_close_v2(db);
+    std::lock_guard lock(poolMutex_);
+    --open_;
+    returned_.notify_one();
+}
 
+Expected<void> Database::read(const Work& work) { return run("BEGIN", {work}).front(); }
+
+// Writes are committed in batches: the caller that finds no commit under way takes every write waiting
+// (up to kBatch) and commits them in one transaction, each inside a savepoint of its own, so the batch
+// costs one sync of the log instead of one per write; the others wait for their result.
 Expected<void> Database::write(const Work& work) {
-    std::lock_guard writer(writerMutex_);
-    return run("BEGIN IMMEDIATE", work);
+    Job job{&work, std::nullopt};
+    std::unique_lock lock(queueMutex_);
+    waiting_.push_back(&job);
+    while (!job.result) {
+        if (committing_) {
+            committed_.wait(lock);
+            continue;
+        }
+        committing_ = true;
+        std::vector<Job*> batch;
+        while (!waiting_.empty() && batch.size() < kBatch) {
+            batch.push_back(waiting_.front());
+            waiting_.pop_front();
+        }
+        lock.unlock();
+        std::vector<Work> works;
+        for (Job* each : batch) works.push_back(*each->work);
+        std::vector<Expected<void>> results = run("BEGIN IMMEDIATE", works);
+        lock.lock();
+        for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->result = std::move(results[i]);
+        committing_ = false;
+        committed_.notify_all();
+    }
+    return *job.result;
 }
 
-Expected<void> Database::run(const char* begin, const Work& work) {
+std::vector<Expected<void>> Database::run(const char* begin, const std::vector<Work>& works) {
     auto borrowed = borrow();
-    if (!borrowed) return tl::unexpected(borrowed.error());
+    if (!borrowed) return std::vector<Expected<void>>(works.size(), tl::unexpected(borrowed.error()));
     sqlite3* db = *borrowed;
-    Expected<void> done = execute(db, begin);
-    if (done) {
-        done = work(db);
-        if (done) done = execute(db, "COMMIT");
-        if (!done) done = tl::unexpected(storageError(db, done.error()));
+    std::vector<Expected<void>> results;
+    Expected<void> transaction = execute(db, begin);
+    for (const Work& work : works) {
+        if (!transaction) break;
+        // One work's failure undoes its own changes only.
+        Expected<void> done = execute(db, "SAVEPOINT work");
+        if (done) done = work(db);
+        if (!done) {
+            done = tl::unexpected(storageError(db, done.error()));
+            // SQLite may have rolled the whole transaction back (a full disk can): then nothing of the
+            // batch stays, and every work of it fails.
+            if (sqlite3_get_autocommit(db)) transaction = done;
+            else if (auto undone = execute(db, "ROLLBACK TO work"); !undone) transaction = undone;
+        }
+        if (transaction) {
+            if (auto released = execute(db, "RELEASE work"); !released) transaction = released;
+        }
+        results.push_back(std::move(done));
     }
-    // A failed commit or work leaves the transaction open; nothing of it may stay. A connection that
-    // cannot roll back is closed rather than lent again mid-transaction.
+    if (transaction) transaction = execute(db, "COMMIT");
+    if (!transaction) {
+        // Nothing was kept: no work may answer that it was.
+        const Expected<void> failed = tl::unexpected(storageError(db, transaction.error()));
+        results.assign(works.size(), failed);
+    }
+    // A failed commit leaves the transaction open; nothing of it may stay. A connection that cannot
+    // roll back is closed rather than lent again mid-transaction.
     if (!sqlite3_get_autocommit(db)) {
         if (auto undone = execute(db, "ROLLBACK"); !undone) {
             platform::Log::error("study-server", "rollback failed, connection closed: " + undone.error().message);
-            sqlite3_close_v2(db);
-            return done;
+            close(db);
+            return results;
         }
     }
     giveBack(db);
-    return done;
+    return results;
 }
 
 }  // namespace velmarin::studyserver

@@ -4,20 +4,27 @@
 // never wait for a writer; `synchronous = FULL`, so a write the server has answered survives a power
 // loss as the client's queue, which drops what was answered, expects. The file and its log are readable
 // by their owner only.
-// Each call borrows a connection from a pool (one per call in flight, opened on demand and kept for
-// the next), so requests run side by side. read() runs its work in a read transaction; write() in
-// BEGIN IMMEDIATE, committed when the work succeeds and rolled back otherwise. Writers queue on a mutex
-// in this process, in arrival order, rather than on SQLite's busy handler, which polls with sleeps of
-// up to 100 ms; each write holds it for the rows it touches only.
+// Each call borrows a connection from a pool (opened on demand and kept for the next, at most
+// kMaxConnections, each with its own page cache; a call finding all of them lent waits for one), so
+// requests run side by side. read() runs its work in a read transaction. write() runs it in a write
+// transaction, kept when the work succeeds and undone otherwise; writes that arrive while another
+// commits are committed together in one transaction (each in a savepoint of its own), so the sync of
+// the log is paid once per batch rather than once per write, and writers queue here rather than on
+// SQLite's busy handler, which polls with sleeps of up to 100 ms. A write answers success only once its
+// batch is committed; a batch that cannot be committed fails every write in it.
 // Failures are Error values: code "full" when the disk (or the page limit) has no room left, "sqlite"
 // for any other failure of the database.
 // Thread safety: any thread; a connection is used by one call at a time.
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "system/Error.h"
@@ -34,6 +41,7 @@ public:
         std::int64_t maxPages = 0;
     };
     using Work = std::function<Expected<void>(sqlite3*)>;
+    static constexpr std::size_t kMaxConnections = 32;
 
     static Expected<std::unique_ptr<Database>> open(Options options);
     ~Database();
@@ -46,16 +54,30 @@ public:
 private:
     explicit Database(Options options) : options_(std::move(options)) {}
     Expected<sqlite3*> borrow();
+    Expected<sqlite3*> openConnection();
     void giveBack(sqlite3* db);
-    Expected<void> run(const char* begin, const Work& work);
+    void close(sqlite3* db);
+    // Runs the works in one transaction; answers each one's result, all failed when it was not committed.
+    std::vector<Expected<void>> run(const char* begin, const std::vector<Work>& works);
+
+    struct Job {
+        const Work* work;
+        std::optional<Expected<void>> result;
+    };
+    static constexpr std::size_t kBatch = 64;
 
     // Constant after construction.
     const Options options_;
     // Guarded by poolMutex_.
     std::mutex poolMutex_;
+    std::condition_variable returned_;
     std::vector<sqlite3*> idle_;
-    // Held for the length of a write transaction.
-    std::mutex writerMutex_;
+    std::size_t open_ = 0;  // connections opened and not closed, lent or idle
+    // Guarded by queueMutex_: writes waiting, and whether a caller is committing a batch.
+    std::mutex queueMutex_;
+    std::condition_variable committed_;
+    std::deque<Job*> waiting_;
+    bool committing_ = false;
 };
 
 }  // namespace velmarin::studyserver
