@@ -12,6 +12,19 @@ void Latencies::add(std::chrono::microseconds took, bool ok) {
     else ++errors_;
 }
 
+void Latencies::fail(std::chrono::microseconds, const std::string& why) {
+    std::lock_guard lock(mutex_);
+    ++errors_;
+    ++why_[why];
+}
+
+std::string Latencies::failures() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& [why, count] : why_) out += "  " + why + ": " + std::to_string(count) + "\n";
+    return out;
+}
+
 std::size_t Latencies::count() const {
     std::lock_guard lock(mutex_);
     return micros_.size() + errors_;

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <latch>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -71,8 +73,8 @@ std::vector<std::string> itemKeys(int port) {
     return keys;
 }
 
-void learner(int index, int port, const Settings& settings, const std::vector<std::string>& keys, steady_clock::time_point end,
-             Latencies& searches, Latencies& syncs) {
+void learner(int index, int port, const Settings& settings, const std::vector<std::string>& keys, std::latch& connected,
+             std::shared_future<steady_clock::time_point> endOf, Latencies& searches, Latencies& syncs) {
     std::mt19937 random(static_cast<unsigned>(index) * 7919u + 1u);
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
@@ -82,6 +84,10 @@ void learner(int index, int port, const Settings& settings, const std::vector<st
     client.set_read_timeout(10, 0);
     client.set_write_timeout(10, 0);
     const std::string user = "load-" + std::to_string(index) + "@x.vn";
+    // Connected before the measured minute, as learners who opened the application earlier.
+    if (!client.Get("/api/v1/health", kClientHeader)) searches.fail(microseconds(0), "no connection");
+    connected.count_down();
+    const steady_clock::time_point end = endOf.get();
     const char* searchKinds[] = {"vocab", "kanji", "grammar"};
     const char* queries[] = {"", "a", "nhật", "日", "たべ", "học", "N5"};
     std::optional<velmarin::runtime::WallTime> lastSynced;
@@ -101,14 +107,20 @@ void learner(int index, int port, const Settings& settings, const std::vector<st
                                              velmarin::Rating::good, reviewedAt);
             }
             auto reply = client.Post("/api/v1/sync/push", kClientHeader, request.toJson().dump(), "application/json");
-            const bool ok = reply && reply->status == 200;
-            if (ok) lastSynced = velmarin::SyncPushResponse::fromJson(velmarin::Json::parse(reply->body)).serverTime;
-            syncs.add(duration_cast<microseconds>(steady_clock::now() - started), ok);
+            const auto took = duration_cast<microseconds>(steady_clock::now() - started);
+            if (reply && reply->status == 200) {
+                lastSynced = velmarin::SyncPushResponse::fromJson(velmarin::Json::parse(reply->body)).serverTime;
+                syncs.add(took, true);
+            } else {
+                syncs.fail(took, reply ? "status " + std::to_string(reply->status) : httplib::to_string(reply.error()));
+            }
         } else {
             const std::string path = std::string("/api/v1/") + searchKinds[random() % 3] + "/search?limit=20&q=" +
                                      httplib::detail::encode_query_param(queries[random() % 7]);
             auto reply = client.Get(path, kClientHeader);
-            searches.add(duration_cast<microseconds>(steady_clock::now() - started), reply && reply->status == 200);
+            const auto took = duration_cast<microseconds>(steady_clock::now() - started);
+            if (reply && reply->status == 200) searches.add(took, true);
+            else searches.fail(took, reply ? "status " + std::to_string(reply->status) : httplib::to_string(reply.error()));
         }
     }
 }
@@ -167,7 +179,9 @@ void owner(int port, const std::string& token, steady_clock::time_point end, Lat
         const std::string event = std::string(R"({"type":"env","visible":true,"width":390,"dark":)") + (dark ? "true" : "false") + "}";
         const auto started = steady_clock::now();
         auto reply = client.Post("/event", headers, event, "application/json");
-        clicks.add(duration_cast<microseconds>(steady_clock::now() - started), reply && reply->status == 200);
+        const auto took = duration_cast<microseconds>(steady_clock::now() - started);
+        if (reply && reply->status == 200) clicks.add(took, true);
+        else clicks.fail(took, reply ? "status " + std::to_string(reply->status) : httplib::to_string(reply.error()));
     }
 }
 
@@ -194,16 +208,23 @@ int main(int argc, char** argv) {
     Latencies searches, syncs, clicks;
     std::atomic<bool> stop{false};
     std::atomic<int> openTabs{0}, cutSilent{0}, cutDribbling{0};
+    std::latch connected(settings.clients);
+    std::promise<steady_clock::time_point> ending;
+    std::shared_future<steady_clock::time_point> endOf = ending.get_future().share();
+    std::vector<std::thread> learners;
+    for (int i = 0; i < settings.clients; ++i)
+        learners.emplace_back(learner, i, studyPort, std::cref(settings), std::cref(keys), std::ref(connected), endOf,
+                              std::ref(searches), std::ref(syncs));
+    connected.wait();
     const auto start = steady_clock::now();
     const auto end = start + seconds(settings.seconds);
+    ending.set_value(end);
 
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) threads.emplace_back(tab, pagePort, token, std::cref(stop), std::ref(openTabs));
     for (int i = 0; i < 8; ++i)
         threads.emplace_back(slowClient, pagePort, i % 2 == 1, std::cref(stop), std::ref(i % 2 == 1 ? cutDribbling : cutSilent));
     threads.emplace_back(owner, pagePort, token, end, std::ref(clicks));
-    for (int i = 0; i < settings.clients; ++i)
-        threads.emplace_back(learner, i, studyPort, std::cref(settings), std::cref(keys), end, std::ref(searches), std::ref(syncs));
 
     std::printf("resident memory (KiB): second, study server, application\n");
     for (int second = 0; second <= settings.seconds; second += 10) {
@@ -213,7 +234,8 @@ int main(int argc, char** argv) {
     }
     stop = true;
     // The tabs' streams and the slow clients end with the application.
-    for (std::size_t i = 16; i < threads.size(); ++i) threads[i].join();
+    for (auto& thread : learners) thread.join();
+    threads.back().join();
     velmarin::load::stopProgram(app);
     for (std::size_t i = 0; i < 16; ++i) threads[i].join();
     velmarin::load::stopProgram(study);
@@ -224,6 +246,8 @@ int main(int argc, char** argv) {
     std::printf("| requests | count | errors | p50 ms | p99 ms | p99.9 ms | max ms |\n|---|---|---|---|---|---|---|\n");
     std::printf("%s\n%s\n%s\n", searches.summary("search").c_str(), syncs.summary("sync push").c_str(),
                 clicks.summary("owner's event").c_str());
+    for (const Latencies* kind : {&searches, &syncs, &clicks})
+        if (kind->errors() > 0) std::printf("failures:\n%s", kind->failures().c_str());
     std::error_code ignored;
     fs::remove_all(home, ignored);
     return searches.errors() + syncs.errors() + clicks.errors() == 0 ? 0 : 1;

@@ -115,7 +115,7 @@ Expected<sqlite3*> Database::openConnection() {
     if (rc != SQLITE_OK) return tl::unexpected(native::sqlite_error(raw));
     // Another process (a second server on the same folder) or a checkpoint may hold the file briefly.
     if (sqlite3_busy_timeout(raw, 10000) != SQLITE_OK) return tl::unexpected(native::sqlite_error(raw));
-    if (auto set = execute(raw, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON"); !set)
+    if (auto set = execute(raw, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !set)
         return tl::unexpected(set.error());
     if (options_.maxPages > 0) {
         const std::string limit = "PRAGMA max_page_count = " + std::to_string(options_.maxPages);

@@ -1,9 +1,11 @@
 #pragma once
 // Database: the local study server's SQLite file (study.sqlite in its data folder): accounts and their
 // devices, review logs, card states, saved lists and wrong-answer books. Write-ahead log, so readers
-// never wait for a writer; `synchronous = FULL`, so a write the server has answered survives a power
-// loss as the client's queue, which drops what was answered, expects. The file and its log are readable
-// by their owner only.
+// never wait for a writer, with `synchronous = NORMAL` as the vault has it: a commit survives a crash of
+// the server or of any program; only a power loss or a crash of the system may undo the commits since
+// the last checkpoint (the same loss the learner's vault on the same machine would have). A sync of the
+// log on every commit made a push's p99 three to six times longer on a disk other programs were using.
+// The file and its log are readable by their owner only.
 // Each call borrows a connection from a pool (opened on demand and kept for the next, at most
 // kMaxConnections, each with its own page cache; a call finding all of them lent waits for one), so
 // requests run side by side. read() runs its work in a read transaction. write() runs it in a write
