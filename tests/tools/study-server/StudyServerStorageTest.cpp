@@ -204,7 +204,7 @@ struct Child {
 
 // A real full disk: the server's data folder on a tmpfs of 512 KiB, mounted in a mount namespace of
 // its own (unshare). Pushes are answered 200 while they are stored and 5xx once the disk is full,
-// never 200 for a push that was not kept.
+// never 200 for a push that was not kept; the application's queue keeps what was refused.
 TEST(StudyServerStorage, OnAFullDiskPushesAnswer5xxNeverASuccessNotKept) {
     TempFolder data;
     int out[2];
@@ -254,6 +254,14 @@ TEST(StudyServerStorage, OnAFullDiskPushesAnswer5xxNeverASuccessNotKept) {
     EXPECT_EQ(refused->kind(), APIError::Kind::http);
     EXPECT_GE(refused->status(), 500);
     EXPECT_LT(refused->status(), 600);
+    // The application's queue, sending as much again, keeps every log.
+    TempFolder client;
+    SyncStore queue(client / "pending_sync.json", platform::DefaultsStore::inMemory());
+    for (int i = 0; i < 100; ++i) queue.enqueue("kanji:日", Rating::good, t0, "q-" + std::string(400, 'c') + std::to_string(i));
+    auto pushed = queue.push(api, "lan@x.vn", "c", std::nullopt, std::nullopt, nullptr, nullptr);
+    ASSERT_FALSE(pushed);
+    EXPECT_GE(pushed.error().status(), 500);
+    EXPECT_EQ(queue.pendingCount(), 100u);
     // Everything answered 200 is there: sent again, none of it is new.
     ASSERT_FALSE(stored.empty());
     auto again = api.syncPush(pushOf("lan@x.vn", stored, t0));
