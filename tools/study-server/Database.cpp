@@ -63,9 +63,13 @@ CREATE TABLE IF NOT EXISTS imports (
 );
 )sql";
 
-// The error of a failed call on `db`, "full" when SQLite ran out of room.
+// The error of a failed call on `db`, "full" when SQLite ran out of room. The connection's code may
+// already be another statement's by the time a work returns (finishing a statement sets it), so SQLite's
+// message for SQLITE_FULL, which the error carries from the moment it failed, counts too.
 Error storageError(sqlite3* db, Error error) {
-    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL) error.code = "full";
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL ||
+        error.message.find(sqlite3_errstr(SQLITE_FULL)) != std::string::npos)
+        error.code = "full";
     return error;
 }
 
