@@ -20,9 +20,7 @@ constexpr const char* kLogCategory = "passive";
 constexpr const char* kBodySeparator = " · ";
 
 std::vector<platform::NotificationCategory> cardCategories() {
-    return {{.identifier = PassiveNotifier::categoryId,
-             .actions = {{PassiveNotifier::actionAgain, "Quên"}, {PassiveNotifier::actionGood, "Nhớ"}},
-             .customDismissAction = true}};
+    return {{PassiveNotifier::categoryId, {{PassiveNotifier::actionAgain, "Quên"}, {PassiveNotifier::actionGood, "Nhớ"}}, true}};
 }
 
 }  // namespace
@@ -125,11 +123,13 @@ void PassiveNotifier::rescheduleNow(const DueQueue& deck, const PassiveConfig& c
         platform::NotificationContent body = content(cards[i % cards.size()], config);
         body.userInfo["fireIndex"] = static_cast<std::int64_t>(i);
         const platform::DateComponents at = calendar.components(times[i]);
-        const platform::CalendarTrigger trigger{.year = int(at.date.year()), .month = int(unsigned(at.date.month())),
-                                                .day = int(unsigned(at.date.day())), .hour = at.hour, .minute = at.minute,
-                                                .second = at.second, .repeats = false};
+        platform::NotificationRequest request;
+        request.identifier = requestPrefix + std::to_string(i);
+        request.content = std::move(body);
+        request.trigger = {int(at.date.year()), int(unsigned(at.date.month())), int(unsigned(at.date.day())), at.hour, at.minute,
+                           at.second, false};
         // A refused moment is skipped; the others still go in.
-        (void)centre->add({.identifier = requestPrefix + std::to_string(i), .content = std::move(body), .trigger = trigger});
+        (void)centre->add(std::move(request));
     }
 }
 
@@ -142,12 +142,13 @@ platform::NotificationContent PassiveNotifier::content(const Card& card, const P
     std::string body;
     for (const auto& part : parts) body += (body.empty() ? "" : kBodySeparator) + part;
 
-    platform::NotificationContent content{.title = card.expression,
-                                          .body = std::move(body),
-                                          .categoryIdentifier = categoryId,
-                                          .threadIdentifier = threadId,
-                                          .sound = config.soundEnabled,
-                                          .userInfo = {{"itemKey", card.itemKey}, {"expression", card.expression}, {"level", card.level}}};
+    platform::NotificationContent content;
+    content.title = card.expression;
+    content.body = std::move(body);
+    content.categoryIdentifier = categoryId;
+    content.threadIdentifier = threadId;
+    content.sound = config.soundEnabled;
+    content.userInfo = {{"itemKey", card.itemKey}, {"expression", card.expression}, {"level", card.level}};
     if (auto picture = PassiveSnapshot::imageFileURL(card)) {
         std::error_code error;
         if (std::filesystem::is_regular_file(*picture, error)) content.attachments.push_back({card.itemKey, *picture});
@@ -156,7 +157,7 @@ platform::NotificationContent PassiveNotifier::content(const Card& card, const P
 }
 
 platform::PresentationOptions PassiveNotifier::willPresent(const platform::NotificationRequest&) {
-    return {.banner = true, .list = true, .sound = true, .badge = false};
+    return {.banner = true, .list = true, .sound = true, .badge = false};  // every notification, never the badge
 }
 
 Card cardFromUserInfo(const std::string& itemKey, const nlohmann::json& userInfo, runtime::WallTime now) {

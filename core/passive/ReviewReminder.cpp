@@ -37,13 +37,17 @@ bool isEnabled() {
 void setEnabled(bool enabled) { platform::DefaultsStore::standard()->setBoolean(key, enabled); }
 
 platform::NotificationRequest request(std::int64_t due) {
-    return {.identifier = requestId,
-            .content = {.title = title,
-                        .body = std::to_string(due) + " thẻ đang chờ — vài phút mỗi ngày giữ nhịp nhớ.",
-                        .sound = true,
-                        .badge = due,
-                        .userInfo = nullptr},
-            .trigger = {.hour = 19, .minute = 0, .repeats = true}};
+    platform::NotificationRequest reminder;
+    reminder.identifier = requestId;
+    reminder.content.title = title;
+    reminder.content.body = std::to_string(due) + " thẻ đang chờ — vài phút mỗi ngày giữ nhịp nhớ.";
+    reminder.content.sound = true;
+    reminder.content.badge = due;
+    reminder.content.userInfo = nullptr;
+    reminder.trigger.hour = 19;
+    reminder.trigger.minute = 0;
+    reminder.trigger.repeats = true;
+    return reminder;
 }
 
 runtime::Task<void> update(std::int64_t due) {

@@ -177,6 +177,7 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
     state_.shown.push_back({std::move(request), *id});
     releaseCopiesLocked(replaced);
     saveLocked();
+    rearmLater();
 }
 
 void LocalUserNotificationCenter::onEvent(const PresenterEvent& event) {
@@ -234,6 +235,8 @@ void LocalUserNotificationCenter::respond(NotificationResponse response) {
         if (!handled) return;  // stays stored: handed over again at the next start
         std::erase_if(self->state_.responses, [&](const NotificationResponse& r) { return r.id == response.id; });
         self->saveLocked();
+        // The delegate may have changed the pending requests.
+        self->rearmLater();
     });
 }
 
@@ -294,10 +297,14 @@ Expected<void> LocalUserNotificationCenter::add(NotificationRequest request) {
         releaseCopiesLocked(replaced);
         saveLocked();
     }
+    rearmLater();
+    return {};
+}
+
+void LocalUserNotificationCenter::rearmLater() {
     runtime::MainActor::post([weak = weak_from_this()] {
         if (auto self = weak.lock()) self->arm();
     });
-    return {};
 }
 
 std::vector<NotificationRequest> LocalUserNotificationCenter::pendingRequests() {

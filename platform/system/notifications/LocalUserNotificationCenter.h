@@ -74,6 +74,7 @@ private:
                                 std::function<Calendar()> calendar);
 
     void arm();                                   // main actor
+    void rearmLater();                            // any thread: arm() on the main actor's next turn
     void deliverDue(WallTime now);                // main actor
     void present(NotificationRequest request);    // on the presenter's executor
     void onEvent(const PresenterEvent& event);    // main actor

@@ -13,12 +13,14 @@ bool listed(const std::vector<std::string>& identifiers, const std::string& iden
 }  // namespace
 
 AuthorizationStatus RecordingUserNotificationCenter::authorizationStatus() {
+    runHook("authorizationStatus");
     std::lock_guard lock(mutex_);
     calls_.push_back("authorizationStatus");
     return status_;
 }
 
 Expected<bool> RecordingUserNotificationCenter::requestAuthorization(AuthorizationOptions options) {
+    runHook("requestAuthorization");
     std::lock_guard lock(mutex_);
     calls_.push_back("requestAuthorization");
     requests_.push_back(options);
@@ -31,18 +33,21 @@ Expected<bool> RecordingUserNotificationCenter::requestAuthorization(Authorizati
 }
 
 void RecordingUserNotificationCenter::setDelegate(std::weak_ptr<UserNotificationDelegate> delegate) {
+    runHook("setDelegate");
     std::lock_guard lock(mutex_);
     calls_.push_back("setDelegate");
     delegate_ = std::move(delegate);
 }
 
 void RecordingUserNotificationCenter::setCategories(std::vector<NotificationCategory> categories) {
+    runHook("setCategories");
     std::lock_guard lock(mutex_);
     calls_.push_back("setCategories");
     categories_ = std::move(categories);
 }
 
 Expected<void> RecordingUserNotificationCenter::add(NotificationRequest request) {
+    runHook("add");
     std::lock_guard lock(mutex_);
     calls_.push_back("add " + request.identifier);
     if (addFailure_) return fail("notifications", *addFailure_);
@@ -54,30 +59,35 @@ Expected<void> RecordingUserNotificationCenter::add(NotificationRequest request)
 }
 
 std::vector<NotificationRequest> RecordingUserNotificationCenter::pendingRequests() {
+    runHook("pendingRequests");
     std::lock_guard lock(mutex_);
     calls_.push_back("pendingRequests");
     return pending_;
 }
 
 void RecordingUserNotificationCenter::removePending(const std::vector<std::string>& identifiers) {
+    runHook("removePending");
     std::lock_guard lock(mutex_);
     calls_.push_back("removePending");
     std::erase_if(pending_, [&](const NotificationRequest& r) { return listed(identifiers, r.identifier); });
 }
 
 void RecordingUserNotificationCenter::removeAllPending() {
+    runHook("removeAllPending");
     std::lock_guard lock(mutex_);
     calls_.push_back("removeAllPending");
     pending_.clear();
 }
 
 void RecordingUserNotificationCenter::removeDelivered(const std::vector<std::string>& identifiers) {
+    runHook("removeDelivered");
     std::lock_guard lock(mutex_);
     calls_.push_back("removeDelivered");
     std::erase_if(delivered_, [&](const NotificationRequest& r) { return listed(identifiers, r.identifier); });
 }
 
 Expected<void> RecordingUserNotificationCenter::setBadge(std::int64_t count) {
+    runHook("setBadge");
     std::lock_guard lock(mutex_);
     calls_.push_back("setBadge " + std::to_string(count));
     if (badgeFailure_) return fail("notifications", *badgeFailure_);
@@ -150,6 +160,20 @@ bool RecordingUserNotificationCenter::respond(const std::string& identifier, con
     response.date = date;
     delegate->didReceive(*this, response);
     return true;
+}
+
+void RecordingUserNotificationCenter::setCallHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+}
+
+void RecordingUserNotificationCenter::runHook(const std::string& call) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = hook_;
+    }
+    if (hook) hook(call);
 }
 
 std::vector<AuthorizationOptions> RecordingUserNotificationCenter::requests() const {

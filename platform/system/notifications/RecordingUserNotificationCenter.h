@@ -5,6 +5,7 @@
 // the delegate how to present, respond() hands it a response on the calling thread).
 // Thread safety: any thread; the delegate is called outside the lock.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ public:
     void failRequests(std::optional<std::string> message);
     void failAdds(std::optional<std::string> message);
     void failBadge(std::optional<std::string> message);
+    // Called with a call's name ("add", "authorizationStatus", …) as the call begins, outside the lock,
+    // so a test can make something happen in the middle of an operation.
+    void setCallHook(std::function<void(const std::string& call)> hook);
     // Moves a pending request on screen (a repeating one stays pending too) and answers how the
     // delegate would present it; none when nothing of that identifier is pending.
     std::optional<PresentationOptions> deliver(const std::string& identifier);
@@ -54,6 +58,8 @@ public:
     std::shared_ptr<UserNotificationDelegate> delegate() const;
 
 private:
+    void runHook(const std::string& call);
+
     // Guarded by mutex_.
     mutable std::mutex mutex_;
     AuthorizationStatus status_;
@@ -67,6 +73,7 @@ private:
     std::vector<NotificationRequest> pending_, delivered_;
     std::optional<std::int64_t> badge_;
     int responses_ = 0;
+    std::function<void(const std::string&)> hook_;
 };
 
 }  // namespace velmarin::platform

@@ -10,7 +10,7 @@ bool inRange(const std::optional<int>& value, int low, int high) { return !value
 
 std::optional<WallTime> nextFireDate(const CalendarTrigger& trigger, WallTime after, const Calendar& calendar) {
     if (!inRange(trigger.hour, 0, 23) || !inRange(trigger.minute, 0, 59) || !inRange(trigger.second, 0, 59)) return std::nullopt;
-    DateComponents parts{.hour = trigger.hour.value_or(0), .minute = trigger.minute.value_or(0), .second = trigger.second.value_or(0)};
+    DateComponents parts{.date = {}, .hour = trigger.hour.value_or(0), .minute = trigger.minute.value_or(0), .second = trigger.second.value_or(0)};
     if (trigger.year && trigger.month && trigger.day) {
         if (*trigger.month < 1 || *trigger.month > 12 || *trigger.day < 1 || *trigger.day > 31) return std::nullopt;
         parts.date = std::chrono::year{*trigger.year} / std::chrono::month{unsigned(*trigger.month)} /

@@ -17,6 +17,8 @@
 
 namespace velmarin::platform {
 
+using runtime::WallTime;
+
 // The action identifiers of a tap on the notification itself and of the learner closing it (the
 // latter only for categories that ask for it with customDismissAction).
 inline constexpr const char* kDefaultActionIdentifier = "velmarin.default";
