@@ -39,7 +39,9 @@ const std::shared_ptr<AppModel>& VelmarinIOSApp::app() {
         // The widget snapshot is the model's source for the drain, and the badge and the daily reminder
         // follow the deck, from the first moment.
         app_->setPassiveSurfaces(withSnapshotSurfaces(
-            {.updateReminder = [](std::int64_t due) { runtime::spawn(ReviewReminder::update(due)); }}));
+            {.updateReminder = [](std::int64_t due) { runtime::spawn(ReviewReminder::update(due)); },
+             .snapshotCards = {},
+             .writeSnapshot = {}}));
     }
     return app_;
 }
