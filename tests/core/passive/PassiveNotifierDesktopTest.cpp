@@ -130,5 +130,61 @@ TEST_F(PassiveNotifierDesktop, NhoOnACardReviewsItAndItsLogReachesTheServerOnce)
     EXPECT_EQ(nlohmann::json::parse(pushes[pushesBefore + 1].body)["new_logs"].size(), 0u) << "sent once";
 }
 
+TEST_F(PassiveNotifierDesktop, ARatingWhoseLogWasNotStoredIsHandedOverAgainAfterARestartAndQueuedOnce) {
+    platform::UserNotificationCenter::setCurrent(center);
+    center->start();
+    auto sync = model->sync();
+    std::atomic<int> recordCalls = 0;
+    const auto recordInto = [&](bool endsFirst) {
+        return [&, sync, endsFirst](const std::string& key, Rating rating, runtime::WallTime at, const std::string& id) {
+            runtime::MainActor::post([] {});  // wakes the test's loop
+            if (endsFirst && recordCalls++ == 0) throw std::runtime_error("the process ended before the log was stored");
+            ++recordCalls;
+            sync->enqueue(key, rating, at, id);
+        };
+    };
+    auto notifier = PassiveNotifier::make(center);
+    notifier->setRecordRating(recordInto(true));
+
+    Card card = makeCard("kanji:忘", "忘", "quên", "N4", CardKind::kanji);
+    PassiveConfig config;
+    config.startHour = 0;
+    config.endHour = 24;
+    config.intervalSeconds = 600;
+    runTask(runtime, notifier->reschedule(DueQueue{{card}}, config));
+    runtime.advance(10min);
+    ASSERT_TRUE(runtime.runUntil([&] { return center->shown().size() == 1; }));
+    server.emitAction(server.notified().at(0).id, "PASSIVE_AGAIN");
+    ASSERT_TRUE(runtime.runUntil([&] { return recordCalls == 1; }));
+    runtime.runUntilIdle();
+    EXPECT_EQ(sync->pendingCount(), 0u);
+
+    // The next start: a new centre over the same file and a new notifier; the response comes again.
+    center->stop();
+    center = platform::LocalUserNotificationCenter::make(home.path() / "notifications.json",
+                                                         std::make_shared<platform::DesktopNotifications>());
+    platform::UserNotificationCenter::setCurrent(center);
+    center->start();
+    auto restarted = PassiveNotifier::make(center);
+    restarted->setRecordRating(recordInto(false));
+    ASSERT_TRUE(runtime.runUntil([&] { return sync->pendingCount() == 1; }));
+    const auto log = sync->pending().at(0);
+    EXPECT_EQ(log.itemKey, "kanji:忘");
+    EXPECT_EQ(log.rating, "again");
+
+    // Handled now: a further start hands nothing over.
+    ASSERT_TRUE(runtime.runUntil([&] {
+        return readText(home.path() / "notifications.json").find("\"responses\":[]") != std::string::npos;
+    }));
+    const int callsSoFar = recordCalls;
+    auto third = platform::LocalUserNotificationCenter::make(home.path() / "notifications.json",
+                                                             std::make_shared<platform::DesktopNotifications>());
+    auto thirdNotifier = PassiveNotifier::make(third);
+    thirdNotifier->setRecordRating(recordInto(false));
+    runtime.runUntilIdle();
+    EXPECT_EQ(recordCalls, callsSoFar);
+    EXPECT_EQ(sync->pendingCount(), 1u);
+}
+
 }  // namespace
 }  // namespace velmarin::testing
