@@ -9,6 +9,7 @@
 
 #include "api/SyncDTOs.h"
 #include "ffi/velmarin.h"
+#include "models/ItemKey.h"
 #include "models/JsonFields.h"
 #include "system/DateCoding.h"
 #include "system/Utf8.h"
@@ -131,16 +132,9 @@ std::optional<NativeCore::ConjugatedForm> NativeCore::ConjugationResult::form(st
 }
 
 std::pair<std::string, std::string> NativeCore::splitItemKey(const Card& card) {
-    // One split at the first colon, empty pieces dropped: "kanji:日" → (kanji, 日); "a:b:c" → (a, b:c);
-    // "vocab::x" → (vocab, :x); ":x" and "x:" and "x" → (kind, whole key).
-    const std::string& key = card.itemKey;
-    std::size_t start = key.find_first_not_of(':');
-    if (start != std::string::npos) {
-        std::size_t colon = key.find(':', start);
-        if (colon != std::string::npos && colon + 1 < key.size())
-            return {key.substr(start, colon - start), key.substr(colon + 1)};
-    }
-    return {std::string(rawValue(card.kind)), key};
+    // A key that is no "<type>:<key>" (":x", "x:", "x") is the card's kind and the whole key.
+    if (auto parts = velmarin::splitItemKey(card.itemKey)) return {std::move(parts->type), std::move(parts->key)};
+    return {std::string(rawValue(card.kind)), card.itemKey};
 }
 
 float NativeCore::elapsedDays(const MemoryState& memory, WallTime now) {
