@@ -347,6 +347,8 @@ bool WebServer::start() {
     impl_->host.setRenderListener([impl = impl_.get()] { impl->rendered(); });
     impl_->host.render();
     impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+    // stop() only reaches a server that is already listening: one stopped before would serve forever.
+    while (!impl_->server.is_running()) std::this_thread::yield();
     return true;
 }
 

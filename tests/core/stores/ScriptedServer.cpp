@@ -19,6 +19,8 @@ ScriptedServer::ScriptedServer() : server_(std::make_unique<httplib::Server>()) 
     server_->Post(".*", serve);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only reaches a server that is already listening: one stopped before would serve forever.
+    while (!server_->is_running()) std::this_thread::yield();
 }
 
 ScriptedServer::~ScriptedServer() {
