@@ -7,8 +7,15 @@
 namespace velmarin::platform {
 
 void AppRefreshTask::setExpirationHandler(std::function<void()> handler) {
-    std::lock_guard lock(mutex_);
-    expirationHandler_ = std::move(handler);
+    {
+        std::lock_guard lock(mutex_);
+        if (!expired_ || result_) {
+            expirationHandler_ = std::move(handler);
+            return;
+        }
+    }
+    // Time ran out before the handler reached the task (its launch hopped threads): it runs at once.
+    if (handler) handler();
 }
 
 void AppRefreshTask::setTaskCompleted(bool success) {

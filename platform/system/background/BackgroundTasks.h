@@ -9,7 +9,7 @@
 // AppRefreshTask: the first setTaskCompleted decides the task's result. A later call is a fault of
 // the caller: it is logged and changes nothing, and completionCalls() keeps count so tests catch it.
 // expire() (the scheduler's) runs the expiration handler at most once, and only on a task not yet
-// completed. Thread safety: any thread; handlers run outside the lock.
+// completed; a handler set on a task that expired before it was set runs at once. Thread safety: any thread; handlers run outside the lock.
 //
 // BackgroundTaskScheduler: the interface the application uses. Implementations: BackgroundTaskRunner
 // (BackgroundTaskRunner.h) runs tasks while the program runs; FakeBackgroundTaskScheduler (tests)

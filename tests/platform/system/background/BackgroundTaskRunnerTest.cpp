@@ -120,3 +120,16 @@ TEST(AppRefreshTask, TheFirstCompletionStands) {
     EXPECT_EQ(task.result(), false);
     EXPECT_EQ(task.completionCalls(), 2u) << "a second completion is counted, so callers' faults show";
 }
+
+TEST(AppRefreshTask, AHandlerSetAfterExpiryRunsAtOnce) {
+    AppRefreshTask task("x");
+    task.expire();
+    int expiries = 0;
+    task.setExpirationHandler([&] { ++expiries; });
+    EXPECT_EQ(expiries, 1);
+    AppRefreshTask completed("y");
+    completed.setTaskCompleted(true);
+    completed.expire();
+    completed.setExpirationHandler([&] { ++expiries; });
+    EXPECT_EQ(expiries, 1) << "a completed task does not expire";
+}
