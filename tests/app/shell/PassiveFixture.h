@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,8 +25,33 @@
 #include "stores/WrongAnswerBook.h"
 #include "system/AppPaths.h"
 #include "system/DefaultsStore.h"
+#include "system/Log.h"
 
 namespace velmarin::testing {
+
+// The "passive" log lines written while it lives.
+class PassiveLog {
+public:
+    PassiveLog() {
+        platform::Log::setSink([this](platform::LogLevel, std::string_view category, std::string_view message) {
+            std::lock_guard lock(mutex_);
+            if (category == "passive") lines_.emplace_back(message);
+        });
+    }
+    ~PassiveLog() { platform::Log::setSink({}); }
+    std::size_t count(std::string_view prefix) const {
+        std::lock_guard lock(mutex_);
+        return std::size_t(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
 
 inline constexpr int kSampleWords = 100;
 

@@ -2,7 +2,6 @@
 // background-task scheduler and a recording widget centre.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <thread>
 
 #include "PassiveFixture.h"
@@ -18,30 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr const char* kRefresh = "app.velmarin.passiveRefresh";
-
-// The "passive" log lines written while it lives.
-class PassiveLog {
-public:
-    PassiveLog() {
-        platform::Log::setSink([this](platform::LogLevel, std::string_view category, std::string_view message) {
-            std::lock_guard lock(mutex_);
-            if (category == "passive") lines_.emplace_back(message);
-        });
-    }
-    ~PassiveLog() { platform::Log::setSink({}); }
-    std::size_t count(std::string_view prefix) const {
-        std::lock_guard lock(mutex_);
-        return std::size_t(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 class PassiveManagerTest : public PassiveFixture {
 protected:
