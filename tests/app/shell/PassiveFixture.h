@@ -100,7 +100,9 @@ protected:
 
     void settle() {
         ASSERT_TRUE(runtime.runUntil([&] {
-            return model->activeTasks() == 0 && !model->savedItems().isSyncing() && !model->wrongBook().isSyncing();
+            // A sync the passive manager awaits is not the model's own task: its status tells its end.
+            return model->activeTasks() == 0 && !model->savedItems().isSyncing() && !model->wrongBook().isSyncing() &&
+                   model->syncStatus() != AppModel::SyncStatus::syncing;
         }));
     }
     // Serves the loop until the main actor has nothing left to do now (pool work included).
