@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "system/DateCoding.h"
 #include "system/Log.h"
 
 namespace velmarin::platform {
@@ -27,6 +28,8 @@ Expected<void> BackgroundTaskRunner::submit(AppRefreshRequest request) {
     const std::string identifier = request.identifier;
     if (auto old = pending_.find(identifier); old != pending_.end()) old->second.timer.cancel();
     auto timer = loop_.after(delay, [this, identifier] { launch(identifier); });
+    Log::debug("background", identifier + " requested, not before " +
+                                 (request.earliestBeginDate ? formatIso8601(*request.earliestBeginDate, Fraction::without) : "now"));
     pending_.insert_or_assign(identifier, Pending{std::move(request), timer});
     return {};
 }

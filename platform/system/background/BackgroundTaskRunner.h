@@ -5,7 +5,8 @@
 // it on the loop. The task has `budget` to complete; when it has not by then it expires (its
 // expiration handler runs), and a task that the expiration handler did not complete either is
 // completed as failed here, with an error line, so no task is ever left running.
-// Nothing survives the process: a program that starts submits its requests again.
+// Nothing survives the process: a program that starts submits its requests again. Each request is
+// logged (category "background", debug) with its date.
 // Thread safety: main actor (the loop's thread) only; the destructor cancels every timer.
 
 #include <map>
