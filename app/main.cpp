@@ -2,6 +2,9 @@
 // page's address with its token, and opens it with the desktop's opener (xdg-open) when there is one.
 //   velmarin [--port N] [--no-browser]
 //   velmarin open velmarin://study      hands a deep link to the running instance (or starts one with it)
+//   velmarin search TEXT                 lists the saved items the search index finds for TEXT
+//   velmarin search --open ID            opens an item the index holds: the saved section of the running
+//                                        instance (or of one it starts)
 // The study server is the built-in production one unless VELMARIN_SERVER_URL names another.
 // One instance per user: a second start shows the running instance's window. Stops on SIGINT or SIGTERM.
 
@@ -29,13 +32,18 @@
 #include "runtime/MainActor.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
+#include "shell/PassiveManager.h"
 #include "shell/entry/InstanceChannel.h"
+#include "shell/entry/SearchCommand.h"
 #include "shell/entry/VelmarinApp.h"
 #include "shell/flow/AppSection.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/AppPaths.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
+#include "system/background/BackgroundTaskRunner.h"
+#include "system/search/FileSearchIndex.h"
+#include "system/widgets/WidgetCenter.h"
 #include "ui/WebServer.h"
 
 extern char** environ;
@@ -48,6 +56,8 @@ struct Options {
     int port = 0;
     bool openBrowser = true;
     std::optional<std::string> url;  // `open <url>`
+    std::optional<std::string> search;      // `search TEXT`
+    std::optional<std::string> openResult;  // `search --open ID`
 };
 
 // The study server's origin when it speaks plain http (the local one): its pictures show in the page.
@@ -59,7 +69,9 @@ std::vector<std::string> pictureOrigins() {
 
 int usage(int status) {
     (status ? std::cerr : std::cout) << "usage: velmarin [--port N] [--no-browser]\n"
-                                        "       velmarin open <url>      (velmarin://study, velmarin://rapid, velmarin://saved)\n";
+                                        "       velmarin open <url>      (velmarin://study, velmarin://rapid, velmarin://saved)\n"
+                                        "       velmarin search TEXT\n"
+                                        "       velmarin search --open ID\n";
     return status;
 }
 
@@ -79,6 +91,11 @@ std::optional<Options> parse(int argc, char** argv, int& status) {
             options.openBrowser = false;
         } else if (arg == "open" && i + 1 < argc) {
             options.url = argv[++i];
+        } else if (arg == "search" && i + 2 < argc && std::string(argv[i + 1]) == "--open") {
+            options.openResult = argv[i + 2];
+            i += 2;
+        } else if (arg == "search" && i + 1 < argc) {
+            options.search = argv[++i];
         } else {
             status = usage(arg == "--help" ? 0 : 2);
             return std::nullopt;
@@ -133,12 +150,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (options->search) return runSearch(platform::defaultSearchIndexFile(), *options->search, std::cout, std::cerr);
+    if (options->openResult) {
+        auto known = findSearchItem(platform::defaultSearchIndexFile(), *options->openResult);
+        if (!known || !*known) {
+            std::cerr << "velmarin: chỉ mục tìm kiếm không có \"" << *options->openResult << "\""
+                      << (known ? "" : ": " + known.error().message) << "\n";
+            return 1;
+        }
+    }
+
     const auto channelPath = InstanceChannel::defaultPath();
-    // A running instance takes the deep link, or shows its window again.
-    if (options->url) {
-        auto answer = InstanceChannel::request(channelPath, "open " + *options->url);
+    // A running instance takes the deep link or the opened search item, or shows its window again.
+    if (options->url || options->openResult) {
+        const std::string line = options->url ? "open " + *options->url : "activity " + std::string(kSpotlightActivityType);
+        auto answer = InstanceChannel::request(channelPath, line);
         if (answer && *answer == "ok") {
-            std::cout << "velmarin: opened " << *options->url << " in the running instance" << std::endl;
+            std::cout << "velmarin: opened " << (options->url ? *options->url : *options->openResult)
+                      << " in the running instance" << std::endl;
             return 0;
         }
         if (!answer && answer.error().code != "absent") {
@@ -169,7 +198,14 @@ int main(int argc, char** argv) {
     notifications->start();
     PassiveNotifier::shared();
     {
+        // Passive learning's system surfaces; the manager is installed before the window is made.
+        platform::FileSearchIndex searchIndex;
+        platform::SearchableIndex::ScopedInstall searchInstalled(searchIndex);
+        platform::BackgroundTaskRunner backgroundTasks(loop);
+        platform::FileWidgetCenter widgets;
         VelmarinIOSApp application;
+        auto passive = PassiveManager::install(
+            {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});
         auto window = application.makeWindow();
         ui::WebServer server(*window, {.title = "Velmarin",
                                          .colorTokens = VLColor::all(),
@@ -186,9 +222,13 @@ int main(int argc, char** argv) {
             auto listening = channel.start({
                 .open = [](std::string link) { runtime::MainActor::post([link] { SceneEvents::shared().openURL(link); }); },
                 .address = [url] { return url; },
+                .activity = [](std::string type) {
+                    runtime::MainActor::post([type] { SceneEvents::shared().continueActivity(type); });
+                },
             });
             if (!listening) std::cerr << "velmarin: deep links unavailable: " << listening.error().message << "\n";
             if (options->url) SceneEvents::shared().openURL(*options->url);
+            if (options->openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
 
             std::cout << "Velmarin: " << url << std::endl;
             if (options->openBrowser) openInBrowser(url);

@@ -50,11 +50,6 @@ public:
     static constexpr const char* tapItemKeyNotification = "VelmarinPassiveCardTapped";
     static constexpr std::int64_t kRequestLimit = 64;
 
-    // Stores the review log of a rating given on a notification, with the moment the vault recorded
-    // and an id that is the same if the response is handled again; returns once the log is stored.
-    using RecordRating = std::function<void(const std::string& itemKey, Rating rating, runtime::WallTime at,
-                                            const std::string& logId)>;
-
     // The process's notifier over UserNotificationCenter::current(), created on first use.
     static PassiveNotifier& shared();
     // A notifier over `center`: installs itself as its delegate and registers the card category.
@@ -62,7 +57,7 @@ public:
 
     bool authorized() const { return authorized_.load(); }
     void setOnRate(RateHandler handler) override;
-    void setRecordRating(RecordRating handler);
+    void setRecordRating(RecordRating handler) override;
 
     runtime::Task<bool> requestAuthorization() override;
     runtime::Task<bool> refreshAuthorization();

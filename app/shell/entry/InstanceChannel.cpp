@@ -135,6 +135,9 @@ void InstanceChannel::serve() {
         if (line && line->rfind("open ", 0) == 0 && handlers_.open) {
             handlers_.open(line->substr(5));
             answer = "ok";
+        } else if (line && line->rfind("activity ", 0) == 0 && handlers_.activity) {
+            handlers_.activity(line->substr(9));
+            answer = "ok";
         } else if (line && *line == "address" && handlers_.address) {
             answer = handlers_.address();
         } else if (line && *line == "ping") {

@@ -3,7 +3,9 @@
 // app folder ("velmarin.sock", owner-only). One request per connection, one line each way:
 //   "open <url>"  -> "ok": the running instance opens the URL (a deep link) in its window
 //   "address"     -> the page's address with its token, so a second start only shows the window
-// The listener serves on its own thread and hands URLs to the main actor. A socket left by an
+//   "activity <type>" -> "ok": the running instance continues a user activity of that type (an item
+//                    opened from the search index: `velmarin search --open`)
+// The listener serves on its own thread and hands URLs and activities to the main actor. A socket left by an
 // instance that ended without removing it is found dead (nobody accepts) and replaced.
 // Thread safety: construct, start and destroy on one thread; the handlers run on the listener's thread.
 
@@ -23,6 +25,7 @@ public:
     struct Handlers {
         std::function<void(std::string url)> open;
         std::function<std::string()> address;
+        std::function<void(std::string type)> activity;
     };
 
     static std::filesystem::path defaultPath();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "TempFolder.h"
 
 using namespace velmarin;
@@ -32,8 +34,15 @@ struct Owner {
     std::filesystem::path path;
     InstanceChannel channel{path};
     std::atomic<int> opened{0};
+    std::mutex mutex;
+    std::vector<std::string> activities;
     explicit Owner(std::filesystem::path p) : path(std::move(p)) {
-        auto started = channel.start({.open = [this](std::string) { ++opened; }, .address = [] { return std::string("http://x"); }});
+        auto started = channel.start({.open = [this](std::string) { ++opened; },
+                                      .address = [] { return std::string("http://x"); },
+                                      .activity = [this](std::string type) {
+                                          std::lock_guard lock(mutex);
+                                          activities.push_back(type);
+                                      }});
         EXPECT_TRUE(started) << (started ? "" : started.error().message);
     }
 };
@@ -94,4 +103,14 @@ TEST(InstanceChannel, ALeftoverSocketFileIsReplaced) {
     auto answer = InstanceChannel::request(path, "address");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "http://x");
+}
+
+TEST(InstanceChannel, HandsAnActivityToTheOwner) {
+    velmarin::testing::TempFolder folder;
+    Owner owner(folder.path() / "velmarin.sock");
+    auto answer = InstanceChannel::request(owner.path, "activity app.velmarin.spotlight-item");
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, "ok");
+    std::lock_guard lock(owner.mutex);
+    EXPECT_EQ(owner.activities, std::vector<std::string>{"app.velmarin.spotlight-item"});
 }

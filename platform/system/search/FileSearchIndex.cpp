@@ -1,0 +1,132 @@
+#include "system/search/FileSearchIndex.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "system/AppPaths.h"
+#include "system/AtomicFile.h"
+#include "system/Log.h"
+
+namespace velmarin::platform {
+
+namespace {
+nlohmann::ordered_json toJson(const SearchableItem& item) {
+    return {{"id", item.uniqueIdentifier}, {"domain", item.domainIdentifier}, {"contentType", item.contentType},
+            {"title", item.title},         {"description", item.contentDescription}, {"keywords", item.keywords}};
+}
+
+SearchableItem fromJson(const nlohmann::json& json) {
+    SearchableItem item;
+    item.uniqueIdentifier = json.at("id").get<std::string>();
+    item.domainIdentifier = json.at("domain").get<std::string>();
+    item.contentType = json.at("contentType").get<std::string>();
+    item.title = json.at("title").get<std::string>();
+    item.contentDescription = json.at("description").get<std::string>();
+    item.keywords = json.at("keywords").get<std::vector<std::string>>();
+    return item;
+}
+}  // namespace
+
+std::filesystem::path defaultSearchIndexFile() { return AppPaths::appFolder() / "search_index.json"; }
+
+Expected<std::vector<SearchableItem>> readSearchIndex(const std::filesystem::path& file) {
+    auto bytes = readFile(file);
+    if (!bytes) {
+        if (bytes.error().code == "missing") return std::vector<SearchableItem>{};
+        return tl::unexpected(bytes.error());
+    }
+    try {
+        const auto json = nlohmann::json::parse(*bytes);
+        if (!json.is_array()) return fail("parse", file.string() + " is not a JSON array");
+        std::vector<SearchableItem> items;
+        for (const auto& element : json) items.push_back(fromJson(element));
+        return items;
+    } catch (const nlohmann::json::exception& error) {
+        return fail("parse", file.string() + ": " + error.what());
+    }
+}
+
+FileSearchIndex::FileSearchIndex(std::filesystem::path file) : file_(std::move(file)) {
+    worker_ = std::thread([this] { work(); });
+}
+
+FileSearchIndex::~FileSearchIndex() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void FileSearchIndex::deleteItems(std::vector<std::string> domainIdentifiers) {
+    submit([domains = std::move(domainIdentifiers)](std::vector<SearchableItem>& items) {
+        std::erase_if(items, [&](const SearchableItem& item) {
+            return std::find(domains.begin(), domains.end(), item.domainIdentifier) != domains.end();
+        });
+    });
+}
+
+void FileSearchIndex::indexItems(std::vector<SearchableItem> added) {
+    submit([added = std::move(added)](std::vector<SearchableItem>& items) {
+        for (const SearchableItem& item : added) {
+            auto same = std::find_if(items.begin(), items.end(), [&](const SearchableItem& old) {
+                return old.uniqueIdentifier == item.uniqueIdentifier;
+            });
+            if (same != items.end()) *same = item;
+            else items.push_back(item);
+        }
+    });
+}
+
+void FileSearchIndex::waitUntilDone() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return requests_.empty() && !busy_; });
+}
+
+void FileSearchIndex::submit(std::function<void(std::vector<SearchableItem>&)> change) {
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(change));
+    }
+    wake_.notify_one();
+}
+
+void FileSearchIndex::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !requests_.empty(); });
+        if (requests_.empty()) return;  // stopping, with everything handed over carried out
+        auto change = std::move(requests_.front());
+        requests_.pop_front();
+        busy_ = true;
+        lock.unlock();
+
+        if (!items_) load();
+        change(*items_);
+        nlohmann::ordered_json json = nlohmann::ordered_json::array();
+        for (const SearchableItem& item : *items_) json.push_back(toJson(item));
+        if (auto written = writeFileAtomically(file_, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); !written)
+            Log::error("search", "index not written: " + written.error().message);
+
+        lock.lock();
+        busy_ = false;
+        if (requests_.empty()) idle_.notify_all();
+    }
+}
+
+void FileSearchIndex::load() {
+    auto read = readSearchIndex(file_);
+    if (read) {
+        items_ = std::move(*read);
+        return;
+    }
+    items_.emplace();
+    Log::error("search", "index unreadable, starting empty: " + read.error().message);
+    if (read.error().code != "parse") return;
+    if (auto aside = moveAside(file_); aside) Log::error("search", "unreadable index kept as " + aside->string());
+    else Log::error("search", "cannot move the unreadable index aside: " + aside.error().message);
+}
+
+}  // namespace velmarin::platform

@@ -1,0 +1,62 @@
+#pragma once
+// FileSearchIndex: the program's searchable index: the items in "search_index.json" in the app folder,
+// a JSON array of {"id", "domain", "contentType", "title", "description", "keywords": [...]}.
+// A worker thread of its own carries out the requests one at a time in the order they were handed
+// over, rewriting the file atomically after each; the file is read on the first request. A file that
+// does not parse (or holds an element that does not) is moved aside, logged, and the index starts
+// empty; a failed write is logged and the next request writes the whole index again.
+// readSearchIndex is for readers in other processes (`velmarin search`).
+// Thread safety: any thread. The destructor carries out what was handed over before it returns.
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "system/Error.h"
+#include "system/search/SearchableIndex.h"
+
+namespace velmarin::platform {
+
+// "search_index.json" in the app folder.
+std::filesystem::path defaultSearchIndexFile();
+// The items in the file, in file order; none for a missing file; an error ("parse") when it does not parse.
+Expected<std::vector<SearchableItem>> readSearchIndex(const std::filesystem::path& file);
+
+class FileSearchIndex final : public SearchableIndex {
+public:
+    explicit FileSearchIndex(std::filesystem::path file = defaultSearchIndexFile());
+    ~FileSearchIndex() override;
+    FileSearchIndex(const FileSearchIndex&) = delete;
+    FileSearchIndex& operator=(const FileSearchIndex&) = delete;
+
+    void deleteItems(std::vector<std::string> domainIdentifiers) override;
+    void indexItems(std::vector<SearchableItem> items) override;
+
+    // Blocks until every request handed over before the call has been carried out.
+    void waitUntilDone();
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void submit(std::function<void(std::vector<SearchableItem>&)> change);
+    void work();
+    void load();
+
+    const std::filesystem::path file_;
+    // Guarded by mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void(std::vector<SearchableItem>&)>> requests_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    // The worker's.
+    std::optional<std::vector<SearchableItem>> items_;
+    std::thread worker_;
+};
+
+}  // namespace velmarin::platform
