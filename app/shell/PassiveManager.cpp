@@ -10,7 +10,6 @@
 #include "models/CurrentTime.h"
 #include "passive/PassiveConfigStore.h"
 #include "passive/PassiveSnapshot.h"
-#include "passive/SnapshotSurfaces.h"
 #include "scheduling/DueQueue.h"
 #include "shell/PassiveLearning.h"
 #include "spotlight/SpotlightIndexer.h"
@@ -92,9 +91,6 @@ void PassiveManager::start(std::shared_ptr<AppModel> app) {
         app_->setOnDeckChanged([weak](const std::vector<Card>& cards) {
             if (auto self = weak.lock()) self->onDeckChanged(cards);
         });
-        PassiveSurfaces surfaces;
-        surfaces.updateReminder = [](std::int64_t due) { runtime::spawn(ReviewReminder::update(due)); };
-        app_->setPassiveSurfaces(withSnapshotSurfaces(std::move(surfaces)));
         app_->savedItems().setSpotlightReindex(&SpotlightIndexer::reindexSaved);
     }
 

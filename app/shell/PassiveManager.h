@@ -1,12 +1,12 @@
 #pragma once
 // PassiveManager: passive learning in the life of the application. start(app), once per process,
-// registers the background refresh, routes ratings given on card notifications to the sync queue (stored
-// before the response counts as handled) and a sync, follows every deck change (snapshot of the first 64 cards as handed over, pictures of the
-// first 12, a reload of every widget timeline, a reschedule from all the cards), follows the passive
-// settings, installs the model's passive surfaces and the saved items' search index, and asks for
-// notification permission before the first reschedule. Entering the background writes the snapshot
-// in due order, asks for a background refresh and reschedules; each refresh asks for the next one,
-// then reschedules from the snapshot.
+// registers the background refresh, routes ratings given on card notifications to the sync queue
+// (stored before the response counts as handled) and a sync, follows every deck change (snapshot of
+// the first 64 cards as handed over, pictures of the first 12, a reload of every widget timeline, a
+// reschedule from all the cards), follows the passive settings, installs the saved items' search
+// index, and asks for notification permission before the first reschedule. Entering the background
+// writes the snapshot in due order, asks for a background refresh and reschedules; each refresh asks
+// for the next one, then reschedules from the snapshot.
 //
 // Background refresh: the task is completed exactly once. Expiry marks it failed at once and the
 // work that has not started yet is skipped; a reschedule already under way runs to its end and then
