@@ -85,7 +85,8 @@ View SavedItemsView::chipBar(State& s, const SavedItemsStore& store) const {
         const auto kind = SavedItemsStore::kAllKinds[p];
         chips.push_back(filterChip(s, static_cast<int>(p) + 1, std::string(SavedItemsStore::titleVi(kind)), store.items(kind).size()));
     }
-    return HStack({.spacing = 8}, std::move(chips)).padding(Edges::horizontal).padding(Edges::vertical, 8);
+    // The chips' 44-point targets hold the bar's vertical inset, which the capsules keep around them.
+    return HStack({.spacing = 8}, std::move(chips)).padding(Edges::horizontal);
 }
 
 View SavedItemsView::filterChip(State& s, int index, const std::string& label, std::size_t count) {
@@ -97,7 +98,10 @@ View SavedItemsView::filterChip(State& s, int index, const std::string& label, s
                       .padding(Edges::horizontal, 10)
                       .padding(Edges::vertical, 6)
                       .background(Fill(capsule, selected ? VLColor::seal : Color::clear()))
-                      .overlay(StrokeBorder(capsule, selected ? Color::clear() : VLColor::inkSubtle.opacity(0.3), 1)),
+                      .overlay(StrokeBorder(capsule, selected ? Color::clear() : VLColor::inkSubtle.opacity(0.3), 1))
+                      // A 44-point target around the capsule, which keeps its size.
+                      .frame({.minHeight = 44})
+                      .contentShape(Rectangle()),
                   [&s, index] { s.kindFilter = index; })
         .buttonStyle(VLTactileButtonStyle{})
         .accessibilityIdentifier("saved-filter-" + std::to_string(index));
@@ -111,10 +115,10 @@ void SavedItemsView::openNote(State& s, const Item& item) {
 View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
     JapaneseTTS* voice = speech ? speech : &JapaneseTTS::shared();
     const bool hasNote = item.note.has_value();
+    // The 44-point frame is the button's own label, so the whole square takes the tap.
     auto rowButton = [](View label, std::function<void()> action, std::string accessibility) {
-        return Button(std::move(label), std::move(action))
+        return Button(label.frame({.minWidth = 44, .minHeight = 44}).contentShape(Rectangle()), std::move(action))
             .buttonStyle(BuiltinButtonStyle::plain)
-            .frame({.minWidth = 44, .minHeight = 44})
             .accessibilityLabel(std::move(accessibility));
     };
     const std::string title = item.title;
