@@ -64,6 +64,7 @@ View SavedItemsView::body(State& s) const {
             .frame({.maxWidth = infinity, .maxHeight = infinity}),
     })
         .backgroundIgnoringSafeArea(VLColor::canvas)
+        .accessibilityIdentifier("saved-screen")
         .navigationTitle("Đã lưu")
         .toolbar({skimButton(shown)})
         .userActivity(VLActivity::saved, true, [](UserActivity& activity) {

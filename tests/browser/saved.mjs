@@ -48,6 +48,10 @@ try {
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
         await page.waitForTimeout(400);
+        if (name.endsWith('-end')) await page.evaluate(() => {
+          for (const element of document.querySelectorAll('.scr')) element.scrollTop = element.scrollHeight;
+          window.scrollTo(0, document.body.scrollHeight);
+        });
         await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
       }
     }
@@ -199,6 +203,13 @@ try {
     assert((await byId('weak-review').textContent()).trim() === 'Ôn 2 từ hay sai', await byId('weak-review').textContent());
     for (const word of saved) assert(await page.locator('[data-testid^="weak-item-"]', { hasText: word }).count() === 1, `weak ${word}`);
     await shot('progress');
+    const scrollAll = (to) => page.evaluate((end) => {
+      for (const element of document.querySelectorAll('.scr')) element.scrollTop = end ? element.scrollHeight : 0;
+      window.scrollTo(0, end ? document.body.scrollHeight : 0);
+    }, to);
+    await scrollAll(true);
+    await shot('progress-end');
+    await scrollAll(false);
   });
 
   await check('a wheel pulled past the top refreshes the progress screen', async () => {
