@@ -9,6 +9,7 @@
 #include "ShellFixture.h"
 #include "screens/RapidReviewView.h"
 #include "shell/flow/AppSection.h"
+#include "stores/ReviewCache.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
 #include "ui/HtmlRenderer.h"
@@ -300,6 +301,41 @@ TEST_F(SavedItemsViewTest, ANoteAndARemovalReachTheServer) {
     ASSERT_EQ(pulled->size(), 1u);
     EXPECT_EQ(pulled->at(0).id, "vocab:1");
     EXPECT_EQ(pulled->at(0).note, "hay quên");
+}
+
+TEST_F(SavedItemsViewTest, AMarkInTheSkimKeepsTheCachedCard) {
+    // The learner's card as the review cache holds it: reviewed five times, with an example.
+    Card stored;
+    stored.itemKey = "vocab:777";
+    stored.expression = "先生";
+    stored.reading = "せんせい";
+    stored.meaning = "giáo viên";
+    stored.exampleJa = "先生は優しいです。";
+    stored.level = "N5";
+    stored.memory = MemoryState::newState(runtime.now() - std::chrono::hours(24 * 10));
+    stored.memory.reps = 5;
+    stored.memory.stability = 20;
+    stored.memory.difficulty = 5;
+    stored.memory.fsrsState = 1;
+    stored.memory.lastReview = runtime.now() - std::chrono::hours(24 * 10);
+    model->reviewCache()->save(stored);
+    save(Kind::vocab, "777", "先生", "せんせい", "giáo viên", "N5");
+    open();
+    ASSERT_TRUE(ui->tap(skimLink()));
+    serveUntil([&] {
+        ui->render();
+        return ui->hasId("skim-session");
+    });
+    EXPECT_EQ(ui->texts(ui->findId("skim-deck-title")), std::vector<std::string>{"Đã lưu"});
+    ui->focus(ui->findId("skim-session"));
+    ui->pressKey("upArrow");  // known
+    settle();
+    serveUntil([&] { return model->reviewCache()->memory("vocab:777") && model->reviewCache()->memory("vocab:777")->reps == 6; });
+    for (const Card& card : model->reviewCache()->allCards()) {
+        if (card.itemKey != "vocab:777") continue;
+        EXPECT_EQ(card.exampleJa, stored.exampleJa);
+        EXPECT_EQ(card.memory.reps, 6) << "graded from the stored memory, not the skim card's fresh one";
+    }
 }
 
 }  // namespace

@@ -281,5 +281,40 @@ TEST_F(StatsViewTest, TheGoalRingFollowsTodayAndIsFullPastTheGoal) {
     EXPECT_DOUBLE_EQ(trimmed[0]->shape.trimTo, 7.0 / 20.0);
 }
 
+// A builder that redraws with another started session each time, as a screen rebuilding its link does.
+struct LessonBuilder {
+    const std::shared_ptr<StudyStore>* offered = nullptr;
+    ui::View body() const { return ui::NavigationStack(ui::View(LessonStudyView{.title = "Bài 12 · N3", .store = *offered})); }
+};
+
+TEST_F(StatsViewTest, LessonStudyKeepsTheSessionItWasFirstShownWith) {
+    auto started = [&](const std::string& key) {
+        Card card;
+        card.itemKey = key;
+        card.expression = key;
+        card.level = "N3";
+        card.memory = MemoryState::newState(runtime.now());
+        auto store = std::make_shared<StudyStore>();
+        store->start({card}, StudyStore::Mode::flashcard);
+        return store;
+    };
+    std::shared_ptr<StudyStore> offered = started("vocab:first");
+    const std::weak_ptr<StudyStore> first = offered;
+    auto lesson = show(LessonBuilder{.offered = &offered});
+    EXPECT_TRUE(lesson->hasId("study-screen"));
+    EXPECT_TRUE(lesson->findAll([](const ui::Node& n) {
+        const auto* title = n.modifier<ui::mod::NavigationTitle>();
+        return title && title->title == "Bài 12 · N3";
+    }).size() >= 1);
+    offered = started("vocab:second");
+    lesson->render();
+    EXPECT_FALSE(first.expired()) << "the shown session is kept";
+    EXPECT_TRUE(lesson->hasText("vocab:first"));
+    EXPECT_FALSE(lesson->hasText("vocab:second"));
+    lesson.reset();
+    offered.reset();
+    EXPECT_TRUE(first.expired()) << "released with the screen";
+}
+
 }  // namespace
 }  // namespace velmarin::testing
