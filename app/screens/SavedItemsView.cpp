@@ -1,5 +1,7 @@
 #include "screens/SavedItemsView.h"
 
+#include <algorithm>
+
 #include "app/AppModel.h"
 #include "models/CurrentTime.h"
 #include "screens/RapidReviewView.h"
@@ -84,7 +86,8 @@ View SavedItemsView::chipBar(State& s, const SavedItemsStore& store) const {
     std::vector<View> chips{filterChip(s, 0, "Tất cả", store.items().size())};
     for (std::size_t p = 0; p < SavedItemsStore::kAllKinds.size(); ++p) {
         const auto kind = SavedItemsStore::kAllKinds[p];
-        chips.push_back(filterChip(s, static_cast<int>(p) + 1, std::string(SavedItemsStore::titleVi(kind)), store.items(kind).size()));
+        const auto count = std::count_if(store.items().begin(), store.items().end(), [kind](const Item& it) { return it.kind == kind; });
+        chips.push_back(filterChip(s, static_cast<int>(p) + 1, std::string(SavedItemsStore::titleVi(kind)), static_cast<std::size_t>(count)));
     }
     // The chips' 44-point targets hold the bar's vertical inset, which the capsules keep around them.
     return HStack({.spacing = 8}, std::move(chips)).padding(Edges::horizontal);
@@ -154,12 +157,13 @@ View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
         .accessibilityIdentifier("saved-item-" + item.id());
 
     const std::string id = item.id();
-    return content.draggable(shareText(item))
+    const std::string line = shareText(item);
+    return content.draggable(line)
         .swipeActions(HorizontalEdge::trailing, true, {
             Button(Label("Bỏ lưu", "bookmark.slash"), [&app, id] { app.savedItems().remove(id); }, ButtonRole::destructive),
         })
         .contextMenu({
-            ShareLink(shareText(item), Label("Chia sẻ", "square.and.arrow.up")),
+            ShareLink(line, Label("Chia sẻ", "square.and.arrow.up")),
             Button(Label(hasNote ? "Sửa ghi chú" : "Thêm ghi chú", "note.text"), [&s, item] { openNote(s, item); }),
         });
 }
