@@ -146,6 +146,7 @@ try {
     await field.waitFor({ timeout: 3000 });
     assert(await page.getByText('Ghi chú', { exact: true }).count() === 1, 'the alert title');
     await field.fill(note);
+    await shot('note-editor');
     await page.locator('.alert button', { hasText: 'Lưu' }).click();
     await page.locator('.alert').waitFor({ state: 'detached', timeout: 3000 });
     await page.locator('[aria-label^="Ghi chú: "]').waitFor({ timeout: 3000 });
@@ -158,6 +159,7 @@ try {
   await check('"Chia sẻ" in the context menu hands over the row as one line (a download here)', async () => {
     await rows().first().click({ button: 'right' });
     await page.locator('.menu button', { hasText: 'Chia sẻ' }).waitFor({ timeout: 3000 });
+    await shot('context-menu');
     const [download] = await Promise.all([
       page.waitForEvent('download', { timeout: 5000 }),
       page.locator('.menu button', { hasText: 'Chia sẻ' }).click(),
