@@ -41,9 +41,11 @@ try {
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   const rows = () => page.locator('[data-testid^="saved-item-"]');
   const chip = (index) => byId(`saved-filter-${index}`);
-  const shot = async (name) => {
+  // A presentation (an alert, a menu) is shot at the phone's width only: a wide window lays the shell
+  // out anew, which closes it.
+  const shot = async (name, { phoneOnly = false } = {}) => {
     if (!shots) return;
-    for (const [width, height] of [[390, 844], [1280, 800]]) {
+    for (const [width, height] of phoneOnly ? [[390, 844]] : [[390, 844], [1280, 800]]) {
       await page.setViewportSize({ width, height });
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
@@ -146,7 +148,7 @@ try {
     await field.waitFor({ timeout: 3000 });
     assert(await page.getByText('Ghi chú', { exact: true }).count() === 1, 'the alert title');
     await field.fill(note);
-    await shot('note-editor');
+    await shot('note-editor', { phoneOnly: true });
     await page.locator('.alert button', { hasText: 'Lưu' }).click();
     await page.locator('.alert').waitFor({ state: 'detached', timeout: 3000 });
     await page.locator('[aria-label^="Ghi chú: "]').waitFor({ timeout: 3000 });
@@ -159,7 +161,7 @@ try {
   await check('"Chia sẻ" in the context menu hands over the row as one line (a download here)', async () => {
     await rows().first().click({ button: 'right' });
     await page.locator('.menu button', { hasText: 'Chia sẻ' }).waitFor({ timeout: 3000 });
-    await shot('context-menu');
+    await shot('context-menu', { phoneOnly: true });
     const [download] = await Promise.all([
       page.waitForEvent('download', { timeout: 5000 }),
       page.locator('.menu button', { hasText: 'Chia sẻ' }).click(),
