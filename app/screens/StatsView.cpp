@@ -23,7 +23,11 @@ namespace {
 Font microSemibold() { return VLType::micro.weight(Weight::semibold); }
 Font captionSemibold() { return VLType::caption.weight(Weight::semibold); }
 
-View panel(View content) { return content.padding(16).modifier(vlGlassCard(false, 16)); }
+// Every panel spans the screen's width, a short one (a single line of text) included, so the panels
+// line up on a wide window.
+View panel(View content) {
+    return content.frame({.maxWidth = infinity, .alignment = Alignment::leading()}).padding(16).modifier(vlGlassCard(false, 16));
+}
 View header(const std::string& title) { return Text(title).font(microSemibold()).foregroundStyle(VLColor::inkSubtle); }
 View headerRow(const std::string& title, const std::string& detail) {
     return HStack({header(title), Spacer(), Text(detail).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)});
