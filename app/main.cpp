@@ -24,6 +24,7 @@
 #include "api/ApiUrl.h"
 #include "api/VelmarinAPI.h"
 #include "app/AppModel.h"
+#include "passive/PassiveNotifier.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
 #include "shell/design/AppIcon.h"
@@ -32,6 +33,9 @@
 #include "shell/entry/VelmarinApp.h"
 #include "shell/flow/AppSection.h"
 #include "shell/flow/SceneEvents.h"
+#include "system/AppPaths.h"
+#include "system/notifications/DesktopNotifications.h"
+#include "system/notifications/LocalUserNotificationCenter.h"
 #include "ui/WebServer.h"
 
 extern char** environ;
@@ -156,6 +160,14 @@ int main(int argc, char** argv) {
 
     runtime::RunLoop loop(runtime::SystemClock::shared());
     runtime::MainActor::install(&loop);
+    // The notification centre first: what was missed while the program was not running is delivered
+    // before passive learning reschedules, and the notifier hears responses from the start.
+    auto notifications = platform::LocalUserNotificationCenter::make(
+        platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName,
+        std::make_shared<platform::DesktopNotifications>());
+    platform::UserNotificationCenter::setCurrent(notifications);
+    notifications->start();
+    PassiveNotifier::shared();
     {
         VelmarinIOSApp application;
         auto window = application.makeWindow();
@@ -195,6 +207,7 @@ int main(int argc, char** argv) {
         // Let the model's own tasks (a sync under way) end before it goes.
         loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));
     }
+    notifications->stop();
     runtime::MainActor::install(nullptr);
     return status;
 }

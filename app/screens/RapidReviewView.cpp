@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/AppModel.h"
+#include "shell/components/CardBack.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"
@@ -198,6 +199,7 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
                        : st.autoFlip() ? "Giữ để dừng · vuốt ↓ cần ôn"
                                        : "Chạm xem nghĩa · vuốt ↓ cần ôn";
     const bool hasHanViet = shown.hanViet && !shown.hanViet->empty();
+    const auto address = CardBack::pictureAddress(environment<AppModel>(), shown);
     return VStack({.spacing = 16}, {
         progressBar(st),
         HStack({
@@ -217,6 +219,7 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
             .minimumScaleFactor(0.5)
             .frame({.maxWidth = infinity})  // the whole line to fit in before shrinking
             .accessibilityIdentifier("skim-expression"),
+        When(st.revealed() && address.has_value(), address ? picture(*address) : EmptyView()),
         Either(st.revealed(),
                VStack({.spacing = 4}, {
                    Text(shown.meaning).font(VLType::lead).foregroundStyle(VLColor::ink).multilineTextAlignment(TextAlignment::center),
@@ -233,6 +236,19 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
         .contentShape(Rectangle())
         .onTapGesture([show] { show->tapCard(); })
         .accessibilityIdentifier("skim-card");
+}
+
+// Nothing shows while the picture loads or after it failed: the meaning keeps its place.
+View RapidReviewView::picture(const std::string& address) {
+    return AsyncImage(address,
+                      [address](ImagePhase phase) {
+                          if (phase != ImagePhase::success) return EmptyView();
+                          return ImageFile(address).frame({.height = 120, .maxWidth = infinity});
+                      })
+        .frame({.maxWidth = infinity, .maxHeight = 120})
+        .clipShape(RoundedRectangle(12))
+        .transition(Transition::scale(0.96).combined(Transition::opacity()))
+        .accessibilityIdentifier("skim-picture");
 }
 
 View RapidReviewView::progressBar(const RapidReviewSlideshow& st) {
@@ -311,7 +327,7 @@ View RapidReviewView::optionsRow(const Show& show) {
                 .accessibilityIdentifier("skim-loop"),
         }),
         HStack({.spacing = 16}, {
-            Toggle("Tự lật nghĩa", Binding<bool>{[show] { return show->autoFlip(); }, [show](bool on) { show->setAutoFlip(on); }})
+            Toggle("Tự lật nghĩa", "rectangle.portrait.rotate", Binding<bool>{[show] { return show->autoFlip(); }, [show](bool on) { show->setAutoFlip(on); }})
                 .font(VLType::caption)
                 .tint(VLColor::seal)
                 .accessibilityIdentifier("skim-autoflip"),

@@ -47,6 +47,7 @@ private:
     static ui::View filterRow(const std::shared_ptr<RapidReviewSlideshow>& show);
     static ui::View card(const std::shared_ptr<RapidReviewSlideshow>& show, const Card& card);
     static ui::View rapidCard(const std::shared_ptr<RapidReviewSlideshow>& show, const Card& card);
+    static ui::View picture(const std::string& address);
     static ui::View progressBar(const RapidReviewSlideshow& show);
     static ui::View badge(const RapidReviewSlideshow& show);
     static ui::View markBadge(const std::string& text, const ui::Color& color);

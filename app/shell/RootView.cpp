@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppModel.h"
+#include "passive/PassiveNotifier.h"
 #include "runtime/MainActor.h"
 #include "screens/StudyView.h"
 #include "shell/ModelTasks.h"
@@ -18,9 +19,6 @@ namespace velmarin {
 namespace {
 
 using namespace ui;
-
-// The notifier's name of a tap on a card notification or on the daily reminder.
-constexpr const char* kTapItemKeyNotification = "VelmarinPassiveCardTapped";
 
 void windowScenePhaseChanged(ScenePhase phase, const std::shared_ptr<AppModel>& model) {
     switch (phase) {
@@ -87,7 +85,7 @@ View RootView::body(State& s) const {
             SceneEvents::shared().subscribe(&s, [&s](const SceneEvent& event) { handleSceneEvent(s, event); });
             if (s.tapObserver) return;
             s.tapObserver = platform::NotificationCenter::defaultCenter().addObserver(
-                kTapItemKeyNotification,
+                PassiveNotifier::tapItemKeyNotification,
                 [alive = s.alive, state = &s, weak = std::weak_ptr<AppModel>(model)](const platform::Notification& note) {
                     auto handle = [alive, state, weak, info = note.userInfo] {
                         auto held = weak.lock();

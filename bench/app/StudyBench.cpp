@@ -4,14 +4,8 @@
 // rating starts (cache and sync queue on the pool) and the reveal of the next card are left out.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "app/AppModel.h"
-#include "runtime/Clock.h"
-#include "runtime/MainActor.h"
+#include "BenchModel.h"
 #include "screens/StudyView.h"
-#include "system/DefaultsStore.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/Symbols.h"
 #include "ui/Views.h"
@@ -40,32 +34,8 @@ std::vector<Card> deck(runtime::WallTime now) {
     return cards;
 }
 
-// The main actor, the model and its home live for the whole process: the model's pool jobs may hop
-// back to the main actor after a run of the benchmark has ended.
-struct Study {
-    runtime::ManualClock clock{std::chrono::system_clock::now()};
-    runtime::RunLoop loop{clock};
-    std::shared_ptr<AppModel> model;
-
-    static Study& shared() {
-        static Study* study = [] {
-            const auto home = std::filesystem::temp_directory_path() / "velmarin-bench-study";
-            std::filesystem::remove_all(home);
-            std::filesystem::create_directories(home);
-            ::setenv("VELMARIN_HOME", home.c_str(), 1);
-            auto* made = new Study;
-            runtime::MainActor::install(&made->loop);
-            // A server that is not there: nothing here waits for it.
-            made->model = AppModel::create(std::make_shared<VelmarinAPI>("http://127.0.0.1:9/api/v1"),
-                                           platform::DefaultsStore::inMemory(), platform::DefaultsStore::inMemory());
-            return made;
-        }();
-        return *study;
-    }
-};
-
 void BM_RatingKeyToNextCardHtml(benchmark::State& state) {
-    Study& study = Study::shared();
+    BenchModel& study = BenchModel::shared();
     StudyStore store;
     ui::Host host{Page{.store = &store}};
     host.put(study.model);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "models/JsonCoder.h"
-#include "stores/StoreFile.h"
 #include "system/AppPaths.h"
 #include "system/Log.h"
 
@@ -42,7 +41,7 @@ void from_json(const nlohmann::json& json, Entries& entries) {
 }  // namespace
 
 ExplainCache::ExplainCache(std::optional<std::filesystem::path> file, runtime::Clock& clock)
-    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "explain_cache.json"), clock_(clock) {}
+    : clock_(clock), file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "explain_cache.json", kCategory) {}
 
 void ExplainCache::load() {
     std::lock_guard lock(mutex_);
@@ -50,17 +49,13 @@ void ExplainCache::load() {
 }
 
 void ExplainCache::loadLocked() {
-    if (fileSettled_) return;
-    auto read = readStoreFile(file_, kCategory);
-    fileSettled_ = read.settled();
-    if (read.status != StoreFileRead::Status::parsed) return;
-    auto decoded = JsonCoder::review().decodeDocument<Entries>(read.document);
-    if (!decoded) {
-        fileSettled_ = setStoreFileAside(file_, kCategory, decoded.error().message);
-        return;
-    }
-    // Entries stored before the load are newer than the file's; they stay.
-    for (auto& [key, entry] : decoded->map) entries_.try_emplace(key, std::move(entry));
+    file_.load([this](const nlohmann::json& document) -> Expected<void> {
+        auto decoded = JsonCoder::review().decodeDocument<Entries>(document);
+        if (!decoded) return tl::unexpected(decoded.error());
+        // Entries stored before the load are newer than the file's; they stay.
+        for (auto& [key, entry] : decoded->map) entries_.try_emplace(key, std::move(entry));
+        return {};
+    });
 }
 
 std::optional<std::string> ExplainCache::get(const std::string& key) {
@@ -93,13 +88,12 @@ std::size_t ExplainCache::count() const {
 }
 
 void ExplainCache::persistLocked() {
-    if (!fileSettled_) return;  // the file is there but unreadable: keep it, hold the entries in memory
     auto bytes = JsonCoder::review().encode(Entries{entries_});
     if (!bytes) {
         platform::Log::error(kCategory, "cannot encode the cache: " + bytes.error().message);
         return;
     }
-    writeStoreFile(file_, *bytes, kCategory);
+    file_.write(*bytes);  // kept in memory while the file is there but unread
 }
 
 }  // namespace velmarin

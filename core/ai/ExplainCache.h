@@ -19,6 +19,7 @@
 #include <string>
 
 #include "runtime/Clock.h"
+#include "stores/StoreFileLoader.h"
 
 namespace velmarin {
 
@@ -36,7 +37,7 @@ public:
     void put(const std::string& key, std::string text);
 
     std::size_t count() const;
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_.file(); }
 
     struct Entry {
         std::string text;
@@ -48,12 +49,11 @@ private:
     void persistLocked();
 
     // Constant after construction.
-    const std::filesystem::path file_;
     runtime::Clock& clock_;
     // Guarded by mutex_.
     mutable std::mutex mutex_;
+    StoreFileLoader file_;
     std::map<std::string, Entry> entries_;
-    bool fileSettled_ = false;
 };
 
 }  // namespace velmarin

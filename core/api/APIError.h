@@ -54,6 +54,5 @@ using APIResult = tl::expected<T, APIError>;
 // joins that follow it, and CR LF counts as one, so a cut never splits a Vietnamese letter from its
 // tone mark.
 std::string bodyExcerpt(const std::string& body, std::size_t limit = 300);
-bool isValidUtf8(const std::string& text);
 
 }  // namespace velmarin

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "models/CurrentTime.h"
+#include "models/ItemKey.h"
 #include "native/NativeCore.h"
 #include "stores/ReviewCache.h"
 #include "system/Log.h"
@@ -158,22 +159,11 @@ runtime::Task<std::vector<Card>> AppModel::weakDeck(std::vector<WeakItem> items)
             cards.push_back(found->second);
             continue;
         }
-        // The kind is the first non-empty piece of the id; a piece naming no kind gives vocab.
-        std::string kindName = item.id;
-        std::size_t start = 0;
-        while (start < item.id.size()) {
-            std::size_t colon = item.id.find(':', start);
-            std::string piece = item.id.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            if (!piece.empty()) {
-                kindName = piece;
-                break;
-            }
-            if (colon == std::string::npos) break;
-            start = colon + 1;
-        }
+        // An id whose type names no kind gives vocab.
+        const auto parts = splitItemKey(item.id);
         Card card;
         card.itemKey = item.id;
-        card.kind = cardKindFromRaw(kindName).value_or(CardKind::vocab);
+        card.kind = (parts ? cardKindFromRaw(parts->type) : std::nullopt).value_or(CardKind::vocab);
         card.expression = item.term;
         card.reading = item.reading.value_or("");
         card.meaning = item.meaning.value_or("");

@@ -1,7 +1,7 @@
 // AppModel: review recording and the exchange with the study server.
 #include "app/AppModel.h"
 
-#include "app/ItemKey.h"
+#include "models/ItemKey.h"
 #include "models/CurrentTime.h"
 #include "native/NativeCore.h"
 #include "stores/ReviewCache.h"
@@ -141,7 +141,7 @@ void AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
             continue;
         }
         // The vault keeps a row changed at the same time or later; a vault that is not open says so.
-        auto written = NativeCore::vaultApply(parts->first, parts->second, state);
+        auto written = NativeCore::vaultApply(parts->type, parts->key, state);
         if (!written) Log::debug(kLogCategory, "synced state not in the vault: " + written.error().message);
         memories.emplace_back(state.itemKey, memoryOf(state));
     }
@@ -153,7 +153,7 @@ void AppModel::applyDeletedCards(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
         auto parts = splitItemKey(key);
         if (!parts) continue;  // never a vault row; it still leaves the cache and the deck below
-        auto deleted = NativeCore::vaultDelete(parts->first, parts->second);
+        auto deleted = NativeCore::vaultDelete(parts->type, parts->key);
         if (!deleted) Log::debug(kLogCategory, "deleted item not removed from the vault: " + deleted.error().message);
     }
     spawnRetained(removeCached(reviewCache_, keys));

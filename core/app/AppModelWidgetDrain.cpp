@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "models/CurrentTime.h"
+#include "models/ItemKey.h"
 #include "native/NativeCore.h"
 #include "passive/WidgetReviewQueue.h"
 #include "stores/ReviewCache.h"
@@ -67,8 +68,8 @@ runtime::Task<void> cacheRatedCards(std::shared_ptr<ReviewCache> cache, std::vec
 // be read again at every activation.
 std::optional<std::string> whyNeverApplicable(const WidgetReview& review) {
     if (!ratingFromRaw(review.rating)) return "rating " + std::to_string(review.rating) + " is not 1 to 4";
-    const std::string kind = review.itemKey.substr(0, review.itemKey.find(':'));
-    if (!cardKindFromRaw(kind)) return "\"" + review.itemKey + "\" names no kind of card";
+    const auto parts = splitItemKey(review.itemKey);
+    if (!parts || !cardKindFromRaw(parts->type)) return "\"" + review.itemKey + "\" names no kind of card";
     return std::nullopt;
 }
 }  // namespace

@@ -97,7 +97,7 @@ double doubleAt(const Json& value, const Where& where) {
 }
 
 template <class Json>
-std::int64_t int64At(const Json& value, const Where& where) {
+std::int64_t int64At(const Json& value, const Where& where, PointNumbers points = PointNumbers::whole) {
     if (value.is_number_integer() && !value.is_number_unsigned()) return value.template get<std::int64_t>();
     if (value.is_number_unsigned()) {
         auto unsignedValue = value.template get<std::uint64_t>();
@@ -106,7 +106,9 @@ std::int64_t int64At(const Json& value, const Where& where) {
         return static_cast<std::int64_t>(unsignedValue);
     }
     if (value.is_number_float()) {
+        if (points == PointNumbers::refused) mismatch(where, Expected::integer, value);
         double number = value.template get<double>();
+        if (points == PointNumbers::truncated) number = std::trunc(number);
         // 2^63 itself is out of range; every double below it converts exactly.
         if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
             fail(Kind::notWholeInteger, where);
@@ -166,8 +168,8 @@ double asDouble(const Json& value, const std::string& what) {
 }
 
 template <class Json>
-std::int64_t asInt64(const Json& value, const std::string& what) {
-    return int64At(value, plain(what));
+std::int64_t asInt64(const Json& value, const std::string& what, PointNumbers points) {
+    return int64At(value, plain(what), points);
 }
 
 template <class Json>
@@ -237,8 +239,8 @@ std::optional<double> optionalDouble(const Json& object, const char* key) {
 }
 
 template <class Json>
-std::optional<std::int64_t> optionalInt64(const Json& object, const char* key) {
-    return optionalWith(object, key, int64At<Json>);
+std::optional<std::int64_t> optionalInt64(const Json& object, const char* key, PointNumbers points) {
+    return optionalWith(object, key, [points](const Json& value, const Where& where) { return int64At(value, where, points); });
 }
 
 template <class Json>
@@ -264,7 +266,7 @@ std::optional<std::map<std::string, std::string>> optionalStringMap(const Json& 
 // The two JSON types the readers serve: the models' files and the server's ordered records.
 #define VELMARIN_JSON_FIELDS_FOR(Json)                                                                  \
     template double asDouble(const Json&, const std::string&);                                          \
-    template std::int64_t asInt64(const Json&, const std::string&);                                     \
+    template std::int64_t asInt64(const Json&, const std::string&, PointNumbers);                       \
     template std::string asString(const Json&, const std::string&);                                     \
     template bool asBool(const Json&, const std::string&);                                              \
     template const Json& requireObject(const Json&);                                                    \
@@ -277,7 +279,7 @@ std::optional<std::map<std::string, std::string>> optionalStringMap(const Json& 
     template std::vector<std::string> requireStringList(const Json&, const char*);                      \
     template std::map<std::string, std::string> requireStringMap(const Json&, const char*);             \
     template std::optional<double> optionalDouble(const Json&, const char*);                            \
-    template std::optional<std::int64_t> optionalInt64(const Json&, const char*);                       \
+    template std::optional<std::int64_t> optionalInt64(const Json&, const char*, PointNumbers);         \
     template std::optional<std::string> optionalString(const Json&, const char*);                       \
     template std::optional<bool> optionalBool(const Json&, const char*);                                \
     template std::optional<std::vector<std::string>> optionalStringList(const Json&, const char*);      \

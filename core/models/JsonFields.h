@@ -63,9 +63,17 @@ private:
 
 namespace json_fields {
 
+// How an integer reader takes a number written with a point (a JSON float).
+enum class PointNumbers {
+    whole,      // the coders' rule: 2.0 reads as 2, 1.5 fails
+    refused,    // only numbers written as integers: 2.0 fails too (settings only this program writes)
+    truncated,  // the whole part: 6.9 reads as 6; beyond 64 bits still fails
+};
+
 // The value itself; `what` names it in the error.
 template <class Json> double asDouble(const Json& value, const std::string& what);
-template <class Json> std::int64_t asInt64(const Json& value, const std::string& what);
+template <class Json>
+std::int64_t asInt64(const Json& value, const std::string& what, PointNumbers points = PointNumbers::whole);
 template <class Json> std::string asString(const Json& value, const std::string& what);
 template <class Json> bool asBool(const Json& value, const std::string& what);
 // The value, which must be a JSON object.
@@ -84,7 +92,8 @@ template <class Json> std::vector<std::string> requireStringList(const Json& obj
 template <class Json> std::map<std::string, std::string> requireStringMap(const Json& object, const char* key);
 
 template <class Json> std::optional<double> optionalDouble(const Json& object, const char* key);
-template <class Json> std::optional<std::int64_t> optionalInt64(const Json& object, const char* key);
+template <class Json>
+std::optional<std::int64_t> optionalInt64(const Json& object, const char* key, PointNumbers points = PointNumbers::whole);
 template <class Json> std::optional<std::string> optionalString(const Json& object, const char* key);
 template <class Json> std::optional<bool> optionalBool(const Json& object, const char* key);
 template <class Json>

@@ -9,8 +9,10 @@
 
 #include "api/SyncDTOs.h"
 #include "ffi/velmarin.h"
+#include "models/ItemKey.h"
 #include "models/JsonFields.h"
 #include "system/DateCoding.h"
+#include "system/Utf8.h"
 
 namespace velmarin {
 
@@ -28,29 +30,20 @@ const NativeCore::EntryPoints& entryPoints() {
 
 // The answer's bytes as UTF-8, each invalid sequence replaced by U+FFFD, as the platform's string
 // conversion does; the core writes valid UTF-8, so this only guards against a broken build.
-std::string validUtf8(const char* text) {
+std::string validUtf8(std::string_view text) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
     std::string result;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    result.reserve(text.size());
     std::size_t i = 0;
-    while (bytes[i] != 0) {
-        unsigned char lead = bytes[i];
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        bool valid = length != 0 && !(length == 2 && lead < 0xC2) && !(length == 4 && lead > 0xF4);
-        std::uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) valid = false;  // also stops at the terminating NUL
-            else codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        if (valid && length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) valid = false;
-        if (valid && length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) valid = false;
-        if (!valid) {
+    while (i < text.size()) {
+        const platform::Utf8Sequence character = platform::readUtf8(text, i);
+        if (!character.wellFormed()) {
             result += kReplacement;
             ++i;
             continue;
         }
-        result.append(text + i, length);
-        i += length;
+        result.append(text.substr(i, character.length));
+        i += character.length;
     }
     return result;
 }
@@ -139,16 +132,9 @@ std::optional<NativeCore::ConjugatedForm> NativeCore::ConjugationResult::form(st
 }
 
 std::pair<std::string, std::string> NativeCore::splitItemKey(const Card& card) {
-    // One split at the first colon, empty pieces dropped: "kanji:日" → (kanji, 日); "a:b:c" → (a, b:c);
-    // "vocab::x" → (vocab, :x); ":x" and "x:" and "x" → (kind, whole key).
-    const std::string& key = card.itemKey;
-    std::size_t start = key.find_first_not_of(':');
-    if (start != std::string::npos) {
-        std::size_t colon = key.find(':', start);
-        if (colon != std::string::npos && colon + 1 < key.size())
-            return {key.substr(start, colon - start), key.substr(colon + 1)};
-    }
-    return {std::string(rawValue(card.kind)), key};
+    // A key that is no "<type>:<key>" (":x", "x:", "x") is the card's kind and the whole key.
+    if (auto parts = velmarin::splitItemKey(card.itemKey)) return {std::move(parts->type), std::move(parts->key)};
+    return {std::string(rawValue(card.kind)), card.itemKey};
 }
 
 float NativeCore::elapsedDays(const MemoryState& memory, WallTime now) {

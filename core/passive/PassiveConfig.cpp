@@ -4,30 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/JsonFields.h"
+
 namespace velmarin {
 
 namespace {
 
 using Json = nlohmann::json;
 
-struct WrongType {};
-
-// The stored value of `key`, absent for a missing key or null; WrongType for another JSON type.
-std::optional<bool> optionalBool(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    if (!it->is_boolean()) throw WrongType{};
-    return it->get<bool>();
-}
-
+// Only numbers written as integers: this program writes every field as one.
 std::optional<std::int64_t> optionalInt(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<std::int64_t>();
-    // An unsigned number fits only up to the signed maximum.
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-        return static_cast<std::int64_t>(it->get<std::uint64_t>());
-    throw WrongType{};
+    return json_fields::optionalInt64(object, key, json_fields::PointNumbers::refused);
 }
 
 }  // namespace
@@ -47,6 +34,7 @@ std::optional<PassiveConfig> PassiveConfig::fromJson(const Json& object) {
     if (!object.is_object()) return std::nullopt;
     try {
         PassiveConfig config;
+        using json_fields::optionalBool;
         config.enabled = optionalBool(object, "enabled").value_or(true);
         // Every key is read, so a wrongly typed legacy key fails the object even when unused.
         const auto seconds = optionalInt(object, "intervalSeconds");
@@ -66,7 +54,7 @@ std::optional<PassiveConfig> PassiveConfig::fromJson(const Json& object) {
         config.soundEnabled = optionalBool(object, "soundEnabled").value_or(false);
         config.dailyCap = optionalInt(object, "dailyCap").value_or(40);
         return config;
-    } catch (const WrongType&) {
+    } catch (const JsonDecodingError&) {
         return std::nullopt;
     }
 }

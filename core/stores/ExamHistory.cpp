@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "models/JsonCoder.h"
-#include "stores/StoreFile.h"
 #include "system/AppPaths.h"
 #include "system/Log.h"
 
@@ -14,7 +13,7 @@ constexpr const char* kCategory = "exam";
 }
 
 ExamHistory::ExamHistory(std::optional<std::filesystem::path> file)
-    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "exam_history.json") {}
+    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "exam_history.json", kCategory) {}
 
 void ExamHistory::load() {
     std::lock_guard lock(mutex_);
@@ -22,17 +21,14 @@ void ExamHistory::load() {
 }
 
 void ExamHistory::loadLocked() {
-    if (fileSettled_) return;
-    auto read = readStoreFile(file_, kCategory);
-    fileSettled_ = read.settled();
-    if (read.status != StoreFileRead::Status::parsed) return;
-    auto decoded = JsonCoder::review().decodeDocument<std::vector<ExamResult>>(read.document);
-    if (!decoded) {
-        fileSettled_ = setStoreFileAside(file_, kCategory, decoded.error().message);
-        return;
-    }
-    // Results added before the load finished later than anything in the file.
-    results_.insert(results_.end(), std::make_move_iterator(decoded->begin()), std::make_move_iterator(decoded->end()));
+    file_.load([this](const nlohmann::json& document) -> Expected<void> {
+        auto decoded = JsonCoder::review().decodeDocument<std::vector<ExamResult>>(document);
+        if (!decoded) return tl::unexpected(decoded.error());
+        // Results added before the load finished later than anything in the file.
+        results_.insert(results_.end(), std::make_move_iterator(decoded->begin()),
+                        std::make_move_iterator(decoded->end()));
+        return {};
+    });
 }
 
 void ExamHistory::add(ExamResult result) {
@@ -64,20 +60,16 @@ std::size_t ExamHistory::count() const {
 void ExamHistory::clear() {
     std::lock_guard lock(mutex_);
     results_.clear();
-    std::error_code error;
-    std::filesystem::remove(file_, error);
-    if (error) platform::Log::info(kCategory, "cannot delete " + file_.string() + ": " + error.message());
-    fileSettled_ = !error;
+    file_.remove();
 }
 
 void ExamHistory::persistLocked() {
-    if (!fileSettled_) return;  // the file is there but unreadable: keep it, hold the results in memory
     auto bytes = JsonCoder::review().encode(results_);
     if (!bytes) {
         platform::Log::error(kCategory, "cannot encode the history: " + bytes.error().message);
         return;
     }
-    writeStoreFile(file_, *bytes, kCategory);
+    file_.write(*bytes);  // kept in memory while the file is there but unread
 }
 
 }  // namespace velmarin

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "stores/ExamResult.h"
+#include "stores/StoreFileLoader.h"
 
 namespace velmarin {
 
@@ -37,18 +38,16 @@ public:
     // Empties the history and deletes the file (a missing file is fine).
     void clear();
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_.file(); }
 
 private:
     void loadLocked();
     void persistLocked();
 
-    // Constant after construction.
-    const std::filesystem::path file_;
     // Guarded by mutex_.
     mutable std::mutex mutex_;
+    StoreFileLoader file_;
     std::vector<ExamResult> results_;
-    bool fileSettled_ = false;
 };
 
 }  // namespace velmarin

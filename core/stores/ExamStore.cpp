@@ -3,17 +3,10 @@
 #include <cmath>
 #include <set>
 
-#include "runtime/MainActor.h"
+#include "models/CurrentTime.h"
 #include "system/Uuid.h"
 
 namespace velmarin {
-
-namespace {
-runtime::WallTime now() {
-    return runtime::MainActor::isInstalled() ? runtime::MainActor::clock().wallNow()
-                                             : runtime::SystemClock::shared().wallNow();
-}
-}  // namespace
 
 std::string_view ExamStore::rawValue(Mode mode) { return mode == Mode::practice ? "practice" : "exam"; }
 
@@ -23,7 +16,7 @@ std::optional<ExamStore::Mode> ExamStore::modeFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-ExamStore::ExamStore(std::string level) : startedAt_(now()), level_(std::move(level)) {}
+ExamStore::ExamStore(std::string level) : startedAt_(currentWallTime()), level_(std::move(level)) {}
 
 ExamStore::~ExamStore() = default;
 
@@ -57,7 +50,7 @@ void ExamStore::loadQuestions(std::vector<ExamQuestionDTO> questions) {
     questions_ = std::move(questions);
     answers_.assign(questions_.size(), std::nullopt);
     currentIndex_ = 0;
-    startedAt_ = now();
+    startedAt_ = currentWallTime();
     finishedAt_.reset();
     phase_ = Phase::of(Phase::Kind::taking);
 }
@@ -112,7 +105,7 @@ void ExamStore::goTo(std::int64_t index) {
 
 void ExamStore::submit() {
     if (!inPhase(Phase::Kind::taking)) return;
-    finishedAt_ = now();
+    finishedAt_ = currentWallTime();
     phase_ = Phase::of(Phase::Kind::finished);
     if (onFinish_) onFinish_(makeResult());
 }
@@ -177,7 +170,7 @@ bool ExamStore::isLast() const { return std::int64_t(questions_.size()) == curre
 bool ExamStore::canGoBack() const { return currentIndex_ > 0; }
 
 double ExamStore::elapsed() const {
-    return std::chrono::duration<double>(finishedAt_.value_or(now()) - startedAt_).count();
+    return std::chrono::duration<double>(finishedAt_.value_or(currentWallTime()) - startedAt_).count();
 }
 
 std::vector<ExamStore::TaskStats> ExamStore::perTaskStats() const {
@@ -209,7 +202,7 @@ ExamResult ExamStore::makeResult() const {
         if (result.perTask.count(key)) key += " (" + row.task + ")";
         result.perTask[key] = std::to_string(row.correct) + "/" + std::to_string(row.total);
     }
-    result.finishedAt = finishedAt_.value_or(now());
+    result.finishedAt = finishedAt_.value_or(currentWallTime());
     return result;
 }
 

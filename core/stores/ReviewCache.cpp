@@ -1,9 +1,6 @@
 #include "stores/ReviewCache.h"
 
-#include <system_error>
-
 #include "models/JsonCoder.h"
-#include "stores/StoreFile.h"
 #include "system/AppPaths.h"
 #include "system/Log.h"
 
@@ -14,38 +11,34 @@ constexpr const char* kCategory = "review-cache";
 }
 
 ReviewCache::ReviewCache(std::optional<std::filesystem::path> file)
-    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "review_cache.json") {}
+    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "review_cache.json", kCategory) {}
 
 void ReviewCache::ensureLoadedLocked() const {
-    if (fileSettled_) return;
-    StoreFileRead read = readStoreFile(file_, kCategory);
-    if (!read.settled()) return;  // logged; try again at the next operation
-    std::map<std::string, Card> loaded;
-    if (read.status == StoreFileRead::Status::parsed) {
-        if (!read.document.is_array()) {
-            setStoreFileAside(file_, kCategory, "not a JSON array of cards");
-        } else {
-            std::size_t dropped = 0;
-            for (const nlohmann::json& element : read.document) {
-                auto card = JsonCoder::review().decodeDocument<Card>(element);
-                if (!card) {
-                    ++dropped;
-                    platform::Log::error(kCategory, "dropped a cached card that does not decode: " + card.error().message);
-                    continue;
-                }
-                std::string key = card->itemKey;
-                loaded.insert_or_assign(std::move(key), std::move(*card));
+    const auto outcome = file_.load([this](const nlohmann::json& document) -> Expected<void> {
+        if (!document.is_array()) return fail("decoding", "not a JSON array of cards");
+        std::map<std::string, Card> loaded;
+        std::size_t dropped = 0;
+        for (const nlohmann::json& element : document) {
+            auto card = JsonCoder::review().decodeDocument<Card>(element);
+            if (!card) {
+                ++dropped;
+                platform::Log::error(kCategory, "dropped a cached card that does not decode: " + card.error().message);
+                continue;
             }
-            if (dropped > 0)
-                platform::Log::error(kCategory, std::to_string(dropped) + " of " + std::to_string(read.document.size()) +
-                                                    " cached cards dropped");
+            std::string key = card->itemKey;
+            loaded.insert_or_assign(std::move(key), std::move(*card));
         }
-    }
-    // Whatever happened before the file could be read is newer than the file.
-    cards_ = std::move(loaded);
-    fileSettled_ = true;
-    bool replayed = !unsettledChanges_.empty();
-    for (const Change& change : unsettledChanges_) applyLocked(change);
+        if (dropped > 0)
+            platform::Log::error(kCategory, std::to_string(dropped) + " of " + std::to_string(document.size()) +
+                                                " cached cards dropped");
+        // Whatever happened before the file could be read is newer than the file.
+        cards_ = std::move(loaded);
+        for (const Change& change : unsettledChanges_) applyLocked(change);
+        return {};
+    });
+    if (outcome == StoreFileLoader::Outcome::alreadyRead || !file_.isRead()) return;
+    // Without a file to take, the map already holds exactly those changes.
+    const bool replayed = !unsettledChanges_.empty();
     unsettledChanges_.clear();
     if (replayed) persistLocked();
 }
@@ -71,13 +64,14 @@ bool ReviewCache::applyLocked(const Change& change) const {
 void ReviewCache::commitLocked(const Change& change) {
     ensureLoadedLocked();
     if (!applyLocked(change)) return;
-    if (fileSettled_) persistLocked();
+    if (file_.isRead()) persistLocked();
     else unsettledChanges_.push_back(change);
 }
 
 void ReviewCache::persistLocked() const {
-    if (auto folder = platform::ensureFolder(file_.parent_path()); !folder) {
-        platform::Log::error(kCategory, "cannot create " + file_.parent_path().string() + ": " + folder.error().message);
+    const std::filesystem::path& file = file_.file();
+    if (auto folder = platform::ensureFolder(file.parent_path()); !folder) {
+        platform::Log::error(kCategory, "cannot create " + file.parent_path().string() + ": " + folder.error().message);
         return;
     }
     std::vector<Card> cards;
@@ -88,7 +82,7 @@ void ReviewCache::persistLocked() const {
         platform::Log::error(kCategory, "cannot encode the cache: " + bytes.error().message);
         return;
     }
-    writeStoreFile(file_, *bytes, kCategory);
+    file_.write(*bytes);
 }
 
 void ReviewCache::load() {
@@ -146,10 +140,7 @@ void ReviewCache::clear() {
     std::lock_guard lock(mutex_);
     cards_.clear();
     unsettledChanges_.clear();
-    fileSettled_ = true;
-    std::error_code error;
-    std::filesystem::remove(file_, error);
-    if (error) platform::Log::error(kCategory, "cannot delete " + file_.string() + ": " + error.message());
+    file_.remove();
 }
 
 }  // namespace velmarin

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "models/Card.h"
+#include "stores/StoreFileLoader.h"
 
 namespace velmarin {
 
@@ -47,7 +48,7 @@ public:
     // Empties the cache and deletes the file (writes no empty file).
     void clear();
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_.file(); }
 
 private:
     struct Change {
@@ -63,12 +64,10 @@ private:
     void commitLocked(const Change& change);
     void persistLocked() const;
 
-    // Constant after construction.
-    const std::filesystem::path file_;
     // Guarded by mutex_. Reads load the file too, hence mutable.
     mutable std::mutex mutex_;
+    mutable StoreFileLoader file_;
     mutable std::map<std::string, Card> cards_;
-    mutable bool fileSettled_ = false;
     // Changes made while the file could not be read, replayed over its cards once it can be.
     mutable std::vector<Change> unsettledChanges_;
 };

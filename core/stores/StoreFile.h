@@ -4,10 +4,10 @@
 // so that the store's next write cannot destroy what may still be recovered. A store that finds the
 // content parsed but wrong for it calls setStoreFileAside itself. Writing is atomic; a failure is logged
 // and leaves the old file.
-// The rule every store keeps with it: nothing is written before the file has been read (or found
-// missing, or moved aside), so an early write can never replace data the store has not loaded. A file
-// that exists but cannot be read and cannot be moved aside answers `unreadable`; the store then keeps
-// its changes in memory and tries the file again at its next write.
+// The rule every store keeps with it, through StoreFileLoader: nothing is written before the file has
+// been read (or found missing, or moved aside), so an early write can never replace data the store has
+// not loaded. A file that exists but cannot be read and cannot be moved aside answers `unreadable`; the
+// store then keeps its changes in memory and tries the file again at its next write.
 // Thread safety: pure functions over the file system; one owner per file.
 
 #include <filesystem>

@@ -1,8 +1,9 @@
 #include "stores/StreakStore.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+
+#include "models/JsonFields.h"
 
 namespace velmarin {
 
@@ -16,25 +17,25 @@ constexpr const char* kDailyPrefix = "velmarin_daily_cards_";
 
 std::string countKey(const std::string& day) { return kDailyPrefix + day; }
 
-// Any stored number, whole part; text, Booleans and the rest read as 0. A float beyond the 64-bit
-// range reads as 0 too rather than overflowing the conversion.
-std::int64_t numberAsInteger(const platform::DefaultsStore& defaults, const char* key) {
+// The stored value as an integer by `points`; none when it is missing or not such a number.
+std::optional<std::int64_t> storedInteger(const platform::DefaultsStore& defaults, const std::string& key,
+                                          json_fields::PointNumbers points) {
     auto stored = defaults.value(key);
-    if (!stored || !stored->is_number()) return 0;
-    if (stored->is_number_integer()) {
-        if (stored->is_number_unsigned() && stored->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return 0;
-        return stored->get<std::int64_t>();
+    if (!stored) return std::nullopt;
+    try {
+        return json_fields::asInt64(*stored, key, points);
+    } catch (const JsonDecodingError&) {
+        return std::nullopt;
     }
-    double number = std::trunc(stored->get<double>());
-    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return 0;
-    return static_cast<std::int64_t>(number);
 }
 
-std::optional<std::int64_t> integerOnly(const platform::DefaultsStore& defaults, const char* key) {
-    auto stored = defaults.value(key);
-    if (!stored || !stored->is_number_integer()) return std::nullopt;
-    if (stored->is_number_unsigned() && stored->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
-    return stored->get<std::int64_t>();
+// Any stored number, whole part; text, Booleans, the rest and a number beyond 64 bits read as 0.
+std::int64_t numberAsInteger(const platform::DefaultsStore& defaults, const std::string& key) {
+    return storedInteger(defaults, key, json_fields::PointNumbers::truncated).value_or(0);
+}
+
+std::optional<std::int64_t> integerOnly(const platform::DefaultsStore& defaults, const std::string& key) {
+    return storedInteger(defaults, key, json_fields::PointNumbers::refused);
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ StreakStore::StreakStore(std::shared_ptr<platform::DefaultsStore> defaults, runt
 }
 
 std::int64_t StreakStore::storedCount(const std::string& day) const {
-    return numberAsInteger(*defaults_, countKey(day).c_str());
+    return numberAsInteger(*defaults_, countKey(day));
 }
 
 void StreakStore::setDailyGoal(std::int64_t goal) {

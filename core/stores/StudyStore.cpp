@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "models/CurrentTime.h"
 #include "native/NativeCore.h"
 #include "runtime/MainActor.h"
 #include "system/Log.h"
@@ -68,10 +69,8 @@ std::optional<StudyStore::Mode> StudyStore::modeFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-runtime::WallTime StudyStore::wallNow() { return runtime::MainActor::clock().wallNow(); }
-
 StudyStore::StudyStore(RandomSource random)
-    : quizShownAt_(wallNow()), random_(random ? std::move(random) : systemRandom()) {}
+    : quizShownAt_(currentWallTime()), random_(random ? std::move(random) : systemRandom()) {}
 
 StudyStore::~StudyStore() { pendingGrade_.cancel(); }
 
@@ -96,7 +95,7 @@ void StudyStore::start(std::vector<Card> cards, Mode mode) {
     queue_ = std::move(cards);
     doneCount_ = 0;
     ratings_.clear();
-    startedAt_ = wallNow();
+    startedAt_ = currentWallTime();
     phase_ = Phase::reviewing(false);
     if (mode_ == Mode::quiz) dealQuiz();
 }
@@ -138,7 +137,7 @@ void StudyStore::pickQuizOption(std::int64_t index, runtime::WallTime now) {
         // The destructor cancels this timer, so `this` is alive; the serial ties it to its question.
         if (question != questionSerial_) return;
         pendingGrade_ = {};
-        rate(rating, wallNow());
+        rate(rating, currentWallTime());
     });
 }
 
@@ -176,7 +175,7 @@ void StudyStore::dealQuiz() {
     shuffle(options);
     quizOptions_ = std::move(options);
     quizPicked_.reset();
-    quizShownAt_ = wallNow();
+    quizShownAt_ = currentWallTime();
     ++questionSerial_;
 }
 
@@ -187,7 +186,7 @@ std::optional<std::string> StudyStore::quizAnswer() const {
 
 std::int64_t StudyStore::elapsedMinutes() const {
     if (!startedAt_) return 0;
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wallNow() - *startedAt_).count();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(currentWallTime() - *startedAt_).count();
     return seconds / 60;  // truncates toward zero
 }
 

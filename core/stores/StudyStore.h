@@ -114,7 +114,6 @@ private:
     void cancelPendingGrade();
     template <class T>
     void shuffle(std::vector<T>& items);
-    static runtime::WallTime wallNow();
 
     // Main actor only.
     Phase phase_ = Phase::idle();

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "models/JsonCoder.h"
-#include "stores/StoreFile.h"
 #include "system/AppPaths.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
@@ -45,8 +44,10 @@ void from_json(const nlohmann::json& json, FileLog& entry) {
 }  // namespace
 
 SyncStore::SyncStore(std::optional<std::filesystem::path> file, std::shared_ptr<platform::DefaultsStore> defaults)
-    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "pending_sync.json"),
-      defaults_(std::move(defaults)) {
+    : defaults_(std::move(defaults)),
+      // A queue cut short by a crash keeps every log that is still whole: each is a review to send.
+      file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "pending_sync.json", kCategory,
+            Salvage::arrayElements) {
     if (auto stored = defaults_->value(kLastSyncedAtKey); stored && stored->is_number())
         lastSyncedAt_ = platform::fromSecondsSince1970(stored->get<double>());
 }
@@ -57,31 +58,26 @@ void SyncStore::load() {
 }
 
 void SyncStore::loadLocked() {
-    if (fileSettled_) return;
-    // A queue cut short by a crash keeps every log that is still whole: each is a review to send.
-    auto read = readStoreFile(file_, kCategory, Salvage::arrayElements);
-    fileSettled_ = read.settled();
-    if (read.status != StoreFileRead::Status::parsed && read.status != StoreFileRead::Status::recovered) return;
-    if (!read.document.is_array()) {
-        fileSettled_ = setStoreFileAside(file_, kCategory, "not a JSON array");
-        return;
-    }
-    std::vector<SyncReviewLog> stored;
-    for (const auto& element : read.document) {
-        auto decoded = JsonCoder::review().decodeDocument<FileLog>(element);
-        if (!decoded) {
-            platform::Log::error(kCategory, "skipping an unreadable review log: " + decoded.error().message);
-            continue;
+    const auto outcome = file_.load([this](const nlohmann::json& document) -> Expected<void> {
+        if (!document.is_array()) return fail("decoding", "not a JSON array");
+        std::vector<SyncReviewLog> stored;
+        for (const auto& element : document) {
+            auto decoded = JsonCoder::review().decodeDocument<FileLog>(element);
+            if (!decoded) {
+                platform::Log::error(kCategory, "skipping an unreadable review log: " + decoded.error().message);
+                continue;
+            }
+            stored.push_back(std::move(decoded->log));
         }
-        stored.push_back(std::move(decoded->log));
-    }
-    // Logs enqueued before the load are newer than the file's: they follow them.
-    std::set<std::string> storedIds;
-    for (const auto& log : stored) storedIds.insert(log.id);
-    for (auto& log : pending_)
-        if (!storedIds.count(log.id)) stored.push_back(std::move(log));
-    pending_ = std::move(stored);
-    if (read.status == StoreFileRead::Status::recovered) persistLocked();  // the damaged file is aside
+        // Logs enqueued before the load are newer than the file's: they follow them.
+        std::set<std::string> storedIds;
+        for (const auto& log : stored) storedIds.insert(log.id);
+        for (auto& log : pending_)
+            if (!storedIds.count(log.id)) stored.push_back(std::move(log));
+        pending_ = std::move(stored);
+        return {};
+    });
+    if (outcome == StoreFileLoader::Outcome::recovered) persistLocked();  // the damaged file is aside
 }
 
 bool SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at,
@@ -100,10 +96,10 @@ bool SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::Wall
 // wrote (it holds every pending log but the new one); anything else is written whole. A crash in the
 // middle leaves an array cut short, which the next load recovers all but this log of.
 bool SyncStore::appendLocked(const SyncReviewLog& log) {
-    if (!fileSettled_ || !fileBytes_) return false;
+    if (!file_.isRead() || !fileBytes_) return false;
     auto element = JsonCoder::review().encode(FileLog{log});
     if (!element) return false;
-    const int fd = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(file_.file().c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     const std::string bytes = (pending_.size() == 1 ? "" : ",") + *element + "]";
     struct stat info {};
@@ -169,7 +165,7 @@ APIResult<std::int64_t> SyncStore::push(const VelmarinAPI& api, const std::strin
 void SyncStore::persistLocked() {
     // Until a whole write succeeds, what the file holds is unknown: appends wait for the next one.
     fileBytes_.reset();
-    if (!fileSettled_) return;  // the file is there but unreadable: keep it, hold the logs in memory
+    if (!file_.isRead()) return;  // the file is there but unread: keep it, hold the logs in memory
     std::vector<FileLog> logs;
     logs.reserve(pending_.size());
     for (const auto& log : pending_) logs.push_back({log});
@@ -178,7 +174,7 @@ void SyncStore::persistLocked() {
         platform::Log::error(kCategory, "cannot encode the queue: " + bytes.error().message);
         return;
     }
-    if (writeStoreFile(file_, *bytes, kCategory)) fileBytes_ = bytes->size();
+    if (file_.write(*bytes)) fileBytes_ = bytes->size();
 }
 
 }  // namespace velmarin

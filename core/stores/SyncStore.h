@@ -28,6 +28,7 @@
 
 #include "api/VelmarinAPI.h"
 #include "models/Rating.h"
+#include "stores/StoreFileLoader.h"
 #include "system/DefaultsStore.h"
 
 namespace velmarin {
@@ -60,7 +61,7 @@ public:
                                  const std::optional<std::string>& deviceType, const ApplyCards& apply,
                                  const ApplyDeleted& applyDeleted);
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_.file(); }
 
 private:
     void loadLocked();
@@ -68,13 +69,12 @@ private:
     bool appendLocked(const SyncReviewLog& log);
 
     // Constant after construction.
-    const std::filesystem::path file_;
     const std::shared_ptr<platform::DefaultsStore> defaults_;
     // Guarded by mutex_.
     mutable std::mutex mutex_;
+    StoreFileLoader file_;
     std::vector<SyncReviewLog> pending_;
     std::optional<runtime::WallTime> lastSyncedAt_;
-    bool fileSettled_ = false;
     std::optional<std::uintmax_t> fileBytes_;  // the file's size as this store last wrote it
 };
 

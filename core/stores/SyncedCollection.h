@@ -12,8 +12,9 @@
 // Removals live beside the list in "<file stem>.sync.json": {"removed": [{"key", "at" (ISO 8601,
 // whole seconds)}]}; the list's own file keeps its format. Without that file the merge only adds.
 //
-// File rules: read once, at construction; an element that does not decode is skipped (logged) and
-// loses only itself; a file that is not a JSON array is moved aside, never overwritten.
+// File rules (StoreFileLoader): read once, at construction; an element that does not decode is skipped
+// (logged) and loses only itself; a file that is not a JSON array is moved aside, never overwritten. A
+// file that could not be read then is tried again at each save, and what it holds joins the list.
 //
 // Traits (complete wherever the member bodies are instantiated, i.e. in the store's own source):
 //   kCategory, kElementName                       log category, what a list element is called
@@ -41,7 +42,7 @@
 #include "models/CurrentTime.h"
 #include "runtime/Task.h"
 #include "stores/PullPushLoop.h"
-#include "stores/StoreFile.h"
+#include "stores/StoreFileLoader.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
 
@@ -69,7 +70,7 @@ public:
     void setOnSaved(OnSaved onSaved) { onSaved_ = std::move(onSaved); }
     const OnSaved& onSaved() const { return onSaved_; }
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_.file(); }
     bool isSyncing() const { return loop_.syncing(); }
     bool isDirty() const { return loop_.dirty(); }
 
@@ -80,14 +81,12 @@ private:
     void saveSyncState();
     runtime::Task<bool> syncPass(PullPushLoop::Alive alive);
 
-    const std::filesystem::path file_;
-    const std::filesystem::path syncFile_;
+    StoreFileLoader file_;
+    StoreFileLoader syncFile_;
     std::vector<Record> records_;
     std::map<std::string, runtime::WallTime> removed_;
     std::shared_ptr<const VelmarinAPI> api_;
     std::optional<std::string> userId_;
-    bool fileSettled_ = false;
-    bool syncFileSettled_ = false;
     OnSaved onSaved_;
     PullPushLoop loop_;
 };
@@ -96,8 +95,8 @@ private:
 
 template <class Record, class Traits>
 SyncedCollection<Record, Traits>::SyncedCollection(std::filesystem::path file)
-    : file_(std::move(file)),
-      syncFile_(std::filesystem::path(file_).replace_extension(".sync.json")),
+    : file_(file, Traits::kCategory),
+      syncFile_(std::filesystem::path(file).replace_extension(".sync.json"), Traits::kCategory),
       loop_([this] { return api_ && userId_; }, [this](PullPushLoop::Alive alive) { return syncPass(alive); }) {
     load();
     loadSyncState();
@@ -105,72 +104,68 @@ SyncedCollection<Record, Traits>::SyncedCollection(std::filesystem::path file)
 
 template <class Record, class Traits>
 void SyncedCollection<Record, Traits>::load() {
-    auto read = readStoreFile(file_, Traits::kCategory);
-    fileSettled_ = read.settled();
-    if (read.status != StoreFileRead::Status::parsed) return;
-    if (!read.document.is_array()) {
-        fileSettled_ = setStoreFileAside(file_, Traits::kCategory, "not a JSON array");
-        return;
-    }
-    const Json document = read.document;  // the wire readers work on ordered JSON
-    for (std::size_t i = 0; i < document.size(); ++i) {
-        const std::string where = std::string("skipping ") + Traits::kElementName + " [" + std::to_string(i) + "]: ";
-        try {
-            records_.push_back(Traits::fromFile(document[i]));
-        } catch (const wire::DecodeError& error) {
-            platform::Log::error(Traits::kCategory, where + error.path() + " " + wire::problemText(error));
-        } catch (const nlohmann::json::exception& error) {
-            platform::Log::error(Traits::kCategory, where + error.what());
+    file_.load([this](const nlohmann::json& read) -> Expected<void> {
+        if (!read.is_array()) return fail("decoding", "not a JSON array");
+        const Json document = read;  // the wire readers work on ordered JSON
+        std::set<std::string> held;
+        for (const auto& record : records_) held.insert(Traits::key(record));
+        for (std::size_t i = 0; i < document.size(); ++i) {
+            const std::string where = std::string("skipping ") + Traits::kElementName + " [" + std::to_string(i) + "]: ";
+            try {
+                Record record = Traits::fromFile(document[i]);
+                // Records kept or removed before the file could be read are newer than the file's.
+                const std::string key = Traits::key(record);
+                if (!held.count(key) && !removed_.count(key)) records_.push_back(std::move(record));
+            } catch (const wire::DecodeError& error) {
+                platform::Log::error(Traits::kCategory, where + error.path() + " " + wire::problemText(error));
+            } catch (const nlohmann::json::exception& error) {
+                platform::Log::error(Traits::kCategory, where + error.what());
+            }
         }
-    }
+        return {};
+    });
 }
 
 template <class Record, class Traits>
 void SyncedCollection<Record, Traits>::loadSyncState() {
-    auto read = readStoreFile(syncFile_, Traits::kCategory);
-    syncFileSettled_ = read.settled();
-    if (read.status != StoreFileRead::Status::parsed) return;
-    const nlohmann::json& document = read.document;
-    try {
-        for (const auto& removal : document.at("removed")) {
-            auto at = platform::parseIso8601(removal.at("at").get<std::string>(), platform::Fraction::without);
-            if (!at) throw std::invalid_argument("removal without a date");
-            removed_[removal.at("key").get<std::string>()] = *at;
+    // Failing it only makes the merge add-only again; the file is kept aside for a look.
+    syncFile_.load([this](const nlohmann::json& document) -> Expected<void> {
+        std::map<std::string, runtime::WallTime> stored;
+        try {
+            for (const auto& removal : document.at("removed")) {
+                auto at = platform::parseIso8601(removal.at("at").get<std::string>(), platform::Fraction::without);
+                if (!at) return fail("decoding", "removal without a date");
+                stored[removal.at("key").get<std::string>()] = *at;
+            }
+        } catch (const nlohmann::json::exception& error) {
+            return fail("decoding", error.what());
         }
-    } catch (const std::exception& error) {
-        // Forgetting it only makes the merge add-only again; keep the file for a look.
-        removed_.clear();
-        syncFileSettled_ = setStoreFileAside(syncFile_, Traits::kCategory, error.what());
-    }
+        // Removals made before the file could be read are newer than the file's.
+        for (auto& [key, at] : stored) removed_.try_emplace(key, at);
+        return {};
+    });
 }
 
 template <class Record, class Traits>
 void SyncedCollection<Record, Traits>::save() {
+    load();  // a file that could not be read at construction is tried again before it is written over
     Json array = Json::array();
     for (const auto& record : records_) array.push_back(Traits::toFile(record));
-    if (!fileSettled_) {
-        // The file was there but could not be read or moved aside: try once more before writing over it.
-        auto read = readStoreFile(file_, Traits::kCategory);
-        fileSettled_ = read.status == StoreFileRead::Status::missing || read.status == StoreFileRead::Status::setAside;
-    }
-    if (fileSettled_) writeStoreFile(file_, array.dump(), Traits::kCategory);
+    file_.write(array.dump());
     saveSyncState();
     if (onSaved_) onSaved_(records_);
 }
 
 template <class Record, class Traits>
 void SyncedCollection<Record, Traits>::saveSyncState() {
-    if (!syncFileSettled_) {
-        auto read = readStoreFile(syncFile_, Traits::kCategory);
-        syncFileSettled_ = read.status == StoreFileRead::Status::missing || read.status == StoreFileRead::Status::setAside;
-        if (!syncFileSettled_) return;
-    }
-    if (removed_.empty() && !std::filesystem::exists(syncFile_)) return;
+    loadSyncState();
+    if (!syncFile_.isRead()) return;
+    if (removed_.empty() && !std::filesystem::exists(syncFile_.file())) return;
     nlohmann::ordered_json removed = nlohmann::ordered_json::array();
     for (const auto& [key, at] : removed_)
         removed.push_back({{"key", key}, {"at", platform::formatIso8601(at, platform::Fraction::without)}});
     nlohmann::ordered_json document{{"removed", std::move(removed)}};
-    writeStoreFile(syncFile_, document.dump(), Traits::kCategory);
+    syncFile_.write(document.dump());
 }
 
 template <class Record, class Traits>

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "corpus/Utf8.h"
+#include "system/Utf8.h"
 
 namespace velmarin::native {
 
@@ -113,7 +113,7 @@ Expected<std::string_view> Statement::text_view(int column) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
     const std::string_view value(bytes, size_t(sqlite3_value_bytes(cell)));
     // Answers are JSON, which carries only UTF-8: bytes written by another program must not pass.
-    if (!is_valid_utf8(value)) {
+    if (!platform::isValidUtf8(value)) {
         const char* name = sqlite3_column_name(statement_, column);
         return tl::unexpected(Error{"sqlite", std::string("Invalid UTF-8 text at index: ") + std::to_string(column) +
                                                   ", name: " + (name ? name : "?")});

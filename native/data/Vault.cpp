@@ -13,6 +13,7 @@
 #include "corpus/Utf8.h"
 #include "data/Schema.h"
 #include "system/Log.h"
+#include "system/OwnerOnlyFile.h"
 
 namespace velmarin::native {
 namespace {
@@ -213,6 +214,12 @@ Expected<Vault> Vault::open(const std::string& path) {
     if (!uri && !parent.empty()) {
         std::error_code ignored;  // opening reports the real failure if the folder is missing
         std::filesystem::create_directories(parent, ignored);
+    }
+    // SQLite would create the file with the umask's mode (often readable by everyone); the learner's
+    // study data is theirs alone. A mode that cannot be set is logged, not fatal: the vault still opens.
+    if (!uri && path != ":memory:" && !path.empty()) {
+        if (auto owned = platform::prepareOwnerOnlyFile(path); !owned)
+            platform::Log::error("vault", owned.error().message);
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw,

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "system/Utf8.h"
+
 namespace velmarin::native {
 namespace {
 
@@ -33,32 +35,13 @@ InvalidUtf8 incomplete(unsigned char last_byte) {
 }
 
 // The byte count of the character that starts with `bytes[at]` (not ASCII); throws at the first
-// byte that cannot continue it: no overlong forms, no surrogates, nothing past U+10FFFF.
-size_t character_length(const unsigned char* bytes, size_t at, size_t size) {
-    const unsigned char lead = bytes[at];
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        throw invalid_byte(at, lead);
-    }
-    for (size_t k = 1; k < length; ++k) {
-        if (at + k >= size) throw incomplete(bytes[size - 1]);
-        const unsigned char next = bytes[at + k];
-        if (next < low || next > high) throw invalid_byte(at + k, next);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return length;
+// byte that cannot continue it, in the decoder's words.
+size_t character_length(std::string_view text, size_t at) {
+    const platform::Utf8Sequence sequence = platform::readUtf8(text, at);
+    if (sequence.wellFormed()) return sequence.length;
+    const size_t broken = at + sequence.brokenAt;
+    if (broken >= text.size()) throw incomplete(static_cast<unsigned char>(text.back()));
+    throw invalid_byte(broken, static_cast<unsigned char>(text[broken]));
 }
 
 }  // namespace
@@ -111,7 +94,7 @@ JsonWriter& JsonWriter::string(std::string_view text) {
                 at += 3;
                 continue;
             }
-            at += character_length(bytes, at, size);
+            at += character_length(text, at);
             continue;
         }
         if (byte >= 0x20 && byte != '"' && byte != '\\') {

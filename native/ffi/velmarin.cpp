@@ -22,6 +22,7 @@
 #include "ffi/SyncedStateJson.h"
 #include "ffi/VaultHandle.h"
 #include "scheduler/Fsrs.h"
+#include "system/Utf8.h"
 
 namespace velmarin::native {
 namespace {
@@ -36,7 +37,7 @@ constexpr const char* kDefaultLevel = "N5";
 std::optional<std::string> text_argument(const char* pointer) {
     if (!pointer) return {};
     std::string_view text{pointer};
-    if (!is_valid_utf8(text)) return {};
+    if (!platform::isValidUtf8(text)) return {};
     return std::string(text);
 }
 

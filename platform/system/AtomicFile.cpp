@@ -38,6 +38,8 @@ Expected<void> writeFileAtomically(const fs::path& target, std::string_view byte
     if (auto made = ensureFolder(folder); !made) return tl::unexpected(made.error());
 
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // mkstemp creates the file 0600 and it keeps that mode through the rename: these files hold settings,
+    // queued reviews and study data, which are the owner's alone.
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) return ioError("cannot create a temporary file for", target);
 
@@ -47,7 +49,6 @@ Expected<void> writeFileAtomically(const fs::path& target, std::string_view byte
         ::unlink(temporary.c_str());
         return error;
     }
-    ::fchmod(fd, 0644);
     ::close(fd);
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         auto error = ioError("cannot replace", target);

@@ -2,6 +2,7 @@
 // AtomicFile: whole-file writes that readers see either before or after, never half done: the bytes go
 // to a uniquely named temporary file in the same folder, are flushed to disk, and renamed over the
 // target; the folder is synced so the rename survives a crash. The folder is created when missing.
+// The file is readable and writable by its owner only (0600), whatever the umask.
 // readFile answers "missing" when there is no file, "io" when it cannot be read.
 // moveAside renames an unreadable file to "<name>.corrupt-<seconds>" so a later write cannot destroy it.
 // Thread safety: any thread; two writers of one file need a FileLock (or one owner) to agree on order.

@@ -115,6 +115,14 @@ DateComponents Calendar::components(WallTime time) const {
             .second = int(clock.seconds().count())};
 }
 
+std::optional<WallTime> Calendar::date(const DateComponents& parts) const {
+    if (!parts.date.ok()) return std::nullopt;
+    const auto day = date::local_days{date::year{int(parts.date.year())} / unsigned(parts.date.month()) / unsigned(parts.date.day())};
+    const date::local_seconds local = day + hours(parts.hour) + minutes(parts.minute) + seconds(parts.second);
+    const date::local_info info = zone_->get_info(local);
+    return wallFromSeconds(sys_seconds{local.time_since_epoch()} - info.first.offset);
+}
+
 sys_days Calendar::localDay(WallTime time) const {
     const auto local = zone_->to_local(floor<seconds>(time));
     return sys_days{std::chrono::days{floor<date::days>(local).time_since_epoch().count()}};

@@ -52,6 +52,9 @@ public:
     std::optional<WallTime> addingDays(std::int64_t days, WallTime time) const;
     bool isSameDay(WallTime a, WallTime b) const;
     DateComponents components(WallTime time) const;
+    // The moment of local components (an invalid date gives none); a local time that a clock change
+    // skips moves forward by the gap, a repeated one takes its first occurrence, as in addingDays.
+    std::optional<WallTime> date(const DateComponents& components) const;
     // The local date of `time` as a day count, for day differences.
     std::chrono::sys_days localDay(WallTime time) const;
 

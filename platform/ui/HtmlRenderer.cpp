@@ -314,7 +314,9 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         case Kind::toggle:
             e.tag = "label";
             e.cls = "tg";
-            inner.html = "<span class=\"t\">" + escape(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escape(n.key) + "\"" +
+            // A toggle labelled with a symbol draws it before its title, as a label does.
+            if (!n.symbol.empty()) inner.html = "<span class=\"ic\">" + (symbolSvg_ ? symbolSvg_(n.symbol) : std::string()) + "</span>";
+            inner.html += "<span class=\"t\">" + escape(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escape(n.key) + "\"" +
                          (n.flag && n.flag.get() ? " checked" : "") + (enabled ? "" : " disabled") + ">";
             break;
         case Kind::picker: {

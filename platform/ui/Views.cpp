@@ -137,6 +137,13 @@ View Toggle(std::string title, Binding<bool> isOn) {
     node->flag = std::move(isOn);
     return View(node);
 }
+View Toggle(std::string title, std::string systemImage, Binding<bool> isOn) {
+    auto node = make(Kind::toggle);
+    node->text = std::move(title);
+    node->symbol = std::move(systemImage);
+    node->flag = std::move(isOn);
+    return View(node);
+}
 View Stepper(std::string label, Binding<double> value, double minimum, double maximum, double step) {
     auto node = make(Kind::stepper);
     node->text = std::move(label);

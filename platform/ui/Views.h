@@ -73,6 +73,7 @@ View AsyncImage(std::string url, std::function<View(ImagePhase)> content);
 View Button(std::string title, std::function<void()> action, ButtonRole role = ButtonRole::none);
 View Button(View label, std::function<void()> action, ButtonRole role = ButtonRole::none);
 View Toggle(std::string title, Binding<bool> isOn);
+View Toggle(std::string title, std::string systemImage, Binding<bool> isOn);  // labelled as Label(title, systemImage)
 View Stepper(std::string label, Binding<double> value, double minimum, double maximum, double step = 1);
 View TextField(std::string placeholder, Binding<std::string> text);
 // A field that grows to several lines (line breaks are part of the text), the vertical-axis field.

@@ -1,5 +1,6 @@
 // Browser tests of the study section in headless Chromium, against the local study server: sign in,
-// start a flashcard session on N5, turn the card with space, rate by the digit keys and by a mouse
+// turn the verb 食べる (its picture, pitch graph, conjugations and markdown mnemonic), save and unsave a
+// card, ask for its explanation (and again with the server stopped), start a flashcard session on N5, turn the card with space, rate by the digit keys and by a mouse
 // drag, reach the summary and go back to the deck picker; then a quiz answered by digit. Screenshots
 // of the picker, the front, the back and the summary in light and dark (--screenshots DIR). Measures
 // the round trip of a rating key press: keydown → the next card's expression in the DOM.
@@ -32,7 +33,8 @@ let server, app, context;
 const report = {};
 try {
   server = await startProgram(serverPath, ['--port', '0', '--data', data], env, /port (\d+)/);
-  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  const port = server.match[1];
+  const apiBase = `http://127.0.0.1:${port}/api/v1`;
   app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
   const url = app.match[1];
 
@@ -78,6 +80,120 @@ try {
     assert(await page.getByText('Thẻ đến hạn được ưu tiên theo FSRS — sắp quên nhất lên đầu.').count() === 1, 'the caption');
     await waitText('status-text', 'Sẵn sàng ôn tập');
     await shot('picker');
+  });
+
+  // The verb 食べる of the sample deck has a picture, a markdown mnemonic and verb tags. The cards before
+  // it are rated "Dễ" to reach it; the session is closed afterwards.
+  const back = (id) => page.locator(`[data-testid="card-back-face"] [data-testid="${id}"]`);
+  await check('signing in again binds the account\'s explanations and saved items', async () => {
+    // A registration binds no services until the next sign-in.
+    const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
+    if (await tab('Cài đặt').count()) await tab('Cài đặt').click();
+    else { await tab('Thêm').click(); await page.locator('.more-row', { hasText: 'Cài đặt' }).click(); }
+    await byId('sign-out').click();
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await byId('auth-email').fill('minh@velmarin.app');
+    await byId('auth-password').fill('matkhau-123');
+    await byId('auth-submit').click();
+    await tab('Ôn tập').waitFor({ timeout: 8000 });
+    await tab('Ôn tập').click();
+    await byId('study-start').waitFor({ timeout: 5000 });
+  });
+
+  await check('"Lưu" saves the card and "Đã lưu" unsaves it', async () => {
+    await byId('study-start').click();
+    await byId('study-card').waitFor({ timeout: 8000 });
+    await page.keyboard.press('Space');
+    await byId('rating-1').waitFor({ timeout: 3000 });
+    await page.waitForTimeout(800);  // the turn
+    const label = async () => (await back('card-save').textContent()).trim();
+    const waitLabel = async (want) => {
+      for (let i = 0; i < 30 && (await label()) !== want; ++i) await page.waitForTimeout(100);
+      assert(await label() === want, `the label reads "${await label()}", not "${want}"`);
+    };
+    await waitLabel('Lưu');
+    await back('card-save').click();
+    await waitLabel('Đã lưu');
+    await back('card-save').click();
+    await waitLabel('Lưu');
+  });
+
+  await check('"Giải thích AI" shows the server\'s explanation, again from the cache; without the server, why not', async () => {
+    await back('card-explain-ai').click();
+    await byId('explain-text').waitFor({ timeout: 5000 });
+    await page.waitForFunction(() => !document.querySelector('[data-testid="explain-progress"]') &&
+                                     document.querySelector('[data-testid="explain-text"]').textContent.trim().length > 0,
+                               null, { timeout: 8000 });
+    assert(await page.getByText('Giải thích AI', { exact: true }).count() >= 1, 'the title');
+    await shot('explain');
+    const explanation = (await byId('explain-text').textContent()).trim();
+    await byId('explain-close').click();
+    await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
+
+    // An explanation once read comes from the cache without the server; the next card's needs it.
+    server.child.kill('SIGTERM');
+    await new Promise((resolve) => server.child.once('exit', resolve));
+    await back('card-explain-ai').click();
+    await page.waitForFunction((want) => {
+      const e = document.querySelector('[data-testid="explain-text"]');
+      return e && e.textContent.trim() === want;
+    }, explanation, { timeout: 5000 });
+    await byId('explain-close').click();
+    await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
+    const explained = await expression();
+    await page.keyboard.press('4');
+    await page.waitForFunction((old) => {
+      const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
+      return e && e.textContent !== old;
+    }, explained, { timeout: 3000 });
+    await page.keyboard.press('Space');
+    await byId('rating-4').waitFor({ timeout: 3000 });
+    await page.waitForTimeout(800);  // the turn
+    await back('card-explain-ai').click();
+    await page.getByText('Không kết nối được server — kiểm tra mạng').waitFor({ timeout: 8000 });
+    await shot('explain-offline');
+    await byId('explain-close').click();
+    await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
+    server = await startProgram(serverPath, ['--port', port, '--data', data], env, /port (\d+)/);
+    await page.keyboard.press('4');
+  });
+
+  await check('a turned verb card: picture, pitch graph, conjugations, styled mnemonic', async () => {
+    await page.waitForTimeout(400);
+    for (let guard = 0; guard < 60 && (await expression()) !== '食べる'; ++guard) {
+      const before = await expression();
+      await page.keyboard.press('Space');
+      await byId('rating-4').waitFor({ timeout: 3000 });
+      await page.keyboard.press('4');
+      await page.waitForFunction((old) => {
+        const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
+        return e && e.textContent !== old;
+      }, before, { timeout: 3000 });
+    }
+    assert(await expression() === '食べる', 'reached 食べる');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid="card-back-face"]')).opacity === '1');
+    await page.waitForTimeout(500);
+    await back('card-conjugation').waitFor({ timeout: 3000 });
+    const grid = await back('card-conjugation').textContent();
+    for (const form of ['食べます', 'ます', '食べろ', '命令', 'ichidan']) assert(grid.includes(form), `the grid shows ${form}`);
+    assert(await back('card-pitch').locator('svg path').count() >= 4, 'the pitch line and dots');
+    assert((await back('card-pitch').textContent()).includes('Cao giữa (Nakadaka) [2]'), 'the pitch label');
+    const bold = await back('card-mnemonic').evaluate((element) =>
+      [...element.querySelectorAll('span')].some((s) => s.textContent === '食' && getComputedStyle(s).fontWeight === '700'));
+    assert(bold, 'the mnemonic\'s bold text');
+    await page.waitForFunction(() => {
+      const img = document.querySelector('[data-testid="card-back-face"] [data-testid="card-picture"] img:not([hidden])');
+      return img && img.complete && img.naturalWidth > 0;
+    }, null, { timeout: 5000 });
+    await page.waitForTimeout(500);
+    await shot('back-verb');
+    const band = await back('card-picture').boundingBox();
+    assert(band && Math.round(band.height) === 84, `the picture band is 84 high (${JSON.stringify(band)})`);
+    await back('card-conjugation').scrollIntoViewIfNeeded();
+    await shot('back-verb-scrolled');
+    await byId('study-close').click();
+    await byId('study-start').waitFor({ timeout: 3000 });
   });
 
   await check('"Bắt đầu ôn tập" on N5 loads the deck and shows the first card front up', async () => {

@@ -1,11 +1,11 @@
 #include "Accounts.h"
 
-#include <array>
+#include <optional>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sqlite3.h>
 
-#include "system/AtomicFile.h"
+#include "Passwords.h"
+#include "data/Sqlite.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
 
@@ -13,31 +13,7 @@ namespace velmarin::studyserver {
 
 namespace {
 
-constexpr int kIterations = 20000;
-
-std::string hex(const unsigned char* bytes, std::size_t count) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0x0F];
-    }
-    return out;
-}
-
-std::string hashPassword(const std::string& password, const std::string& salt) {
-    std::array<unsigned char, 32> digest{};
-    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                      reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), kIterations,
-                      EVP_sha256(), static_cast<int>(digest.size()), digest.data());
-    return hex(digest.data(), digest.size());
-}
-
-std::string newSalt() {
-    std::array<unsigned char, 16> bytes{};
-    RAND_bytes(bytes.data(), static_cast<int>(bytes.size()));
-    return hex(bytes.data(), bytes.size());
-}
+using native::Statement;
 
 // A required string of the request, or nullopt when missing or not a string.
 std::optional<std::string> text(const Json& body, const char* key) {
@@ -55,45 +31,120 @@ bool hasControlBytes(const std::string& text) {
 }
 
 const char* kBadEmail = "Email không hợp lệ";
+const char* kWrongPassword = "Sai email hoặc mật khẩu";
 
 std::string stamp(runtime::WallTime now) { return platform::formatIso8601(now, platform::Fraction::without); }
 
-}  // namespace
+// One row of the users table.
+struct User {
+    std::int64_t id = 0;
+    std::string email, name, targetLevel, provider;
+    std::optional<std::string> avatarUrl, createdAt, lastLogin, themePref;
+    std::optional<PasswordHash> password;
+};
 
-Json publicUser(const Json& user) {
-    Json out = {{"id", user.at("id")},
-                {"email", user.at("email")},
-                {"name", user.at("name")},
-                {"target_level", user.at("target_level")},
-                {"provider", user.at("provider")}};
-    for (const char* key : {"avatar_url", "created_at", "last_login", "theme_pref"})
-        if (user.contains(key) && !user[key].is_null()) out[key] = user[key];
+constexpr const char* kUserColumns =
+    "id, email, name, target_level, provider, avatar_url, created_at, last_login, theme_pref, password_salt, "
+    "password_hash, password_rounds";
+
+Expected<User> readUser(const Statement& row) {
+    User user;
+    auto id = row.integer(0);
+    if (!id) return tl::unexpected(id.error());
+    user.id = *id;
+    const std::pair<int, std::string*> required[] = {{1, &user.email}, {2, &user.name}, {3, &user.targetLevel}, {4, &user.provider}};
+    for (auto [column, field] : required) {
+        auto value = row.text(column);
+        if (!value) return tl::unexpected(value.error());
+        *field = std::move(*value);
+    }
+    const std::pair<int, std::optional<std::string>*> optional[] = {
+        {5, &user.avatarUrl}, {6, &user.createdAt}, {7, &user.lastLogin}, {8, &user.themePref}};
+    for (auto [column, field] : optional) {
+        auto value = row.optional_text(column);
+        if (!value) return tl::unexpected(value.error());
+        *field = std::move(*value);
+    }
+    auto salt = row.optional_text(9);
+    if (!salt) return tl::unexpected(salt.error());
+    auto hash = row.optional_text(10);
+    if (!hash) return tl::unexpected(hash.error());
+    auto rounds = row.optional_integer(11);
+    if (!rounds) return tl::unexpected(rounds.error());
+    if (*hash) user.password = PasswordHash{salt->value_or(""), **hash, rounds->value_or(kLegacyPasswordRounds)};
+    return user;
+}
+
+Expected<std::optional<User>> findUser(sqlite3* db, const std::string& email) {
+    auto query = Statement::prepare(db, std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?1");
+    if (!query) return tl::unexpected(query.error());
+    query->bind(1, email);
+    auto row = query->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<User>{};
+    return readUser(*query).map([](User user) { return std::optional<User>(std::move(user)); });
+}
+
+// The user record as the client reads it (no hash, no devices).
+Json publicUser(const User& user) {
+    Json out = {{"id", user.id},
+                {"email", user.email},
+                {"name", user.name},
+                {"target_level", user.targetLevel},
+                {"provider", user.provider}};
+    if (user.avatarUrl) out["avatar_url"] = *user.avatarUrl;
+    if (user.createdAt) out["created_at"] = *user.createdAt;
+    if (user.lastLogin) out["last_login"] = *user.lastLogin;
+    if (user.themePref) out["theme_pref"] = *user.themePref;
     return out;
 }
 
-Accounts::Accounts(std::filesystem::path file) : file_(std::move(file)) {
-    state_ = {{"next_id", 1}, {"users", Json::array()}};
-    auto text = platform::readFile(file_);
-    if (!text) return;  // no accounts yet
-    Json loaded = Json::parse(*text, nullptr, false);
-    if (loaded.is_object() && loaded.contains("users") && loaded["users"].is_array()) {
-        state_ = std::move(loaded);
+// Inserts a new account; answers false when the e-mail has one already. Sets user.id.
+Expected<bool> insertUser(sqlite3* db, User& user) {
+    auto insert = Statement::prepare(db,
+                                     "INSERT OR IGNORE INTO users (email, name, target_level, provider, avatar_url, "
+                                     "created_at, password_salt, password_hash, password_rounds) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    if (!insert) return tl::unexpected(insert.error());
+    insert->bind(1, user.email).bind(2, user.name).bind(3, user.targetLevel).bind(4, user.provider);
+    insert->bind(5, user.avatarUrl).bind(6, user.createdAt);
+    if (user.password) {
+        insert->bind(7, user.password->salt).bind(8, user.password->hash).bind(9, user.password->rounds);
     } else {
-        platform::Log::error("study-server", "accounts file unreadable, moved aside: " + file_.string());
-        (void)platform::moveAside(file_);
+        insert->bind_null(7).bind_null(8).bind_null(9);
     }
+    auto done = insert->step();
+    if (!done) return tl::unexpected(done.error());
+    if (insert->changes() != 1) return false;
+    user.id = sqlite3_last_insert_rowid(db);
+    return true;
 }
 
-Json* Accounts::findUser(const std::string& email) {
-    for (Json& user : state_["users"])
-        if (user.value("email", "") == email) return &user;
-    return nullptr;
+// Records a sign-in: the time, the device (replacing its earlier record) and, when given, a password
+// hashed again with the current rounds.
+Expected<void> recordSignIn(sqlite3* db, const User& user, const Json& body, runtime::WallTime now,
+                            const std::optional<PasswordHash>& rehashed) {
+    auto update = Statement::prepare(db, rehashed ? "UPDATE users SET last_login = ?1, password_salt = ?3, "
+                                                    "password_hash = ?4, password_rounds = ?5 WHERE id = ?2"
+                                                  : "UPDATE users SET last_login = ?1 WHERE id = ?2");
+    if (!update) return tl::unexpected(update.error());
+    update->bind(1, stamp(now)).bind(2, user.id);
+    if (rehashed) update->bind(3, rehashed->salt).bind(4, rehashed->hash).bind(5, rehashed->rounds);
+    if (auto done = update->step(); !done) return tl::unexpected(done.error());
+    auto device = Statement::prepare(db,
+                                     "INSERT OR REPLACE INTO devices (user_id, device_id, device_type, device_name, "
+                                     "os_name) VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!device) return tl::unexpected(device.error());
+    device->bind(1, user.id).bind(2, text(body, "device_id").value_or(""));
+    device->bind(3, text(body, "device_type")).bind(4, text(body, "device_name")).bind(5, text(body, "os_name"));
+    if (auto done = device->step(); !done) return tl::unexpected(done.error());
+    return {};
 }
 
-void Accounts::save() {
-    if (auto written = platform::writeFileAtomically(file_, state_.dump(1)); !written)
-        platform::Log::error("study-server", "accounts not saved: " + written.error().message);
-}
+}  // namespace
+
+Accounts::Accounts(Database& database, std::int64_t passwordRounds)
+    : database_(database), passwordRounds_(passwordRounds) {}
 
 Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
     auto email = text(body, "email"), password = text(body, "password"), name = text(body, "name"),
@@ -101,40 +152,23 @@ Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
     if (!email || !password || !name || !level || email->empty())
         return Reply::failure(400, "Thiếu email, mật khẩu, tên hoặc cấp độ mục tiêu");
     if (hasControlBytes(*email)) return Reply::failure(400, kBadEmail);
-    std::lock_guard lock(mutex_);
-    if (findUser(*email)) return Reply::failure(409, "Email này đã được đăng ký");
-    std::string salt = newSalt();
-    Json user = {{"id", state_["next_id"].get<std::int64_t>()},
-                 {"email", *email},
-                 {"name", *name},
-                 {"target_level", *level},
-                 {"provider", "email"},
-                 {"created_at", stamp(now)},
-                 {"password_salt", salt},
-                 {"password_hash", hashPassword(*password, salt)},
-                 {"devices", Json::array()}};
-    state_["next_id"] = state_["next_id"].get<std::int64_t>() + 1;
-    state_["users"].push_back(user);
-    save();
-    return Reply::ok(publicUser(user));
-}
+    std::optional<User> existing;
+    auto found = database_.read([&](sqlite3* db) {
+        return findUser(db, *email).map([&](std::optional<User> user) { existing = std::move(user); });
+    });
+    if (!found) return Reply::storageFailure(found.error());
+    if (existing) return Reply::failure(409, "Email này đã được đăng ký");
 
-Reply Accounts::signIn(Json& user, const Json& body, runtime::WallTime now) {
-    Json answer = publicUser(user);  // last_login: the sign-in before this one
-    user["last_login"] = stamp(now);
-    Json device = Json::object();
-    for (const char* key : {"device_id", "device_type", "device_name", "os_name"})
-        if (auto value = text(body, key)) device[key] = *value;
-    Json& devices = user["devices"];
-    if (!devices.is_array()) devices = Json::array();
-    for (auto it = devices.begin(); it != devices.end(); ++it)
-        if ((*it).value("device_id", "") == device.value("device_id", "")) {
-            devices.erase(it);
-            break;
-        }
-    devices.push_back(device);
-    save();
-    return Reply::ok(answer);
+    // Hashed before the transaction: the rounds take far longer than the insert.
+    User user{0, *email, *name, *level, "email", std::nullopt, stamp(now), std::nullopt, std::nullopt,
+              hashPassword(*password, passwordRounds_)};
+    bool inserted = false;
+    auto stored = database_.write([&](sqlite3* db) {
+        return insertUser(db, user).map([&](bool fresh) { inserted = fresh; });
+    });
+    if (!stored) return Reply::storageFailure(stored.error());
+    if (!inserted) return Reply::failure(409, "Email này đã được đăng ký");  // registered meanwhile
+    return Reply::ok(publicUser(user));
 }
 
 Reply Accounts::login(const Json& body, runtime::WallTime now) {
@@ -142,44 +176,57 @@ Reply Accounts::login(const Json& body, runtime::WallTime now) {
     auto deviceId = text(body, "device_id");
     if (!email || email->empty() || !deviceId) return Reply::failure(400, "Thiếu email hoặc mã thiết bị");
     if (hasControlBytes(*email)) return Reply::failure(400, kBadEmail);
-    std::lock_guard lock(mutex_);
-    Json* user = findUser(*email);
+
     if (auto provider = text(body, "provider")) {
-        if (!user) {
-            std::string name = text(body, "name").value_or(email->substr(0, email->find('@')));
-            Json created = {{"id", state_["next_id"].get<std::int64_t>()}, {"email", *email}, {"name", name},
-                            {"target_level", "N5"}, {"provider", *provider}, {"created_at", stamp(now)},
-                            {"devices", Json::array()}};
-            if (auto avatar = text(body, "avatar_url")) created["avatar_url"] = *avatar;
-            state_["next_id"] = state_["next_id"].get<std::int64_t>() + 1;
-            state_["users"].push_back(created);
-            user = &state_["users"].back();
-        }
-        return signIn(*user, body, now);
+        User answer;
+        auto stored = database_.write([&](sqlite3* db) -> Expected<void> {
+            auto found = findUser(db, *email);
+            if (!found) return tl::unexpected(found.error());
+            if (*found) {
+                answer = std::move(**found);
+            } else {
+                answer = User{0, *email, text(body, "name").value_or(email->substr(0, email->find('@'))), "N5",
+                              *provider, text(body, "avatar_url"), stamp(now), std::nullopt, std::nullopt, std::nullopt};
+                auto inserted = insertUser(db, answer);
+                if (!inserted) return tl::unexpected(inserted.error());
+            }
+            return recordSignIn(db, answer, body, now, std::nullopt);
+        });
+        if (!stored) return Reply::storageFailure(stored.error());
+        return Reply::ok(publicUser(answer));  // last_login: the sign-in before this one
     }
+
+    std::optional<User> user;
+    auto found = database_.read([&](sqlite3* db) {
+        return findUser(db, *email).map([&](std::optional<User> row) { user = std::move(row); });
+    });
+    if (!found) return Reply::storageFailure(found.error());
     auto password = text(body, "password");
-    if (!user || !password || !user->contains("password_hash") ||
-        hashPassword(*password, user->value("password_salt", "")) != (*user)["password_hash"].get<std::string>())
-        return Reply::failure(401, "Sai email hoặc mật khẩu");
-    return signIn(*user, body, now);
+    if (!user || !password || !user->password || !verifyPassword(*password, *user->password))
+        return Reply::failure(401, kWrongPassword);
+    std::optional<PasswordHash> rehashed;
+    if (user->password->rounds < passwordRounds_) rehashed = hashPassword(*password, passwordRounds_);
+    auto stored = database_.write([&](sqlite3* db) { return recordSignIn(db, *user, body, now, rehashed); });
+    if (!stored) return Reply::storageFailure(stored.error());
+    return Reply::ok(publicUser(*user));
 }
 
 Reply Accounts::logout(const Json& body) {
     auto email = text(body, "email");
     auto deviceId = text(body, "device_id");
     if (!email || !deviceId) return Reply::failure(400, "Thiếu email hoặc mã thiết bị");
-    std::lock_guard lock(mutex_);
     bool removed = false;
-    if (Json* user = findUser(*email); user && (*user)["devices"].is_array()) {
-        Json& devices = (*user)["devices"];
-        for (auto it = devices.begin(); it != devices.end(); ++it)
-            if ((*it).value("device_id", "") == *deviceId) {
-                devices.erase(it);
-                removed = true;
-                break;
-            }
-        if (removed) save();
-    }
+    auto stored = database_.write([&](sqlite3* db) -> Expected<void> {
+        auto remove = Statement::prepare(
+            db, "DELETE FROM devices WHERE user_id = (SELECT id FROM users WHERE email = ?1) AND device_id = ?2");
+        if (!remove) return tl::unexpected(remove.error());
+        remove->bind(1, *email).bind(2, *deviceId);
+        auto done = remove->step();
+        if (!done) return tl::unexpected(done.error());
+        removed = remove->changes() > 0;
+        return {};
+    });
+    if (!stored) return Reply::storageFailure(stored.error());
     return Reply::ok({{"ok", true}, {"device_removed", removed}});
 }
 

@@ -1,14 +1,15 @@
 #pragma once
-// Accounts: the local study server's accounts, kept in one JSON file (accounts.json in its data
-// folder) and rewritten atomically after every change. Passwords are stored as salted
-// PBKDF2-HMAC-SHA256 hashes, never as text. A provider sign-in (a body with "provider") signs the
-// e-mail in and creates its account on first use; the identity token is not verified (a development
-// server has no provider to ask). "last_login" answers the previous sign-in.
-// Thread safety: every call locks; any thread.
+// Accounts: the local study server's accounts and their signed-in devices, in the server's database.
+// Passwords are stored as salted PBKDF2-HMAC-SHA256 hashes with their round count, never as text; a
+// password hashed with fewer rounds than the server's current count is hashed again when its owner
+// signs in. A provider sign-in (a body with "provider") signs the e-mail in and creates its account on
+// first use; the identity token is not verified (a development server has no provider to ask).
+// "last_login" answers the previous sign-in. A change the database cannot store answers 5xx.
+// Thread safety: any thread; passwords are hashed outside any transaction.
 
-#include <filesystem>
-#include <mutex>
+#include <cstdint>
 
+#include "Database.h"
 #include "Reply.h"
 #include "runtime/Clock.h"
 
@@ -16,23 +17,15 @@ namespace velmarin::studyserver {
 
 class Accounts {
 public:
-    explicit Accounts(std::filesystem::path file);
+    Accounts(Database& database, std::int64_t passwordRounds);
 
     Reply registerUser(const Json& body, runtime::WallTime now);
     Reply login(const Json& body, runtime::WallTime now);
     Reply logout(const Json& body);
 
 private:
-    Json* findUser(const std::string& email);
-    Reply signIn(Json& user, const Json& body, runtime::WallTime now);
-    void save();
-
-    const std::filesystem::path file_;
-    std::mutex mutex_;
-    Json state_;  // Guarded by mutex_: {"next_id": n, "users": [...]}
+    Database& database_;
+    const std::int64_t passwordRounds_;
 };
-
-// The user record as the client reads it (no hash, no devices).
-Json publicUser(const Json& user);
 
 }  // namespace velmarin::studyserver

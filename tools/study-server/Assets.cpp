@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "system/AtomicFile.h"
+#include "system/Utf8.h"
 
 namespace velmarin::studyserver {
 
@@ -10,13 +11,10 @@ namespace {
 
 // Exactly one UTF-8 encoded character, and not one that could step out of a folder.
 bool isOneCharacter(const std::string& text) {
-    if (text.empty() || text.size() > 4) return false;
-    auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length != text.size()) return false;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
-    return length > 1 || std::isalnum(lead);
+    if (text.empty()) return false;
+    const platform::Utf8Sequence character = platform::readUtf8(text, 0);
+    if (!character.wellFormed() || character.length != text.size()) return false;
+    return character.length > 1 || std::isalnum(static_cast<unsigned char>(text[0]));
 }
 
 std::string escapeXml(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 
+#include "models/ItemKey.h"
 #include "system/AtomicFile.h"
 
 namespace velmarin::studyserver {
@@ -372,10 +373,10 @@ std::string Content::explanation(const Json& request) const {
 }
 
 bool Content::knowsItem(const std::string& itemKey) const {
-    auto colon = itemKey.find(':');
-    if (colon == std::string::npos) return false;
-    std::string kind = itemKey.substr(0, colon);
-    std::string key = itemKey.substr(colon + 1);
+    const auto parts = splitItemKey(itemKey);
+    if (!parts) return false;
+    const std::string& kind = parts->type;
+    const std::string& key = parts->key;
     if (kind == "vocab")
         return std::any_of(vocab_.begin(), vocab_.end(), [&](const VocabDTO& v) { return std::to_string(v.id) == key; });
     if (kind == "kanji")

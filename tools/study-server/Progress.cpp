@@ -6,12 +6,14 @@
 #include "api/CollectionDTOs.h"
 #include "api/SyncDTOs.h"
 #include "ffi/velmarin.h"
-#include "system/AtomicFile.h"
+#include "data/Sqlite.h"
 #include "system/Log.h"
 
 namespace velmarin::studyserver {
 
 namespace {
+
+using native::Statement;
 
 struct NativeString {
     char* text;
@@ -68,33 +70,38 @@ bool sameState(const CardSyncDTO& a, const CardSyncDTO& b) {
            a.reps == b.reps && a.lapses == b.lapses && a.dueDate == b.dueDate && a.lastReview == b.lastReview;
 }
 
-}  // namespace
+// Nanoseconds since 1970: card times compare in SQL as they compare in the client.
+std::int64_t ticks(runtime::WallTime time) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
 
-Progress::Progress(std::filesystem::path file, const Content& content) : file_(std::move(file)), content_(content) {
-    state_ = {{"users", Json::object()}};
-    auto text = platform::readFile(file_);
-    if (!text) return;
-    Json loaded = Json::parse(*text, nullptr, false);
-    if (loaded.is_object() && loaded.contains("users") && loaded["users"].is_object()) {
-        state_ = std::move(loaded);
-    } else {
-        platform::Log::error("study-server", "progress file unreadable, moved aside: " + file_.string());
-        (void)platform::moveAside(file_);
+Expected<void> stepDone(Statement& statement) {
+    auto done = statement.step();
+    if (!done) return tl::unexpected(done.error());
+    return {};
+}
+
+// The JSON documents of a query's first column, decoded by `decode`.
+template <class T, class Decode>
+Expected<std::vector<T>> documents(Statement& query, Decode decode) {
+    std::vector<T> out;
+    for (;;) {
+        auto row = query.step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return out;
+        auto text = query.text_view(0);
+        if (!text) return tl::unexpected(text.error());
+        try {
+            out.push_back(decode(Json::parse(*text)));
+        } catch (const std::exception& error) {
+            return fail("sqlite", std::string("a stored document does not read: ") + error.what());
+        }
     }
 }
 
-Json& Progress::user(const std::string& userId) {
-    Json& users = state_["users"];
-    if (!users.contains(userId))
-        users[userId] = {{"logs", Json::array()}, {"cards", Json::array()}, {"saved", Json::array()},
-                         {"wrongbook", Json::array()}};
-    return users[userId];
-}
+}  // namespace
 
-void Progress::save() {
-    if (auto written = platform::writeFileAtomically(file_, state_.dump(1)); !written)
-        platform::Log::error("study-server", "progress not saved: " + written.error().message);
-}
+Progress::Progress(Database& database, const Content& content) : database_(database), content_(content) {}
 
 Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
     SyncPushRequest request;
@@ -103,64 +110,97 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
     } catch (const wire::DecodeError& error) {
         return Reply::failure(400, std::string("Yêu cầu đồng bộ không hợp lệ: ") + error.what());
     }
-    std::lock_guard lock(mutex_);
-    Json& record = user(request.userId);
-
-    std::map<std::string, SyncReviewLog> logs;
-    for (const Json& stored : record["logs"]) {
-        SyncReviewLog log = SyncReviewLog::fromJson(stored);
-        logs.emplace(log.id, log);
-    }
-    std::map<std::string, CardSyncDTO> cards;
-    for (const Json& stored : record["cards"]) {
-        CardSyncDTO card = CardSyncDTO::fromJson(stored);
-        cards.emplace(card.itemKey, card);
-    }
-
-    std::int64_t accepted = 0;
-    std::vector<std::string> touched;
-    std::vector<std::string> deleted;
-    for (const SyncReviewLog& log : request.newLogs) {
-        if (!logs.emplace(log.id, log).second) continue;  // sent before: counted once
-        ++accepted;
-        if (!content_.knowsItem(log.itemKey)) {
-            if (std::find(deleted.begin(), deleted.end(), log.itemKey) == deleted.end()) deleted.push_back(log.itemKey);
-        } else if (std::find(touched.begin(), touched.end(), log.itemKey) == touched.end()) {
-            touched.push_back(log.itemKey);
-        }
-    }
-    for (const std::string& itemKey : touched) {
-        std::vector<SyncReviewLog> itemLogs;
-        for (const auto& [id, log] : logs)
-            if (log.itemKey == itemKey) itemLogs.push_back(log);
-        auto state = replay(itemKey, std::move(itemLogs));
-        if (!state) continue;
-        auto existing = cards.find(itemKey);
-        if (existing != cards.end() && sameState(existing->second, *state)) continue;
-        state->updatedAt = now;
-        cards[itemKey] = *state;
-    }
-
-    record["logs"] = Json::array();
-    for (const auto& [id, log] : logs) record["logs"].push_back(log.toJson());
-    record["cards"] = Json::array();
     SyncPushResponse response;
     response.serverTime = now;
-    response.logsAccepted = accepted;
-    for (const auto& [key, card] : cards) {
-        record["cards"].push_back(card.toJson());
-        if (!request.lastSyncedAt || card.updatedAt > *request.lastSyncedAt) response.updatedCards.push_back(card);
-    }
+    std::vector<std::string> deleted;
+    auto stored = database_.write([&](sqlite3* db) -> Expected<void> {
+        response.logsAccepted = 0;
+        response.updatedCards.clear();
+        deleted.clear();
+        std::vector<std::string> touched;
+        auto insert = Statement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
+        if (!insert) return tl::unexpected(insert.error());
+        for (const SyncReviewLog& log : request.newLogs) {
+            insert->reset();
+            insert->bind(1, request.userId).bind(2, log.id).bind(3, log.itemKey).bind(4, log.toJson().dump());
+            if (auto done = stepDone(*insert); !done) return done;
+            if (insert->changes() == 0) continue;  // sent before: counted once
+            ++response.logsAccepted;
+            std::vector<std::string>& list = content_.knowsItem(log.itemKey) ? touched : deleted;
+            if (std::find(list.begin(), list.end(), log.itemKey) == list.end()) list.push_back(log.itemKey);
+        }
+
+        auto itemLogs = Statement::prepare(db, "SELECT log FROM review_logs WHERE user_id = ?1 AND item_key = ?2");
+        auto storedCard = Statement::prepare(db, "SELECT card FROM cards WHERE user_id = ?1 AND item_key = ?2");
+        auto putCard = Statement::prepare(
+            db, "INSERT OR REPLACE INTO cards (user_id, item_key, updated_at, card) VALUES (?1, ?2, ?3, ?4)");
+        for (auto* statement : {&itemLogs, &storedCard, &putCard})
+            if (!*statement) return tl::unexpected(statement->error());
+        for (const std::string& itemKey : touched) {
+            itemLogs->reset();
+            itemLogs->bind(1, request.userId).bind(2, itemKey);
+            auto logs = documents<SyncReviewLog>(*itemLogs, SyncReviewLog::fromJson);
+            if (!logs) return tl::unexpected(logs.error());
+            auto state = replay(itemKey, std::move(*logs));
+            if (!state) continue;
+            storedCard->reset();
+            storedCard->bind(1, request.userId).bind(2, itemKey);
+            auto existing = documents<CardSyncDTO>(*storedCard, CardSyncDTO::fromJson);
+            if (!existing) return tl::unexpected(existing.error());
+            if (!existing->empty() && sameState(existing->front(), *state)) continue;
+            state->updatedAt = now;
+            const Json card = state->toJson();
+            putCard->reset();
+            // The stored time is the one the card's text says, as the client will read it back.
+            putCard->bind(1, request.userId).bind(2, itemKey).bind(3, ticks(CardSyncDTO::fromJson(card).updatedAt));
+            putCard->bind(4, card.dump());
+            if (auto done = stepDone(*putCard); !done) return done;
+        }
+
+        auto changed = Statement::prepare(db, request.lastSyncedAt
+                                                  ? "SELECT card FROM cards WHERE user_id = ?1 AND updated_at > ?2 ORDER BY item_key"
+                                                  : "SELECT card FROM cards WHERE user_id = ?1 ORDER BY item_key");
+        if (!changed) return tl::unexpected(changed.error());
+        changed->bind(1, request.userId);
+        if (request.lastSyncedAt) changed->bind(2, ticks(*request.lastSyncedAt));
+        auto cards = documents<CardSyncDTO>(*changed, CardSyncDTO::fromJson);
+        if (!cards) return tl::unexpected(cards.error());
+        response.updatedCards = std::move(*cards);
+        return {};
+    });
+    if (!stored) return Reply::storageFailure(stored.error());
     if (!deleted.empty()) response.deletedCards = deleted;
-    save();
     return Reply::ok(response.toJson());
 }
 
-Reply Progress::savedPull(const std::string& userId) {
+Reply Progress::pullList(const std::string& userId, const char* kind) {
     if (userId.empty()) return Reply::failure(400, "Thiếu user_id");
-    std::lock_guard lock(mutex_);
-    return Reply::ok({{"items", user(userId)["saved"]}});
+    Json items = Json::array();
+    auto read = database_.read([&](sqlite3* db) -> Expected<void> {
+        auto query = Statement::prepare(db, "SELECT items FROM lists WHERE user_id = ?1 AND kind = ?2");
+        if (!query) return tl::unexpected(query.error());
+        query->bind(1, userId).bind(2, std::string(kind));
+        auto found = documents<Json>(*query, [](Json list) { return list; });
+        if (!found) return tl::unexpected(found.error());
+        if (!found->empty()) items = std::move(found->front());
+        return {};
+    });
+    if (!read) return Reply::storageFailure(read.error());
+    return Reply::ok({{"items", std::move(items)}});
 }
+
+Reply Progress::pushList(const std::string& userId, const char* kind, Json items) {
+    auto stored = database_.write([&](sqlite3* db) -> Expected<void> {
+        auto put = Statement::prepare(db, "INSERT OR REPLACE INTO lists (user_id, kind, items) VALUES (?1, ?2, ?3)");
+        if (!put) return tl::unexpected(put.error());
+        put->bind(1, userId).bind(2, std::string(kind)).bind(3, items.dump());
+        return stepDone(*put);
+    });
+    if (!stored) return Reply::storageFailure(stored.error());
+    return Reply::ok({{"items", std::move(items)}});
+}
+
+Reply Progress::savedPull(const std::string& userId) { return pullList(userId, "saved"); }
 
 Reply Progress::savedPush(const Json& body) {
     SavedPushRequest request;
@@ -170,18 +210,10 @@ Reply Progress::savedPush(const Json& body) {
         return Reply::failure(400, std::string("Danh sách đã lưu không hợp lệ: ") + error.what());
     }
     if (request.userId.empty()) return Reply::failure(400, "Thiếu userId");
-    std::lock_guard lock(mutex_);
-    Json& saved = user(request.userId)["saved"];
-    saved = SavedPullResponse{request.items}.toJson()["items"];
-    save();
-    return Reply::ok({{"items", saved}});
+    return pushList(request.userId, "saved", SavedPullResponse{request.items}.toJson()["items"]);
 }
 
-Reply Progress::wrongbookPull(const std::string& userId) {
-    if (userId.empty()) return Reply::failure(400, "Thiếu user_id");
-    std::lock_guard lock(mutex_);
-    return Reply::ok({{"items", user(userId)["wrongbook"]}});
-}
+Reply Progress::wrongbookPull(const std::string& userId) { return pullList(userId, "wrongbook"); }
 
 Reply Progress::wrongbookPush(const Json& body) {
     WrongBookPushRequest request;
@@ -191,11 +223,7 @@ Reply Progress::wrongbookPush(const Json& body) {
         return Reply::failure(400, std::string("Sổ câu sai không hợp lệ: ") + error.what());
     }
     if (request.userId.empty()) return Reply::failure(400, "Thiếu userId");
-    std::lock_guard lock(mutex_);
-    Json& book = user(request.userId)["wrongbook"];
-    book = WrongBookResponse{request.items}.toJson()["items"];
-    save();
-    return Reply::ok({{"items", book}});
+    return pushList(request.userId, "wrongbook", WrongBookResponse{request.items}.toJson()["items"]);
 }
 
 }  // namespace velmarin::studyserver

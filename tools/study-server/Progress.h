@@ -1,6 +1,9 @@
 #pragma once
-// Progress: each learner's review logs and card states, saved items and wrong-answer book, kept in
-// one JSON file (progress.json in the data folder) and rewritten atomically after every change.
+// Progress: each learner's review logs and card states, saved items and wrong-answer book, in the
+// server's database. A push touches the rows of its own logs and of the cards they move, never the
+// whole store; learners' requests are decoded and answered side by side and only their writes queue,
+// each for as long as its own rows take. A change the database cannot store answers 5xx
+// and keeps nothing of it, so the client keeps its logs and sends them again.
 // Sync push: logs are stored by id, so a log sent twice counts once; the cards that new logs touch are
 // recomputed by replaying all their logs, oldest first, through the native FSRS step, and a changed
 // state is stamped with the push's server time. The answer holds every card changed after the
@@ -8,12 +11,10 @@
 // that name no sample content. Local card updates are accepted and not merged: the replayed logs are
 // the source of truth here.
 // Saved items and the wrong-answer book: a push replaces the learner's whole list and answers it.
-// Thread safety: every call locks; any thread.
-
-#include <filesystem>
-#include <mutex>
+// Thread safety: any thread; each write is one transaction.
 
 #include "Content.h"
+#include "Database.h"
 #include "Reply.h"
 #include "runtime/Clock.h"
 
@@ -21,7 +22,7 @@ namespace velmarin::studyserver {
 
 class Progress {
 public:
-    Progress(std::filesystem::path file, const Content& content);
+    Progress(Database& database, const Content& content);
 
     Reply syncPush(const Json& body, runtime::WallTime now);
     Reply savedPull(const std::string& userId);
@@ -30,13 +31,11 @@ public:
     Reply wrongbookPush(const Json& body);
 
 private:
-    Json& user(const std::string& userId);
-    void save();
+    Reply pullList(const std::string& userId, const char* kind);
+    Reply pushList(const std::string& userId, const char* kind, Json items);
 
-    const std::filesystem::path file_;
+    Database& database_;
     const Content& content_;
-    std::mutex mutex_;
-    Json state_;  // Guarded by mutex_: {"users": {"<id>": {"logs", "cards", "saved", "wrongbook"}}}
 };
 
 }  // namespace velmarin::studyserver

@@ -1,11 +1,14 @@
 #pragma once
 // Reply: what a handler of the local study server answers: a status and a JSON body. Failures carry
-// {"detail": "<Vietnamese text>"}.
+// {"detail": "<Vietnamese text>"}. A change the database could not store is a 5xx (507 when it had no
+// room), never a 200 for what was not kept.
 // Thread safety: a value.
 
 #include <string>
 
 #include "api/WireCoding.h"
+#include "system/Error.h"
+#include "system/Log.h"
 
 namespace velmarin::studyserver {
 
@@ -15,6 +18,11 @@ struct Reply {
 
     static Reply ok(Json body) { return {200, std::move(body)}; }
     static Reply failure(int status, const std::string& detail) { return {status, Json{{"detail", detail}}}; }
+    static Reply storageFailure(const Error& error) {
+        platform::Log::error("study-server", "not stored: " + error.message);
+        if (error.code == "full") return failure(507, "Máy chủ hết chỗ lưu trữ, chưa lưu được dữ liệu");
+        return failure(500, "Máy chủ chưa lưu được dữ liệu");
+    }
 };
 
 }  // namespace velmarin::studyserver

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <set>
 
 #include <httplib.h>
@@ -9,6 +10,8 @@
 #include "Accounts.h"
 #include "Assets.h"
 #include "Content.h"
+#include "Database.h"
+#include "LegacyFiles.h"
 #include "Progress.h"
 #include "system/AppPaths.h"
 #include "system/BoundedJson.h"
@@ -110,6 +113,15 @@ constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 constexpr std::size_t kMaxAnnotatedText = 64 * 1024;
 constexpr std::size_t kMaxSeenRequests = 4096;
 
+// A connection holds a worker for as long as its client keeps it alive: the pool is sized for a few
+// hundred learners syncing at once (idle workers cost a stack each, little of it touched), and a
+// connection silent for longer than kIdleClient gives its worker back. A connection serves many requests
+// before it is closed: a client reconnecting every few requests leaves a socket waiting out its close
+// for a minute each time, and a few hundred clients would run out of local ports.
+constexpr std::size_t kWorkers = 256;
+constexpr std::chrono::seconds kIdleClient{5};
+constexpr std::size_t kRequestsPerConnection = 1000;
+
 }  // namespace
 
 ServerOptions ServerOptions::defaults() {
@@ -117,6 +129,12 @@ ServerOptions ServerOptions::defaults() {
     options.contentFolder = VELMARIN_STUDY_SERVER_CONTENT;
     options.strokeDataFolder = VELMARIN_STROKE_DATA;
     options.dataFolder = platform::AppPaths::appFolder() / "study-server";
+    if (const char* rounds = std::getenv("VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS")) {
+        std::int64_t value = 0;
+        const std::string_view text(rounds);
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() && value > 0)
+            options.passwordRounds = value;
+    }
     return options;
 }
 
@@ -129,12 +147,22 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
 
     std::unique_ptr<StudyServer> server(new StudyServer(std::move(options)));
     server->content_ = std::make_unique<Content>(std::move(*content));
-    server->accounts_ = std::make_unique<Accounts>(server->options_.dataFolder / "accounts.json");
-    server->progress_ = std::make_unique<Progress>(server->options_.dataFolder / "progress.json", *server->content_);
+    auto database = Database::open({server->options_.dataFolder / "study.sqlite", server->options_.maxDatabasePages});
+    if (!database) return tl::unexpected(database.error());
+    server->database_ = std::move(*database);
+    if (auto imported = importLegacyFiles(*server->database_, server->options_.dataFolder); !imported)
+        return tl::unexpected(imported.error());
+    server->accounts_ = std::make_unique<Accounts>(*server->database_, server->options_.passwordRounds);
+    server->progress_ = std::make_unique<Progress>(*server->database_, *server->content_);
     server->server_ = std::make_unique<httplib::Server>();
     // Keep-alive requests would wait for the client's delayed acknowledgement without it.
     server->server_->set_tcp_nodelay(true);
     server->server_->set_payload_max_length(kMaxBody);
+    server->server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server->server_->set_read_timeout(kIdleClient);
+    server->server_->set_write_timeout(kIdleClient);
+    server->server_->set_keep_alive_timeout(kIdleClient.count());
+    server->server_->set_keep_alive_max_count(kRequestsPerConnection);
     server->routes();
 
     httplib::Server& http = *server->server_;

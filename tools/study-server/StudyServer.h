@@ -1,7 +1,8 @@
 #pragma once
 // StudyServer: the local study server, a development tool. It answers every endpoint of the study
 // server's API under /api/v1 on a loopback HTTP port with the sample content of a content folder,
-// keeps accounts and learners' progress in a data folder, and serves the assets under the server
+// keeps accounts and learners' progress in a SQLite database in a data folder (taking in the JSON
+// files of earlier versions once), and serves the assets under the server
 // root: kanji stroke-order drawings (/assets/kanji/<kanji>.svg), card pictures (/img/vocab/<id>.png)
 // and the stroke-data documents of the installed hanzi-writer-data package
 // (/npm/hanzi-writer-data@2.0/<kanji>.json).
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "Passwords.h"
 #include "api/ApiUrl.h"
 #include "runtime/Clock.h"
 #include "system/Error.h"
@@ -31,17 +33,24 @@ namespace velmarin::studyserver {
 
 class Content;
 class Accounts;
+class Database;
 class Progress;
 
 struct ServerOptions {
     std::filesystem::path contentFolder;     // the sample content (tools/study-server/content)
-    std::filesystem::path dataFolder;        // accounts.json and progress.json; created when missing
+    std::filesystem::path dataFolder;        // study.sqlite; created when missing
     std::filesystem::path strokeDataFolder;  // node_modules/hanzi-writer-data
     std::string host = "127.0.0.1";
     int port = 8085;  // 0: any free port
     std::function<runtime::WallTime()> now = [] { return runtime::SystemClock::shared().wallNow(); };
+    // PBKDF2 rounds for new and upgraded password hashes.
+    std::int64_t passwordRounds = kPasswordRounds;
+    // When positive, the database holds at most this many pages: a full disk on cue for tests.
+    std::int64_t maxDatabasePages = 0;
 
-    // The folders of this source tree (content and node_modules) and a data folder under the app folder.
+    // The folders of this source tree (content and node_modules) and a data folder under the app folder;
+    // VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS, when set, lowers the rounds for test runs, which hash
+    // hundreds of passwords.
     static ServerOptions defaults();
 };
 
@@ -81,6 +90,7 @@ private:
 
     ServerOptions options_;
     std::unique_ptr<Content> content_;
+    std::unique_ptr<Database> database_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Progress> progress_;
     std::unique_ptr<httplib::Server> server_;

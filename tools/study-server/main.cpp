@@ -1,7 +1,7 @@
 // velmarin-study-server: the local study server for development and demonstrations.
 //   velmarin-study-server [--port N] [--data DIR] [--content DIR] [--strokes DIR]
 // --port 0 picks a free port; the chosen port is printed on the first line ("port N").
-// Data (accounts.json, progress.json) defaults to <app folder>/study-server, i.e.
+// Data (study.sqlite; an earlier version's accounts.json and progress.json are taken in once) defaults to <app folder>/study-server, i.e.
 // $VELMARIN_HOME/velmarin/study-server or ~/.local/share/velmarin/study-server.
 // Stops on SIGINT or SIGTERM.
 #include <csignal>

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/MainActor.h"
+#include "system/Utf8.h"
 #include "system/signin/GoogleSignIn.h"
 #include "ui/Host.h"
 
@@ -54,26 +55,7 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
 }
 
 bool validUtf8(const std::vector<std::uint8_t>& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t c = bytes[i];
-        std::size_t extra = 0;
-        std::uint32_t point = 0;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { extra = 1; point = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { extra = 2; point = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { extra = 3; point = c & 0x07; }
-        else return false;
-        if (i + extra >= bytes.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            point = (point << 6) | (bytes[i + k] & 0x3F);
-        }
-        const std::uint32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
+    return platform::isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Awaits the Google client's single completion; resumes on the main actor's next turn.

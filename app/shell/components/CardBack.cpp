@@ -1,6 +1,7 @@
 #include "shell/components/CardBack.h"
 
 #include "app/AppModel.h"
+#include "models/ItemKey.h"
 #include "screens/ExplainSheet.h"
 #include "shell/components/PitchGraphView.h"
 #include "shell/components/VLMarkdown.h"
@@ -35,10 +36,8 @@ View capsuleButton(View label, const Color& color, std::function<void()> action)
 }  // namespace
 
 CardBack::SaveTarget CardBack::saveTarget(const std::string& itemKey) {
-    const std::size_t colon = itemKey.find(':');
-    if (colon != std::string::npos && colon > 0 && colon + 1 < itemKey.size())
-        if (auto kind = SavedItemsStore::kindFromRaw(std::string_view(itemKey).substr(0, colon)))
-            return {*kind, itemKey.substr(colon + 1)};
+    if (auto parts = splitItemKey(itemKey))
+        if (auto kind = SavedItemsStore::kindFromRaw(parts->type)) return {*kind, std::move(parts->key)};
     return {SavedItemsStore::Kind::vocab, itemKey};
 }
 

@@ -1,6 +1,7 @@
 #include "shell/entry/VelmarinApp.h"
 
 #include "app/AppModel.h"
+#include "passive/ReviewReminder.h"
 #include "passive/SnapshotSurfaces.h"
 #include "shell/PassiveLearning.h"
 #include "shell/RootView.h"
@@ -35,9 +36,12 @@ VelmarinIOSApp::VelmarinIOSApp(ModelFactory makeModel) : makeModel_(std::move(ma
 const std::shared_ptr<AppModel>& VelmarinIOSApp::app() {
     if (!app_) {
         app_ = makeModel_ ? makeModel_() : AppModel::create();
-        // The widget snapshot is the model's source for the drain from the first moment; the reminder
-        // joins when passive learning starts.
-        app_->setPassiveSurfaces(withSnapshotSurfaces({}));
+        // The widget snapshot is the model's source for the drain, and the badge and the daily reminder
+        // follow the deck, from the first moment.
+        app_->setPassiveSurfaces(withSnapshotSurfaces(
+            {.updateReminder = [](std::int64_t due) { runtime::spawn(ReviewReminder::update(due)); },
+             .snapshotCards = {},
+             .writeSnapshot = {}}));
     }
     return app_;
 }

@@ -1,7 +1,7 @@
 #include "shell/settings/PassiveSettingsView.h"
 
 #include "passive/PassiveConfigStore.h"
-#include "shell/PassiveLearning.h"
+#include "passive/PassiveNotifier.h"
 #include "shell/design/VLTheme.h"
 #include "system/DefaultsStore.h"
 
@@ -25,14 +25,14 @@ Binding<Value> field(PassiveSettingsView::State& s, Field PassiveConfig::*member
 }
 
 runtime::Task<void> checkPermission(PassiveSettingsView::State* s, runtime::CancellationToken token) {
-    auto refresh = NotificationPermission::refreshAuthorization();
+    auto refresh = PassiveNotifier::shared().refreshAuthorization();
     const bool authorized = co_await refresh;
     if (token.isCancelled()) co_return;
     if (authorized) {
         s->notifAuthorized = true;
         co_return;
     }
-    auto request = NotificationPermission::requestAuthorization();
+    auto request = PassiveNotifier::shared().requestAuthorization();
     const bool granted = co_await request;
     if (token.isCancelled()) co_return;
     s->notifAuthorized = granted;

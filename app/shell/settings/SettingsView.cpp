@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "passive/ReviewReminder.h"
 #include "shell/ModelTasks.h"
 #include "shell/PassiveLearning.h"
 #include "shell/design/VLTheme.h"
@@ -80,7 +81,9 @@ View SettingsView::body() const {
                                  [model](bool on) {
                                      ReviewReminder::setEnabled(on);
                                      runtime::spawn([](std::shared_ptr<AppModel> m) -> runtime::Task<void> {
-                                         auto update = ReviewReminder::update(static_cast<std::int64_t>(m->dueQueue().count()));
+                                         auto hook = PassiveLearning::shared().updateReminder;
+                                         if (!hook) co_return;
+                                         auto update = hook(static_cast<std::int64_t>(m->dueQueue().count()));
                                          co_await update;
                                      }(model));
                                  }})

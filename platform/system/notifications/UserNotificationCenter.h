@@ -1,23 +1,31 @@
 #pragma once
-// UserNotificationCenter: the system's notification centre as far as permission goes: the current
-// authorisation status and the request for authorisation. The platform asks the learner once, while
-// the status is undetermined, and answers the stored decision afterwards.
+// UserNotificationCenter: the system's notification centre: permission, the categories of actions,
+// pending requests with calendar triggers, notifications on screen, the badge, and a delegate told of
+// what is shown and of the learner's responses.
 //
-// Backends: makeDesktopUserNotificationCenter() answers what the Linux desktop can do: a desktop
-// notification service on the session bus (org.freedesktop.Notifications) shows notifications
-// without asking anyone, so its presence reads as authorised and its absence as denied; a request
-// never prompts. RecordingUserNotificationCenter (tests) answers a set status and records requests.
-// current() is the process's centre (the desktop one unless a test installed another).
-// Thread safety: any thread; the desktop backend blocks while it asks the session bus, so callers on
-// the main actor run it on the background pool.
+// Rules every centre keeps:
+//   - add() with an identifier already pending replaces that request; when it fires, a notification of
+//     the same identifier still on screen is replaced in place.
+//   - removePending() touches no notification on screen; removeDelivered() touches no pending request.
+//   - Authorisation: on the Linux desktop a notification service on the session bus shows
+//     notifications without asking anyone, so its presence reads as authorised and its absence as
+//     denied; a request never prompts.
+//   - The delegate is held weakly. didReceive runs on a background thread; the response counts as
+//     handled once it returns.
+//
+// Backends: LocalUserNotificationCenter (the program's: notifications.json, a delivery pump, the
+// desktop over D-Bus); RecordingUserNotificationCenter (tests). current() is the process's centre (the
+// local one unless a test installed another).
+// Thread safety: every member from any thread; calls may block briefly (a file write, a bus call), so
+// callers on the main actor run them on the background pool.
 
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "system/Error.h"
+#include "system/notifications/UserNotification.h"
 
 namespace velmarin::platform {
 
@@ -28,45 +36,38 @@ struct AuthorizationOptions {
     friend bool operator==(const AuthorizationOptions&, const AuthorizationOptions&) = default;
 };
 
+class UserNotificationCenter;
+
+class UserNotificationDelegate {
+public:
+    virtual ~UserNotificationDelegate() = default;
+    // How a notification that fires is shown.
+    virtual PresentationOptions willPresent(const NotificationRequest& request) = 0;
+    virtual void didReceive(UserNotificationCenter& center, const NotificationResponse& response) = 0;
+};
+
 class UserNotificationCenter {
 public:
     virtual ~UserNotificationCenter() = default;
+
     virtual AuthorizationStatus authorizationStatus() = 0;
     // Whether notifications may be shown after the request; an error when the request failed.
     virtual Expected<bool> requestAuthorization(AuthorizationOptions options) = 0;
 
+    virtual void setDelegate(std::weak_ptr<UserNotificationDelegate> delegate) = 0;
+    // Replaces every registered category.
+    virtual void setCategories(std::vector<NotificationCategory> categories) = 0;
+
+    virtual Expected<void> add(NotificationRequest request) = 0;
+    virtual std::vector<NotificationRequest> pendingRequests() = 0;
+    virtual void removePending(const std::vector<std::string>& identifiers) = 0;
+    virtual void removeAllPending() = 0;
+    virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;
+    virtual Expected<void> setBadge(std::int64_t count) = 0;
+
     static std::shared_ptr<UserNotificationCenter> current();
-    // Replaces the process's centre (tests); none restores the desktop one.
+    // Replaces the process's centre (the program at start, tests); none restores the default one.
     static void setCurrent(std::shared_ptr<UserNotificationCenter> center);
-};
-
-std::shared_ptr<UserNotificationCenter> makeDesktopUserNotificationCenter();
-
-// A scripted centre: the status it answers, what a request answers (and whether it then becomes
-// the status), and every request it was given.
-class RecordingUserNotificationCenter final : public UserNotificationCenter {
-public:
-    explicit RecordingUserNotificationCenter(AuthorizationStatus status = AuthorizationStatus::notDetermined)
-        : status_(status) {}
-
-    AuthorizationStatus authorizationStatus() override;
-    Expected<bool> requestAuthorization(AuthorizationOptions options) override;
-
-    void setStatus(AuthorizationStatus status);
-    // The learner's answer to a prompt shown while the status is undetermined; a request made in any
-    // other status answers whether the status is authorised and prompts nobody.
-    void setPromptAnswer(bool granted);
-    void failRequests(std::optional<std::string> message);
-    std::vector<AuthorizationOptions> requests() const;
-    int prompts() const;
-
-private:
-    mutable std::mutex mutex_;
-    AuthorizationStatus status_;
-    bool promptAnswer_ = true;
-    std::optional<std::string> failure_;
-    std::vector<AuthorizationOptions> requests_;
-    int prompts_ = 0;
 };
 
 }  // namespace velmarin::platform

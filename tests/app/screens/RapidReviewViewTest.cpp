@@ -121,6 +121,43 @@ TEST_F(RapidReviewViewTest, APresetListShowsNoFilterRowAndIsNeverFiltered) {
     EXPECT_EQ(counter(), "1/1");
 }
 
+// A revealed card shows the study server's picture above its meaning, and nothing while it loads or
+// after a failure; a card without a picture shows only the meaning.
+TEST_F(RapidReviewViewTest, ARevealedCardShowsItsPictureOnceLoaded) {
+    Card eat;
+    eat.itemKey = "vocab:13";
+    eat.expression = "食べる";
+    eat.reading = "たべる";
+    eat.meaning = "ăn";
+    eat.imagePath = "img/vocab/13.png";
+    Card plain = eat;
+    plain.itemKey = "vocab:14";
+    plain.imagePath.reset();
+    open(RapidReviewView{.cards = std::vector<Card>{eat, plain}, .title = "Đã lưu"});
+    ui->tapId("skim-play");  // paused: taps reveal and step
+    EXPECT_FALSE(ui->hasId("skim-picture"));
+    ui->tapId("skim-card");
+    ASSERT_TRUE(ui->hasId("skim-picture"));
+    const ui::Node& picture = ui->findId("skim-picture");
+    EXPECT_EQ(picture.kind, ui::Kind::asyncImage);
+    const std::string address = server->apiBase().substr(0, server->apiBase().find("/api/")) + "/img/vocab/13.png";
+    EXPECT_EQ(picture.detail, address);
+    const auto shown = [&] {
+        return ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::image && n.detail == address; }).size();
+    };
+    EXPECT_EQ(shown(), 0u) << "nothing while loading";
+    EXPECT_TRUE(ui->findAll(ui::Kind::progress).empty());
+    ui->host().imagePhase(picture.key, ui::ImagePhase::success);
+    ui->render();
+    EXPECT_EQ(shown(), 1u);
+    EXPECT_TRUE(revealed());
+
+    ui->tapId("skim-card");  // the next card
+    ui->tapId("skim-card");
+    EXPECT_TRUE(revealed());
+    EXPECT_FALSE(ui->hasId("skim-picture"));
+}
+
 TEST_F(RapidReviewViewTest, KeysBadgesAndTheUserActivity) {
     open();
     ASSERT_FALSE(ui->userActivities().empty());

@@ -125,6 +125,9 @@ TEST_F(StudyViewTest, TheChosenLevelIsLoadedAndTheOfflineNoticeFollowsTheDeck) {
     EXPECT_EQ(textOf("study-title"), "JLPT N4 • Từ vựng");
 
     ui->tapId("study-close");
+    // The vault dates a new row by the real clock, which has run ahead of the test's: a due listing at
+    // the test's time could miss rows stored within its last second.
+    runtime.clock().advance(std::chrono::seconds(2));
     server.reset();  // the server gone: the deck comes from the vault, and the picker says so
     ui->tapId("study-start");
     serveUntilLoaded();

@@ -66,6 +66,8 @@ TEST(NativeCoreCall, OddAnswers) {
          NativeCoreError::native("save_new_item: level rỗng"), 1},
         {"invalid UTF-8 is replaced", "{\"success\":false,\"data\":null,\"error\":\"x\xff\"}",
          NativeCoreError::native("x\xEF\xBF\xBD"), 1},
+        {"each byte of a cut sequence is replaced", "{\"success\":false,\"data\":null,\"error\":\"x\xE3\x81\"}",
+         NativeCoreError::native("x\xEF\xBF\xBD\xEF\xBF\xBD"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -83,6 +85,26 @@ TEST_F(VaultTest, OpeningSomethingThatIsNotAVaultFails) {
     ASSERT_FALSE(junk);
     EXPECT_EQ(junk.error().message, "file is not a database");
     EXPECT_FALSE(Vault::open((folder / "junk.sqlite/inside.sqlite").string()));
+}
+
+// The vault is the learner's alone: created 0600 whatever the umask, its write-ahead log too, and an older
+// vault that others could read is narrowed when it opens.
+TEST_F(VaultTest, IsReadableByItsOwnerOnly) {
+    namespace fs = std::filesystem;
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const mode_t previous = ::umask(0);
+    auto fresh = Vault::open((folder / "fresh.sqlite").string());
+    ::umask(previous);
+    ASSERT_TRUE(fresh) << fresh.error().message;
+    ASSERT_TRUE(fresh->save_item("vocab", "1", "日", "", "", "N5", std::nullopt, std::nullopt));
+    EXPECT_EQ(fs::status(folder / "fresh.sqlite").permissions(), ownerOnly);
+    ASSERT_TRUE(fs::exists(folder / "fresh.sqlite-wal"));
+    EXPECT_EQ(fs::status(folder / "fresh.sqlite-wal").permissions(), ownerOnly);
+
+    vault.reset();
+    fs::permissions(file(), ownerOnly | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(Vault::open(file().string()));
+    EXPECT_EQ(fs::status(file()).permissions(), ownerOnly);
 }
 
 TEST_F(VaultTest, OpensAUriWithoutMakingAFolderOfIt) {

@@ -19,7 +19,7 @@
 #include "FfiSupport.h"
 #include "ReferenceAnswers.h"
 #include "SqlProbe.h"
-#include "corpus/Utf8.h"
+#include "system/Utf8.h"
 #include "ffi/AnswerData.h"
 #include "ffi/Envelope.h"
 
@@ -329,7 +329,7 @@ std::string exactLiteral(float value) {
 TEST_F(FfiVaultTest, DueAnswersAreTheOldBytes) {
     std::vector<std::string> texts;
     for (const std::string& text : generatedTexts()) {
-        if (is_valid_utf8(text)) texts.push_back(text);
+        if (velmarin::platform::isValidUtf8(text)) texts.push_back(text);
     }
     std::mt19937 random{13};
     std::uniform_int_distribution<size_t> pickText{0, texts.size() - 1};

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,25 @@ TEST(AtomicFile, WritesCreatesFolderAndReplacesWhole) {
     EXPECT_EQ(*read, "second");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
         << "no temporary file is left behind";
+}
+
+// Settings, queued reviews and study data are the owner's alone, even under a umask that shares everything
+// and over a file that other users could read before.
+TEST(AtomicFile, WritesFilesOnlyTheirOwnerCanRead) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const auto file = folder / "pending_sync.json";
+    writeText(file, "[]");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const mode_t previous = ::umask(0);
+    auto rewritten = writeFileAtomically(file, "[1]");
+    auto created = writeFileAtomically(folder / "fresh.json", "{}");
+    ::umask(previous);
+    ASSERT_TRUE(rewritten);
+    ASSERT_TRUE(created);
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(file).permissions(), ownerOnly);
+    EXPECT_EQ(fs::status(folder / "fresh.json").permissions(), ownerOnly);
 }
 
 TEST(AtomicFile, ReadReportsMissingApartFromOtherFailures) {

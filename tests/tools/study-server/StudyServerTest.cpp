@@ -1,6 +1,8 @@
 // The local study server's own rules: what it keeps on disk, what it refuses, what it serves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <httplib.h>
 
 #include "StudyServer.h"
@@ -16,6 +18,7 @@ using studyserver::StudyServer;
 
 std::unique_ptr<StudyServer> startIn(const std::filesystem::path& data) {
     ServerOptions options = ServerOptions::defaults();
+    options.passwordRounds = 1000;  // hashing at the real rounds is the storage tests' concern
     options.port = 0;
     options.dataFolder = data;
     auto server = StudyServer::start(options);
@@ -23,20 +26,31 @@ std::unique_ptr<StudyServer> startIn(const std::filesystem::path& data) {
     return server ? std::move(*server) : nullptr;
 }
 
-TEST(StudyServer, AccountsAndProgressSurviveARestartWithoutPlainPasswords) {
+// Under a umask that shares everything, the data folder's files (the database and its log) are still
+// readable by their owner only, and none holds the password as text.
+TEST(StudyServer, AccountsAndProgressSurviveARestartOwnerOnlyAndWithoutPlainPasswords) {
     TempFolder data;
     const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
     {
+        const mode_t previous = ::umask(0);
         auto server = startIn(data.path());
+        ::umask(previous);
         ASSERT_TRUE(server);
         VelmarinAPI api(server->apiBase());
         ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
         auto sync = api.syncPush({"d", "lan@x.vn", std::nullopt, {SyncReviewLog("l1", "kanji:日", Rating::good, t0)}, {}, {}, {}});
         ASSERT_TRUE(sync) << sync.error().errorDescription();
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+            SCOPED_TRACE(entry.path().filename().string());
+            ++files;
+            EXPECT_EQ(entry.status().permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            auto bytes = platform::readFile(entry.path());
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(bytes->find("bí mật 123"), std::string::npos);
+        }
+        EXPECT_GE(files, 2u);  // the database and its write-ahead log
     }
-    auto accounts = platform::readFile(data.path() / "accounts.json");
-    ASSERT_TRUE(accounts);
-    EXPECT_EQ(accounts->find("bí mật 123"), std::string::npos);
 
     auto server = startIn(data.path());
     ASSERT_TRUE(server);

@@ -4,11 +4,12 @@
 
 #include "ShellFixture.h"
 #include "passive/PassiveConfigStore.h"
+#include "passive/ReviewReminder.h"
 #include "shell/PassiveLearning.h"
 #include "shell/settings/PassiveSettingsView.h"
 #include "shell/settings/SettingsView.h"
 #include "system/notifications/NotificationCenter.h"
-#include "system/notifications/UserNotificationCenter.h"
+#include "system/notifications/RecordingUserNotificationCenter.h"
 
 namespace velmarin::testing {
 namespace {
@@ -51,7 +52,7 @@ protected:
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(observer);
         platform::UserNotificationCenter::setCurrent(nullptr);
-        PassiveLearning::shared().updateReminder = nullptr;
+        PassiveLearning::shared().updateReminder = &ReviewReminder::update;
         ui.reset();
         ShellFixture::TearDown();
     }

@@ -1,0 +1,232 @@
+#include "passive/PassiveNotifier.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "models/CurrentTime.h"
+#include "native/NativeCore.h"
+#include "passive/PassiveSchedule.h"
+#include "passive/PassiveSnapshot.h"
+#include "passive/ReviewReminder.h"
+#include "system/Calendar.h"
+#include "system/Log.h"
+#include "system/notifications/NotificationCenter.h"
+
+namespace velmarin {
+
+namespace {
+
+constexpr const char* kLogCategory = "passive";
+constexpr const char* kBodySeparator = " · ";
+
+std::vector<platform::NotificationCategory> cardCategories() {
+    return {{PassiveNotifier::categoryId, {{PassiveNotifier::actionAgain, "Quên"}, {PassiveNotifier::actionGood, "Nhớ"}}, true}};
+}
+
+}  // namespace
+
+PassiveNotifier& PassiveNotifier::shared() {
+    static const std::shared_ptr<PassiveNotifier> notifier = [] {
+        auto made = std::shared_ptr<PassiveNotifier>(new PassiveNotifier(nullptr));
+        auto center = platform::UserNotificationCenter::current();
+        center->setDelegate(made);
+        center->setCategories(cardCategories());
+        return made;
+    }();
+    return *notifier;
+}
+
+std::shared_ptr<PassiveNotifier> PassiveNotifier::make(std::shared_ptr<platform::UserNotificationCenter> center) {
+    auto made = std::shared_ptr<PassiveNotifier>(new PassiveNotifier(center));
+    center->setDelegate(made);
+    center->setCategories(cardCategories());
+    return made;
+}
+
+std::shared_ptr<platform::UserNotificationCenter> PassiveNotifier::center() const {
+    return center_ ? center_ : platform::UserNotificationCenter::current();
+}
+
+void PassiveNotifier::setOnRate(RateHandler handler) {
+    std::lock_guard lock(handlersMutex_);
+    onRate_ = std::move(handler);
+}
+
+void PassiveNotifier::setRecordRating(RecordRating handler) {
+    std::lock_guard lock(handlersMutex_);
+    recordRating_ = std::move(handler);
+}
+
+bool PassiveNotifier::readAuthorization() {
+    const platform::AuthorizationStatus status = center()->authorizationStatus();
+    platform::Log::debug(kLogCategory, "notifier: authStatus=" + std::to_string(static_cast<long>(status)));
+    authorized_ = status == platform::AuthorizationStatus::authorized;
+    return authorized_;
+}
+
+runtime::Task<bool> PassiveNotifier::requestAuthorization() {
+    auto request = runtime::onBackground([self = shared_from_this()] {
+        auto answer = self->center()->requestAuthorization({.alert = true, .sound = true, .badge = true});
+        self->authorized_ = answer && *answer;
+        return self->authorized_.load();
+    });
+    const bool granted = co_await request;
+    co_return granted;
+}
+
+runtime::Task<bool> PassiveNotifier::refreshAuthorization() {
+    auto read = runtime::onBackground([self = shared_from_this()] { return self->readAuthorization(); });
+    const bool authorized = co_await read;
+    co_return authorized;
+}
+
+runtime::Task<void> PassiveNotifier::reschedule(DueQueue deck, PassiveConfig config) {
+    const std::uint64_t generation = ++generation_;
+    auto work = runtime::onBackground([self = shared_from_this(), deck = std::move(deck), config, generation,
+                                       now = currentWallTime()] { self->rescheduleNow(deck, config, generation, now); });
+    co_await work;
+}
+
+void PassiveNotifier::cancel() {
+    const std::uint64_t generation = ++generation_;
+    runtime::BackgroundPool::shared().submit([self = shared_from_this(), generation] {
+        std::lock_guard lock(self->rescheduling_);
+        // A later reschedule removes the card requests itself before adding its own.
+        if (generation != self->generation_.load()) return;
+        self->removeCardRequests();
+    });
+}
+
+void PassiveNotifier::removeCardRequests() {
+    auto centre = center();
+    std::vector<std::string> cards;
+    for (const auto& request : centre->pendingRequests())
+        if (request.identifier != ReviewReminder::requestId) cards.push_back(request.identifier);
+    if (!cards.empty()) centre->removePending(cards);
+}
+
+void PassiveNotifier::rescheduleNow(const DueQueue& deck, const PassiveConfig& config, std::uint64_t generation,
+                                    runtime::WallTime now) {
+    std::lock_guard lock(rescheduling_);
+    const auto overtaken = [&] { return generation != generation_.load(); };
+    if (overtaken()) return;
+    removeCardRequests();
+    if (!config.enabled || !readAuthorization()) return;
+    const platform::Calendar calendar = platform::Calendar::current();
+    const auto times = PassiveSchedule::times(config, now, kRequestLimit, calendar);
+    const auto cards = deck.ordered(now);
+    platform::Log::debug(kLogCategory, "notifier: " + std::to_string(cards.size()) + " cards, " + std::to_string(times.size()) + " times");
+    if (times.empty() || cards.empty()) return;
+    auto centre = center();
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        if (overtaken()) return;
+        platform::NotificationContent body = content(cards[i % cards.size()], config);
+        body.userInfo["fireIndex"] = static_cast<std::int64_t>(i);
+        const platform::DateComponents at = calendar.components(times[i]);
+        platform::NotificationRequest request;
+        request.identifier = requestPrefix + std::to_string(i);
+        request.content = std::move(body);
+        request.trigger = {int(at.date.year()), int(unsigned(at.date.month())), int(unsigned(at.date.day())), at.hour, at.minute,
+                           at.second, false};
+        // A refused moment is skipped; the others still go in.
+        (void)centre->add(std::move(request));
+    }
+}
+
+platform::NotificationContent PassiveNotifier::content(const Card& card, const PassiveConfig& config) {
+    std::vector<std::string> parts;
+    if (!card.reading.empty()) parts.push_back(card.reading);
+    if (config.includeHanViet && card.hanViet && !card.hanViet->empty()) parts.push_back(*card.hanViet);
+    if (!card.meaning.empty()) parts.push_back(card.meaning);
+    if (config.includeExample && card.exampleJa && !card.exampleJa->empty()) parts.push_back(*card.exampleJa);
+    std::string body;
+    for (const auto& part : parts) body += (body.empty() ? "" : kBodySeparator) + part;
+
+    platform::NotificationContent content;
+    content.title = card.expression;
+    content.body = std::move(body);
+    content.categoryIdentifier = categoryId;
+    content.threadIdentifier = threadId;
+    content.sound = config.soundEnabled;
+    content.userInfo = {{"itemKey", card.itemKey}, {"expression", card.expression}, {"level", card.level}};
+    if (auto picture = PassiveSnapshot::imageFileURL(card)) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(*picture, error)) content.attachments.push_back({card.itemKey, *picture});
+    }
+    return content;
+}
+
+platform::PresentationOptions PassiveNotifier::willPresent(const platform::NotificationRequest&) {
+    return {.banner = true, .list = true, .sound = true, .badge = false};  // every notification, never the badge
+}
+
+Card cardFromUserInfo(const std::string& itemKey, const nlohmann::json& userInfo, runtime::WallTime now) {
+    std::string kindName = "vocab";
+    for (std::size_t start = 0; start <= itemKey.size();) {
+        const std::size_t colon = std::min(itemKey.find(':', start), itemKey.size());
+        if (colon > start) {
+            kindName = itemKey.substr(start, colon - start);
+            break;
+        }
+        start = colon + 1;
+    }
+    const auto text = [&](const char* key, const std::string& otherwise) {
+        const auto it = userInfo.is_object() ? userInfo.find(key) : userInfo.end();
+        return it != userInfo.end() && it->is_string() ? it->get<std::string>() : otherwise;
+    };
+    Card card;
+    card.itemKey = itemKey;
+    card.kind = cardKindFromRaw(kindName).value_or(CardKind::vocab);
+    card.expression = text("expression", itemKey);
+    card.level = text("level", "N5");
+    card.memory = MemoryState::newState(now);
+    return card;
+}
+
+void PassiveNotifier::didReceive(platform::UserNotificationCenter& center, const platform::NotificationResponse& response) {
+    auto& notices = platform::NotificationCenter::defaultCenter();
+    if (response.request.identifier == ReviewReminder::requestId) {
+        notices.post(tapItemKeyNotification);
+        return;
+    }
+    const nlohmann::json& info = response.request.content.userInfo;
+    const auto key = info.is_object() ? info.find("itemKey") : info.end();
+    if (key == info.end() || !key->is_string()) return;
+    const std::string itemKey = key->get<std::string>();
+
+    if (response.actionIdentifier != actionGood && response.actionIdentifier != actionAgain) {
+        if (response.actionIdentifier == platform::kDefaultActionIdentifier) notices.post(tapItemKeyNotification, {{"itemKey", itemKey}});
+        return;  // the dismiss action: nothing to do
+    }
+    const Rating rating = response.actionIdentifier == actionGood ? Rating::good : Rating::again;
+
+    std::vector<std::string> sameCard;
+    for (const auto& pending : center.pendingRequests()) {
+        const auto& other = pending.content.userInfo;
+        const auto otherKey = other.is_object() ? other.find("itemKey") : other.end();
+        if (otherKey != other.end() && otherKey->is_string() && otherKey->get<std::string>() == itemKey)
+            sameCard.push_back(pending.identifier);
+    }
+    if (!sameCard.empty()) {
+        center.removePending(sameCard);
+        center.removeDelivered(sameCard);
+    }
+
+    // The response's own moment, so a response handed over again reviews and logs the same instant.
+    const runtime::WallTime at = response.date != runtime::WallTime{} ? response.date : currentWallTime();
+    const Card card = cardFromUserInfo(itemKey, info, at);
+    if (auto reviewed = NativeCore::vaultReview(card, rating, at); !reviewed)
+        platform::Log::debug(kLogCategory, "notifier: vault review of " + itemKey + " failed: " + reviewed.error().message);
+
+    RecordRating record;
+    RateHandler onRate;
+    {
+        std::lock_guard lock(handlersMutex_);
+        record = recordRating_;
+        onRate = onRate_;
+    }
+    if (record) record(itemKey, rating, at, response.id);
+    if (onRate) onRate(itemKey, rating);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,48 @@
+#include "stores/StoreFileLoader.h"
+
+#include <system_error>
+
+#include "system/Log.h"
+
+namespace velmarin {
+
+StoreFileLoader::Outcome StoreFileLoader::settle(const StoreFileRead& read, const Expected<void>& taken) {
+    using Status = StoreFileRead::Status;
+    switch (read.status) {
+    case Status::missing:
+        read_ = true;
+        return Outcome::missing;
+    case Status::setAside:
+        read_ = true;
+        return Outcome::setAside;
+    case Status::unreadable:
+        return Outcome::unreadable;
+    case Status::recovered:
+        // Already aside; what was recovered is an array of elements, which the store judges one by one.
+        read_ = true;
+        if (!taken) platform::Log::error(category_, "recovered content refused: " + taken.error().message);
+        return Outcome::recovered;
+    case Status::parsed:
+        if (taken) {
+            read_ = true;
+            return Outcome::taken;
+        }
+        read_ = setStoreFileAside(file_, category_, taken.error().message);
+        return read_ ? Outcome::setAside : Outcome::unreadable;
+    }
+    return Outcome::unreadable;
+}
+
+bool StoreFileLoader::write(std::string_view bytes) const {
+    if (!read_) return false;  // the file is there but unread: keep it, the store holds its changes
+    return writeStoreFile(file_, bytes, category_);
+}
+
+void StoreFileLoader::remove() {
+    std::error_code error;
+    std::filesystem::remove(file_, error);
+    if (error) platform::Log::error(category_, "cannot delete " + file_.string() + ": " + error.message());
+    read_ = true;
+}
+
+}  // namespace velmarin

@@ -1,0 +1,72 @@
+#pragma once
+// StoreFileLoader: a store's own JSON file, read once, the way every store of the learner's data reads
+// its file. The first operation that needs the content (load(), or a first write) reads the file and
+// hands its document to the store, which merges it under what it already holds: whatever changed
+// before the file was read is newer than the file and is kept. A file that does not parse, or whose
+// content the store refuses, is moved aside (StoreFile, logged) and the store goes on with what it
+// holds. A file that exists but can be neither read nor moved aside stays unread: nothing is written
+// over it, the store keeps its changes in memory, and its next operation tries the file again.
+// Thread safety: none; the owning store serialises its calls (its mutex, or the main actor).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "stores/StoreFile.h"
+#include "system/Error.h"
+
+namespace velmarin {
+
+class StoreFileLoader {
+public:
+    // What a load() call found.
+    enum class Outcome {
+        alreadyRead,  // an earlier call read the file; nothing was done
+        missing,      // no file: the store starts from what it holds
+        taken,        // the store took the document
+        recovered,    // the file was cut short or damaged and set aside; the store took what still parsed
+        setAside,     // the file did not parse, or the store refused it: moved aside
+        unreadable,   // the file can be neither read nor moved aside; try again later
+    };
+
+    StoreFileLoader(std::filesystem::path file, std::string category, Salvage salvage = Salvage::none)
+        : file_(std::move(file)), category_(std::move(category)), salvage_(salvage) {}
+
+    // Reads the file unless an earlier call did. `take(const nlohmann::json&) -> Expected<void>`
+    // merges the document into the store, or answers why it is not the store's content (and then
+    // changes nothing): the file is moved aside.
+    template <class Take>
+    Outcome load(Take&& take);
+
+    // True once the file has been read, found missing or moved aside: the store may write it.
+    bool isRead() const { return read_; }
+    // Writes the whole file atomically, only once it has been read; false when nothing was written.
+    bool write(std::string_view bytes) const;
+    // Deletes the file; its content is gone either way, so later writes replace whatever is left.
+    void remove();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    Outcome settle(const StoreFileRead& read, const Expected<void>& taken);
+
+    const std::filesystem::path file_;
+    const std::string category_;
+    const Salvage salvage_;
+    bool read_ = false;
+};
+
+template <class Take>
+StoreFileLoader::Outcome StoreFileLoader::load(Take&& take) {
+    if (read_) return Outcome::alreadyRead;
+    const StoreFileRead read = readStoreFile(file_, category_, salvage_);
+    Expected<void> taken;
+    if (read.status == StoreFileRead::Status::parsed || read.status == StoreFileRead::Status::recovered)
+        taken = take(read.document);
+    return settle(read, taken);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,115 @@
+// The desktop presenter against a notification server of our own on a private session bus: a
+// dbus-daemon started by the test, and a small server that owns org.freedesktop.Notifications, records
+// every Notify and emits the signals a learner's clicks would.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "NotificationBus.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "system/notifications/DesktopNotifications.h"
+#include "system/notifications/LocalUserNotificationCenter.h"
+
+namespace velmarin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DesktopFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start: install it with scripts/setup (package dbus-daemon)";
+    }
+    PrivateBus bus;
+};
+
+using DesktopNotificationsOnABus = DesktopFixture;
+
+TEST_F(DesktopNotificationsOnABus, AuthorisedExactlyWhileAServiceOwnsItsName) {
+    platform::DesktopNotifications presenter;
+    EXPECT_FALSE(presenter.serviceRuns());
+    RecordingServer server(bus.address());
+    ASSERT_TRUE(server.owned());
+    EXPECT_TRUE(presenter.serviceRuns());
+}
+
+TEST_F(DesktopNotificationsOnABus, ACardArrivesAtItsTimeAndTheLearnersClicksComeBack) {
+    RecordingServer server(bus.address());
+    ASSERT_TRUE(server.owned());
+    TestRuntime runtime;
+    TempFolder folder;
+    const auto picture = folder / "vocab-1.png";
+    writeText(picture, "\x89PNG\r\n\x1a\n");
+
+    struct Delegate final : platform::UserNotificationDelegate {
+        platform::PresentationOptions willPresent(const platform::NotificationRequest&) override { return {true, true, true, false}; }
+        void didReceive(platform::UserNotificationCenter&, const platform::NotificationResponse& response) override {
+            std::lock_guard lock(mutex);
+            actions.push_back(response.actionIdentifier);
+            runtime::MainActor::post([] {});
+        }
+        std::vector<std::string> seen() {
+            std::lock_guard lock(mutex);
+            return actions;
+        }
+        std::mutex mutex;
+        std::vector<std::string> actions;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto center = platform::LocalUserNotificationCenter::make(folder / "notifications.json",
+                                                              std::make_shared<platform::DesktopNotifications>(),
+                                                              &platform::Calendar::utc);
+    center->setDelegate(delegate);
+    center->setCategories({{"PASSIVE_CARD", {{"PASSIVE_AGAIN", "Quên"}, {"PASSIVE_GOOD", "Nhớ"}}, true}});
+    center->start();
+    EXPECT_EQ(center->authorizationStatus(), platform::AuthorizationStatus::authorized);
+
+    // 2026-01-15 09:00 UTC is the manual clock's start: the card is due at 09:15.
+    platform::NotificationRequest card;
+    card.identifier = "passive-0";
+    card.content.title = "食べる";
+    card.content.body = "たべる · ăn";
+    card.content.categoryIdentifier = "PASSIVE_CARD";
+    card.content.attachments = {{"vocab:1", picture}};
+    card.content.userInfo = {{"itemKey", "vocab:1"}};
+    card.trigger = {2026, 1, 15, 9, 15, 0, false};
+    ASSERT_TRUE(center->add(card));
+    runtime.runUntilIdle();
+    runtime.advance(14min);
+    runtime.runUntilIdle();
+    EXPECT_TRUE(server.notified().empty());
+    runtime.advance(1min);
+    ASSERT_TRUE(runtime.runUntil([&] { return center->shown().size() == 1; }));
+
+    auto notified = server.notified();
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_EQ(notified[0].summary, "食べる");
+    EXPECT_EQ(notified[0].body, "たべる · ăn");
+    EXPECT_EQ(notified[0].actions, (std::vector<std::string>{"PASSIVE_AGAIN", "Quên", "PASSIVE_GOOD", "Nhớ", "default", ""}));
+    EXPECT_EQ(notified[0].replacesId, 0u);
+    ASSERT_FALSE(notified[0].imagePath.empty());
+    EXPECT_NE(notified[0].imagePath, picture.string()) << "the centre's own copy";
+    EXPECT_EQ(readText(notified[0].imagePath), readText(picture));
+
+    // The same identifier again replaces the notification on screen.
+    card.content.title = "飲む";
+    card.trigger.minute = 20;
+    ASSERT_TRUE(center->add(card));
+    runtime.runUntilIdle();
+    runtime.advance(5min);
+    ASSERT_TRUE(runtime.runUntil([&] { return server.notified().size() == 2 && center->shown().at(0).content.title == "飲む"; }));
+    EXPECT_EQ(server.notified()[1].replacesId, notified[0].id);
+
+    server.emitAction(notified[0].id, "PASSIVE_GOOD");
+    ASSERT_TRUE(runtime.runUntil([&] { return delegate->seen().size() == 1; }));
+    EXPECT_EQ(delegate->seen()[0], "PASSIVE_GOOD");
+    server.emitClosed(notified[0].id, 2);  // the server closes what was answered: nothing more
+    ASSERT_TRUE(center->add(card));        // a turn of the loop after the signal
+    runtime.runUntilIdle();
+    EXPECT_EQ(delegate->seen().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(picture));
+    center->stop();
+}
+
+}  // namespace
+}  // namespace velmarin::testing

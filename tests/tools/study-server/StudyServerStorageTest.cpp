@@ -1,0 +1,273 @@
+// The local study server's database: the JSON files of earlier versions taken in once, password hashes
+// brought to the current rounds, learners syncing at once, and a disk with no room left.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+#include <set>
+
+#include <httplib.h>
+
+#include "Passwords.h"
+#include "SqlProbe.h"
+#include "StudyServer.h"
+#include "TempFolder.h"
+#include "api/VelmarinAPI.h"
+#include "stores/SyncStore.h"
+
+extern char** environ;
+
+namespace velmarin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using studyserver::ServerOptions;
+using studyserver::StudyServer;
+
+constexpr std::int64_t kFastRounds = 1000;
+
+std::unique_ptr<StudyServer> startIn(const fs::path& data, std::int64_t rounds = kFastRounds, std::int64_t maxPages = 0) {
+    ServerOptions options = ServerOptions::defaults();
+    options.port = 0;
+    options.dataFolder = data;
+    options.passwordRounds = rounds;
+    options.maxDatabasePages = maxPages;
+    auto server = StudyServer::start(options);
+    EXPECT_TRUE(server) << server.error().message;
+    return server ? std::move(*server) : nullptr;
+}
+
+SyncPushRequest pushOf(const std::string& userId, const std::vector<std::string>& logIds, runtime::WallTime at) {
+    SyncPushRequest request{"d", userId, std::nullopt, {}, {}, {}, {}};
+    for (const std::string& id : logIds) request.newLogs.emplace_back(id, "kanji:日", Rating::good, at);
+    return request;
+}
+
+// Files set aside by the import: "<name>.imported-<seconds>".
+std::vector<std::string> setAside(const fs::path& folder, const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(name + ".imported-", 0) == 0) found.push_back(entry.path().filename());
+    return found;
+}
+
+TEST(StudyServerStorage, TakesInTheOldFilesOnceAndUpgradesOldPasswordHashesAtSignIn) {
+    TempFolder data;
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    const studyserver::PasswordHash old = studyserver::hashPassword("mật khẩu cũ", studyserver::kLegacyPasswordRounds);
+    // The records as earlier versions wrote them: no round count beside the hash.
+    const nlohmann::json accounts = {
+        {"next_id", 8},
+        {"users",
+         {{{"id", 7}, {"email", "lan@x.vn"}, {"name", "Lan"}, {"target_level", "N4"}, {"provider", "email"},
+           {"created_at", "2025-03-01T08:00:00Z"}, {"last_login", "2025-03-02T08:00:00Z"},
+           {"password_salt", old.salt}, {"password_hash", old.hash},
+           {"devices", {{{"device_id", "ipad"}, {"device_type", "ios"}}}}}}}};
+    const nlohmann::ordered_json log = SyncReviewLog("old-1", "kanji:日", Rating::good, t0).toJson();
+    const nlohmann::json progress = {
+        {"users", {{"lan@x.vn", {{"logs", {log}}, {"cards", nlohmann::json::array()},
+                                 {"saved", {{{"id", "s1"}, {"kind", "vocab"}, {"key", "vocab:1"}, {"title", "日本"}, {"subtitle", "にほん"},
+                                             {"meaning", "Nhật Bản"}, {"level", "N5"}}}}, {"wrongbook", nlohmann::json::array()}}}}}};
+    writeText(data / "accounts.json", accounts.dump());
+    writeText(data / "progress.json", progress.dump());
+
+    constexpr std::int64_t kCurrent = 30000;
+    {
+        auto server = startIn(data.path(), kCurrent);
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase());
+        EXPECT_EQ(api.login("lan@x.vn", "sai", "mac", "macos", "M", "macOS").error().status(), 401);
+        auto user = api.login("lan@x.vn", "mật khẩu cũ", "mac", "macos", "M", "macOS");
+        ASSERT_TRUE(user) << user.error().errorDescription();
+        EXPECT_EQ(user->id, 7);
+        EXPECT_EQ(user->targetLevel, "N4");
+        auto raw = httplib::Client("127.0.0.1", server->port())
+                       .Post("/api/v1/auth/logout", {{"x-velmarin-client", "velmarin-apple"}},
+                             R"({"email":"lan@x.vn","device_id":"ipad"})", "application/json");
+        ASSERT_TRUE(raw);
+        EXPECT_NE(raw->body.find("\"device_removed\":true"), std::string::npos) << raw->body;
+        auto again = api.syncPush(pushOf("lan@x.vn", {"old-1"}, t0));
+        ASSERT_TRUE(again) << again.error().errorDescription();
+        EXPECT_EQ(again->logsAccepted, 0);  // the old file's log is known
+    }
+    EXPECT_FALSE(fs::exists(data / "accounts.json"));
+    EXPECT_FALSE(fs::exists(data / "progress.json"));
+    EXPECT_EQ(setAside(data.path(), "accounts.json").size(), 1u);
+    EXPECT_EQ(setAside(data.path(), "progress.json").size(), 1u);
+    {
+        SqlProbe probe(data / "study.sqlite");
+        EXPECT_EQ(probe.value("SELECT password_rounds FROM users WHERE id = 7"), std::to_string(kCurrent));
+        EXPECT_NE(probe.value("SELECT password_hash FROM users WHERE id = 7"), old.hash);
+        EXPECT_EQ(probe.value("SELECT count(*) FROM users"), "1");
+    }
+
+    auto server = startIn(data.path(), kCurrent);  // nothing is taken in twice
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase());
+    EXPECT_TRUE(api.login("lan@x.vn", "mật khẩu cũ", "mac", "macos", "M", "macOS"));
+    auto saved = api.savedPull("lan@x.vn");
+    ASSERT_TRUE(saved) << saved.error().errorDescription();
+    ASSERT_EQ(saved->size(), 1u);
+    EXPECT_EQ(saved->front().key, "vocab:1");
+    EXPECT_EQ(saved->front().meaning, "Nhật Bản");
+    auto registered = api.registerAccount("minh@x.vn", "khác", "Minh", "N5");
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->id, 8);
+}
+
+// Learners syncing at once, and one learner's devices pushing the same logs at once: every log counts
+// exactly once and every card reflects all of its logs.
+TEST(StudyServerStorage, ConcurrentPushesCountEachLogOnce) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    constexpr int kPushers = 8, kLogs = 40;
+    std::vector<std::future<std::int64_t>> pushers;
+    for (int p = 0; p < kPushers; ++p)
+        pushers.push_back(std::async(std::launch::async, [&, p] {
+            VelmarinAPI api(server->apiBase(), 10000ms);
+            std::int64_t accepted = 0;
+            for (int i = 0; i < kLogs; ++i) {
+                // Pushers 0–3 are one learner sending the same logs; 4–7 are learners of their own.
+                const std::string user = p < 4 ? "shared@x.vn" : "own" + std::to_string(p) + "@x.vn";
+                auto reply = api.syncPush(pushOf(user, {"log-" + std::to_string(i)}, t0 + std::chrono::hours(24 * i)));
+                if (!reply) ADD_FAILURE() << reply.error().errorDescription();
+                else accepted += reply->logsAccepted;
+            }
+            return accepted;
+        }));
+    std::int64_t shared = 0, own = 0;
+    for (int p = 0; p < kPushers; ++p) (p < 4 ? shared : own) += pushers[p].get();
+    EXPECT_EQ(shared, kLogs);
+    EXPECT_EQ(own, 4 * kLogs);
+    VelmarinAPI api(server->apiBase());
+    for (const char* user : {"shared@x.vn", "own5@x.vn"}) {
+        SCOPED_TRACE(user);
+        auto state = api.syncPush(pushOf(user, {}, t0));
+        ASSERT_TRUE(state);
+        ASSERT_EQ(state->updatedCards.size(), 1u);
+        EXPECT_EQ(state->updatedCards.front().reps, kLogs);
+    }
+}
+
+// A database that cannot grow answers 507 and keeps nothing of the push; the client's queue keeps every
+// log, and once there is room again they are taken exactly once.
+TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
+    TempFolder data;
+    TempFolder client;
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    SyncStore queue(client / "pending_sync.json", platform::DefaultsStore::inMemory());
+    // Ids long enough that 200 logs need far more pages than the limit leaves.
+    for (int i = 0; i < 200; ++i)
+        queue.enqueue("kanji:日", Rating::good, t0 + std::chrono::minutes(i), std::string(300, 'a') + std::to_string(i));
+    const std::string queued = readText(queue.file());
+    {
+        auto server = startIn(data.path(), kFastRounds, 40);
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase());
+        auto pushed = queue.push(api, "lan@x.vn", "c", std::nullopt, std::nullopt, nullptr, nullptr);
+        ASSERT_FALSE(pushed);
+        EXPECT_EQ(pushed.error().kind(), APIError::Kind::http);
+        EXPECT_EQ(pushed.error().status(), 507);
+        EXPECT_EQ(queue.pendingCount(), 200u);
+        EXPECT_EQ(readText(queue.file()), queued);
+        EXPECT_FALSE(queue.lastSyncedAt());
+        // Registering an account needs room as well.
+        EXPECT_EQ(api.registerAccount(std::string(200000, 'x') + "@x.vn", "p", "Lan", "N5").error().status(), 507);
+        EXPECT_TRUE(api.health());
+    }
+    auto server = startIn(data.path());  // room again
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase());
+    auto pushed = queue.push(api, "lan@x.vn", "c", std::nullopt, std::nullopt, nullptr, nullptr);
+    ASSERT_TRUE(pushed) << pushed.error().errorDescription();
+    EXPECT_EQ(*pushed, 200);  // none was half-stored before
+    EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+// A process this test started, stopped and reaped on every way out of the test.
+struct Child {
+    pid_t pid = 0;
+    ~Child() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// A real full disk: the server's data folder on a tmpfs of 512 KiB, mounted in a mount namespace of
+// its own (unshare). Pushes are answered 200 while they are stored and 5xx once the disk is full,
+// never 200 for a push that was not kept; the application's queue keeps what was refused.
+TEST(StudyServerStorage, OnAFullDiskPushesAnswer5xxNeverASuccessNotKept) {
+    TempFolder data;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string script = "mount -t tmpfs -o size=512k tmpfs \"$1\" 2>/dev/null || { echo 'no-mount'; exit 0; }; "
+                               "exec \"$2\" --port 0 --data \"$1\"";
+    const std::string folder = data.path().string(), server = VELMARIN_STUDY_SERVER_EXECUTABLE;
+    std::vector<const char*> argv = {"unshare", "-rm", "sh", "-c", script.c_str(), "sh", folder.c_str(), server.c_str(), nullptr};
+    Child child;
+    const int spawned = posix_spawnp(&child.pid, "unshare", &actions, nullptr, const_cast<char**>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        GTEST_SKIP() << "unshare is not available here: the full-disk case on a tmpfs is not run";
+    }
+    // The first line: "port N", or why there is no server.
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    int port = 0;
+    if (line.rfind("port ", 0) == 0) port = std::stoi(line.substr(5));
+    if (port <= 0)
+        GTEST_SKIP() << "mounting a tmpfs in a mount namespace is not permitted here (" << line
+                     << "): the full-disk case on a tmpfs is not run";
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    VelmarinAPI api("http://127.0.0.1:" + std::to_string(port) + "/api/v1", 10000ms);
+    std::vector<std::string> stored;
+    std::optional<APIError> refused;
+    for (int batch = 0; batch < 40 && !refused; ++batch) {
+        std::vector<std::string> ids;
+        for (int i = 0; i < 100; ++i) ids.push_back(std::to_string(batch) + "-" + std::string(400, 'b') + std::to_string(i));
+        auto reply = api.syncPush(pushOf("lan@x.vn", ids, t0));
+        if (!reply) {
+            refused = reply.error();
+            break;
+        }
+        EXPECT_EQ(reply->logsAccepted, 100);
+        stored.insert(stored.end(), ids.begin(), ids.end());
+    }
+    ASSERT_TRUE(refused) << "512 KiB held 4,000 long logs";
+    EXPECT_EQ(refused->kind(), APIError::Kind::http);
+    EXPECT_GE(refused->status(), 500);
+    EXPECT_LT(refused->status(), 600);
+    // The application's queue, sending as much again, keeps every log.
+    TempFolder client;
+    SyncStore queue(client / "pending_sync.json", platform::DefaultsStore::inMemory());
+    for (int i = 0; i < 100; ++i) queue.enqueue("kanji:日", Rating::good, t0, "q-" + std::string(400, 'c') + std::to_string(i));
+    auto pushed = queue.push(api, "lan@x.vn", "c", std::nullopt, std::nullopt, nullptr, nullptr);
+    ASSERT_FALSE(pushed);
+    EXPECT_GE(pushed.error().status(), 500);
+    EXPECT_EQ(queue.pendingCount(), 100u);
+    // Everything answered 200 is there: sent again, none of it is new.
+    ASSERT_FALSE(stored.empty());
+    auto again = api.syncPush(pushOf("lan@x.vn", stored, t0));
+    ASSERT_TRUE(again) << again.error().errorDescription();
+    EXPECT_EQ(again->logsAccepted, 0);
+}
+
+}  // namespace
+}  // namespace velmarin::testing
