@@ -302,6 +302,20 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             presentation.dismiss = [isPresented = alert->isPresented] { isPresented.set(false); };
             presentation.content = resolve(Group(alert->actions), modKey, nullptr, presented);
             presentations_.push_back(std::move(presentation));
+        } else if (auto* swipe = std::get_if<mod::SwipeActions>(&m)) {
+            for (std::size_t i = 0; i < swipe->buttons.size(); ++i)
+                swipe->buttons[i] = resolve(swipe->buttons[i], modKey + "/" + std::to_string(i), node.get(), *context);
+        } else if (auto* menu = std::get_if<mod::ContextMenu>(&m)) {
+            if (contextMenuKey_ != key || context->covered) continue;
+            Context presented = *context;
+            Presentation presentation;
+            presentation.kind = Presentation::Kind::contextMenu;
+            presentation.ownerKey = key;
+            presentation.isPresented = {[this, key] { return contextMenuKey_ == key; },
+                                        [this, key](bool on) { if (!on && contextMenuKey_ == key) contextMenuKey_.clear(); }};
+            presentation.dismiss = [isPresented = presentation.isPresented] { isPresented.set(false); };
+            presentation.content = resolve(Group(menu->items), modKey, nullptr, presented);
+            presentations_.push_back(std::move(presentation));
         } else if (auto* destination = std::get_if<mod::NavigationDestination>(&m)) {
             if (context->destinations && destination->isPresented && destination->isPresented.get())
                 context->destinations->emplace_back(destination->isPresented, destination->content);
@@ -428,6 +442,12 @@ void Host::runEffects(const Node& node, Record& record, bool appearing) {
 // Views not reached by this pass have disappeared: their handlers run, their tasks are cancelled and
 // their state is dropped.
 void Host::finishPass() {
+    // A context menu whose view went away closes with it.
+    if (!contextMenuKey_.empty() &&
+        std::none_of(presentations_.begin(), presentations_.end(),
+                     [](const Presentation& p) { return p.kind == Presentation::Kind::contextMenu; }))
+        contextMenuKey_.clear();
+    std::erase_if(refreshing_, [this](const auto& entry) { return !*entry.second && !find(entry.first); });
     std::vector<std::unique_ptr<Record>> gone;
     std::vector<std::function<void()>> hidden;  // disappearance of views kept in hidden tabs
     for (auto it = records_.begin(); it != records_.end();) {

@@ -53,7 +53,7 @@ struct TransactionRecord {
 };
 
 struct Presentation {
-    enum class Kind { sheet, alert, confirmation };
+    enum class Kind { sheet, alert, confirmation, contextMenu };
     Kind kind = Kind::sheet;
     bool interactiveDismissDisabled = false;  // a sheet that Escape and its backdrop do not close
     std::string title;
@@ -108,6 +108,17 @@ public:
     bool step(const std::string& key, int direction);
     bool imagePhase(const std::string& key, ImagePhase phase);
     bool back(const std::string& stackKey);  // pops the top screen of a navigation stack
+    // A swipe on a row with swipe actions; a full one runs the first action when the row allows it.
+    bool swipe(const std::string& key, bool full);
+    // A secondary click or long press: shows the context menu of the nearest view that has one.
+    bool openContextMenu(const std::string& key);
+    // A pull past the top of the nearest refreshable scroll view; refused while one is running there.
+    bool refresh(const std::string& key);
+    bool isRefreshing(const std::string& key) const;
+    // What a share link handed over, oldest first; the page passes on the last (a download, or the
+    // browser's own share where it has one).
+    void share(std::string text);
+    const std::vector<std::string>& shares() const { return shares_; }
     // Escape or a tap on the backdrop: closes the topmost sheet unless its content turned interactive
     // dismissal off; an alert or dialog runs its cancel button, if it has one.
     bool dismissPresentation();
@@ -162,6 +173,9 @@ private:
     std::map<std::string, bool> pressed_;
     std::string focusedKey_;
     std::string scrollTarget_;
+    std::string contextMenuKey_;  // the view whose context menu is up
+    std::map<std::string, std::shared_ptr<bool>> refreshing_;
+    std::vector<std::string> shares_;
     std::function<void()> renderListener_;
     std::uint64_t pass_ = 0;
     std::uint64_t renderCount_ = 0;

@@ -199,6 +199,55 @@ bool Host::key(const std::string& keyName, KeyPhase phase) {
     });
 }
 
+bool Host::swipe(const std::string& key, bool full) {
+    return dispatch([&] {
+        const Node* row = nearest(key, [](const Node& n) { return n.modifier<mod::SwipeActions>() != nullptr; });
+        if (!row || !isEnabled(*row)) return false;
+        const auto* actions = row->modifier<mod::SwipeActions>();
+        if (!full || !actions->allowsFullSwipe || actions->buttons.empty()) return false;
+        const Node& first = actions->buttons.front().node();
+        if (first.kind != Kind::button || !isEnabled(first)) return false;
+        auto action = first.action;
+        if (action) action();
+        return true;
+    });
+}
+
+bool Host::openContextMenu(const std::string& key) {
+    return dispatch([&] {
+        const Node* owner = nearest(key, [](const Node& n) { return n.modifier<mod::ContextMenu>() != nullptr; });
+        if (!owner || !isEnabled(*owner)) return false;
+        contextMenuKey_ = owner->key;
+        return true;
+    });
+}
+
+namespace {
+runtime::Task<void> runRefresh(std::function<runtime::Task<void>()> action, std::shared_ptr<bool> running) {
+    auto work = action();
+    co_await work;
+    *running = false;
+}
+}  // namespace
+
+bool Host::refresh(const std::string& key) {
+    return dispatch([&] {
+        const Node* scroll = nearest(key, [](const Node& n) { return n.modifier<mod::Refreshable>() != nullptr; });
+        if (!scroll || !scroll->modifier<mod::Refreshable>()->action || isRefreshing(scroll->key)) return false;
+        auto running = std::make_shared<bool>(true);
+        refreshing_[scroll->key] = running;
+        runtime::spawn(runRefresh(scroll->modifier<mod::Refreshable>()->action, running));
+        return true;
+    });
+}
+
+bool Host::isRefreshing(const std::string& key) const {
+    auto found = refreshing_.find(key);
+    return found != refreshing_.end() && *found->second;
+}
+
+void Host::share(std::string text) { shares_.push_back(std::move(text)); }
+
 bool Host::dismissPresentation() {
     return dispatch([&] { return closeTopPresentation(); });
 }
@@ -206,6 +255,11 @@ bool Host::dismissPresentation() {
 bool Host::closeTopPresentation() {
     if (presentations_.empty()) return false;
     const Presentation& top = presentations_.back();
+    if (top.kind == Presentation::Kind::contextMenu) {
+        auto dismiss = top.dismiss;
+        dismiss();
+        return true;
+    }
     if (top.kind == Presentation::Kind::sheet) {
         if (top.interactiveDismissDisabled || !top.dismiss) return false;
         auto dismiss = top.dismiss;

@@ -149,7 +149,9 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
         case Kind::shape: return node.shape.kind != ShapeKind::path;
         case Kind::textField: case Kind::secureField: case Kind::toggle: case Kind::stepper: return axis == 'h';
         case Kind::progress: return axis == 'h' && node.progressValue.has_value();
-        case Kind::scroll: case Kind::list: case Kind::form: case Kind::navigationStack: case Kind::tabView:
+        // A horizontal scroll view is as tall as its content, across all the width offered.
+        case Kind::scroll: return node.axes != Axes::horizontal || axis == 'h';
+        case Kind::list: case Kind::form: case Kind::navigationStack: case Kind::tabView:
         case Kind::splitView:
             return true;
         case Kind::hstack: case Kind::vstack: {

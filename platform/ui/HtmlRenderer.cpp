@@ -68,6 +68,9 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     out.html += "<div id=\"vl-root\"";
     // The explicit id a scroll proxy asked for; the client scrolls it into view when it changes.
     if (host && !host->scrollTarget().empty()) out.html += " data-scroll=\"" + escape(host->scrollTarget()) + "\"";
+    // The last text a share link handed over, with the count of shares: the client passes on each new one.
+    if (host && !host->shares().empty())
+        out.html += " data-shares=\"" + std::to_string(host->shares().size()) + "\" data-share=\"" + escape(host->shares().back()) + "\"";
     out.html += ">";
     node(root, out, 'v');
     for (const auto& p : presentations) presentation(p, out);
@@ -82,6 +85,12 @@ void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
         out.html += "\" role=\"dialog\">";
         node(p.content.node(), out, 'v');
         out.html += "</div></div>";
+        return;
+    }
+    if (p.kind == Presentation::Kind::contextMenu) {
+        out.html += "<div class=\"backdrop\" data-dismiss><div class=\"alert confirm menu\" role=\"menu\"><div class=\"actions\">";
+        node(p.content.node(), out, 'h');
+        out.html += "</div></div></div>";
         return;
     }
     out.html += "<div class=\"backdrop\"><div class=\"alert";
@@ -155,6 +164,8 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         if (const auto* d = std::get_if<mod::Disabled>(&m); d && d->disabled) disabled = true;
     const bool enabled = !disabled;
     auto interactive = [&](Element& el) { attr(el, "data-k", n.key); };
+    // An element that several modifiers make interactive carries the identity once.
+    auto keyed = [&](Element& el) { if (el.attrs.find(" data-k=") == std::string::npos) interactive(el); };
     Out inner;  // the content of a leaf, built as a small string
     inner.host = out.host;
     inner.greedy = out.greedy;
@@ -333,6 +344,18 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             inner.html = "<span class=\"t\">" + escape(n.text) + "</span><button type=\"button\" data-step=\"-1\">−</button><button type=\"button\" data-step=\"1\">+</button>";
             break;
         case Kind::textField: case Kind::secureField:
+            if (n.kind == Kind::textField && n.axes == Axes::vertical) {
+                // A field that grows: a text area, its line breaks kept; return adds a line.
+                e.tag = "textarea";
+                e.cls = "tf tf-v";
+                interactive(e);
+                attr(e, "data-text", "");
+                attr(e, "rows", "3");
+                attr(e, "placeholder", n.text);
+                if (!enabled) e.attrs += " disabled";
+                inner.html = escape(n.textValue ? n.textValue.get() : std::string());
+                break;
+            }
             e.tag = "input";
             e.cls = "tf";
             attr(e, "type", n.kind == Kind::secureField ? "password" : "text");
@@ -587,6 +610,31 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 } else if constexpr (std::is_same_v<M, mod::Drag>) {
                     interactive(e);
                     attr(e, "data-drag", num(mod.minimumDistance));
+                } else if constexpr (std::is_same_v<M, mod::SwipeActions>) {
+                    // The row slides over its actions, which sit at the swiped edge behind it.
+                    wrap(e);
+                    e.cls = "w swp";
+                    keyed(e);
+                    attr(e, "data-swipe", std::string(mod.edge == HorizontalEdge::trailing ? "trailing" : "leading") +
+                                              (mod.allowsFullSwipe ? " full" : ""));
+                    Out layer;
+                    layer.host = out.host;
+                    layer.greedy = out.greedy;
+                    layer.disabled = disabled;
+                    for (const auto& button : mod.buttons) node(button.node(), layer, 'h');
+                    e.after += std::string("<div class=\"swipe-acts h ") + (mod.edge == HorizontalEdge::trailing ? "end" : "start") +
+                               "\">" + layer.html + "</div>";
+                    e.decorated = true;
+                } else if constexpr (std::is_same_v<M, mod::ContextMenu>) {
+                    keyed(e);
+                    attr(e, "data-menu", "");
+                } else if constexpr (std::is_same_v<M, mod::Draggable>) {
+                    attr(e, "draggable", "true");
+                    attr(e, "data-drag-text", mod.text);
+                } else if constexpr (std::is_same_v<M, mod::Refreshable>) {
+                    keyed(e);
+                    attr(e, "data-refresh", "");
+                    if (out.host && out.host->isRefreshing(n.key)) e.before += "<div class=\"ptr\"><div class=\"spin\"></div></div>";
                 } else if constexpr (std::is_same_v<M, mod::OnKeyPress> || std::is_same_v<M, mod::Focused>) {
                     if (e.attrs.find("data-focus") == std::string::npos) {
                         interactive(e);

@@ -152,7 +152,21 @@ std::vector<const Presentation*> Inspector::sheets() const {
 std::vector<const Presentation*> Inspector::alerts() const {
     std::vector<const Presentation*> out;
     for (const auto& p : host_->presentations())
-        if (p.kind != Presentation::Kind::sheet) out.push_back(&p);
+        if (p.kind == Presentation::Kind::alert || p.kind == Presentation::Kind::confirmation) out.push_back(&p);
+    return out;
+}
+
+std::vector<const Presentation*> Inspector::contextMenus() const {
+    std::vector<const Presentation*> out;
+    for (const auto& p : host_->presentations())
+        if (p.kind == Presentation::Kind::contextMenu) out.push_back(&p);
+    return out;
+}
+
+std::vector<const Node*> Inspector::swipeActions(const Node& row) const {
+    std::vector<const Node*> out;
+    if (const auto* actions = row.modifier<mod::SwipeActions>())
+        for (const auto& button : actions->buttons) out.push_back(&button.node());
     return out;
 }
 

@@ -71,6 +71,15 @@ public:
     bool pressKey(const std::string& key, KeyPhase phase = KeyPhase::down) { return host_->key(key, phase); }
     bool select(const Node& node, std::size_t index) { return host_->select(node.key, index); }
     bool step(const Node& stepper, int direction) { return host_->step(stepper.key, direction); }
+    // A swipe across a row: a full one runs its first swipe action where the row allows it.
+    bool swipe(const Node& row, bool full) { return host_->swipe(row.key, full); }
+    // The buttons a swipe reveals on the row (tap one to run it, as after a partial swipe).
+    std::vector<const Node*> swipeActions(const Node& row) const;
+    bool openContextMenu(const Node& node) { return host_->openContextMenu(node.key); }
+    // The learner pulls the scroll view holding `node` down past its top.
+    bool pullToRefresh(const Node& node) { return host_->refresh(node.key); }
+    bool isRefreshing(const Node& node) const { return host_->isRefreshing(node.key); }
+    const std::vector<std::string>& shares() const { return host_->shares(); }
     // A tap on the backdrop of the topmost sheet (Escape is pressKey("escape")).
     bool tapBackdrop() { return host_->dismissPresentation(); }
 
@@ -88,6 +97,7 @@ public:
     const std::vector<Presentation>& presentations() const { return host_->presentations(); }
     std::vector<const Presentation*> sheets() const;
     std::vector<const Presentation*> alerts() const;  // alerts and confirmation dialogs
+    std::vector<const Presentation*> contextMenus() const;
     const std::vector<ActivityRecord>& userActivities() const { return host_->userActivities(); }
 
 private:

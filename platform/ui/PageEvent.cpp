@@ -72,7 +72,8 @@ const std::map<std::string, PageEvent::Type, std::less<>> kTypes = {
     {"key", PageEvent::Type::key},       {"text", PageEvent::Type::text},     {"submit", PageEvent::Type::submit},
     {"focus", PageEvent::Type::focus},   {"select", PageEvent::Type::select}, {"step", PageEvent::Type::step},
     {"back", PageEvent::Type::back},     {"image", PageEvent::Type::image},   {"dismiss", PageEvent::Type::dismiss},
-    {"env", PageEvent::Type::env},
+    {"env", PageEvent::Type::env},       {"swipe", PageEvent::Type::swipe},   {"menu", PageEvent::Type::menu},
+    {"refresh", PageEvent::Type::refresh},
 };
 
 }  // namespace
@@ -104,6 +105,7 @@ tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
             case Type::select: parsed.index = readIndex(event, "index"); break;
             case Type::step: parsed.direction = readDirection(event); break;
             case Type::image: parsed.flag = readFlag(event, "ok", false); break;
+            case Type::swipe: parsed.flag = readFlag(event, "full", false); break;
             case Type::env:
                 parsed.visible = readFlag(event, "visible", true);
                 parsed.width = readNumber(event, "width");

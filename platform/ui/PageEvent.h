@@ -15,12 +15,12 @@
 namespace velmarin::ui {
 
 struct PageEvent {
-    enum class Type { tap, press, drag, key, text, submit, focus, select, step, back, image, dismiss, env };
+    enum class Type { tap, press, drag, key, text, submit, focus, select, step, back, image, dismiss, env, swipe, menu, refresh };
     Type type = Type::tap;
     std::string key;    // "k": the node's identity
     std::string name;   // "key": a key's name
     std::string value;  // "value": typed text
-    bool flag = false;  // "down", "end", "ok"
+    bool flag = false;  // "down", "end", "ok", "full"
     bool repeat = false;
     double dx = 0, dy = 0;
     std::size_t index = 0;

@@ -32,6 +32,8 @@ const std::unordered_map<std::string, std::string>& table() {
         {"forward.frame.fill", "skip-forward"}, {"pencil.and.scribble", "pen-tool"}, {"square.and.pencil", "square-pen"},
         {"backward.fill", "rewind"}, {"forward.fill", "fast-forward"}, {"books.vertical", "library"},
         {"speaker.wave.3.fill", "volume-2"}, {"speaker.slash", "volume-x"}, {"repeat", "repeat"},
+        {"note.text", "sticky-note"}, {"note.text.badge.plus", "sticky-note-plus"}, {"bookmark.slash", "bookmark-off"},
+        {"shield.fill", "shield"}, {"arrow.counterclockwise", "rotate-ccw"}, {"arrow.clockwise.heart", "heart-pulse"},
         {"rectangle.portrait.rotate", "rotate-3d"},
     };
     return map;

@@ -116,6 +116,12 @@ View& View::task(std::function<runtime::Task<void>(runtime::CancellationToken)> 
     return addModifier(mod::TaskMod{std::move(id), std::move(start)});
 }
 View& View::transition(const Transition& transition) { return addModifier(mod::TransitionMod{transition}); }
+View& View::swipeActions(HorizontalEdge edge, bool allowsFullSwipe, std::vector<View> buttons) {
+    return addModifier(mod::SwipeActions{edge, allowsFullSwipe, std::move(buttons)});
+}
+View& View::contextMenu(std::vector<View> items) { return addModifier(mod::ContextMenu{std::move(items)}); }
+View& View::draggable(std::string text) { return addModifier(mod::Draggable{std::move(text)}); }
+View& View::refreshable(std::function<runtime::Task<void>()> action) { return addModifier(mod::Refreshable{std::move(action)}); }
 View& View::matchedGeometryEffect(std::string id, std::string nameSpace) {
     return addModifier(mod::MatchedGeometry{std::move(id), std::move(nameSpace)});
 }

@@ -83,6 +83,7 @@ enum class KeyPhase { down, repeat, up };
 enum class KeyPressResult { handled, ignored };
 enum class ImagePhase { empty, success, failure };
 enum class PresentationDetent { medium, large };
+enum class HorizontalEdge { leading, trailing };
 
 // A custom pressed-state look of buttons, the platform's button style protocol.
 class ButtonStyle {
@@ -184,6 +185,14 @@ struct RelativeWidth { double fraction; };
 // replacement of one symbol by another when it changes.
 enum class SymbolEffectKind { variableColorIterative, replace };
 struct SymbolEffect { SymbolEffectKind kind; bool isActive; };
+// Buttons a row reveals when swiped from `edge`; a full swipe runs the first of them at once.
+struct SwipeActions { HorizontalEdge edge; bool allowsFullSwipe; std::vector<View> buttons; };
+// Buttons shown in a menu over the view on a secondary click or a long press.
+struct ContextMenu { std::vector<View> items; };
+// What the view hands over, as plain text, when it is dragged out (to another field or program).
+struct Draggable { std::string text; };
+// Pulling the scroll view down past its top runs `action`; the spinner stays until it returns.
+struct Refreshable { std::function<runtime::Task<void>()> action; };
 }  // namespace mod
 
 using Modifier = std::variant<
@@ -197,7 +206,7 @@ using Modifier = std::variant<
     mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert,
     mod::NavigationDestination, mod::NavigationTitle,
     mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
-    mod::RelativeWidth, mod::SymbolEffect>;
+    mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable>;
 
 enum class Kind {
     empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
@@ -410,6 +419,11 @@ public:
         return addModifier(mod::SensoryFeedback{feedback, AnyValue::of(trigger)});
     }
     View& transition(const Transition& transition);
+    // Rows: buttons revealed by a swipe from `edge`, the first run by a full swipe when allowed.
+    View& swipeActions(HorizontalEdge edge, bool allowsFullSwipe, std::vector<View> buttons);
+    View& contextMenu(std::vector<View> items);
+    View& draggable(std::string text);
+    View& refreshable(std::function<runtime::Task<void>()> action);
     View& matchedGeometryEffect(std::string id, std::string nameSpace);
     // Presentation and navigation.
     View& sheet(Binding<bool> isPresented, View content, std::vector<PresentationDetent> detents = {},

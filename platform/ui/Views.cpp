@@ -1,6 +1,7 @@
 #include "ui/Views.h"
 
 #include "ui/Host.h"
+#include "ui/HostInternal.h"
 
 namespace velmarin::ui {
 
@@ -156,10 +157,16 @@ static View field(Kind kind, std::string placeholder, Binding<std::string> text)
     auto node = make(kind);
     node->text = std::move(placeholder);
     node->textValue = std::move(text);
+    node->axes = Axes::horizontal;  // one line unless asked to grow
     return View(node);
 }
 View TextField(std::string placeholder, Binding<std::string> text) {
     return field(Kind::textField, std::move(placeholder), std::move(text));
+}
+View TextField(std::string placeholder, Binding<std::string> text, Axes axis) {
+    View view = field(Kind::textField, std::move(placeholder), std::move(text));
+    view.mutableNode().axes = axis;
+    return view;
 }
 View SecureField(std::string placeholder, Binding<std::string> text) {
     return field(Kind::secureField, std::move(placeholder), std::move(text));
@@ -170,6 +177,11 @@ View ProgressView(double value, double total) {
     node->progressValue = value;
     node->progressTotal = total;
     return View(node);
+}
+View ShareLink(std::string item, View label) {
+    return Button(std::move(label), [item = std::move(item)] {
+        if (Host* host = detail::activeHost()) host->share(item);
+    });
 }
 View ContentUnavailableView(std::string title, std::string systemImage, std::string description) {
     auto node = make(Kind::unavailable);

@@ -76,9 +76,13 @@ View Toggle(std::string title, Binding<bool> isOn);
 View Toggle(std::string title, std::string systemImage, Binding<bool> isOn);  // labelled as Label(title, systemImage)
 View Stepper(std::string label, Binding<double> value, double minimum, double maximum, double step = 1);
 View TextField(std::string placeholder, Binding<std::string> text);
+// A field that grows to several lines (line breaks are part of the text), the vertical-axis field.
+View TextField(std::string placeholder, Binding<std::string> text, Axes axis);
 View SecureField(std::string placeholder, Binding<std::string> text);
 View ProgressView();  // a spinner
 View ProgressView(double value, double total = 1);
+// A button that hands `item` to the system's share sheet (Host::share; the page passes it on).
+View ShareLink(std::string item, View label);
 View ContentUnavailableView(std::string title, std::string systemImage, std::string description = {});
 
 template <class T>

@@ -177,6 +177,9 @@ struct WebServer::Impl {
             case Type::back: host.back(key); break;
             case Type::image: host.imagePhase(key, event.flag ? ImagePhase::success : ImagePhase::failure); break;
             case Type::dismiss: host.dismissPresentation(); break;
+            case Type::swipe: host.swipe(key, event.flag); break;
+            case Type::menu: host.openContextMenu(key); break;
+            case Type::refresh: host.refresh(key); break;
             case Type::env: {
                 auto& values = host.values();
                 values.scenePhase = event.visible ? ScenePhase::active : ScenePhase::background;

@@ -145,7 +145,7 @@ try {
 
   await check('a deep link from `velmarin open` selects its section; other links are refused', async () => {
     execFileSync(appPath, ['open', 'velmarin://saved'], { env: { ...process.env, ...env } });
-    await byId('placeholder-saved').waitFor({ timeout: 5000 });
+    await byId('saved-screen').waitFor({ timeout: 5000 });
     for (const link of ['velmarin://nonsense', 'http://example.com', 'https://saved']) {
       const run = spawnSync(appPath, ['open', link], { env: { ...process.env, ...env }, encoding: 'utf8' });
       assert(run.status !== 0, `"${link}" exited ${run.status}`);
@@ -187,7 +187,7 @@ try {
     await byId('sidebar-study').waitFor({ timeout: 8000 });
     assert(await page.locator('nav.tabbar').count() === 0, 'no tab bar on a wide window');
     await byId('sidebar-saved').click();
-    await byId('placeholder-saved').waitFor({ timeout: 3000 });
+    await byId('saved-screen').waitFor({ timeout: 3000 });
     await byId('sidebar-pronunciation').click();
     await byId('placeholder-pronunciation').waitFor({ timeout: 3000 });
     await shot('sidebar-wide');

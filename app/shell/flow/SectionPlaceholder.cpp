@@ -1,6 +1,8 @@
 #include "shell/flow/SectionPlaceholder.h"
 
 #include "screens/RapidReviewView.h"
+#include "screens/SavedItemsView.h"
+#include "screens/StatsView.h"
 #include "shell/design/VLTheme.h"
 #include "shell/settings/SettingsView.h"
 
@@ -21,9 +23,9 @@ ui::View appSectionView(AppSection section) {
         case AppSection::skim: return RapidReviewView{};
         case AppSection::course:
         case AppSection::exam:
-        case AppSection::progress:
+        case AppSection::progress: return StatsView{};
+        case AppSection::saved: return SavedItemsView{};
         case AppSection::dictionary:
-        case AppSection::saved:
         case AppSection::reader:
         case AppSection::comprehension:
         case AppSection::dialogue:

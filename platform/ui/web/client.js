@@ -32,6 +32,69 @@
     }
   }
 
+  // Shares: each new text a share link handed over goes to the browser's share sheet where there is
+  // one, else it is downloaded as a text file.
+  let sharesSeen = Number(document.getElementById('vl-root').dataset.shares || 0);
+  function download(text) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+    link.download = 'velmarin.txt';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  function shareIfAsked() {
+    const root = document.getElementById('vl-root');
+    const count = Number(root.dataset.shares || 0);
+    if (count <= sharesSeen) return;
+    sharesSeen = count;
+    const text = root.dataset.share || '';
+    if (navigator.share) navigator.share({ text }).catch((error) => { if (error.name !== 'AbortError') download(text); });
+    else download(text);
+  }
+
+  // Swipe actions: a row slides sideways over its buttons; let go past half the buttons' width it stays
+  // open on them, past half the row's width (where allowed) the first button runs at once.
+  let swipe = null;    // the gesture under way
+  let openRow = null;  // { k, offset }: a row left open on its buttons, kept across renders
+  const rowOf = (k) => document.querySelector(`.swp[data-k="${CSS.escape(k)}"]`);
+  function slide(row, offset, live) {
+    row.classList.toggle('swiping', live);
+    row.classList.toggle('open', !live && offset !== 0);
+    for (const child of row.children) {
+      if (!child.classList.contains('swipe-acts')) child.style.transform = offset ? `translateX(${offset}px)` : '';
+    }
+  }
+  function clampSwipe(row, offset) {
+    return row.dataset.swipe.startsWith('trailing') ? Math.min(0, offset) : Math.max(0, offset);
+  }
+  function closeOpenRow() {
+    const row = openRow && rowOf(openRow.k);
+    if (row) slide(row, 0, false);
+    openRow = null;
+  }
+  function keepOpenRow() {
+    const row = openRow && rowOf(openRow.k);
+    if (row) slide(row, openRow.offset, false);
+    else openRow = null;
+  }
+  function endSwipe(row, offset) {
+    const actions = row.querySelector(':scope > .swipe-acts');
+    const width = actions ? actions.offsetWidth : 0;
+    if (row.dataset.swipe.endsWith('full') && Math.abs(offset) > row.clientWidth / 2) {
+      slide(row, 0, false);
+      openRow = null;
+      post({ type: 'swipe', k: row.dataset.k, full: true });
+    } else if (width && Math.abs(offset) > width / 2) {
+      openRow = { k: row.dataset.k, offset: Math.sign(offset) * width };
+      slide(row, openRow.offset, false);
+    } else {
+      slide(row, 0, false);
+      openRow = null;
+    }
+  }
+
   function apply(state) {
     if (!state || state.v <= version) return;
     version = state.v;
@@ -41,10 +104,14 @@
         if (from === document.activeElement && from.tagName === 'INPUT' && from.type !== 'checkbox') {
           to.value = from.value;
         }
+        // A text area's text is its content in the page; keep the one being typed in.
+        if (from === document.activeElement && from.tagName === 'TEXTAREA') to.textContent = from.value;
         return true;
       },
     });
     scrollIfAsked();
+    shareIfAsked();
+    keepOpenRow();
     fitTexts();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
@@ -90,6 +157,12 @@
   let drag = null;
   let dragInFlight = false;
   document.addEventListener('pointerdown', (event) => {
+    const row = event.target.closest('.swp');
+    if (openRow && (!row || row.dataset.k !== openRow.k)) closeOpenRow();
+    if (row && event.button === 0) {
+      const base = openRow && openRow.k === row.dataset.k ? openRow.offset : 0;
+      swipe = { row, x: event.clientX, y: event.clientY, base, active: false, offset: base };
+    }
     const press = event.target.closest('[data-lp], button[data-tap]');
     if (press) post({ type: 'press', k: press.dataset.k, down: true });
     const draggable = event.target.closest('[data-drag]');
@@ -99,6 +172,17 @@
     if (press && !drag) drag = { press, k: null };
   });
   document.addEventListener('pointermove', (event) => {
+    if (swipe) {
+      const dx = event.clientX - swipe.x;
+      const dy = event.clientY - swipe.y;
+      if (!swipe.active && Math.abs(dx) > 10 && Math.abs(dx) > Math.abs(dy)) swipe.active = true;
+      else if (!swipe.active && Math.abs(dy) > 10) swipe = null;
+      if (swipe && swipe.active) {
+        swipe.offset = clampSwipe(swipe.row, swipe.base + dx);
+        slide(swipe.row, swipe.offset, true);
+        return;
+      }
+    }
     if (!drag || !drag.k) return;
     const dx = event.clientX - drag.x;
     const dy = event.clientY - drag.y;
@@ -109,6 +193,11 @@
     post({ type: 'drag', k: drag.k, dx, dy, end: false }).then(() => { dragInFlight = false; });
   });
   const release = (event) => {
+    if (swipe && swipe.active) {
+      endSwipe(swipe.row, swipe.offset);
+      suppressClick = true;
+    }
+    swipe = null;
     if (!drag) return;
     if (drag.press) post({ type: 'press', k: drag.press.dataset.k, down: false });
     if (drag.k && drag.moved) {
@@ -120,12 +209,77 @@
   document.addEventListener('pointerup', release);
   document.addEventListener('pointercancel', release);
 
+  // A horizontal wheel (a trackpad's two-finger swipe) slides a row as a pointer does; a wheel pushed
+  // up past the top of a refreshable scroll view pulls it.
+  let wheelSwipe = null;
+  let wheelPull = null;
+  document.addEventListener('wheel', (event) => {
+    const row = event.target.closest && event.target.closest('.swp');
+    if (row && Math.abs(event.deltaX) > Math.abs(event.deltaY)) {
+      if (!wheelSwipe || wheelSwipe.row !== row) {
+        wheelSwipe = { row, offset: openRow && openRow.k === row.dataset.k ? openRow.offset : 0 };
+      }
+      wheelSwipe.offset = clampSwipe(row, wheelSwipe.offset - event.deltaX);
+      slide(row, wheelSwipe.offset, true);
+      clearTimeout(wheelSwipe.timer);
+      const ending = wheelSwipe;
+      ending.timer = setTimeout(() => { endSwipe(ending.row, ending.offset); if (wheelSwipe === ending) wheelSwipe = null; }, 160);
+      return;
+    }
+    const owner = event.target.closest && event.target.closest('[data-refresh]');
+    if (!owner || event.deltaY >= 0 || !atTop(owner)) { wheelPull = null; return; }
+    if (!wheelPull) wheelPull = { k: owner.dataset.k, pulled: 0, sent: false };
+    wheelPull.pulled -= event.deltaY;
+    clearTimeout(wheelPull.timer);
+    wheelPull.timer = setTimeout(() => { wheelPull = null; }, 400);
+    if (!wheelPull.sent && wheelPull.pulled > 240) {
+      wheelPull.sent = true;
+      post({ type: 'refresh', k: wheelPull.k });
+    }
+  }, { passive: true });
+
+  // Pull to refresh by touch: a finger pulled 70 px down from the top of a refreshable scroll view.
+  function atTop(owner) {
+    const scroller = owner.matches('.scr') ? owner : owner.querySelector('.scr') || owner;
+    return scroller.scrollTop <= 0 && window.scrollY <= 0;
+  }
+  let pull = null;
+  document.addEventListener('touchstart', (event) => {
+    const owner = event.target.closest('[data-refresh]');
+    pull = owner && atTop(owner) ? { k: owner.dataset.k, y: event.touches[0].clientY } : null;
+  }, { passive: true });
+  document.addEventListener('touchend', (event) => {
+    if (pull && event.changedTouches[0].clientY - pull.y > 70) post({ type: 'refresh', k: pull.k });
+    pull = null;
+  });
+
+  // A secondary click, or a long press where the browser reports one, opens the view's context menu.
+  document.addEventListener('contextmenu', (event) => {
+    const owner = event.target.closest('[data-menu]');
+    if (!owner) return;
+    event.preventDefault();
+    post({ type: 'menu', k: owner.dataset.k });
+  });
+
+  // Dragging a view out hands over its text; a sideways move on a swipeable row is a swipe instead.
+  document.addEventListener('dragstart', (event) => {
+    const source = event.target.closest && event.target.closest('[data-drag-text]');
+    if (!source) return;
+    if (swipe && Math.abs(event.clientX - swipe.x) >= Math.abs(event.clientY - swipe.y)) {
+      event.preventDefault();
+      return;
+    }
+    swipe = null;
+    event.dataTransfer.setData('text/plain', source.dataset.dragText);
+    event.dataTransfer.effectAllowed = 'copy';
+  });
+
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.metaKey || event.altKey) return;
-    const field = event.target.closest && event.target.closest('input[data-text]');
+    const field = event.target.closest && event.target.closest('input[data-text], textarea[data-text]');
     if (field) {
-      if (event.key === 'Enter') post({ type: 'submit', k: field.dataset.k });
+      if (event.key === 'Enter' && field.tagName === 'INPUT') post({ type: 'submit', k: field.dataset.k });
       if (event.key === 'Escape') post({ type: 'key', key: 'escape', phase: 'down' });
       return;
     }
@@ -136,14 +290,14 @@
     post({ type: 'key', key, phase: event.repeat ? 'repeat' : 'down' });
   });
   document.addEventListener('input', (event) => {
-    const field = event.target.closest('input[data-text]');
+    const field = event.target.closest('input[data-text], textarea[data-text]');
     if (field) post({ type: 'text', k: field.dataset.k, value: field.value });
   });
   document.addEventListener('change', (event) => {
     if (event.target.tagName === 'SELECT') post({ type: 'select', k: event.target.dataset.k, index: Number(event.target.value) });
   });
   document.addEventListener('focusin', (event) => {
-    const focusable = event.target.closest('[data-focus], input[data-text]');
+    const focusable = event.target.closest('[data-focus], input[data-text], textarea[data-text]');
     if (focusable) post({ type: 'focus', k: focusable.dataset.k });
   });
   const imageEvent = (ok) => (event) => {

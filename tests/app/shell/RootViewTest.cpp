@@ -45,6 +45,8 @@ protected:
     bool showing(AppSection section) const {
         if (section == AppSection::study) return ui->hasId("study-screen");
         if (section == AppSection::skim) return ui->hasId("skim-screen");
+        if (section == AppSection::saved) return ui->hasId("saved-screen");
+        if (section == AppSection::progress) return ui->hasId("stats-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }

@@ -1,0 +1,179 @@
+#include "screens/SavedItemsView.h"
+
+#include <algorithm>
+
+#include "app/AppModel.h"
+#include "models/CurrentTime.h"
+#include "screens/RapidReviewView.h"
+#include "shell/design/VLTheme.h"
+#include "shell/flow/AppSection.h"
+#include "tts/JapaneseTTS.h"
+
+namespace velmarin {
+
+using namespace ui;
+using Item = SavedItemsStore::Item;
+
+std::vector<Item> SavedItemsView::filtered(const SavedItemsStore& store, int kindFilter) {
+    const int kinds = static_cast<int>(SavedItemsStore::kAllKinds.size());
+    if (kindFilter >= 1 && kindFilter - 1 < kinds) return store.items(SavedItemsStore::kAllKinds[kindFilter - 1]);
+    return store.items();
+}
+
+std::string SavedItemsView::shareText(const Item& item) {
+    std::string text = item.title;
+    auto add = [&text](const std::string& part) { text += " " + part; };
+    if (!item.subtitle.empty() && item.subtitle != item.title) add("(" + item.subtitle + ")");
+    if (!item.meaning.empty()) add("— " + item.meaning);
+    if (!item.level.empty()) add("· " + item.level);
+    if (item.note && !item.note->empty()) add("— " + *item.note);
+    return text;
+}
+
+std::vector<Card> SavedItemsView::skimCards(const std::vector<Item>& items, runtime::WallTime now) {
+    std::vector<Card> cards;
+    cards.reserve(items.size());
+    for (const Item& item : items) {
+        Card card;
+        card.itemKey = item.id();
+        card.kind = cardKindFromRaw(SavedItemsStore::rawValue(item.kind)).value_or(CardKind::vocab);
+        card.expression = item.title;
+        card.reading = item.subtitle;
+        card.meaning = item.meaning;
+        card.level = item.level.empty() ? "N5" : item.level;
+        card.memory = MemoryState::newState(now);
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
+View SavedItemsView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    const SavedItemsStore& store = app.savedItems();
+    const std::vector<Item> shown = filtered(store, s.kindFilter);
+
+    std::vector<View> rows;
+    rows.reserve(shown.size());
+    for (const Item& item : shown) rows.push_back(row(s, app, item).id(item.id()));
+
+    Binding<bool> notePresented{[&s] { return s.editingNote.has_value(); },
+                                [&s](bool on) { if (!on) s.editingNote.reset(); }};
+    return VStack({.spacing = 0}, {
+        When(!store.items().empty(), ScrollView({chipBar(s, store)}, Axes::horizontal)),
+        List(std::move(rows))
+            .overlay(When(shown.empty(), ContentUnavailableView("Chưa lưu mục nào", "bookmark",
+                                                                "Chạm bookmark trong Tra cứu để lưu từ, kanji, ngữ pháp hay gặp.")))
+            .frame({.maxWidth = infinity, .maxHeight = infinity}),
+    })
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .accessibilityIdentifier("saved-screen")
+        .navigationTitle("Đã lưu")
+        .toolbar({skimButton(shown)})
+        .userActivity(VLActivity::saved, true, [](UserActivity& activity) {
+            activity.title = "Đã lưu";
+            activity.isEligibleForHandoff = true;
+        })
+        .alert("Ghi chú", notePresented, {
+            TextField("Viết ghi chú…", bind(s.noteDraft), Axes::vertical),
+            Button("Lưu", [&s, &app] {
+                if (s.editingNote) app.savedItems().setNote(*s.editingNote, s.noteDraft);
+            }),
+            Button("Hủy", [&s] { s.editingNote.reset(); }, ButtonRole::cancel),
+        });
+}
+
+View SavedItemsView::chipBar(State& s, const SavedItemsStore& store) const {
+    std::vector<View> chips{filterChip(s, 0, "Tất cả", store.items().size())};
+    for (std::size_t p = 0; p < SavedItemsStore::kAllKinds.size(); ++p) {
+        const auto kind = SavedItemsStore::kAllKinds[p];
+        const auto count = std::count_if(store.items().begin(), store.items().end(), [kind](const Item& it) { return it.kind == kind; });
+        chips.push_back(filterChip(s, static_cast<int>(p) + 1, std::string(SavedItemsStore::titleVi(kind)), static_cast<std::size_t>(count)));
+    }
+    // The chips' 44-point targets hold the bar's vertical inset, which the capsules keep around them.
+    return HStack({.spacing = 8}, std::move(chips)).padding(Edges::horizontal);
+}
+
+View SavedItemsView::filterChip(State& s, int index, const std::string& label, std::size_t count) {
+    const bool selected = s.kindFilter == index;
+    const Shape capsule = Capsule();
+    return Button(Text(label + " · " + std::to_string(count))
+                      .font(VLType::caption.weight(Weight::medium))
+                      .foregroundStyle(selected ? VLColor::washi : VLColor::inkSubtle)
+                      .padding(Edges::horizontal, 10)
+                      .padding(Edges::vertical, 6)
+                      .background(Fill(capsule, selected ? VLColor::seal : Color::clear()))
+                      .overlay(StrokeBorder(capsule, selected ? Color::clear() : VLColor::inkSubtle.opacity(0.3), 1))
+                      // A 44-point target around the capsule, which keeps its size.
+                      .frame({.minHeight = 44})
+                      .contentShape(Rectangle()),
+                  [&s, index] { s.kindFilter = index; })
+        .buttonStyle(VLTactileButtonStyle{})
+        .accessibilityIdentifier("saved-filter-" + std::to_string(index));
+}
+
+void SavedItemsView::openNote(State& s, const Item& item) {
+    s.editingNote = item.id();
+    s.noteDraft = item.note.value_or("");
+}
+
+View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
+    JapaneseTTS* voice = speech ? speech : &JapaneseTTS::shared();
+    const bool hasNote = item.note.has_value();
+    // The 44-point frame is the button's own label, so the whole square takes the tap.
+    auto rowButton = [](View label, std::function<void()> action, std::string accessibility) {
+        return Button(label.frame({.minWidth = 44, .minHeight = 44}).contentShape(Rectangle()), std::move(action))
+            .buttonStyle(BuiltinButtonStyle::plain)
+            .accessibilityLabel(std::move(accessibility));
+    };
+    const std::string title = item.title;
+    View listen = rowButton(Image("speaker.wave.2").foregroundStyle(VLColor::action),
+                            [voice, title] { voice->speak(title, 0.85f); }, "Phát âm " + item.title);
+    View note = rowButton(Image(hasNote ? "note.text" : "note.text.badge.plus").foregroundStyle(hasNote ? VLColor::ochre : VLColor::inkSubtle),
+                          [&s, item] { openNote(s, item); }, hasNote ? "Sửa ghi chú" : "Thêm ghi chú");
+
+    View content = VStack({.alignment = HAlign::leading, .spacing = 4}, {
+        HStack({.alignment = VAlign::top}, {
+            VStack({.alignment = HAlign::leading, .spacing = 2}, {
+                When(!item.subtitle.empty() && item.subtitle != item.title,
+                     Text(item.subtitle).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)),
+                Text(item.title).font(Font::system(20, Weight::medium, FontDesign::serif)).foregroundStyle(VLColor::ink),
+                When(!item.meaning.empty(), Text(item.meaning).font(VLType::note).foregroundStyle(VLColor::ink)),
+            }),
+            Spacer(),
+            VStack({.alignment = HAlign::trailing, .spacing = 8}, {
+                When(!item.level.empty(),
+                     Text(item.level).font(VLType::micro.weight(Weight::medium)).foregroundStyle(VLColor::ochre)),
+                HStack({.spacing = 16}, {listen, note}),
+            }),
+        }),
+        // The note in the subtle ink rather than the washi of dark panels: on the light canvas washi
+        // would leave it unreadable.
+        When(hasNote, Label(item.note.value_or(""), "pencil.line")
+                          .font(VLType::caption)
+                          .foregroundStyle(VLColor::inkSubtle)
+                          .accessibilityLabel("Ghi chú: " + item.note.value_or(""))),
+    })
+        .padding(Edges::vertical, 4)
+        .accessibilityIdentifier("saved-item-" + item.id());
+
+    const std::string id = item.id();
+    const std::string line = shareText(item);
+    return content.draggable(line)
+        .swipeActions(HorizontalEdge::trailing, true, {
+            Button(Label("Bỏ lưu", "bookmark.slash"), [&app, id] { app.savedItems().remove(id); }, ButtonRole::destructive),
+        })
+        .contextMenu({
+            ShareLink(line, Label("Chia sẻ", "square.and.arrow.up")),
+            Button(Label(hasNote ? "Sửa ghi chú" : "Thêm ghi chú", "note.text"), [&s, item] { openNote(s, item); }),
+        });
+}
+
+View SavedItemsView::skimButton(const std::vector<Item>& shown) const {
+    return NavigationLink(Image("forward.frame.fill"),
+                          RapidReviewView{.cards = skimCards(shown, currentWallTime()), .title = std::string("Đã lưu")})
+        .disabled(shown.empty())
+        .accessibilityLabel("Lướt nhanh từ đã lưu")
+        .accessibilityIdentifier("saved-skim");
+}
+
+}  // namespace velmarin

@@ -1,0 +1,363 @@
+#include "screens/StatsView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "app/AppModel.h"
+#include "models/CurrentTime.h"
+#include "screens/LessonStudyView.h"
+#include "shell/design/VLTheme.h"
+#include "shell/flow/SectionPlaceholder.h"
+#include "stores/ExamHistory.h"
+#include "stores/ReviewCache.h"
+#include "stores/StreakStore.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+namespace {
+// Functions, not constants: the tokens are built in another translation unit.
+Font microSemibold() { return VLType::micro.weight(Weight::semibold); }
+Font captionSemibold() { return VLType::caption.weight(Weight::semibold); }
+
+// Every panel spans the screen's width, a short one (a single line of text) included, so the panels
+// line up on a wide window.
+View panel(View content) {
+    return content.frame({.maxWidth = infinity, .alignment = Alignment::leading()}).padding(16).modifier(vlGlassCard(false, 16));
+}
+View header(const std::string& title) { return Text(title).font(microSemibold()).foregroundStyle(VLColor::inkSubtle); }
+View headerRow(const std::string& title, const std::string& detail) {
+    return HStack({header(title), Spacer(), Text(detail).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)});
+}
+std::string decimal(std::int64_t value) { return std::to_string(value); }
+}  // namespace
+
+double StatsView::goalFraction(std::int64_t todayCount, std::int64_t dailyGoal) {
+    return std::min(static_cast<double>(todayCount) / static_cast<double>(std::max<std::int64_t>(dailyGoal, 1)), 1.0);
+}
+
+double StatsView::activityScale(const std::vector<std::pair<std::string, std::int64_t>>& days) {
+    std::int64_t busiest = 0;
+    for (const auto& day : days) busiest = std::max(busiest, day.second);
+    return days.empty() || busiest < 2 ? 1.0 : static_cast<double>(busiest);
+}
+
+double StatsView::activityBarHeight(std::int64_t count, double scale) {
+    return std::max(static_cast<double>(count) * 72.0 / scale, 4.0);
+}
+
+double StatsView::forecastScale(const std::array<std::int64_t, ProgressStats::kForecastDays>& forecast) {
+    const std::int64_t heaviest = *std::max_element(forecast.begin(), forecast.end());
+    return heaviest > 1 ? static_cast<double>(heaviest) : 1.0;
+}
+
+double StatsView::forecastBarHeight(std::int64_t count, double scale) {
+    return std::max(static_cast<double>(count) * 64.0 / scale, 4.0);
+}
+
+std::string StatsView::forecastLabel(std::int64_t offset, runtime::WallTime now, const platform::Calendar& calendar) {
+    if (offset < 1) return "nay";
+    // Past the calendar's range the local day count still names a date.
+    const auto later = calendar.addingDays(offset, now);
+    const unsigned day = later ? static_cast<unsigned>(calendar.components(*later).date.day())
+                               : static_cast<unsigned>(std::chrono::year_month_day(calendar.localDay(now) + std::chrono::days(offset)).day());
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", day);
+    return text;
+}
+
+std::int64_t StatsView::accuracyPercent(const WeakItem& item) {
+    if (item.reps < 1) return 0;
+    return static_cast<std::int64_t>(std::trunc(static_cast<double>(item.reps - item.lapses) / static_cast<double>(item.reps) * 100.0));
+}
+
+double StatsView::breakdownFraction(std::int64_t count, std::int64_t total) {
+    return total < 1 ? 0.0 : static_cast<double>(count) / static_cast<double>(total);
+}
+
+Color StatsView::examColor(std::int64_t percent) { return percent < 60 ? VLColor::seal : VLColor::matcha; }
+
+runtime::Task<void> StatsView::refresh(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive) {
+    auto cache = app->reviewCache();
+    auto reading = runtime::onBackground([cache] { return cache->allCards(); });
+    const std::vector<Card> cards = co_await reading;
+    GlossTable gloss;
+    for (const Card& card : cards)
+        if (!card.glossI18n.empty()) gloss.emplace(card.itemKey, card.glossI18n);  // the first card of a key wins
+    ProgressStats stats = app->progressStats(gloss);
+    if (*alive) s->stats = std::move(stats);
+
+    std::vector<std::pair<std::string, std::int64_t>> best;
+    auto history = app->examHistory();
+    for (const char* level : kLevels) {
+        auto lookup = runtime::onBackground([history, level] { return history->bestPercent(level); });
+        const auto percent = co_await lookup;
+        if (percent) best.emplace_back(level, *percent);
+    }
+    if (!*alive) co_return;
+    s->examBest = std::move(best);
+    ++s->refreshes;
+}
+
+runtime::Task<void> StatsView::loadWeakDeck(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive,
+                                            std::vector<WeakItem> items) {
+    auto gathering = app->weakDeck(std::move(items));
+    std::vector<Card> deck = co_await gathering;
+    if (!*alive) co_return;
+    // The session is made here, once per deck: the pushed screen is rebuilt on every render.
+    auto study = std::make_shared<StudyStore>();
+    study->start(deck, StudyStore::Mode::flashcard);
+    s->weakStudy = std::move(study);
+    s->weakDeck = std::move(deck);
+    s->loadingWeakDeck = false;
+}
+
+View StatsView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    std::shared_ptr<AppModel> model = app.shared_from_this();
+    auto start = [model, &s] { return refresh(model, &s, s.alive); };
+    Binding<bool> studying{[&s] { return s.weakDeck.has_value(); },
+                           [&s](bool on) {
+                               if (on) return;
+                               s.weakDeck.reset();
+                               s.weakStudy.reset();
+                           }};
+    return ScrollView({
+        VStack({.alignment = HAlign::leading, .spacing = 24}, {
+            streakHero(app),
+            activityChart(app),
+            forecastChart(s),
+            weakItems(s, app),
+            diagnosticEntry(),
+            fsrsBreakdown(s),
+            examSummary(s),
+        })
+            .padding(16),
+    })
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .navigationTitle("Tiến độ")
+        .task([start](runtime::CancellationToken) { return start(); })
+        .refreshable(start)
+        .navigationDestination(studying, s.weakStudy ? View(LessonStudyView{.title = "Từ hay sai", .store = s.weakStudy})
+                                                     : EmptyView())
+        .accessibilityIdentifier("stats-screen");
+}
+
+View StatsView::streakHero(AppModel& app) const {
+    StreakStore& streak = app.streak();
+    const double fraction = goalFraction(streak.todayCount(), streak.dailyGoal());
+    Binding<double> goal{[&streak] { return static_cast<double>(streak.dailyGoal()); },
+                         [&streak](double value) { streak.setDailyGoal(std::llround(value)); }};
+    return panel(HStack({.spacing = 16}, {
+        VStack({.spacing = 2}, {
+            Text(decimal(streak.streak())).font(Font::system(44, Weight::bold, FontDesign::serif)).foregroundStyle(VLColor::seal),
+            Text("ngày liên tiếp").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+        }).frame({.maxWidth = infinity}),
+        VStack({.spacing = 4}, {
+            ZStack({
+                Stroke(Circle(), VLColor::inkSubtle.opacity(0.2), {.lineWidth = 8}),
+                Stroke(Circle().trim(0, fraction), VLColor::seal, {.lineWidth = 8, .lineCap = LineCap::round}).rotationEffect(-90),
+                Text(decimal(streak.todayCount())).font(VLType::headline).foregroundStyle(VLColor::ink),
+            })
+                .frame(64, 64)
+                .accessibilityIdentifier("stats-goal-ring"),
+            Text("mục tiêu " + decimal(streak.dailyGoal()) + "/ngày").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+        }).frame({.maxWidth = infinity}),
+        VStack({.spacing = 4}, {
+            Label(decimal(streak.freezes()), "shield.fill").font(VLType::headline).foregroundStyle(VLColor::ochre),
+            Text("khiên giữ streak").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+            Stepper("", goal, 5, 100, 5).frame(80, std::nullopt).accessibilityIdentifier("stats-goal-stepper"),
+        }).frame({.maxWidth = infinity}),
+    }));
+}
+
+View StatsView::activityChart(AppModel& app) const {
+    const auto days = app.streak().dailyCounts(14, currentWallTime());
+    const double scale = activityScale(days);
+    std::vector<View> columns;
+    std::int64_t total = 0;
+    for (const auto& [day, count] : days) {
+        total += count;
+        columns.push_back(VStack({.spacing = 4}, {
+                              Fill(RoundedRectangle(3), count >= 1 ? VLColor::seal : VLColor::inkSubtle.opacity(0.2))
+                                  .frame(std::nullopt, activityBarHeight(count, scale)),
+                              Text(day.substr(day.size() >= 2 ? day.size() - 2 : 0))
+                                  .font(Font::system(8))
+                                  .foregroundStyle(VLColor::inkSubtle),
+                          })
+                              .frame({.maxWidth = infinity})
+                              .id(day));
+    }
+    return panel(VStack({.alignment = HAlign::leading, .spacing = 8}, {
+        header("HOẠT ĐỘNG 14 NGÀY"),
+        HStack({.alignment = VAlign::bottom, .spacing = 6}, std::move(columns))
+            .frame(std::nullopt, 92)
+            .accessibilityIdentifier("stats-activity"),
+        Text(decimal(total) + " thẻ trong 14 ngày").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+    }));
+}
+
+View StatsView::forecastChart(const State& s) const {
+    const auto& forecast = s.stats.dueForecast;
+    const double scale = forecastScale(forecast);
+    const auto now = currentWallTime();
+    const auto calendar = platform::Calendar::current();
+    std::vector<View> columns;
+    for (std::size_t i = 0; i < forecast.size(); ++i) {
+        const std::int64_t n = forecast[i];
+        const Color bar = i == 0 ? VLColor::seal : VLColor::ochre.opacity(n >= 1 ? 0.85 : 0.2);
+        columns.push_back(VStack({.spacing = 4}, {
+                              When(n >= 1, Text(decimal(n)).font(Font::system(8).monospacedDigit()).foregroundStyle(VLColor::inkSubtle)),
+                              Fill(RoundedRectangle(3), bar).frame(std::nullopt, forecastBarHeight(n, scale)),
+                              Text(forecastLabel(static_cast<std::int64_t>(i), now, calendar))
+                                  .font(Font::system(8))
+                                  .foregroundStyle(i == 0 ? VLColor::seal : VLColor::inkSubtle),
+                          })
+                              .frame({.maxWidth = infinity})
+                              .id(std::to_string(i)));
+    }
+    const std::int64_t total = std::accumulate(forecast.begin(), forecast.end(), std::int64_t{0});
+    const std::int64_t heaviest = *std::max_element(forecast.begin(), forecast.end());
+    return panel(VStack({.alignment = HAlign::leading, .spacing = 8}, {
+        headerRow("ĐẾN HẠN 14 NGÀY TỚI", "hôm nay " + decimal(forecast[0])),
+        HStack({.alignment = VAlign::bottom, .spacing = 6}, std::move(columns))
+            .frame(std::nullopt, 88)
+            .accessibilityIdentifier("stats-forecast"),
+        Text(decimal(total) + " thẻ đến hạn trong 2 tuần — ngày nặng nhất " + decimal(heaviest) + " thẻ")
+            .font(VLType::caption)
+            .foregroundStyle(VLColor::inkSubtle),
+    }));
+}
+
+View StatsView::weakItems(State& s, AppModel& app) const {
+    const auto& items = s.stats.weakItems;
+    std::vector<View> content{headerRow("TỪ HAY SAI", decimal(static_cast<std::int64_t>(items.size())) + " thẻ")};
+    if (items.empty()) {
+        content.push_back(Text("Chưa có từ nào hay sai — cứ giữ phong độ.").font(VLType::caption).foregroundStyle(VLColor::inkSubtle));
+        return panel(VStack({.alignment = HAlign::leading, .spacing = 8}, std::move(content)));
+    }
+    for (const WeakItem& item : items) {
+        content.push_back(weakRow(item).id(item.id));
+        if (item.id != items.back().id) content.push_back(Divider().id(item.id + "/divider"));
+    }
+    std::shared_ptr<AppModel> model = app.shared_from_this();
+    const std::string title = s.loadingWeakDeck ? "Đang chuẩn bị…" : "Ôn " + decimal(static_cast<std::int64_t>(items.size())) + " từ hay sai";
+    content.push_back(Button(Label(title, "arrow.clockwise.heart").font(captionSemibold()).frame({.maxWidth = infinity}),
+                             [&s, model] {
+                                 if (s.loadingWeakDeck) return;
+                                 s.loadingWeakDeck = true;
+                                 runtime::spawn(loadWeakDeck(model, &s, s.alive, s.stats.weakItems));
+                             })
+                          .buttonStyle(VLTactileButtonStyle{})
+                          .disabled(s.loadingWeakDeck)
+                          .accessibilityIdentifier("weak-review"));
+    return panel(VStack({.alignment = HAlign::leading, .spacing = 8}, std::move(content)));
+}
+
+View StatsView::weakRow(const WeakItem& item) const {
+    const bool showsReading = item.reading && !item.reading->empty() && *item.reading != item.term;
+    const bool showsMeaning = item.meaning && !item.meaning->empty();
+    return HStack({.spacing = 8}, {
+        VStack({.alignment = HAlign::leading, .spacing = 2}, {
+            HStack({.spacing = 6}, {
+                Text(item.term).font(captionSemibold()).foregroundStyle(VLColor::ink),
+                When(showsReading, Text(item.reading.value_or("")).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)),
+                Text(item.level).font(VLType::micro).foregroundStyle(VLColor::ochre),
+            }),
+            When(showsMeaning, Text(item.meaning.value_or("")).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).lineLimit(1)),
+        }),
+        Spacer(),
+        VStack({.alignment = HAlign::trailing, .spacing = 2}, {
+            Text("sai " + decimal(item.lapses) + "/" + decimal(item.reps)).font(VLType::micro.monospacedDigit()).foregroundStyle(VLColor::seal),
+            Text(decimal(accuracyPercent(item)) + "% đúng").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+        }),
+    })
+        .padding(Edges::vertical, 2)
+        .accessibilityLabel(item.term + ", sai " + decimal(item.lapses) + " trên " + decimal(item.reps) + " lần")
+        .accessibilityIdentifier("weak-item-" + item.id);
+}
+
+View StatsView::diagnosticEntry() const {
+    // The diagnosis screen belongs to the exams; until it exists the link opens the shell's placeholder.
+    View label = HStack({.spacing = 16}, {
+        Image("stethoscope").font(Font::system(24)).foregroundStyle(VLColor::seal),
+        VStack({.alignment = HAlign::leading, .spacing = 2}, {
+            Text("Chẩn đoán gốc rễ").font(captionSemibold()).foregroundStyle(VLColor::ink),
+            Text("Vài câu hỏi ngắn — tìm gốc yếu khiến sai từ hàng loạt").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+        }),
+        Spacer(),
+        Image("chevron.right").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+    });
+    return NavigationLink(label.padding(16).modifier(vlGlassCard(false, 16)),
+                          SectionPlaceholder{.section = AppSection::exam, .title = "Chẩn đoán gốc rễ"})
+        .buttonStyle(BuiltinButtonStyle::plain)
+        .accessibilityIdentifier("stats-diagnostic");
+}
+
+View StatsView::fsrsBreakdown(const State& s) const {
+    const ProgressStats& stats = s.stats;
+    std::vector<View> content{headerRow("KHO THẺ", decimal(stats.learned) + "/" + decimal(stats.total) + " đã học · " +
+                                                      decimal(stats.dueNow) + " đến hạn")};
+    for (const StateRow& row : kStateRows) {
+        const auto found = stats.byState.find(row.state);
+        const std::int64_t count = found == stats.byState.end() ? 0 : found->second;
+        content.push_back(HStack({.spacing = 8}, {
+                              Label(row.label, row.symbol)
+                                  .font(VLType::caption)
+                                  .foregroundStyle(VLColor::ink)
+                                  .frame({.width = 90, .alignment = {HAlign::leading, VAlign::center}}),
+                              ZStack({.horizontal = HAlign::leading, .vertical = VAlign::center}, {
+                                  Fill(RoundedRectangle(3), VLColor::seal.opacity(0.75))
+                                      .frame(std::nullopt, 10)
+                                      .relativeWidth(breakdownFraction(count, stats.total)),
+                              })
+                                  .frame({.maxWidth = infinity, .alignment = {HAlign::leading, VAlign::center}})
+                                  .frame(std::nullopt, 10),
+                              Text(decimal(count))
+                                  .font(VLType::micro.monospacedDigit())
+                                  .foregroundStyle(VLColor::inkSubtle)
+                                  .frame({.width = 44, .alignment = {HAlign::trailing, VAlign::center}}),
+                          })
+                              .id(std::to_string(row.state))
+                              .accessibilityIdentifier("stats-state-" + std::to_string(row.state)));
+    }
+    if (!stats.learnedByLevel.empty()) {
+        content.push_back(Divider());
+        std::vector<View> columns;
+        for (const char* level : kLevels) {
+            const auto found = stats.learnedByLevel.find(level);
+            if (found == stats.learnedByLevel.end() || found->second <= 0) continue;
+            columns.push_back(VStack({.spacing = 2}, {
+                                  Text(decimal(found->second)).font(captionSemibold()).foregroundStyle(VLColor::seal),
+                                  Text(level).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+                              })
+                                  .frame({.maxWidth = infinity})
+                                  .id(level));
+        }
+        content.push_back(HStack({.spacing = 8}, std::move(columns)).accessibilityIdentifier("stats-levels"));
+    }
+    return panel(VStack({.alignment = HAlign::leading, .spacing = 8}, std::move(content)));
+}
+
+View StatsView::examSummary(const State& s) const {
+    std::vector<View> content{header("LUYỆN THI")};
+    if (s.examBest.empty()) {
+        content.push_back(Text("Chưa làm đề nào — vào Luyện thi để bắt đầu ghi điểm.").font(VLType::caption).foregroundStyle(VLColor::inkSubtle));
+    } else {
+        std::vector<View> columns;
+        for (const auto& [level, percent] : s.examBest)
+            columns.push_back(VStack({.spacing = 2}, {
+                                  Text(decimal(percent) + "%").font(captionSemibold()).foregroundStyle(examColor(percent)),
+                                  Text(level).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+                              })
+                                  .frame({.maxWidth = infinity})
+                                  .id(level));
+        content.push_back(HStack({.spacing = 8}, std::move(columns)).accessibilityIdentifier("stats-exams"));
+    }
+    return panel(VStack({.alignment = HAlign::leading, .spacing = 8}, std::move(content)));
+}
+
+}  // namespace velmarin

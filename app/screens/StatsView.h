@@ -1,0 +1,91 @@
+#pragma once
+// StatsView: the progress section ("Tiến độ"), seven panels over the application model: the streak
+// with today's count against the daily goal (a stepper edits StreakStore's goal), the reviews of the
+// last 14 days, the cards due in the next 14, the most forgotten items with a flashcard study of
+// them ("Từ hay sai"), the entry to the diagnosis, the card store by memory state with the learned
+// items per level, and the best mock exam per level.
+//
+// The streak panel and the activity chart read the streak store at every render; the other panels
+// show the statistics of the last refresh, which runs when the screen is shown and on a pull.
+// The rules the panels draw by (scales, heights, labels, accuracy, colours) are the static functions
+// below. Tasks the screen starts (a refresh, the weak deck) outlive it and write its state only while
+// it is alive. Thread safety: main actor only.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ProgressStats.h"
+#include "models/Card.h"
+#include "runtime/Task.h"
+#include "shell/ScreenLifetime.h"
+#include "stores/StudyStore.h"
+#include "system/Calendar.h"
+#include "ui/Views.h"
+
+namespace velmarin {
+
+class AppModel;
+
+struct StatsView {
+    struct State : ScreenLifetime {
+        ProgressStats stats;
+        std::vector<std::pair<std::string, std::int64_t>> examBest;  // best percent per level, N5 first
+        std::optional<std::vector<Card>> weakDeck;  // while set, the weak-word study is pushed
+        bool loadingWeakDeck = false;
+        std::shared_ptr<StudyStore> weakStudy;  // the pushed study's session, made once per deck
+        std::uint64_t refreshes = 0;            // finished refreshes
+    };
+
+    // A breakdown row: the memory state it counts, its label and symbol.
+    struct StateRow {
+        std::int64_t state;
+        const char* label;
+        const char* symbol;
+    };
+    // New cards, cards relearning after "Quên" (the engine's state 2), reviewed cards (state 1). The
+    // engine stores no other state, so no row counts one.
+    static constexpr std::array<StateRow, 3> kStateRows{{
+        {0, "Mới", "sparkle"},
+        {2, "Học lại", "arrow.counterclockwise"},
+        {1, "Ôn tập", "checkmark.circle"},
+    }};
+    static constexpr std::array<const char*, 5> kLevels{"N5", "N4", "N3", "N2", "N1"};
+
+    ui::View body(State& s) const;
+
+    // Today's count over the goal (at least 1), capped at 1.
+    static double goalFraction(std::int64_t todayCount, std::int64_t dailyGoal);
+    // The busiest of the counts, or 1 when that is below 2.
+    static double activityScale(const std::vector<std::pair<std::string, std::int64_t>>& days);
+    static double activityBarHeight(std::int64_t count, double scale);  // max(count × 72 / scale, 4)
+    static double forecastScale(const std::array<std::int64_t, ProgressStats::kForecastDays>& forecast);
+    static double forecastBarHeight(std::int64_t count, double scale);  // max(count × 64 / scale, 4)
+    // "nay" for today (and before), else the local day of the month, two digits.
+    static std::string forecastLabel(std::int64_t offset, runtime::WallTime now, const platform::Calendar& calendar);
+    // Whole percent of reviews remembered, truncated; 0 without a review.
+    static std::int64_t accuracyPercent(const WeakItem& item);
+    // A state's share of all cards, 0 when there are none.
+    static double breakdownFraction(std::int64_t count, std::int64_t total);
+    static ui::Color examColor(std::int64_t percent);  // seal below 60, matcha from 60
+
+private:
+    static runtime::Task<void> refresh(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive);
+    static runtime::Task<void> loadWeakDeck(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive,
+                                            std::vector<WeakItem> items);
+
+    ui::View streakHero(AppModel& app) const;
+    ui::View activityChart(AppModel& app) const;
+    ui::View forecastChart(const State& s) const;
+    ui::View weakItems(State& s, AppModel& app) const;
+    ui::View weakRow(const WeakItem& item) const;
+    ui::View diagnosticEntry() const;
+    ui::View fsrsBreakdown(const State& s) const;
+    ui::View examSummary(const State& s) const;
+};
+
+}  // namespace velmarin

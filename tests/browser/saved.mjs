@@ -1,0 +1,251 @@
+// Browser tests of the saved-items and progress sections in headless Chromium, against the local study
+// server: two words saved from the study screen (both rated "Quên") appear under "Đã lưu" with their
+// counts; a note is written in the alert; the context menu shares a row as a downloaded line of text;
+// a full swipe removes a row and every count follows; the skim opens over the saved words. The
+// progress screen then shows today's bar, the forecast and the weak items, a wheel pull refreshes it,
+// and "Ôn <n> từ hay sai" opens the study titled "Từ hay sai". Measures a chip tap's round trip on
+// the saved list. Screenshots of both screens, light and dark, at phone and desktop widths
+// (--screenshots DIR). Exits non-zero when a check fails.
+// Usage: node tests/browser/saved.mjs <build folder> [--screenshots DIR]
+import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { checker, launchChromium, median, startProgram } from './harness.mjs';
+
+const args = process.argv.slice(2);
+const build = args[0];
+const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+if (!build) { console.error('usage: saved.mjs <build folder> [--screenshots DIR]'); process.exit(2); }
+const appPath = join(build, 'app/velmarin');
+const serverPath = join(build, 'tools/study-server/velmarin-study-server');
+const shots = option('--screenshots');
+if (shots) mkdirSync(shots, { recursive: true });
+
+const { check, assert, finish } = checker('saved and progress browser tests');
+
+const home = mkdtempSync(join(tmpdir(), 'velmarin-saved-home-'));
+const data = mkdtempSync(join(tmpdir(), 'velmarin-saved-data-'));
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+const env = { VELMARIN_HOME: home };
+let server, app, context;
+try {
+  server = await startProgram(serverPath, ['--port', '0', '--data', data], env, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  const url = app.match[1];
+
+  context = await launchChromium(profile);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const rows = () => page.locator('[data-testid^="saved-item-"]');
+  const chip = (index) => byId(`saved-filter-${index}`);
+  // A presentation (an alert, a menu) is shot at the phone's width only: a wide window lays the shell
+  // out anew, which closes it.
+  const shot = async (name, { phoneOnly = false } = {}) => {
+    if (!shots) return;
+    for (const [width, height] of phoneOnly ? [[390, 844]] : [[390, 844], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(400);
+        if (name.endsWith('-end')) await page.evaluate(() => {
+          for (const element of document.querySelectorAll('.scr')) element.scrollTop = element.scrollHeight;
+          window.scrollTo(0, document.body.scrollHeight);
+        });
+        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(300);
+  };
+  // A section by its title: from the tab bar, or from the "Thêm" list when the tab bar has no room.
+  const openSection = async (title) => {
+    const tab = page.locator('nav.tabbar button', { hasText: title });
+    if (await tab.count()) { await tab.click(); return; }
+    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    await page.locator('.more-row', { hasText: title }).click();
+  };
+  const saved = [];
+
+  await check('two words saved from the study screen, each rated "Quên"', async () => {
+    await page.goto(url);
+    await byId('auth-mode').click();
+    await byId('auth-name').fill('Lê Thu');
+    await byId('auth-email').fill('thu@velmarin.app');
+    await byId('auth-password').fill('matkhau-456');
+    await byId('auth-submit').click();
+    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').click();
+    await byId('study-card').waitFor({ timeout: 8000 });
+    for (let i = 0; i < 2; ++i) {
+      await page.keyboard.press('Space');
+      await byId('card-save').waitFor({ timeout: 3000 });
+      saved.push(await page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent));
+      await byId('card-save').click();
+      await page.waitForTimeout(150);
+      await page.keyboard.press('1');
+      await page.waitForFunction(() => !document.querySelector('[data-testid="rating-1"]'), null, { timeout: 3000 });
+    }
+    assert(saved.length === 2 && saved[0] !== saved[1], `saved ${saved}`);
+    // A lapse is a "Quên" on a card already reviewed: the two words come round again and are forgotten
+    // once more; the other cards are rated "Dễ".
+    const forgotten = new Set();
+    for (let guard = 0; guard < 400 && forgotten.size < 2; ++guard) {
+      if (await byId('summary-done').count()) break;
+      await page.keyboard.press('Space');
+      await byId('rating-1').waitFor({ timeout: 3000 });
+      const word = await page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent);
+      if (saved.includes(word)) forgotten.add(word);
+      await page.keyboard.press(saved.includes(word) ? '1' : '4');
+      await page.waitForFunction(() => !document.querySelector('[data-testid="rating-1"]'), null, { timeout: 3000 });
+    }
+    assert(forgotten.size === 2, `forgotten again: ${[...forgotten]}`);
+  });
+
+  await check('"Đã lưu" lists both, newest first, with the counts on the chips', async () => {
+    await openSection('Đã lưu');
+    await rows().first().waitFor({ timeout: 5000 });
+    assert(await rows().count() === 2, `rows ${await rows().count()}`);
+    assert((await rows().first().textContent()).includes(saved[1]), 'the newest first');
+    assert((await chip(0).textContent()).trim() === 'Tất cả · 2', await chip(0).textContent());
+    assert((await chip(1).textContent()).trim() === 'Từ vựng · 2', await chip(1).textContent());
+    assert((await chip(2).textContent()).trim() === 'Kanji · 0', await chip(2).textContent());
+    assert((await chip(3).textContent()).trim() === 'Ngữ pháp · 0', await chip(3).textContent());
+    for (const target of await page.locator('[data-testid^="saved-item-"] button, [data-testid^="saved-filter-"]').all()) {
+      const box = await target.boundingBox();
+      assert(box.height >= 44 && box.width >= 44, `a target is ${box.width}×${box.height}`);
+    }
+  });
+
+  await check('a kind without items keeps the chips and shows the empty state; the skim is off', async () => {
+    await chip(2).click();
+    await page.getByText('Chưa lưu mục nào').waitFor({ timeout: 3000 });
+    assert(await rows().count() === 0, 'no rows');
+    assert(await page.locator('[aria-label="Lướt nhanh từ đã lưu"]').isDisabled(), 'the skim is disabled');
+    const times = [];
+    for (let i = 0; i < 10; ++i) {
+      const target = i % 2 ? 2 : 0;
+      const elapsed = await page.evaluate((index) => new Promise((resolve) => {
+        const start = performance.now();
+        const done = () => { window.removeEventListener('vl-rendered', done); resolve(performance.now() - start); };
+        window.addEventListener('vl-rendered', done);
+        document.querySelector(`[data-testid="saved-filter-${index}"]`).click();
+      }), target);
+      times.push(elapsed);
+    }
+    console.log(`  chip tap round trip: median ${median(times).toFixed(1)} ms`);
+    await chip(0).click();
+    await rows().nth(1).waitFor({ timeout: 3000 });
+  });
+
+  const note = 'Nhớ <b>"kỹ"</b>\ntrước kỳ thi';
+  await check('the note editor saves a note, shown as text under the row', async () => {
+    await rows().first().locator('[aria-label="Thêm ghi chú"]').click();
+    const field = page.locator('.alert textarea');
+    await field.waitFor({ timeout: 3000 });
+    assert(await page.getByText('Ghi chú', { exact: true }).count() === 1, 'the alert title');
+    await field.fill(note);
+    await shot('note-editor', { phoneOnly: true });
+    await page.locator('.alert button', { hasText: 'Lưu' }).click();
+    await page.locator('.alert').waitFor({ state: 'detached', timeout: 3000 });
+    await page.locator('[aria-label^="Ghi chú: "]').waitFor({ timeout: 3000 });
+    const shown = await page.locator('[aria-label^="Ghi chú: "]').first().textContent();
+    assert(shown.includes('<b>"kỹ"</b>'), `the note as text: ${shown}`);
+    assert(await rows().first().locator('[aria-label="Sửa ghi chú"]').count() === 1, 'the button says "Sửa ghi chú"');
+    await shot('saved');
+  });
+
+  await check('"Chia sẻ" in the context menu hands over the row as one line (a download here)', async () => {
+    await rows().first().click({ button: 'right' });
+    await page.locator('.menu button', { hasText: 'Chia sẻ' }).waitFor({ timeout: 3000 });
+    await shot('context-menu', { phoneOnly: true });
+    const [download] = await Promise.all([
+      page.waitForEvent('download', { timeout: 5000 }),
+      page.locator('.menu button', { hasText: 'Chia sẻ' }).click(),
+    ]);
+    const text = readFileSync(await download.path(), 'utf8');
+    assert(text.startsWith(saved[1]) && text.endsWith(`— ${note.trim()}`), `shared ${JSON.stringify(text)}`);
+    assert(await page.locator('.menu').count() === 0, 'the menu closed');
+    const dragged = await rows().first().evaluate((row) => row.closest('[data-drag-text]').dataset.dragText);
+    assert(dragged === text, `the drag carries the same line: ${JSON.stringify(dragged)}`);
+  });
+
+  await check('a full swipe to the left removes the row; every count follows', async () => {
+    const row = rows().nth(1);
+    const box = await row.boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width - 20, y);
+    await page.mouse.down();
+    for (let step = 1; step <= 12; ++step) await page.mouse.move(box.x + box.width - 20 - step * 30, y);
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid^="saved-item-"]').length === 1, null, { timeout: 3000 });
+    assert((await chip(0).textContent()).trim() === 'Tất cả · 1', await chip(0).textContent());
+    assert((await chip(1).textContent()).trim() === 'Từ vựng · 1', await chip(1).textContent());
+    assert((await rows().first().textContent()).includes(saved[1]), 'the other row stays');
+  });
+
+  await check('"Lướt nhanh từ đã lưu" skims the saved word', async () => {
+    await page.locator('[aria-label="Lướt nhanh từ đã lưu"]').click();
+    await byId('skim-card').waitFor({ timeout: 5000 });
+    assert((await byId('skim-deck-title').textContent()).trim() === 'Đã lưu', 'the deck title');
+    assert((await byId('skim-counter').textContent()).trim().endsWith('/1'), await byId('skim-counter').textContent());
+    await page.locator('.back').first().click();
+    await rows().first().waitFor({ timeout: 3000 });
+  });
+
+  await check('the progress screen shows today, the forecast and the weak words', async () => {
+    await openSection('Tiến độ');
+    await byId('weak-review').waitFor({ timeout: 8000 });
+    const bars = byId('stats-activity').locator('.shp');
+    assert(await bars.count() === 14, `activity bars ${await bars.count()}`);
+    const todayBar = await bars.last().boundingBox();
+    assert(todayBar.height > 60, `today's bar ${todayBar.height}`);
+    assert(await byId('stats-forecast').getByText('nay', { exact: true }).count() === 1, 'the forecast starts with "nay"');
+    assert((await byId('weak-review').textContent()).trim() === 'Ôn 2 từ hay sai', await byId('weak-review').textContent());
+    for (const word of saved) assert(await page.locator('[data-testid^="weak-item-"]', { hasText: word }).count() === 1, `weak ${word}`);
+    await shot('progress');
+    const scrollAll = (to) => page.evaluate((end) => {
+      for (const element of document.querySelectorAll('.scr')) element.scrollTop = end ? element.scrollHeight : 0;
+      window.scrollTo(0, end ? document.body.scrollHeight : 0);
+    }, to);
+    await scrollAll(true);
+    await shot('progress-end');
+    await scrollAll(false);
+  });
+
+  await check('a wheel pulled past the top refreshes the progress screen', async () => {
+    await page.evaluate(() => {
+      window.spinnerSeen = false;
+      new MutationObserver(() => { if (document.querySelector('.ptr')) window.spinnerSeen = true; })
+        .observe(document.getElementById('vl-root'), { subtree: true, childList: true });
+    });
+    await page.mouse.move(195, 300);
+    for (let i = 0; i < 6; ++i) await page.mouse.wheel(0, -80);
+    await page.waitForFunction(() => window.spinnerSeen, null, { timeout: 3000 });
+    await page.waitForSelector('.ptr', { state: 'detached', timeout: 5000 });
+  });
+
+  await check('"Ôn 2 từ hay sai" opens the study titled "Từ hay sai"', async () => {
+    await byId('weak-review').click();
+    await byId('study-card').waitFor({ timeout: 8000 });
+    assert(await page.locator('header.bar h2', { hasText: 'Từ hay sai' }).count() >= 1, 'the title');
+    await page.locator('.back').first().click();
+    await byId('weak-review').waitFor({ timeout: 3000 });
+  });
+
+  await check('no errors in the page', async () => {
+    assert(pageErrors.length === 0, pageErrors.join('; '));
+  });
+} finally {
+  if (context) await context.close();
+  if (app) app.child.kill('SIGTERM');
+  if (server) server.child.kill('SIGTERM');
+  rmSync(profile, { recursive: true, force: true });
+  rmSync(data, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true });
+}
+
+finish();
