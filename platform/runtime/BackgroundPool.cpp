@@ -27,8 +27,14 @@ void BackgroundPool::submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
+        ++unfinished_;
     }
     wake_.notify_one();
+}
+
+bool BackgroundPool::idle() {
+    std::lock_guard lock(mutex_);
+    return unfinished_ == 0;
 }
 
 void BackgroundPool::serve() {
@@ -42,6 +48,8 @@ void BackgroundPool::serve() {
             jobs_.pop_front();
         }
         job();
+        std::lock_guard lock(mutex_);
+        --unfinished_;
     }
 }
 

@@ -30,11 +30,15 @@ public:
     static BackgroundPool& shared();
 
     void submit(std::function<void()> job);
+    // No job queued or running. Whoever tears down the main actor waits for this first, so that no
+    // job's hop back reaches a loop that is gone.
+    bool idle();
 
 private:
     void serve();
 
     std::mutex mutex_;
+    std::size_t unfinished_ = 0;  // queued or running
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
