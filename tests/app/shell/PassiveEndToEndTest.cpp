@@ -1,17 +1,21 @@
 // Passive learning end to end in the application: the window group on a temporary home against the
 // local study server, with the program's own background-task runner (on the manual clock), widget
-// centre and search index, and no card notifier.
+// centre and search index, and the card notifier over a recording notification centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "PassiveFixture.h"
 #include "native/NativeCore.h"
+#include "passive/PassiveNotifier.h"
 #include "passive/PassiveSnapshot.h"
 #include "shell/PassiveLearning.h"
 #include "shell/entry/SearchCommand.h"
 #include "shell/entry/VelmarinApp.h"
 #include "system/background/BackgroundTaskRunner.h"
+#include "system/notifications/RecordingUserNotificationCenter.h"
 #include "system/search/FileSearchIndex.h"
 #include "ui/Host.h"
 
@@ -43,7 +47,8 @@ class PassiveEndToEnd : public PassiveFixture {
 protected:
     void SetUp() override {
         PassiveFixture::SetUp();
-        passive = PassiveManager::install({.notifier = nullptr, .scheduler = &tasks, .widgets = &reloads,
+        notifier = PassiveNotifier::make(center);
+        passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &tasks, .widgets = &reloads,
                                            .defaults = standardDefaults});
         application = std::make_unique<VelmarinIOSApp>([this] { return model; });
         window = application->makeWindow();
@@ -63,6 +68,16 @@ protected:
         EXPECT_TRUE(read);
         return read ? read->all : -1;
     }
+    // The item keys of the pending card requests.
+    std::set<std::string> pendingCardKeys() {
+        std::set<std::string> found;
+        for (const auto& request : center->pendingRequests()) {
+            const auto& info = request.content.userInfo;
+            if (request.identifier.rfind(PassiveNotifier::requestPrefix, 0) == 0 && info.contains("itemKey"))
+                found.insert(info.at("itemKey").get<std::string>());
+        }
+        return found;
+    }
     std::string search(const std::string& text) {
         searchIndex.waitUntilDone();
         std::ostringstream out, err;
@@ -76,6 +91,9 @@ protected:
     platform::FileSearchIndex searchIndex;
     platform::SearchableIndex::ScopedInstall searchInstalled{searchIndex};
     PassiveLog log;
+    std::shared_ptr<platform::RecordingUserNotificationCenter> center =
+        std::make_shared<platform::RecordingUserNotificationCenter>(platform::AuthorizationStatus::authorized);
+    std::shared_ptr<PassiveNotifier> notifier;
     std::shared_ptr<PassiveManager> passive;
     std::unique_ptr<VelmarinIOSApp> application;
     std::unique_ptr<ui::Host> window;
@@ -94,6 +112,9 @@ TEST_F(PassiveEndToEnd, DeckBackgroundAndRefreshFollowTheLearner) {
     ASSERT_EQ(deck.size(), std::size_t(kSampleWords));
     EXPECT_EQ(keys(PassiveSnapshot::read()), keys({deck.begin(), deck.begin() + 64}));
     EXPECT_EQ(pictures(), 12u);
+    ASSERT_TRUE(runtime.runUntil([&] { return !pendingCardKeys().empty(); })) << "card requests are pending";
+    for (const auto& key : pendingCardKeys())
+        EXPECT_TRUE(std::any_of(deck.begin(), deck.end(), [&](const Card& card) { return card.itemKey == key; })) << key;
 
     // Two cards reviewed and overdue a day later lead the due order.
     for (std::size_t i : {7u, 11u}) ASSERT_TRUE(NativeCore::vaultReview(deck[i], Rating::again, runtime.now()));
@@ -123,6 +144,8 @@ TEST_F(PassiveEndToEnd, DeckBackgroundAndRefreshFollowTheLearner) {
     EXPECT_TRUE(tasks.tasks.empty());
     runtime.advance(1s);
     ASSERT_EQ(tasks.tasks.size(), 1u);
+    // The notifier's reschedule runs on the pool; the task is completed when it has ended.
+    ASSERT_TRUE(runtime.runUntil([&] { return tasks.tasks[0]->result().has_value(); }));
     quiesce();
     EXPECT_EQ(log.count("reschedule: 64 cards"), fromSnapshot + 1);
     EXPECT_EQ(tasks.tasks[0]->result(), true);
