@@ -1,7 +1,52 @@
 // What the browser test suites share: their checks and failure count, starting the programs they
 // drive (the local study server, velmarin) and headless Chromium.
 import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+
+// The command line of a suite that drives the application: the build folder first, then options
+// ("--screenshots DIR" is made when given). Exits with the usage when the build folder is missing.
+export function suiteArguments(usage) {
+  const args = process.argv.slice(2);
+  const build = args[0];
+  if (!build) { console.error(`usage: ${usage}`); process.exit(2); }
+  const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+  const shots = option('--screenshots');
+  if (shots) mkdirSync(shots, { recursive: true });
+  return {
+    build, option, shots,
+    appPath: join(build, 'app/velmarin'),
+    serverPath: join(build, 'tools/study-server/velmarin-study-server'),
+  };
+}
+
+// A run's temporary folders: the learner's home, the study server's data and the browser's profile.
+export function runFolders(suite) {
+  const made = (what) => mkdtempSync(join(tmpdir(), `velmarin-${suite}-${what}-`));
+  const folders = { home: made('home'), data: made('data'), profile: made('chromium') };
+  folders.remove = () => { for (const folder of [folders.home, folders.data, folders.profile]) rmSync(folder, { recursive: true, force: true }); };
+  return folders;
+}
+
+// The local study server on the run's data folder, then velmarin against it; resolves with both and
+// the server's API address.
+export async function startServerAndApp({ serverPath, appPath }, folders) {
+  const env = { VELMARIN_HOME: folders.home };
+  const server = await startProgram(serverPath, ['--port', '0', '--data', folders.data], env, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  const app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  return { server, app, apiBase };
+}
+
+// Ends whatever of a run was started (the browser, the application, the server) and removes its folders.
+export async function endRun({ context, app, server }, folders) {
+  if (context) await context.close();
+  if (app) app.child.kill('SIGTERM');
+  if (server) server.child.kill('SIGTERM');
+  folders.remove();
+}
 
 // Runs named checks, printing "ok" or "FAIL <reason>" for each; `finish` exits non-zero after a failure.
 export function checker(suite) {

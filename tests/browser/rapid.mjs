@@ -3,35 +3,24 @@
 // pauses, the down arrow marks, a tempo chip is chosen, a pass without loop ends on the finish view,
 // and the tempo is still chosen after the program restarts. Exits non-zero when a check fails.
 // Usage: node tests/browser/rapid.mjs <build folder> [--screenshots DIR]
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { checker, launchChromium, startProgram, stopProgram } from './harness.mjs';
+import { checker, endRun, launchChromium, runFolders, startProgram, stopProgram, suiteArguments } from './harness.mjs';
 
-const args = process.argv.slice(2);
-const build = args[0];
-const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
-if (!build) { console.error('usage: rapid.mjs <build folder> [--screenshots DIR]'); process.exit(2); }
-const appPath = join(build, 'app/velmarin');
-const serverPath = join(build, 'tools/study-server/velmarin-study-server');
-const shots = option('--screenshots');
-if (shots) mkdirSync(shots, { recursive: true });
+const { shots, appPath, serverPath } = suiteArguments('rapid.mjs <build folder> [--screenshots DIR]');
 
 const { check, assert, finish } = checker('rapid review browser tests');
 
 
-const home = mkdtempSync(join(tmpdir(), 'velmarin-rapid-home-'));
-const data = mkdtempSync(join(tmpdir(), 'velmarin-rapid-data-'));
-const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
-const env = { VELMARIN_HOME: home };
+const folders = runFolders('rapid');
+const env = { VELMARIN_HOME: folders.home };
 let server, app, context;
 try {
-  server = await startProgram(serverPath, ['--port', '0', '--data', data], env, /port (\d+)/);
+  server = await startProgram(serverPath, ['--port', '0', '--data', folders.data], env, /port (\d+)/);
   const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
   const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
   app = await startApp();
 
-  context = await launchChromium(profile);
+  context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -152,12 +141,7 @@ try {
     assert(pageErrors.length === 0, pageErrors.join('; '));
   });
 } finally {
-  if (context) await context.close();
-  if (app) app.child.kill('SIGTERM');
-  if (server) server.child.kill('SIGTERM');
-  rmSync(profile, { recursive: true, force: true });
-  rmSync(data, { recursive: true, force: true });
-  rmSync(home, { recursive: true, force: true });
+  await endRun({ context, app, server }, folders);
 }
 
 finish();

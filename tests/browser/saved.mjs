@@ -7,34 +7,21 @@
 // the saved list. Screenshots of both screens, light and dark, at phone and desktop widths
 // (--screenshots DIR). Exits non-zero when a check fails.
 // Usage: node tests/browser/saved.mjs <build folder> [--screenshots DIR]
-import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, launchChromium, median, startProgram } from './harness.mjs';
+import { checker, endRun, launchChromium, median, runFolders, startServerAndApp, suiteArguments } from './harness.mjs';
 
-const args = process.argv.slice(2);
-const build = args[0];
-const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
-if (!build) { console.error('usage: saved.mjs <build folder> [--screenshots DIR]'); process.exit(2); }
-const appPath = join(build, 'app/velmarin');
-const serverPath = join(build, 'tools/study-server/velmarin-study-server');
-const shots = option('--screenshots');
-if (shots) mkdirSync(shots, { recursive: true });
+const { shots, appPath, serverPath } = suiteArguments('saved.mjs <build folder> [--screenshots DIR]');
 
 const { check, assert, finish } = checker('saved and progress browser tests');
 
-const home = mkdtempSync(join(tmpdir(), 'velmarin-saved-home-'));
-const data = mkdtempSync(join(tmpdir(), 'velmarin-saved-data-'));
-const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
-const env = { VELMARIN_HOME: home };
+const folders = runFolders('saved');
 let server, app, context;
 try {
-  server = await startProgram(serverPath, ['--port', '0', '--data', data], env, /port (\d+)/);
-  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
-  app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
   const url = app.match[1];
 
-  context = await launchChromium(profile);
+  context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -240,12 +227,7 @@ try {
     assert(pageErrors.length === 0, pageErrors.join('; '));
   });
 } finally {
-  if (context) await context.close();
-  if (app) app.child.kill('SIGTERM');
-  if (server) server.child.kill('SIGTERM');
-  rmSync(profile, { recursive: true, force: true });
-  rmSync(data, { recursive: true, force: true });
-  rmSync(home, { recursive: true, force: true });
+  await endRun({ context, app, server }, folders);
 }
 
 finish();

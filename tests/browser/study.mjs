@@ -6,39 +6,27 @@
 // the round trip of a rating key press: keydown → the next card's expression in the DOM.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, launchChromium, median, startProgram } from './harness.mjs';
+import { checker, endRun, launchChromium, median, runFolders, startProgram, startServerAndApp, suiteArguments } from './harness.mjs';
 
-const args = process.argv.slice(2);
-const build = args[0];
-const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
-if (!build) { console.error('usage: study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]'); process.exit(2); }
-const appPath = join(build, 'app/velmarin');
-const serverPath = join(build, 'tools/study-server/velmarin-study-server');
-const shots = option('--screenshots');
-if (shots) mkdirSync(shots, { recursive: true });
+const { option, shots, appPath, serverPath } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
 const rounds = Number(option('--rounds') || 20);
 
 const { check, assert, finish } = checker('study browser tests');
 
 
 
-const home = mkdtempSync(join(tmpdir(), 'velmarin-study-home-'));
-const data = mkdtempSync(join(tmpdir(), 'velmarin-study-data-'));
-const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
-const env = { VELMARIN_HOME: home };
+const folders = runFolders('study');
+const env = { VELMARIN_HOME: folders.home };
 let server, app, context;
 const report = {};
 try {
-  server = await startProgram(serverPath, ['--port', '0', '--data', data], env, /port (\d+)/);
+  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
   const port = server.match[1];
-  const apiBase = `http://127.0.0.1:${port}/api/v1`;
-  app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
   const url = app.match[1];
 
-  context = await launchChromium(profile);
+  context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -154,7 +142,7 @@ try {
     await shot('explain-offline');
     await byId('explain-close').click();
     await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
-    server = await startProgram(serverPath, ['--port', port, '--data', data], env, /port (\d+)/);
+    server = await startProgram(serverPath, ['--port', port, '--data', folders.data], env, /port (\d+)/);
     await page.keyboard.press('4');
   });
 
@@ -313,12 +301,7 @@ try {
     assert(pageErrors.length === 0, pageErrors.join('; '));
   });
 } finally {
-  if (context) await context.close();
-  if (app) app.child.kill('SIGTERM');
-  if (server) server.child.kill('SIGTERM');
-  rmSync(profile, { recursive: true, force: true });
-  rmSync(data, { recursive: true, force: true });
-  rmSync(home, { recursive: true, force: true });
+  await endRun({ context, app, server }, folders);
 }
 
 const reportPath = option('--report');
