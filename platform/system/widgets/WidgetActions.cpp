@@ -49,6 +49,11 @@ ui::View widgetURL(ui::View content, std::string url) {
     return content.onTapGesture([url = std::move(url)] { WidgetActions::openURL(url); });
 }
 
+ui::View AccessoryWidgetBackground() {
+    return ui::Fill(ui::Circle(), ui::Color::adaptive(ui::Color::black().opacity(0.12), ui::Color::white().opacity(0.18)))
+        .frame({.maxWidth = ui::infinity, .maxHeight = ui::infinity});
+}
+
 ui::View IntentButton(intents::AnyIntent intent, ui::View label) {
     return ui::Button(std::move(label), [intent = std::move(intent)] { WidgetActions::runIntent(intent); });
 }

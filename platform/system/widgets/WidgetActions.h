@@ -5,7 +5,8 @@
 // intent and hands its URL on to `openURL`, and a URL with no handler is logged and dropped.
 //
 // Views: `widgetURL(content, url)` makes every tap on content that is not on a button open `url`;
-// `IntentButton(intent, label)` is a button that runs `intent`.
+// `IntentButton(intent, label)` is a button that runs `intent`; `AccessoryWidgetBackground()` the
+// backdrop of a lock-screen widget.
 // Thread safety: install handlers before the views are tapped; handlers run on the main actor
 // (where taps arrive).
 
@@ -45,6 +46,8 @@ private:
 };
 
 ui::View widgetURL(ui::View content, std::string url);
+// The translucent disc a lock-screen accessory widget may draw behind its content.
+ui::View AccessoryWidgetBackground();
 ui::View IntentButton(intents::AnyIntent intent, ui::View label);
 
 }  // namespace velmarin::widgets
