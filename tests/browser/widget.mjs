@@ -1,0 +1,144 @@
+// Browser tests of the widget board (`velmarin-widget`) in headless Chromium: the due-card widget in
+// its five families over a snapshot with a cached picture, "Nhớ" on the medium widget queuing the
+// rating and showing the next card, previews that take no tap, the empty state after the snapshot is
+// spoiled and reloaded. Exits non-zero when a check fails.
+// Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { crc32, deflateSync } from 'node:zlib';
+import { checker, launchChromium, median, startProgram, stopProgram } from './harness.mjs';
+
+const args = process.argv.slice(2);
+const build = args[0];
+const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+if (!build) { console.error('usage: widget.mjs <build folder> [--screenshots DIR] [--report file.json]'); process.exit(2); }
+const widgetPath = join(build, 'widget/velmarin-widget');
+const shots = option('--screenshots');
+if (shots) mkdirSync(shots, { recursive: true });
+
+const { check, assert, finish } = checker('widget board browser tests');
+
+const home = mkdtempSync(join(tmpdir(), 'velmarin-widget-home-'));
+const group = join(home, 'velmarin/group');
+mkdirSync(join(group, 'images'), { recursive: true });
+const words = [['勉強', 'べんきょう', 'học tập'], ['食べる', 'たべる', 'ăn'], ['ねこ', 'ねこ', 'con mèo']];
+const card = ([expression, reading, meaning], i) => ({
+  itemKey: `vocab:${i + 1}`, kind: 'vocab', expression, reading, meaning, glossI18n: {}, level: i ? 'N4' : 'N5',
+  ...(i === 0 ? { imagePath: '/img/vocab/1.png' } : {}),
+  memory: { stability: 0, difficulty: 0, reps: 0, lapses: 0, fsrsState: 0, due: 0 },
+});
+const writeSnapshot = (text) => writeFileSync(join(group, 'passive_snapshot.json'), text);
+writeSnapshot(JSON.stringify(words.map(card)));
+// A 96 × 64 PNG (a warm gradient) as the first card's cached picture.
+const png = (width, height) => {
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4); length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type), data])));
+    return Buffer.concat([length, Buffer.from(type), data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0); header.writeUInt32BE(height, 4); header[8] = 8; header[9] = 2;
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    rows.push(0);
+    for (let x = 0; x < width; x++) rows.push(200, 60 + Math.floor(120 * x / width), 40 + Math.floor(100 * y / height));
+  }
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+                        chunk('IDAT', deflateSync(Buffer.from(rows))), chunk('IEND', Buffer.alloc(0))]);
+};
+writeFileSync(join(group, 'images/vocab-1.png'), png(96, 64));
+const queue = () => existsSync(join(group, 'widget_reviews.json')) ? JSON.parse(readFileSync(join(group, 'widget_reviews.json'), 'utf8')) : [];
+
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+let board, context;
+const report = {};
+try {
+  board = await startProgram(widgetPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home }, /Velmarin widgets: (\S+)/);
+  context = await launchChromium(profile, { width: 1280, height: 1000 });
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const widget = (id) => page.locator(`[data-testid="${id}"]`);
+  const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true }); };
+  await page.goto(board.match[1]);
+  await widget('DueCardWidget/systemSmall').waitFor({ timeout: 8000 });
+
+  await check('the five families show the first card; the expression is set in a serif face', async () => {
+    const texts = {};
+    for (const family of ['systemSmall', 'systemMedium', 'accessoryCircular', 'accessoryRectangular', 'accessoryInline'])
+      texts[family] = (await widget(`DueCardWidget/${family}`).innerText()).replace(/\s+/g, ' ').trim();
+    assert(texts.systemSmall.includes('べんきょう') && texts.systemSmall.includes('勉強') && texts.systemSmall.includes('N5'), texts.systemSmall);
+    assert(texts.systemMedium.includes('học tập') && texts.systemMedium.includes('Quên') && texts.systemMedium.includes('Nhớ'), texts.systemMedium);
+    assert(texts.accessoryCircular === '勉', texts.accessoryCircular);
+    assert(texts.accessoryRectangular.includes('勉強 · べんきょう'), texts.accessoryRectangular);
+    assert(texts.accessoryInline === '勉強 — học tập', texts.accessoryInline);
+    const family = await widget('DueCardWidget/systemSmall').getByText('勉強', { exact: true }).evaluate((e) => getComputedStyle(e).fontFamily);
+    assert(/serif/i.test(family) && !/sans-serif$/i.test(family.split(',')[0]), `font ${family}`);
+  });
+
+  await check('the cached picture shows in small and medium', async () => {
+    for (const family of ['systemSmall', 'systemMedium']) {
+      const loaded = await widget(`DueCardWidget/${family}`).locator('img').evaluate((img) => img.complete && img.naturalWidth > 0);
+      assert(loaded, `${family}: the picture did not load`);
+    }
+  });
+  await shot('widget-board');
+
+  await check('"Nhớ" queues the rating and the board shows the next card', async () => {
+    const medium = widget('DueCardWidget/systemMedium');
+    const started = performance.now();
+    await medium.getByRole('button', { name: 'Nhớ' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').textContent.includes('食べる'),
+      null, { timeout: 3000 });
+    report.rateToNextCardMs = performance.now() - started;
+    const queued = queue();
+    assert(queued.length === 1 && queued[0].itemKey === 'vocab:1' && queued[0].rating === 3, JSON.stringify(queued));
+    const snapshot = JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8'));
+    assert(snapshot.map((c) => c.itemKey).join() === 'vocab:2,vocab:3,vocab:1', 'the rated card went to the back');
+  });
+
+  // The time from a tap to the next card is reported (docs/performance.md), not judged: it is mostly
+  // the two files' synchronous writes, which a busy disk stretches.
+  await check('five ratings in a row each show the next card', async () => {
+    const times = [];
+    for (let i = 0; i < 5; i++) {
+      const medium = widget('DueCardWidget/systemMedium');
+      const before = (await medium.innerText()).replace(/\s+/g, ' ');
+      const started = performance.now();
+      await medium.getByRole('button', { name: 'Quên' }).click();
+      await page.waitForFunction((b) => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').innerText.replace(/\s+/g, ' ') !== b,
+        before, { timeout: 3000 });
+      times.push(performance.now() - started);
+    }
+    report.rateToNextCardMedianMs = median(times);
+    report.rateToNextCardMaxMs = Math.max(...times);
+  });
+
+  await check('previews take no tap', async () => {
+    const before = queue().length;
+    const preview = widget('preview/DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' });
+    assert(await preview.isDisabled(), 'the preview\'s button is enabled');
+    await preview.click({ force: true });
+    await page.waitForTimeout(300);
+    assert(queue().length === before, 'a preview queued a rating');
+  });
+
+  await check('a spoiled snapshot shows the empty state after the next reload', async () => {
+    writeSnapshot('[{"itemKey":');
+    const before = queue().length;
+    await widget('DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').textContent.includes('Không có thẻ đến hạn'),
+      null, { timeout: 3000 });
+    assert(queue().length === before + 1, 'the rating was still queued');
+    await shot('widget-board-empty');
+  });
+
+  await check('no script errors', async () => assert(pageErrors.length === 0, pageErrors.join('; ')));
+} finally {
+  if (context) await context.close();
+  if (board) await stopProgram(board);
+}
+if (option('--report')) writeFileSync(option('--report'), JSON.stringify(report, null, 2));
+console.log(JSON.stringify(report));
+finish();
