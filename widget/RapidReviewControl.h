@@ -17,7 +17,7 @@ struct LaunchRapidIntent {
     static constexpr std::string_view title = "Lướt nhanh";
     static constexpr bool openAppWhenRun = false;
 
-    static std::vector<intents::ParameterSpec> parameters() { return {}; }
+    static std::vector<intents::IntentParameter> parameters() { return {}; }
     static LaunchRapidIntent fromParameters(const intents::ParameterValues&) { return {}; }
     intents::ParameterValues parameterValues() const { return {}; }
     intents::IntentResult perform() const;

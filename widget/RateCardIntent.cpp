@@ -10,7 +10,7 @@ namespace velmarin {
 
 RateCardIntent::RateCardIntent(std::string key, Rating grade) : itemKey(std::move(key)), rating(rawValue(grade)) {}
 
-std::vector<intents::ParameterSpec> RateCardIntent::parameters() {
+std::vector<intents::IntentParameter> RateCardIntent::parameters() {
     return {{"itemKey", "Item key", intents::ParameterType::text}, {"rating", "Rating", intents::ParameterType::integer}};
 }
 

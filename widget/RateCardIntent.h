@@ -29,7 +29,7 @@ struct RateCardIntent {
     RateCardIntent() = default;
     RateCardIntent(std::string itemKey, Rating rating);
 
-    static std::vector<intents::ParameterSpec> parameters();
+    static std::vector<intents::IntentParameter> parameters();
     static RateCardIntent fromParameters(const intents::ParameterValues& values);
     intents::ParameterValues parameterValues() const;
     intents::IntentResult perform() const;

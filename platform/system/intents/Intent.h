@@ -7,7 +7,7 @@
 //     static constexpr std::string_view name;            // how the registry and the command line call it
 //     static constexpr std::string_view title;
 //     static constexpr bool openAppWhenRun;
-//     static std::vector<ParameterSpec> parameters();    // in their declared order
+//     static std::vector<IntentParameter> parameters();    // in their declared order
 //     static T fromParameters(const ParameterValues&);   // every declared parameter is present
 //     ParameterValues parameterValues() const;
 //     IntentResult perform() const;
@@ -28,7 +28,7 @@ namespace velmarin::intents {
 
 enum class ParameterType { text, integer };
 
-struct ParameterSpec {
+struct IntentParameter {
     std::string name;   // e.g. "itemKey"
     std::string title;  // e.g. "Item key"
     ParameterType type = ParameterType::text;
@@ -50,7 +50,7 @@ concept IntentType = requires(const T& intent, const ParameterValues& values) {
     { T::name } -> std::convertible_to<std::string_view>;
     { T::title } -> std::convertible_to<std::string_view>;
     { T::openAppWhenRun } -> std::convertible_to<bool>;
-    { T::parameters() } -> std::same_as<std::vector<ParameterSpec>>;
+    { T::parameters() } -> std::same_as<std::vector<IntentParameter>>;
     { T::fromParameters(values) } -> std::same_as<T>;
     { intent.parameterValues() } -> std::same_as<ParameterValues>;
     { intent.perform() } -> std::same_as<IntentResult>;

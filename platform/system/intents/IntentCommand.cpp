@@ -7,11 +7,11 @@
 namespace velmarin::intents {
 namespace {
 
-Expected<ParameterValue> readValue(const ParameterSpec& spec, const std::string& text) {
-    if (spec.type == ParameterType::text) {
-        if (text.empty()) return fail("parameter", spec.name + " is empty");
+Expected<ParameterValue> readValue(const IntentParameter& parameter, const std::string& text) {
+    if (parameter.type == ParameterType::text) {
+        if (text.empty()) return fail("parameter", parameter.name + " is empty");
         if (text.size() > kMaxTextBytes)
-            return fail("parameter", spec.name + " is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+            return fail("parameter", parameter.name + " is longer than " + std::to_string(kMaxTextBytes) + " bytes");
         return ParameterValue{text};
     }
     std::int64_t number = 0;
@@ -19,24 +19,24 @@ Expected<ParameterValue> readValue(const ParameterSpec& spec, const std::string&
     const char* last = first + text.size();
     if (first != last && *first == '+') ++first;  // from_chars takes "-" but not "+"
     auto [end, error] = std::from_chars(first, last, number);
-    if (error == std::errc::result_out_of_range) return fail("parameter", spec.name + " is out of range: " + text);
+    if (error == std::errc::result_out_of_range) return fail("parameter", parameter.name + " is out of range: " + text);
     if (error != std::errc() || end != last || first == last)
-        return fail("parameter", spec.name + " is not a number: " + text);
+        return fail("parameter", parameter.name + " is not a number: " + text);
     return ParameterValue{number};
 }
 
-Expected<ParameterValues> readArguments(const std::vector<ParameterSpec>& declared, const std::vector<std::string>& words) {
+Expected<ParameterValues> readArguments(const std::vector<IntentParameter>& declared, const std::vector<std::string>& words) {
     ParameterValues values;
     for (const auto& word : words) {
         const auto equals = word.find('=');
         if (equals == std::string::npos || equals == 0) return fail("parameter", "expected key=value, got \"" + word + "\"");
         const std::string key = word.substr(0, equals);
-        const ParameterSpec* spec = nullptr;
+        const IntentParameter* parameter = nullptr;
         for (const auto& candidate : declared)
-            if (candidate.name == key) spec = &candidate;
-        if (!spec) return fail("parameter", "unknown parameter " + key);
+            if (candidate.name == key) parameter = &candidate;
+        if (!parameter) return fail("parameter", "unknown parameter " + key);
         if (values.contains(key)) return fail("parameter", "parameter " + key + " given twice");
-        auto value = readValue(*spec, word.substr(equals + 1));
+        auto value = readValue(*parameter, word.substr(equals + 1));
         if (!value) return tl::unexpected(value.error());
         values.emplace(key, std::move(*value));
     }

@@ -2,9 +2,9 @@
 
 namespace velmarin::intents {
 
-std::vector<ParameterSpec> IntentRegistry::parameters(const std::string& name) const {
+std::vector<IntentParameter> IntentRegistry::parameters(const std::string& name) const {
     auto found = entries_.find(name);
-    return found == entries_.end() ? std::vector<ParameterSpec>{} : found->second.parameters;
+    return found == entries_.end() ? std::vector<IntentParameter>{} : found->second.parameters;
 }
 
 Expected<AnyIntent> IntentRegistry::make(const std::string& name, const ParameterValues& values) const {
@@ -13,15 +13,15 @@ Expected<AnyIntent> IntentRegistry::make(const std::string& name, const Paramete
     const auto& declared = found->second.parameters;
     for (const auto& [key, value] : values) {
         bool known = false;
-        for (const auto& spec : declared) known = known || spec.name == key;
+        for (const auto& parameter : declared) known = known || parameter.name == key;
         if (!known) return fail("parameter", name + " has no parameter " + key);
     }
-    for (const auto& spec : declared) {
-        auto value = values.find(spec.name);
-        if (value == values.end()) return fail("parameter", "missing parameter " + spec.name);
-        const bool typed = spec.type == ParameterType::text ? std::holds_alternative<std::string>(value->second)
+    for (const auto& parameter : declared) {
+        auto value = values.find(parameter.name);
+        if (value == values.end()) return fail("parameter", "missing parameter " + parameter.name);
+        const bool typed = parameter.type == ParameterType::text ? std::holds_alternative<std::string>(value->second)
                                                             : std::holds_alternative<std::int64_t>(value->second);
-        if (!typed) return fail("parameter", "parameter " + spec.name + " has the wrong type");
+        if (!typed) return fail("parameter", "parameter " + parameter.name + " has the wrong type");
     }
     return found->second.make(values);
 }

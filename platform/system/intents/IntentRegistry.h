@@ -26,13 +26,13 @@ public:
 
     bool contains(const std::string& name) const { return entries_.contains(name); }
     // The declared parameters of a registered intent; empty for an unknown one.
-    std::vector<ParameterSpec> parameters(const std::string& name) const;
+    std::vector<IntentParameter> parameters(const std::string& name) const;
     // Errors: "unknown" (no such intent), "parameter" (missing, undeclared or of the wrong type).
     Expected<AnyIntent> make(const std::string& name, const ParameterValues& values) const;
 
 private:
     struct Entry {
-        std::vector<ParameterSpec> parameters;
+        std::vector<IntentParameter> parameters;
         std::function<AnyIntent(const ParameterValues&)> make;
     };
     std::map<std::string, Entry> entries_;

@@ -25,7 +25,7 @@ struct CountIntent {
     std::string key;
     std::int64_t count = 0;
 
-    static std::vector<ParameterSpec> parameters() {
+    static std::vector<IntentParameter> parameters() {
         return {{"key", "Key", ParameterType::text}, {"count", "Count", ParameterType::integer}};
     }
     static CountIntent fromParameters(const ParameterValues& values) {
@@ -42,7 +42,7 @@ struct OpenIntent {
     static constexpr std::string_view name = "OpenIntent";
     static constexpr std::string_view title = "Mở";
     static constexpr bool openAppWhenRun = true;
-    static std::vector<ParameterSpec> parameters() { return {}; }
+    static std::vector<IntentParameter> parameters() { return {}; }
     static OpenIntent fromParameters(const ParameterValues&) { return {}; }
     ParameterValues parameterValues() const { return {}; }
     IntentResult perform() const { return {.openURL = "velmarin://rapid"}; }

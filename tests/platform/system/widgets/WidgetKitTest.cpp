@@ -78,7 +78,7 @@ struct PingIntent {
     static constexpr std::string_view title = "Ping";
     static constexpr bool openAppWhenRun = false;
     std::string url;
-    static std::vector<intents::ParameterSpec> parameters() { return {{"url", "URL", intents::ParameterType::text}}; }
+    static std::vector<intents::IntentParameter> parameters() { return {{"url", "URL", intents::ParameterType::text}}; }
     static PingIntent fromParameters(const intents::ParameterValues& values) { return {std::get<std::string>(values.at("url"))}; }
     intents::ParameterValues parameterValues() const { return {{"url", url}}; }
     intents::IntentResult perform() const { return {.openURL = url}; }
