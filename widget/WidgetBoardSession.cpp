@@ -11,8 +11,9 @@
 namespace velmarin {
 
 WidgetBoardSession::WidgetBoardSession(Opener opener) : opener_(std::move(opener)), host_(VelmarinWidgetBundle::body()) {
-    widgets::TimelineReloads::setListener([this](const std::string& kind) {
-        runtime::MainActor::post([this, alive = alive_, kind] {
+    // The listener runs on the intent's pool thread: it holds its own copy of the token, never `this`'s.
+    widgets::TimelineReloads::setListener([this, alive = alive_](const std::string& kind) {
+        runtime::MainActor::post([this, alive, kind] {
             if (!alive.isCancelled()) host_.reloadKind(kind);
         });
     });
