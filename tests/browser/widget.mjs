@@ -1,7 +1,8 @@
 // Browser tests of the widget board (`velmarin-widget`) in headless Chromium: the due-card widget in
 // its five families over a snapshot with a cached picture, "Nhớ" on the medium widget queuing the
 // rating and showing the next card, previews that take no tap, the empty state after the snapshot is
-// spoiled and reloaded. Exits non-zero when a check fails.
+// spoiled and reloaded; with Velmarin running on the same home (and the local study server), the
+// control switches it to the rapid review. Exits non-zero when a check fails.
 // Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -51,7 +52,10 @@ writeFileSync(join(group, 'images/vocab-1.png'), png(96, 64));
 const queue = () => existsSync(join(group, 'widget_reviews.json')) ? JSON.parse(readFileSync(join(group, 'widget_reviews.json'), 'utf8')) : [];
 
 const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
-let board, context;
+let board, app, server, context;
+const appPath = join(build, 'app/velmarin');
+const serverPath = join(build, 'tools/study-server/velmarin-study-server');
+const data = mkdtempSync(join(tmpdir(), 'velmarin-widget-data-'));
 const report = {};
 try {
   board = await startProgram(widgetPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home }, /Velmarin widgets: (\S+)/);
@@ -135,8 +139,34 @@ try {
   });
 
   await check('no script errors', async () => assert(pageErrors.length === 0, pageErrors.join('; ')));
+
+  // Two processes: Velmarin running on the same home, signed in on another section; the control on
+  // the board switches it to the rapid review.
+  server = await startProgram(serverPath, ['--port', '0', '--data', data], { VELMARIN_HOME: home }, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  app = await startProgram(appPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
+    /Velmarin: (\S+)/);
+  const appPage = await context.newPage();
+  const byId = (id) => appPage.locator(`[data-testid="${id}"]`);
+  await check('with Velmarin open, the control switches it to the rapid review', async () => {
+    await appPage.goto(app.match[1]);
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await byId('auth-mode').click();
+    await byId('auth-name').waitFor({ timeout: 3000 });
+    await byId('auth-name').fill('Nguyễn Thị Hoa');
+    await byId('auth-email').fill('hoa@velmarin.app');
+    await byId('auth-password').fill('matkhau-123');
+    await byId('auth-submit').click();
+    await byId('auth-submit').waitFor({ state: 'detached', timeout: 8000 });
+    assert(await byId('skim-card').count() === 0, 'the rapid review is already shown');
+    await page.bringToFront();
+    await page.getByRole('button', { name: 'Lướt nhanh' }).click();
+    await byId('skim-card').waitFor({ timeout: 15000 });
+  });
 } finally {
   if (context) await context.close();
+  if (app) await stopProgram(app);
+  if (server) await stopProgram(server);
   if (board) await stopProgram(board);
 }
 if (option('--report')) writeFileSync(option('--report'), JSON.stringify(report, null, 2));
