@@ -2,9 +2,9 @@
 // its five families over a snapshot with a cached picture, "Nhớ" on the medium widget queuing the
 // rating and showing the next card, previews that take no tap, the empty state after the snapshot is
 // spoiled and reloaded; with Velmarin running on the same home (and the local study server), the
-// control switches it to the rapid review. Exits non-zero when a check fails.
+// control switches it to the rapid review, and with Velmarin closed it starts it there. Exits non-zero when a check fails.
 // Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
@@ -52,13 +52,28 @@ writeFileSync(join(group, 'images/vocab-1.png'), png(96, 64));
 const queue = () => existsSync(join(group, 'widget_reviews.json')) ? JSON.parse(readFileSync(join(group, 'widget_reviews.json'), 'utf8')) : [];
 
 const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
-let board, app, server, context;
+let board, app, server, context, spawned;
+// The process the board started for a link: its arguments and this suite's own home tell it apart.
+const findStarted = (wanted) => {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const argv = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').slice(1, -1);
+      const environment = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+      if (argv.join(' ') === wanted.join(' ') && environment.includes(`VELMARIN_HOME=${home}`)) return Number(pid);
+    } catch { /* gone, or not ours to read */ }
+  }
+  return undefined;
+};
 const appPath = join(build, 'app/velmarin');
 const serverPath = join(build, 'tools/study-server/velmarin-study-server');
 const data = mkdtempSync(join(tmpdir(), 'velmarin-widget-data-'));
 const report = {};
 try {
-  board = await startProgram(widgetPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home }, /Velmarin widgets: (\S+)/);
+  server = await startProgram(serverPath, ['--port', '0', '--data', data], { VELMARIN_HOME: home }, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  // The board hands the study server on to a Velmarin it starts for a link.
+  board = await startProgram(widgetPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
+    /Velmarin widgets: (\S+)/);
   context = await launchChromium(profile, { width: 1280, height: 1000 });
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = [];
@@ -142,30 +157,56 @@ try {
 
   // Two processes: Velmarin running on the same home, signed in on another section; the control on
   // the board switches it to the rapid review.
-  server = await startProgram(serverPath, ['--port', '0', '--data', data], { VELMARIN_HOME: home }, /port (\d+)/);
-  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
   app = await startProgram(appPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
     /Velmarin: (\S+)/);
   const appPage = await context.newPage();
   const byId = (id) => appPage.locator(`[data-testid="${id}"]`);
-  await check('with Velmarin open, the control switches it to the rapid review', async () => {
-    await appPage.goto(app.match[1]);
+  const signIn = async (register) => {
     await byId('auth-submit').waitFor({ timeout: 5000 });
-    await byId('auth-mode').click();
-    await byId('auth-name').waitFor({ timeout: 3000 });
-    await byId('auth-name').fill('Nguyễn Thị Hoa');
+    if (register) {
+      await byId('auth-mode').click();
+      await byId('auth-name').waitFor({ timeout: 3000 });
+      await byId('auth-name').fill('Nguyễn Thị Hoa');
+    }
     await byId('auth-email').fill('hoa@velmarin.app');
     await byId('auth-password').fill('matkhau-123');
     await byId('auth-submit').click();
     await byId('auth-submit').waitFor({ state: 'detached', timeout: 8000 });
+  };
+  await check('with Velmarin open, the control switches it to the rapid review', async () => {
+    await appPage.goto(app.match[1]);
+    await signIn(true);
     assert(await byId('skim-card').count() === 0, 'the rapid review is already shown');
     await page.bringToFront();
     await page.getByRole('button', { name: 'Lướt nhanh' }).click();
     await byId('skim-card').waitFor({ timeout: 15000 });
   });
+
+  await check('with Velmarin closed, the control starts it on the rapid review', async () => {
+    await stopProgram(app);
+    app = undefined;
+    // The board starts `velmarin open velmarin://rapid`, which prints its address on the board's output.
+    const started = new Promise((resolve, reject) => {
+      let out = '';
+      const timer = setTimeout(() => reject(new Error('Velmarin did not start')), 20000);
+      board.child.stdout.on('data', (chunk) => {
+        out += chunk;
+        const match = out.match(/Velmarin: (\S+)/);
+        if (match) { clearTimeout(timer); resolve(match[1]); }
+      });
+    });
+    await page.getByRole('button', { name: 'Lướt nhanh' }).click();
+    const address = await started;
+    spawned = findStarted(['open', 'velmarin://rapid']);
+    assert(spawned, 'no velmarin open velmarin://rapid on this home');
+    await appPage.goto(address);
+    await signIn(false);
+    await byId('skim-card').waitFor({ timeout: 15000 });
+  });
 } finally {
   if (context) await context.close();
   if (app) await stopProgram(app);
+  if (spawned) process.kill(spawned, 'SIGTERM');
   if (server) await stopProgram(server);
   if (board) await stopProgram(board);
 }
