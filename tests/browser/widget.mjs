@@ -2,7 +2,9 @@
 // its five families over a snapshot with a cached picture, "Nhớ" on the medium widget queuing the
 // rating and showing the next card, previews that take no tap, the empty state after the snapshot is
 // spoiled and reloaded; with Velmarin running on the same home (and the local study server), the
-// control switches it to the rapid review, and with Velmarin closed it starts it there. Exits non-zero when a check fails.
+// control switches it to the rapid review, a rating on the board reaches the study server once when
+// Velmarin's tab becomes active, and with Velmarin closed the control starts it on the rapid review.
+// Exits non-zero when a check fails.
 // Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -180,6 +182,35 @@ try {
     await page.bringToFront();
     await page.getByRole('button', { name: 'Lướt nhanh' }).click();
     await byId('skim-card').waitFor({ timeout: 15000 });
+  });
+
+  await check('"Nhớ" on the board is synced once, when Velmarin\'s tab becomes active', async () => {
+    // A fresh board over a snapshot of one card of the sample content, as Velmarin would leave it.
+    await stopProgram(board);
+    writeSnapshot(JSON.stringify([{ ...card(['学生', 'がくせい', 'học sinh'], 3), itemKey: 'vocab:4' }]));
+    board = await startProgram(widgetPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
+      /Velmarin widgets: (\S+)/);
+    await page.goto(board.match[1]);
+    await widget('DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' }).click();
+    const deadline = Date.now() + 5000;
+    while (!queue().some((r) => r.itemKey === 'vocab:4') && Date.now() < deadline) await page.waitForTimeout(50);
+    assert(queue().some((r) => r.itemKey === 'vocab:4' && r.rating === 3), 'the rating was not queued');
+    await appPage.bringToFront();
+    await appPage.reload();  // the tab becomes active: Velmarin drains the queue and syncs
+    // The study server keeps the learner's review logs by id: the rating arrives, and arrives once.
+    const logs = () => {
+      try {
+        const progress = JSON.parse(readFileSync(join(data, 'progress.json'), 'utf8'));
+        return (progress.users['hoa@velmarin.app']?.logs ?? []).filter((log) => log.item_key === 'vocab:4');
+      } catch { return []; }
+    };
+    const until = Date.now() + 15000;
+    while (!logs().length && Date.now() < until) await appPage.waitForTimeout(100);
+    await appPage.reload();  // active again: nothing is left to send
+    await appPage.waitForTimeout(1000);
+    const sent = logs();
+    assert(sent.length === 1 && sent[0].rating === 'good', `logs of vocab:4: ${JSON.stringify(sent)}`);
+    assert(!queue().some((r) => r.itemKey === 'vocab:4'), 'the rating is still queued');
   });
 
   await check('with Velmarin closed, the control starts it on the rapid review', async () => {
