@@ -8,11 +8,8 @@
 // The study server is the built-in production one unless VELMARIN_SERVER_URL names another.
 // One instance per user: a second start shows the running instance's window. Stops on SIGINT or SIGTERM.
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -39,14 +36,13 @@
 #include "shell/flow/AppSection.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/AppPaths.h"
+#include "system/BrowserOpener.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
 #include "system/background/BackgroundTaskRunner.h"
 #include "system/search/FileSearchIndex.h"
 #include "system/widgets/WidgetCenter.h"
 #include "ui/WebServer.h"
-
-extern char** environ;
 
 using namespace velmarin;
 
@@ -104,28 +100,6 @@ std::optional<Options> parse(int argc, char** argv, int& status) {
     return options;
 }
 
-// The desktop's opener, when there is one; its answer is reported from a thread of its own, so a
-// learner whose desktop has no browser learns to open the address by hand.
-void openInBrowser(const std::string& url) {
-    std::vector<char*> args{const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    pid_t child = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&child, "xdg-open", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::cerr << "velmarin: không có trình mở của màn hình nền (xdg-open); hãy mở địa chỉ ở trên trong trình duyệt\n";
-        return;
-    }
-    std::thread([child] {
-        int status = 0;
-        if (waitpid(child, &status, 0) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            std::cerr << "velmarin: xdg-open không mở được trình duyệt; hãy mở địa chỉ ở trên trong trình duyệt" << std::endl;
-    }).detach();
-}
-
 // The system hands the application only links of its own scheme (letter case aside).
 bool handledScheme(const std::string& url) {
     constexpr std::string_view scheme = "velmarin:";
@@ -177,7 +151,7 @@ int main(int argc, char** argv) {
         }
     } else if (auto address = InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
         std::cout << "Velmarin is already running: " << *address << std::endl;
-        if (options->openBrowser) openInBrowser(*address);
+        if (options->openBrowser) platform::openInBrowser(*address, "velmarin");
         return 0;
     }
 
@@ -231,7 +205,7 @@ int main(int argc, char** argv) {
             if (options->openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
 
             std::cout << "Velmarin: " << url << std::endl;
-            if (options->openBrowser) openInBrowser(url);
+            if (options->openBrowser) platform::openInBrowser(url, "velmarin");
 
             std::thread waiter([&] {
                 int received = 0;

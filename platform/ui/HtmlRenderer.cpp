@@ -3,6 +3,7 @@
 #include "ui/HtmlElement.h"
 #include "ui/Views.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,26 @@ std::string HtmlRenderer::escape(std::string_view text) {
     }
     return out;
 }
+
+namespace {
+
+// A node's key as a query value: explicit ids put "#" (and any text) into keys.
+std::string queryValue(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 std::string HtmlRenderer::css(const Color& color) {
     if (!color.token().empty()) {
@@ -286,7 +307,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 e.tag = "img";
                 e.cls = "im";
                 const bool remote = n.detail.rfind("http://", 0) == 0 || n.detail.rfind("https://", 0) == 0;
-                attr(e, "src", remote ? n.detail : "image?k=" + n.key);
+                attr(e, "src", remote ? n.detail : "image?" + (localImageQuery_.empty() ? "" : localImageQuery_ + "&") + "k=" + queryValue(n.key));
                 attr(e, "alt", "");
             }
             break;

@@ -23,6 +23,8 @@ public:
     // symbolSvg: the inline SVG of a named symbol, or "" when there is none.
     explicit HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg = {});
 
+    // What a picture from a local file adds to its address ("t=<token>"), so the page server serves it.
+    void setLocalImageQuery(std::string query) { localImageQuery_ = std::move(query); }
     std::string render(const Host& host) const;
     std::string render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const;
 
@@ -39,6 +41,7 @@ private:
     void tabView(const Node& node, Out& out) const;
 
     std::function<std::string(const std::string&)> symbolSvg_;
+    std::string localImageQuery_;
 };
 
 }  // namespace velmarin::ui

@@ -32,11 +32,28 @@ Color Color::opacity(double factor) const {
     return color;
 }
 
+Color Color::secondary() { return adaptive(rgb(0.235, 0.235, 0.263, 0.6), rgb(0.922, 0.922, 0.961, 0.6)); }
+
 Font Font::system(double size, std::optional<Weight> weight, FontDesign design) {
     Font font;
     font.size_ = size;
     font.weight_ = weight;
     font.design_ = design;
+    return font;
+}
+
+Font Font::style(TextStyle style) {
+    switch (style) {
+        case TextStyle::headline: break;
+        case TextStyle::subheadline: return withStyle(system(15), style);
+        case TextStyle::caption: return withStyle(system(12), style);
+        case TextStyle::caption2: return withStyle(system(11), style);
+    }
+    return withStyle(system(17, Weight::semibold), TextStyle::headline);
+}
+
+Font Font::withStyle(Font font, TextStyle style) {
+    font.textStyle_ = style;
     return font;
 }
 

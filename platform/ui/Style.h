@@ -55,6 +55,8 @@ public:
     static Color white() { return rgb(1, 1, 1); }
     static Color black() { return rgb(0, 0, 0); }
     static Color clear() { return {}; }
+    // The platform's secondary hierarchical foreground: the label colour at 60 %, in either appearance.
+    static Color secondary();
 
 private:
     Rgba light_, dark_;
@@ -64,12 +66,21 @@ private:
 
 enum class Weight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
 enum class FontDesign { standard, serif, rounded, monospaced };
+// The platform's text styles that views name instead of a size (at the default text size).
+enum class TextStyle { headline, subheadline, caption, caption2 };
 
 // The system font at a size; weight absent means the platform's regular.
 class Font {
 public:
     static Font system(double size, std::optional<Weight> weight = std::nullopt,
                        FontDesign design = FontDesign::standard);
+    // headline 17 semibold, subheadline 15, caption 12, caption2 11; a weight given later replaces the style's.
+    static Font style(TextStyle style);
+    static Font headline() { return style(TextStyle::headline); }
+    static Font subheadline() { return style(TextStyle::subheadline); }
+    static Font caption() { return style(TextStyle::caption); }
+    static Font caption2() { return style(TextStyle::caption2); }
+    std::optional<TextStyle> textStyle() const { return textStyle_; }
     double size() const { return size_; }
     std::optional<Weight> weight() const { return weight_; }
     FontDesign design() const { return design_; }
@@ -80,10 +91,12 @@ public:
     friend bool operator==(const Font&, const Font&) = default;
 
 private:
+    static Font withStyle(Font font, TextStyle style);
     double size_ = 17;
     std::optional<Weight> weight_;
     FontDesign design_ = FontDesign::standard;
     bool monospacedDigits_ = false;
+    std::optional<TextStyle> textStyle_;
 };
 
 enum class HAlign { leading, center, trailing };

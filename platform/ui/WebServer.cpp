@@ -119,6 +119,7 @@ struct WebServer::Impl {
           renderer([this](const std::string& name) { return symbols.svg(name); }) {
         if (options.webRoot.empty()) options.webRoot = webClientFolder();
         if (options.nodeModules.empty()) options.nodeModules = nodeModulesFolder();
+        renderer.setLocalImageQuery("t=" + token);  // an <img> asks without the page's headers
     }
 
     // Main actor: after every render, keep the page if it changed and wake the event streams.

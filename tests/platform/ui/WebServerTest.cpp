@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "TempFolder.h"
 #include "TestRuntime.h"
 #include "runtime/MainActor.h"
 #include "ui/Views.h"
@@ -115,6 +116,30 @@ TEST_F(WebServerTest, PicturesFromTheNamedOriginsOnly) {
     EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
               "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
               "img-src 'self' https: data: http://127.0.0.1:8787; connect-src 'self'; font-src 'self'");
+    pictures.stop();
+}
+
+// A picture from a local file is asked for by its <img>, which sends no header: its address carries
+// the token, and the file is served by the image's identity.
+TEST_F(WebServerTest, PicturesFromLocalFilesAreServedToThePage) {
+    velmarin::testing::TempFolder folder;
+    const auto file = folder / "cat.png";
+    velmarin::testing::writeText(file, "\x89PNG\r\n\x1a\n picture bytes");
+    ui::Host pictured{ui::VStack({ui::ImageFile(file.string()).id("#1 ảnh")})};  // a key with "#", a space and UTF-8
+    ui::WebServer pictures{pictured, {.title = "Ảnh"}};
+    ASSERT_TRUE(pictures.start());
+    httplib::Client c("127.0.0.1", pictures.port());
+    auto page = call([&] { return c.Get(("/?t=" + pictures.token()).c_str()); });
+    ASSERT_TRUE(page);
+    const auto start = page->body.find("src=\"image?");
+    ASSERT_NE(start, std::string::npos);
+    std::string src = page->body.substr(start + 5, page->body.find('"', start + 5) - start - 5);
+    for (auto at = src.find("&amp;"); at != std::string::npos; at = src.find("&amp;")) src.replace(at, 5, "&");
+    EXPECT_NE(src.find("t=" + pictures.token()), std::string::npos) << src;
+    auto image = call([&] { return c.Get(("/" + src).c_str()); });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status, 200);
+    EXPECT_EQ(image->body, velmarin::testing::readText(file));
     pictures.stop();
 }
 

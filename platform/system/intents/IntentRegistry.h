@@ -1,0 +1,41 @@
+#pragma once
+// IntentRegistry: the intents a program offers, by name, so the command line (and, later, shortcuts)
+// can build one from parameter values. make() checks the values against the declared parameters:
+// each present once, of its type, nothing undeclared.
+// Thread safety: fill on one thread before use; reading is safe from any thread afterwards.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "system/intents/Intent.h"
+#include "system/Error.h"
+
+namespace velmarin::intents {
+
+class IntentRegistry {
+public:
+    template <IntentType T>
+    void add() {
+        entries_[std::string(T::name)] = Entry{
+            T::parameters(),
+            [](const ParameterValues& values) { return AnyIntent::of(T::fromParameters(values)); },
+        };
+    }
+
+    bool contains(const std::string& name) const { return entries_.contains(name); }
+    // The declared parameters of a registered intent; empty for an unknown one.
+    std::vector<IntentParameter> parameters(const std::string& name) const;
+    // Errors: "unknown" (no such intent), "parameter" (missing, undeclared or of the wrong type).
+    Expected<AnyIntent> make(const std::string& name, const ParameterValues& values) const;
+
+private:
+    struct Entry {
+        std::vector<IntentParameter> parameters;
+        std::function<AnyIntent(const ParameterValues&)> make;
+    };
+    std::map<std::string, Entry> entries_;
+};
+
+}  // namespace velmarin::intents

@@ -1,0 +1,28 @@
+#include "system/widgets/TimelineReloads.h"
+
+#include <mutex>
+#include <utility>
+
+namespace velmarin::widgets {
+namespace {
+
+std::mutex mutex;
+std::function<void(const std::string&)> listener;  // Guarded by mutex.
+
+}  // namespace
+
+void TimelineReloads::setListener(std::function<void(const std::string& kind)> newListener) {
+    std::lock_guard lock(mutex);
+    listener = std::move(newListener);
+}
+
+void TimelineReloads::reloadTimelines(const std::string& kind) {
+    std::function<void(const std::string&)> current;
+    {
+        std::lock_guard lock(mutex);
+        current = listener;
+    }
+    if (current) current(kind);
+}
+
+}  // namespace velmarin::widgets

@@ -1,0 +1,47 @@
+#include "ui/ImageLoading.h"
+
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <memory>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+
+namespace velmarin::ui {
+namespace {
+
+constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
+constexpr int kMaxSide = 8192;  // beyond any picture a card carries; keeps the decode's memory bounded
+
+}  // namespace
+
+std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > kMaxFileBytes) return std::nullopt;
+    std::string bytes;
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+        if (!file) return std::nullopt;
+        bytes.resize(size);
+        if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return std::nullopt;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 0),
+                                                     &stbi_image_free);
+    if (!pixels) return std::nullopt;
+    return LoadedImage{path, width, height};
+}
+
+}  // namespace velmarin::ui

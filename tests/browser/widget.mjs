@@ -1,0 +1,246 @@
+// Browser tests of the widget board (`velmarin-widget`) in headless Chromium: the due-card widget in
+// its five families over a snapshot with a cached picture, "Nhớ" on the medium widget queuing the
+// rating and showing the next card, previews that take no tap, the empty state after the snapshot is
+// spoiled and reloaded; with Velmarin running on the same home (and the local study server), the
+// control switches it to the rapid review, a rating on the board reaches the study server once when
+// Velmarin's tab becomes active, and with Velmarin closed the control starts it on the rapid review.
+// Exits non-zero when a check fails.
+// Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { crc32, deflateSync } from 'node:zlib';
+import { checker, launchChromium, median, startProgram, stopProgram } from './harness.mjs';
+
+const args = process.argv.slice(2);
+const build = args[0];
+const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+if (!build) { console.error('usage: widget.mjs <build folder> [--screenshots DIR] [--report file.json]'); process.exit(2); }
+const widgetPath = join(build, 'widget/velmarin-widget');
+const shots = option('--screenshots');
+if (shots) mkdirSync(shots, { recursive: true });
+
+const { check, assert, finish } = checker('widget board browser tests');
+
+const home = mkdtempSync(join(tmpdir(), 'velmarin-widget-home-'));
+const group = join(home, 'velmarin/group');
+mkdirSync(join(group, 'images'), { recursive: true });
+const words = [['勉強', 'べんきょう', 'học tập'], ['食べる', 'たべる', 'ăn'], ['ねこ', 'ねこ', 'con mèo']];
+const card = ([expression, reading, meaning], i) => ({
+  itemKey: `vocab:${i + 1}`, kind: 'vocab', expression, reading, meaning, glossI18n: {}, level: i ? 'N4' : 'N5',
+  ...(i === 0 ? { imagePath: '/img/vocab/1.png' } : {}),
+  memory: { stability: 0, difficulty: 0, reps: 0, lapses: 0, fsrsState: 0, due: 0 },
+});
+const writeSnapshot = (text) => writeFileSync(join(group, 'passive_snapshot.json'), text);
+writeSnapshot(JSON.stringify(words.map(card)));
+// A 96 × 64 PNG (a warm gradient) as the first card's cached picture.
+const png = (width, height) => {
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4); length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type), data])));
+    return Buffer.concat([length, Buffer.from(type), data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0); header.writeUInt32BE(height, 4); header[8] = 8; header[9] = 2;
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    rows.push(0);
+    for (let x = 0; x < width; x++) rows.push(200, 60 + Math.floor(120 * x / width), 40 + Math.floor(100 * y / height));
+  }
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+                        chunk('IDAT', deflateSync(Buffer.from(rows))), chunk('IEND', Buffer.alloc(0))]);
+};
+writeFileSync(join(group, 'images/vocab-1.png'), png(96, 64));
+const queue = () => existsSync(join(group, 'widget_reviews.json')) ? JSON.parse(readFileSync(join(group, 'widget_reviews.json'), 'utf8')) : [];
+
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+let board, app, server, context, spawned;
+// The process the board started for a link: its arguments and this suite's own home tell it apart.
+const findStarted = (wanted) => {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const argv = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').slice(1, -1);
+      const environment = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+      if (argv.join(' ') === wanted.join(' ') && environment.includes(`VELMARIN_HOME=${home}`)) return Number(pid);
+    } catch { /* gone, or not ours to read */ }
+  }
+  return undefined;
+};
+const appPath = join(build, 'app/velmarin');
+const serverPath = join(build, 'tools/study-server/velmarin-study-server');
+const data = mkdtempSync(join(tmpdir(), 'velmarin-widget-data-'));
+const report = {};
+try {
+  server = await startProgram(serverPath, ['--port', '0', '--data', data], { VELMARIN_HOME: home }, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  // The board hands the study server on to a Velmarin it starts for a link.
+  board = await startProgram(widgetPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
+    /Velmarin widgets: (\S+)/);
+  context = await launchChromium(profile, { width: 1280, height: 1000 });
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const widget = (id) => page.locator(`[data-testid="${id}"]`);
+  const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true }); };
+  await page.goto(board.match[1]);
+  await widget('DueCardWidget/systemSmall').waitFor({ timeout: 8000 });
+
+  await check('the five families show the first card; the expression is set in a serif face', async () => {
+    const texts = {};
+    for (const family of ['systemSmall', 'systemMedium', 'accessoryCircular', 'accessoryRectangular', 'accessoryInline'])
+      texts[family] = (await widget(`DueCardWidget/${family}`).innerText()).replace(/\s+/g, ' ').trim();
+    assert(texts.systemSmall.includes('べんきょう') && texts.systemSmall.includes('勉強') && texts.systemSmall.includes('N5'), texts.systemSmall);
+    assert(texts.systemMedium.includes('học tập') && texts.systemMedium.includes('Quên') && texts.systemMedium.includes('Nhớ'), texts.systemMedium);
+    assert(texts.accessoryCircular === '勉', texts.accessoryCircular);
+    assert(texts.accessoryRectangular.includes('勉強 · べんきょう'), texts.accessoryRectangular);
+    assert(texts.accessoryInline === '勉強 — học tập', texts.accessoryInline);
+    const family = await widget('DueCardWidget/systemSmall').getByText('勉強', { exact: true }).evaluate((e) => getComputedStyle(e).fontFamily);
+    assert(/serif/i.test(family) && !/sans-serif$/i.test(family.split(',')[0]), `font ${family}`);
+  });
+
+  await check('the cached picture shows in small and medium', async () => {
+    for (const family of ['systemSmall', 'systemMedium']) {
+      const loaded = await widget(`DueCardWidget/${family}`).locator('img').evaluate((img) => img.complete && img.naturalWidth > 0);
+      assert(loaded, `${family}: the picture did not load`);
+    }
+  });
+  await shot('widget-board');
+
+  await check('"Nhớ" queues the rating and the board shows the next card', async () => {
+    const medium = widget('DueCardWidget/systemMedium');
+    const started = performance.now();
+    await medium.getByRole('button', { name: 'Nhớ' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').textContent.includes('食べる'),
+      null, { timeout: 3000 });
+    report.rateToNextCardMs = performance.now() - started;
+    const queued = queue();
+    assert(queued.length === 1 && queued[0].itemKey === 'vocab:1' && queued[0].rating === 3, JSON.stringify(queued));
+    const snapshot = JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8'));
+    assert(snapshot.map((c) => c.itemKey).join() === 'vocab:2,vocab:3,vocab:1', 'the rated card went to the back');
+  });
+
+  // The time from a tap to the next card is reported (docs/performance.md), not judged: it is mostly
+  // the two files' synchronous writes, which a busy disk stretches.
+  await check('five ratings in a row each show the next card', async () => {
+    const times = [];
+    for (let i = 0; i < 5; i++) {
+      const medium = widget('DueCardWidget/systemMedium');
+      const before = (await medium.innerText()).replace(/\s+/g, ' ');
+      const started = performance.now();
+      await medium.getByRole('button', { name: 'Quên' }).click();
+      await page.waitForFunction((b) => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').innerText.replace(/\s+/g, ' ') !== b,
+        before, { timeout: 3000 });
+      times.push(performance.now() - started);
+    }
+    report.rateToNextCardMedianMs = median(times);
+    report.rateToNextCardMaxMs = Math.max(...times);
+  });
+
+  await check('previews take no tap', async () => {
+    const before = queue().length;
+    const preview = widget('preview/DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' });
+    assert(await preview.isDisabled(), 'the preview\'s button is enabled');
+    await preview.click({ force: true });
+    await page.waitForTimeout(300);
+    assert(queue().length === before, 'a preview queued a rating');
+  });
+
+  await check('a spoiled snapshot shows the empty state after the next reload', async () => {
+    writeSnapshot('[{"itemKey":');
+    const before = queue().length;
+    await widget('DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').textContent.includes('Không có thẻ đến hạn'),
+      null, { timeout: 3000 });
+    assert(queue().length === before + 1, 'the rating was still queued');
+    await shot('widget-board-empty');
+  });
+
+  await check('no script errors', async () => assert(pageErrors.length === 0, pageErrors.join('; ')));
+
+  // Two processes: Velmarin running on the same home, signed in on another section; the control on
+  // the board switches it to the rapid review.
+  app = await startProgram(appPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
+    /Velmarin: (\S+)/);
+  const appPage = await context.newPage();
+  const byId = (id) => appPage.locator(`[data-testid="${id}"]`);
+  const signIn = async (register) => {
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+    if (register) {
+      await byId('auth-mode').click();
+      await byId('auth-name').waitFor({ timeout: 3000 });
+      await byId('auth-name').fill('Nguyễn Thị Hoa');
+    }
+    await byId('auth-email').fill('hoa@velmarin.app');
+    await byId('auth-password').fill('matkhau-123');
+    await byId('auth-submit').click();
+    await byId('auth-submit').waitFor({ state: 'detached', timeout: 8000 });
+  };
+  await check('with Velmarin open, the control switches it to the rapid review', async () => {
+    await appPage.goto(app.match[1]);
+    await signIn(true);
+    assert(await byId('skim-card').count() === 0, 'the rapid review is already shown');
+    await page.bringToFront();
+    await page.getByRole('button', { name: 'Lướt nhanh' }).click();
+    await byId('skim-card').waitFor({ timeout: 15000 });
+  });
+
+  await check('"Nhớ" on the board is synced once, when Velmarin\'s tab becomes active', async () => {
+    // A fresh board over a snapshot of one card of the sample content, as Velmarin would leave it.
+    await stopProgram(board);
+    writeSnapshot(JSON.stringify([{ ...card(['学生', 'がくせい', 'học sinh'], 3), itemKey: 'vocab:4' }]));
+    board = await startProgram(widgetPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
+      /Velmarin widgets: (\S+)/);
+    await page.goto(board.match[1]);
+    await widget('DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' }).click();
+    const deadline = Date.now() + 5000;
+    while (!queue().some((r) => r.itemKey === 'vocab:4') && Date.now() < deadline) await page.waitForTimeout(50);
+    assert(queue().some((r) => r.itemKey === 'vocab:4' && r.rating === 3), 'the rating was not queued');
+    await appPage.bringToFront();
+    await appPage.reload();  // the tab becomes active: Velmarin drains the queue and syncs
+    // The study server keeps the learner's review logs by id: the rating arrives, and arrives once.
+    const logs = () => {
+      try {
+        const progress = JSON.parse(readFileSync(join(data, 'progress.json'), 'utf8'));
+        return (progress.users['hoa@velmarin.app']?.logs ?? []).filter((log) => log.item_key === 'vocab:4');
+      } catch { return []; }
+    };
+    const until = Date.now() + 15000;
+    while (!logs().length && Date.now() < until) await appPage.waitForTimeout(100);
+    await appPage.reload();  // active again: nothing is left to send
+    await appPage.waitForTimeout(1000);
+    const sent = logs();
+    assert(sent.length === 1 && sent[0].rating === 'good', `logs of vocab:4: ${JSON.stringify(sent)}`);
+    assert(!queue().some((r) => r.itemKey === 'vocab:4'), 'the rating is still queued');
+  });
+
+  await check('with Velmarin closed, the control starts it on the rapid review', async () => {
+    await stopProgram(app);
+    app = undefined;
+    // The board starts `velmarin open velmarin://rapid`, which prints its address on the board's output.
+    const started = new Promise((resolve, reject) => {
+      let out = '';
+      const timer = setTimeout(() => reject(new Error('Velmarin did not start')), 20000);
+      board.child.stdout.on('data', (chunk) => {
+        out += chunk;
+        const match = out.match(/Velmarin: (\S+)/);
+        if (match) { clearTimeout(timer); resolve(match[1]); }
+      });
+    });
+    await page.getByRole('button', { name: 'Lướt nhanh' }).click();
+    const address = await started;
+    spawned = findStarted(['open', 'velmarin://rapid']);
+    assert(spawned, 'no velmarin open velmarin://rapid on this home');
+    await appPage.goto(address);
+    await signIn(false);
+    await byId('skim-card').waitFor({ timeout: 15000 });
+  });
+} finally {
+  if (context) await context.close();
+  if (app) await stopProgram(app);
+  if (spawned) process.kill(spawned, 'SIGTERM');
+  if (server) await stopProgram(server);
+  if (board) await stopProgram(board);
+}
+if (option('--report')) writeFileSync(option('--report'), JSON.stringify(report, null, 2));
+console.log(JSON.stringify(report));
+finish();

@@ -1,0 +1,117 @@
+#include "DueCardWidgetView.h"
+
+#include "RateCardIntent.h"
+#include "passive/PassiveSnapshot.h"
+#include "system/Graphemes.h"
+#include "system/widgets/WidgetActions.h"
+#include "ui/Views.h"
+
+namespace velmarin {
+namespace {
+
+using namespace ui;
+
+const Color kRed = Color::rgb(0.72, 0.16, 0.12);
+// The system's red and green button tints.
+const Color kSystemRed = Color::rgb(1.0, 0.231, 0.188);
+const Color kSystemGreen = Color::rgb(0.204, 0.78, 0.349);
+constexpr Alignment kTopTrailing{HAlign::trailing, VAlign::top};
+
+Font serif(double size, std::optional<Weight> weight) { return Font::system(size, weight, FontDesign::serif); }
+
+View picture(const LoadedImage& image, double side, double cornerRadius) {
+    return ImageFile(image.path.string()).frame(side, side).clipShape(RoundedRectangle(cornerRadius));
+}
+
+View rateButton(const Card& card, Rating rating, std::string title, Color tint) {
+    return widgets::IntentButton(intents::AnyIntent::of(RateCardIntent(card.itemKey, rating)), Text(std::move(title)))
+        .buttonStyle(BuiltinButtonStyle::bordered)
+        .tint(tint);
+}
+
+}  // namespace
+
+std::optional<LoadedImage> DueCardWidgetView::cardImage(const Card& card) {
+    auto file = PassiveSnapshot::imageFileURL(card);
+    if (!file) return std::nullopt;
+    return loadImageFile(*file);
+}
+
+View DueCardWidgetView::body() const {
+    View layout;
+    switch (family) {
+        case widgets::WidgetFamily::systemMedium: layout = medium(); break;
+        case widgets::WidgetFamily::accessoryCircular: layout = circular(); break;
+        case widgets::WidgetFamily::accessoryRectangular: layout = rectangular(); break;
+        case widgets::WidgetFamily::accessoryInline: layout = inlineLayout(); break;
+        default: layout = small(); break;
+    }
+    return widgets::widgetURL(std::move(layout), std::string(kWidgetURL));
+}
+
+View DueCardWidgetView::small() const {
+    if (!entry.card) {
+        return VStack({.alignment = HAlign::center, .spacing = 4},
+                      {Text(std::string(kBrandGlyph)).font(serif(44, std::nullopt)).foregroundStyle(kRed),
+                       Text(std::string(kEmptyText)).font(Font::caption2()).foregroundStyle(Color::secondary())});
+    }
+    const Card& card = *entry.card;
+    View stack = VStack({.alignment = HAlign::center, .spacing = 4},
+                        {Text(card.reading == card.expression ? " " : card.reading)
+                             .font(Font::caption())
+                             .foregroundStyle(Color::secondary()),
+                         Text(card.expression).font(serif(40, Weight::medium)).minimumScaleFactor(0.4),
+                         Text(card.level)
+                             .font(Font::caption2().weight(Weight::semibold))
+                             .foregroundStyle(Color::white())
+                             .padding(Edges::horizontal, 8)
+                             .padding(Edges::vertical, 2)
+                             .background(Fill(Capsule(), kRed))});
+    if (auto image = cardImage(card)) stack.overlay(picture(*image, 34, 8).padding(6), kTopTrailing);
+    return stack;
+}
+
+View DueCardWidgetView::medium() const {
+    std::vector<View> text;
+    if (!entry.card) {
+        text = {Text(std::string(kEmptyText)).font(Font::subheadline()),
+                Text("Mở app để tải deck").font(Font::caption()).foregroundStyle(Color::secondary())};
+        return HStack({.alignment = VAlign::center, .spacing = 12},
+                      {VStack({.alignment = HAlign::leading, .spacing = 4}, std::move(text)), Spacer(0)});
+    }
+    const Card& card = *entry.card;
+    if (card.reading != card.expression)
+        text.push_back(Text(card.reading).font(Font::caption()).foregroundStyle(Color::secondary()));
+    text.push_back(Text(card.expression).font(serif(30, Weight::medium)).lineLimit(1).minimumScaleFactor(0.5));
+    text.push_back(Text(card.meaning).font(Font::subheadline()).lineLimit(2));
+    text.push_back(Spacer(0));
+    text.push_back(HStack({.alignment = VAlign::center, .spacing = 8},
+                          {rateButton(card, Rating::again, "Quên", kSystemRed), rateButton(card, Rating::good, "Nhớ", kSystemGreen)}));
+    std::vector<View> row{VStack({.alignment = HAlign::leading, .spacing = 4}, std::move(text)), Spacer(0)};
+    if (auto image = cardImage(card)) row.push_back(picture(*image, 72, 12));
+    return HStack({.alignment = VAlign::center, .spacing = 12}, std::move(row));
+}
+
+View DueCardWidgetView::circular() const {
+    std::string shown(kBrandGlyph);
+    if (entry.card) {
+        auto characters = platform::splitGraphemes(entry.card->expression);
+        shown = characters.empty() ? std::string() : characters.front();
+    }
+    return ZStack({widgets::AccessoryWidgetBackground(), Text(std::move(shown)).font(serif(22, Weight::medium))});
+}
+
+View DueCardWidgetView::rectangular() const {
+    if (!entry.card)
+        return VStack({.alignment = HAlign::leading, .spacing = 2}, {Text(std::string(kEmptyText)).font(Font::headline())});
+    const Card& card = *entry.card;
+    return VStack({.alignment = HAlign::leading, .spacing = 2},
+                  {Text(card.expression + " · " + card.reading).font(Font::headline()).lineLimit(1),
+                   Text(card.meaning).font(Font::subheadline()).lineLimit(2)});
+}
+
+View DueCardWidgetView::inlineLayout() const {
+    return Text(entry.card ? entry.card->expression + " — " + entry.card->meaning : std::string(kEmptyText));
+}
+
+}  // namespace velmarin

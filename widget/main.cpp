@@ -1,0 +1,106 @@
+// velmarin-widget: the widget extension and, since Linux has no home or lock screen, the board that
+// stands in for them: every widget of the extension in each family it supports at a phone's size,
+// the rapid-review control and the widget gallery, served on 127.0.0.1 like `velmarin` serves its
+// window. A rating button runs its intent here; any other tap opens the widget's link in Velmarin
+// (the running one, or a new one started with it).
+//   velmarin-widget [--port N] [--no-browser]
+//   velmarin-widget intent NAME key=value…      runs one of the extension's intents and exits
+// Stops on SIGINT or SIGTERM.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WidgetBoardSession.h"
+#include "WidgetIntents.h"
+#include "runtime/Clock.h"
+#include "runtime/MainActor.h"
+#include "system/BrowserOpener.h"
+#include "system/UrlOpener.h"
+#include "system/intents/IntentCommand.h"
+#include "ui/WebServer.h"
+
+using namespace velmarin;
+
+namespace {
+
+// The application program: the one built beside this one, else `velmarin` on PATH.
+platform::UrlOpener::Options openerOptions() {
+#ifdef VELMARIN_APP_PROGRAM
+    return platform::UrlOpener::defaults(VELMARIN_APP_PROGRAM);
+#else
+    return platform::UrlOpener::defaults("velmarin");
+#endif
+}
+
+Expected<void> openLink(const std::string& url) { return platform::UrlOpener::open(url, openerOptions()); }
+
+int usage(int status) {
+    (status ? std::cerr : std::cout) << "usage: velmarin-widget [--port N] [--no-browser]\n"
+                                        "       velmarin-widget intent NAME key=value…\n";
+    return status;
+}
+
+int runBoard(int port, bool openBrowser) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts: only the waiter takes them
+
+    int status = 0;
+    runtime::RunLoop loop(runtime::SystemClock::shared());
+    runtime::MainActor::install(&loop);
+    {
+        WidgetBoardSession session(openLink);
+        ui::Host window(session.board());
+        ui::WebServer server(window, {.title = "Velmarin widgets", .port = port});
+        if (!server.start()) {
+            std::cerr << "velmarin-widget: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << "\n";
+            status = 1;
+        } else {
+            const std::string url = server.url();
+            std::cout << "Velmarin widgets: " << url << std::endl;
+            if (openBrowser) platform::openInBrowser(url, "velmarin-widget");
+            std::thread waiter([&] {
+                int received = 0;
+                sigwait(&stopSignals, &received);
+                loop.stop();
+            });
+            loop.run();
+            waiter.join();
+            server.stop();
+        }
+    }
+    runtime::MainActor::install(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "intent") {
+        return intents::runIntentCommand(widgetIntents(), {args.begin() + 1, args.end()}, {std::cout, std::cerr, openLink});
+    }
+    int port = 0;
+    bool openBrowser = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--port" && i + 1 < args.size()) {
+            char* end = nullptr;
+            const long value = std::strtol(args[++i].c_str(), &end, 10);
+            if (!end || *end || args[i].empty() || value < 0 || value > 65535) return usage(2);
+            port = static_cast<int>(value);
+        } else if (args[i] == "--no-browser") {
+            openBrowser = false;
+        } else {
+            return usage(args[i] == "--help" ? 0 : 2);
+        }
+    }
+    return runBoard(port, openBrowser);
+}
