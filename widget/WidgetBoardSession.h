@@ -28,6 +28,7 @@ public:
 
     widgets::WidgetHost& host() { return host_; }
     void reloadKind(const std::string& kind) { host_.reloadKind(kind); }
+    void reloadAll() { host_.reloadAll(); }
     ui::View board() const;
 
 private:

@@ -23,6 +23,7 @@
 #include "system/BrowserOpener.h"
 #include "system/UrlOpener.h"
 #include "system/intents/IntentCommand.h"
+#include "system/widgets/WidgetReloadWatcher.h"
 #include "ui/WebServer.h"
 
 using namespace velmarin;
@@ -58,6 +59,15 @@ int runBoard(int port, bool openBrowser) {
     runtime::MainActor::install(&loop);
     {
         WidgetBoardSession session(openLink);
+        // Reloads the application (or an intent run from a shell) asks for arrive through the file.
+        platform::WidgetReloadWatcher reloads(platform::defaultWidgetReloadFile(), [&session](const platform::WidgetReload& reload) {
+            runtime::MainActor::post([&session, reload] {
+                if (reload.all) session.reloadAll();
+                for (const auto& kind : reload.kinds) session.reloadKind(kind);
+            });
+        });
+        if (auto watching = reloads.start(); !watching)
+            std::cerr << "velmarin-widget: reloads from the application unavailable: " << watching.error().message << "\n";
         ui::Host window(session.board());
         ui::WebServer server(window, {.title = "Velmarin widgets", .port = port});
         if (!server.start()) {
@@ -76,6 +86,7 @@ int runBoard(int port, bool openBrowser) {
             waiter.join();
             server.stop();
         }
+        reloads.stop();
     }
     runtime::MainActor::install(nullptr);
     return status;

@@ -6,6 +6,7 @@
 // Velmarin's tab becomes active, and with Velmarin closed the control starts it on the rapid review.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -200,8 +201,9 @@ try {
     // The study server keeps the learner's review logs by id: the rating arrives, and arrives once.
     const logs = () => {
       try {
-        const progress = JSON.parse(readFileSync(join(data, 'progress.json'), 'utf8'));
-        return (progress.users['hoa@velmarin.app']?.logs ?? []).filter((log) => log.item_key === 'vocab:4');
+        const rows = execFileSync('sqlite3', ['-readonly', join(data, 'study.sqlite'),
+          "SELECT log FROM review_logs WHERE user_id = 'hoa@velmarin.app' AND item_key = 'vocab:4'"], { encoding: 'utf8' });
+        return rows.split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
       } catch { return []; }
     };
     const until = Date.now() + 15000;
@@ -211,6 +213,29 @@ try {
     const sent = logs();
     assert(sent.length === 1 && sent[0].rating === 'good', `logs of vocab:4: ${JSON.stringify(sent)}`);
     assert(!queue().some((r) => r.itemKey === 'vocab:4'), 'the rating is still queued');
+  });
+
+  await check('a deck change in Velmarin shows its first card on the board', async () => {
+    const small = () => widget('DueCardWidget/systemSmall').textContent();
+    const before = await small();
+    await appPage.bringToFront();
+    await appPage.setViewportSize({ width: 390, height: 844 });  // the phone's tab bar
+    const tab = (title) => appPage.locator('nav.tabbar button', { hasText: title });
+    await tab('Ôn tập').click();
+    await appPage.locator('[data-testid="level-picker"] button', { hasText: 'N4' }).click();
+    await byId('study-start').click();  // the N4 deck loads: Velmarin writes the snapshot and asks for a reload
+    await byId('study-card').waitFor({ timeout: 8000 });
+    const first = () => {
+      try { return JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8'))[0]; } catch { return undefined; }
+    };
+    const deadline = Date.now() + 8000;
+    while (first()?.level !== 'N4' && Date.now() < deadline) await appPage.waitForTimeout(100);
+    assert(first()?.level === 'N4', `the snapshot holds ${JSON.stringify(first())}`);
+    await page.waitForFunction((expression) =>
+      document.querySelector('[data-testid="DueCardWidget/systemSmall"]').textContent.includes(expression),
+      first().expression, { timeout: 8000 });
+    assert((await small()) !== before, 'the board still shows the card it had');
+    await byId('study-close').click();
   });
 
   await check('with Velmarin closed, the control starts it on the rapid review', async () => {

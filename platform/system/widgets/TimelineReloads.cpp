@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "system/widgets/WidgetCenter.h"
+
 namespace velmarin::widgets {
 namespace {
 
@@ -23,6 +25,7 @@ void TimelineReloads::reloadTimelines(const std::string& kind) {
         current = listener;
     }
     if (current) current(kind);
+    else platform::FileWidgetCenter().reloadTimelines(kind);
 }
 
 }  // namespace velmarin::widgets

@@ -1,7 +1,7 @@
 #pragma once
-// TimelineReloads: a widget in this process asking the system, in this process, to build the timelines
-// of a kind again (after a rating from a widget). The widget host listens; without a listener the
-// request is dropped, as the system drops reloads for widgets nobody placed.
+// TimelineReloads: a widget asking the system to build the timelines of a kind again (after a rating
+// from a widget). A widget host in this process listens; without one (an intent run from the command
+// line) the request goes to widget_reload.json, whose watcher tells the host of another process.
 // Thread safety: any thread; the listener runs on the caller's thread.
 
 #include <functional>

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "system/widgets/TimelineReloads.h"
 #include "system/widgets/WidgetActions.h"
+#include "system/widgets/WidgetCenter.h"
 #include "system/widgets/WidgetConfiguration.h"
 #include "ui/Inspector.h"
 #include "ui/Views.h"
@@ -143,13 +146,21 @@ TEST(ControlConfigurationTest, ItsButtonRunsTheAction) {
     EXPECT_EQ(recorded.intents, std::vector<std::string>{"PingIntent"});
 }
 
-TEST(TimelineReloadsTest, ReachesTheListenerUntilItIsRemoved) {
+// A host in this process hears the reload; without one it goes to the file another process watches.
+TEST(TimelineReloadsTest, ReachesTheListenerElseTheReloadFile) {
+    velmarin::testing::HomeOverride home;
     std::vector<std::string> kinds;
     TimelineReloads::setListener([&](const std::string& kind) { kinds.push_back(kind); });
     TimelineReloads::reloadTimelines("Words");
+    EXPECT_EQ(kinds, std::vector<std::string>{"Words"});
+    EXPECT_FALSE(std::filesystem::exists(platform::defaultWidgetReloadFile()));
+
     TimelineReloads::setListener({});
     TimelineReloads::reloadTimelines("Words");
-    EXPECT_EQ(kinds, std::vector<std::string>{"Words"});
+    EXPECT_EQ(kinds.size(), 1u);
+    auto generations = platform::readWidgetReloads(platform::defaultWidgetReloadFile());
+    ASSERT_TRUE(generations);
+    EXPECT_EQ(generations->kinds.at("Words"), 1);
 }
 
 }  // namespace
