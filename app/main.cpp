@@ -30,13 +30,13 @@
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
 #include "shell/PassiveManager.h"
-#include "shell/entry/InstanceChannel.h"
 #include "shell/entry/SearchCommand.h"
 #include "shell/entry/VelmarinApp.h"
 #include "shell/flow/AppSection.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
+#include "system/InstanceChannel.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
 #include "system/background/BackgroundTaskRunner.h"
@@ -134,11 +134,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    const auto channelPath = InstanceChannel::defaultPath();
+    const auto channelPath = platform::InstanceChannel::defaultPath();
     // A running instance takes the deep link or the opened search item, or shows its window again.
     if (options->url || options->openResult) {
         const std::string line = options->url ? "open " + *options->url : "activity " + std::string(kSpotlightActivityType);
-        auto answer = InstanceChannel::request(channelPath, line);
+        auto answer = platform::InstanceChannel::request(channelPath, line);
         if (answer && *answer == "ok") {
             std::cout << "velmarin: opened " << (options->url ? *options->url : *options->openResult)
                       << " in the running instance" << std::endl;
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
             std::cerr << "velmarin: Velmarin đang chạy nhưng chưa trả lời; hãy thử lại\n";
             return 1;
         }
-    } else if (auto address = InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
+    } else if (auto address = platform::InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
         std::cout << "Velmarin is already running: " << *address << std::endl;
         if (options->openBrowser) platform::openInBrowser(*address, "velmarin");
         return 0;
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             const std::string url = server.url();
-            InstanceChannel channel(channelPath);
+            platform::InstanceChannel channel(channelPath);
             auto listening = channel.start({
                 .open = [](std::string link) { runtime::MainActor::post([link] { SceneEvents::shared().openURL(link); }); },
                 .address = [url] { return url; },

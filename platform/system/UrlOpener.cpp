@@ -1,65 +1,31 @@
 #include "system/UrlOpener.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "system/AppPaths.h"
+#include "system/InstanceChannel.h"
 
 extern char** environ;
 
 namespace velmarin::platform {
 namespace {
 
-constexpr int kAnswerTimeoutMs = 5000;
-
 enum class Delivery { taken, nobodyListens, noAnswer };
 
-// One request on the instance socket: "open <url>\n", answered "ok\n".
+// One request on the running instance's channel: "open <url>", answered "ok".
 Delivery deliver(const std::filesystem::path& socketPath, const std::string& url) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socketPath.string();
-    if (path.size() >= sizeof address.sun_path) return Delivery::nobodyListens;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Delivery::nobodyListens;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return Delivery::nobodyListens;
-    }
-    const std::string line = "open " + url + "\n";
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        const ssize_t n = send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
-    std::string answer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-    char buffer[64];
-    while (answer.find('\n') == std::string::npos && answer.size() < 256) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return answer.starts_with("ok\n") ? Delivery::taken : Delivery::noAnswer;
+    auto answer = InstanceChannel::request(socketPath, "open " + url);
+    if (!answer) return answer.error().code == "answer" ? Delivery::noAnswer : Delivery::nobodyListens;
+    return *answer == "ok" ? Delivery::taken : Delivery::noAnswer;
 }
 
 Expected<void> startProgram(const std::filesystem::path& program, const std::string& url) {

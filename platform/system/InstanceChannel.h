@@ -18,7 +18,7 @@
 
 #include "system/Error.h"
 
-namespace velmarin {
+namespace velmarin::platform {
 
 class InstanceChannel {
 public:
@@ -52,4 +52,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace velmarin
+}  // namespace velmarin::platform

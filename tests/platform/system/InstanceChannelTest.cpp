@@ -1,5 +1,5 @@
 // The one-instance channel: slow clients cannot hold it, and a busy owner keeps its socket.
-#include "shell/entry/InstanceChannel.h"
+#include "system/InstanceChannel.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +16,7 @@
 #include "TempFolder.h"
 
 using namespace velmarin;
+using velmarin::platform::InstanceChannel;
 using namespace std::chrono_literals;
 
 namespace {

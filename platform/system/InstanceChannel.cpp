@@ -1,4 +1,4 @@
-#include "shell/entry/InstanceChannel.h"
+#include "system/InstanceChannel.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,7 +13,7 @@
 #include "system/AppPaths.h"
 #include "system/Log.h"
 
-namespace velmarin {
+namespace velmarin::platform {
 
 namespace {
 
@@ -64,7 +64,7 @@ void writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::filesystem::path InstanceChannel::defaultPath() { return platform::AppPaths::appFolder() / "velmarin.sock"; }
+std::filesystem::path InstanceChannel::defaultPath() { return AppPaths::appFolder() / "velmarin.sock"; }
 
 Expected<std::string> InstanceChannel::request(const std::filesystem::path& path, const std::string& line) {
     auto address = addressOf(path);
@@ -143,11 +143,11 @@ void InstanceChannel::serve() {
         } else if (line && *line == "ping") {
             answer = "pong";
         } else {
-            platform::Log::info("app", "instance channel: unknown request");
+            Log::info("app", "instance channel: unknown request");
         }
         writeAll(client, answer + "\n");
         close(client);
     }
 }
 
-}  // namespace velmarin
+}  // namespace velmarin::platform
