@@ -20,7 +20,7 @@ constexpr Alignment kTopTrailing{HAlign::trailing, VAlign::top};
 Font serif(double size, std::optional<Weight> weight) { return Font::system(size, weight, FontDesign::serif); }
 
 View picture(const LoadedImage& image, double side, double cornerRadius) {
-    return ImageFile(image.path.string()).frame(side, side).clipShape(RoundedRectangle(cornerRadius));
+    return ImageFile(image.path.string()).scaledToFill().frame(side, side).clipShape(RoundedRectangle(cornerRadius));
 }
 
 View rateButton(const Card& card, Rating rating, std::string title, Color tint) {

@@ -305,7 +305,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 inner.html = symbolSvg_ ? symbolSvg_(n.symbol) : std::string();
             } else {
                 e.tag = "img";
-                e.cls = "im";
+                e.cls = n.modifier<mod::ScaledToFill>() ? "im fill" : "im";
                 const bool remote = n.detail.rfind("http://", 0) == 0 || n.detail.rfind("https://", 0) == 0;
                 attr(e, "src", remote ? n.detail : "image?" + (localImageQuery_.empty() ? "" : localImageQuery_ + "&") + "k=" + queryValue(n.key));
                 attr(e, "alt", "");

@@ -120,6 +120,8 @@ struct Foreground { Color color; };
 struct Tracking { double points; };
 struct LineLimit { std::optional<int> lines; };
 struct MinimumScaleFactor { double factor; };
+// A picture fills its frame, keeping its proportions; what overflows is cropped (the default fits it inside).
+struct ScaledToFill {};
 struct MultilineTextAlignment { TextAlignment alignment; };
 struct Padding { Edges edges; double length; };  // length NaN: the platform's default, 16
 // Every field starts empty so a frame reads like the platform's: `.frame({.maxWidth = infinity})`.
@@ -196,7 +198,7 @@ struct Refreshable { std::function<runtime::Task<void>()> action; };
 }  // namespace mod
 
 using Modifier = std::variant<
-    mod::FontMod, mod::Foreground, mod::Tracking, mod::LineLimit, mod::MinimumScaleFactor,
+    mod::FontMod, mod::Foreground, mod::Tracking, mod::LineLimit, mod::MinimumScaleFactor, mod::ScaledToFill,
     mod::MultilineTextAlignment, mod::Padding, mod::Frame, mod::Background, mod::Overlay, mod::ClipShape,
     mod::ShadowMod, mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::Rotation3D, mod::GlassEffect,
     mod::Tint, mod::Disabled, mod::Id, mod::AccessibilityLabel, mod::AccessibilityHint,
@@ -346,6 +348,7 @@ public:
     View& tracking(double points);
     View& lineLimit(std::optional<int> lines);
     View& minimumScaleFactor(double factor);
+    View& scaledToFill();
     View& multilineTextAlignment(TextAlignment alignment);
     // Layout and drawing.
     View& padding(double length = std::nan(""));

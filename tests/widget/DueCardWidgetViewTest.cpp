@@ -208,12 +208,14 @@ TEST_F(DueCardWidgetViewTest, ACachedPictureIsOverlaidInSmallAndBesideTheTextInM
     EXPECT_EQ(smallPicture.detail, PassiveSnapshot::imageFileURL(card)->string());
     EXPECT_EQ(smallPicture.modifier<ui::mod::Frame>()->width, 34);
     EXPECT_EQ(smallPicture.modifier<ui::mod::ClipShape>()->shape.cornerRadius, 8);
+    EXPECT_TRUE(smallPicture.modifier<ui::mod::ScaledToFill>()) << "it fills its square, cropped";
     EXPECT_EQ(small.texts(), (std::vector<std::string>{"ねこ", "猫", "N4"}));
 
     auto medium = draw(WidgetFamily::systemMedium, card);
     ASSERT_EQ(medium.images(), 1u);
     EXPECT_EQ(medium.ui->find(ui::Kind::image).modifier<ui::mod::Frame>()->width, 72);
     EXPECT_EQ(medium.ui->find(ui::Kind::image).modifier<ui::mod::ClipShape>()->shape.cornerRadius, 12);
+    EXPECT_TRUE(medium.ui->find(ui::Kind::image).modifier<ui::mod::ScaledToFill>());
 }
 
 TEST_F(DueCardWidgetViewTest, NoPictureWhenTheFileIsMissingCutShortOrNotAPicture) {

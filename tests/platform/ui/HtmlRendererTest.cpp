@@ -40,6 +40,15 @@ TEST(HtmlRendererEscaping, TextsAttributesAndFieldValuesAreEscaped) {
     EXPECT_TRUE(contains(html, "data-testid=\"id&quot; onclick=&quot;evil()\""));
 }
 
+// A picture fits inside its frame unless it is asked to fill it (cropped, proportions kept).
+TEST(HtmlRendererPictures, FitByDefaultFillWhenAsked) {
+    const std::string fit = htmlOf(ui::ImageFile("/pictures/a.png").frame(34, 34));
+    const std::string fill = htmlOf(ui::ImageFile("/pictures/a.png").scaledToFill().frame(34, 34));
+    EXPECT_NE(fit.find("class=\"im\""), std::string::npos) << fit;
+    EXPECT_EQ(fit.find("im fill"), std::string::npos);
+    EXPECT_NE(fill.find("class=\"im fill\""), std::string::npos) << fill;
+}
+
 TEST(HtmlRendererColors, TokensBecomeVariablesOthersRgba) {
     const auto ink = ui::Color::adaptive(ui::Color::rgb(0.1, 0.1, 0.1), ui::Color::rgb(0.9, 0.9, 0.9)).named("vl-ink");
     EXPECT_EQ(ui::HtmlRenderer::css(ink), "var(--vl-ink)");
