@@ -109,6 +109,8 @@ TEST(RowActions, APullRunsTheRefreshOnceUntilItReturns) {
     EXPECT_FALSE(ui.host().isRefreshing(scroll));
     EXPECT_EQ(ui::HtmlRenderer().render(ui.host()).find("class=\"ptr\""), std::string::npos);
     EXPECT_TRUE(ui.pullToRefresh(ui.findId("row-水")));
+    ui.advance(std::chrono::seconds(1));  // a second pull runs once more, to its end
+    EXPECT_EQ(state(ui).refreshes, 2);
 }
 
 TEST(RowActions, ThePageCarriesEveryPieceEscaped) {
