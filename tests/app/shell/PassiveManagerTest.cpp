@@ -239,14 +239,16 @@ TEST_F(PassiveManagerTest, AGoodFromACardNotificationQueuesOneLogAndSyncsOnce) {
     ASSERT_TRUE(notifier.onRate);
 
     std::atomic<bool> responded = false;
-    std::thread responder([&] {  // the notifier's thread: the log is stored, then the rating announced
+    std::size_t storedBeforeAnnounced = 0;
+    std::thread responder([&, sync = model->sync()] {  // the notifier's thread: the log is stored, then announced
         notifier.recordRating(card.itemKey, Rating::good, runtime.clock().wallNow(), "6f1c1d3e-5a2b-4c7d-8e9f-0a1b2c3d4e5f");
+        storedBeforeAnnounced = sync->pendingCount();
         notifier.onRate(card.itemKey, Rating::good);
         responded = true;
     });
     ASSERT_TRUE(runtime.runUntil([&] { return responded.load(); }));
     responder.join();
-    EXPECT_EQ(model->sync()->pendingCount(), 1u) << "stored before the response counts as handled";
+    EXPECT_EQ(storedBeforeAnnounced, 1u) << "stored before the response counts as handled";
     ASSERT_TRUE(runtime.runUntil([&] { return requestsTo("sync/push") == pushes + 1; }));
     quiesce();
     EXPECT_EQ(requestsTo("sync/push"), pushes + 1);
