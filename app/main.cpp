@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -24,7 +25,9 @@
 #include "api/ApiUrl.h"
 #include "api/VelmarinAPI.h"
 #include "app/AppModel.h"
+#include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"
+#include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
 #include "shell/design/AppIcon.h"
@@ -37,6 +40,7 @@
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
 #include "system/InstanceChannel.h"
+#include "system/activities/ActivityCenter.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
 #include "system/background/BackgroundTaskRunner.h"
@@ -177,6 +181,12 @@ int main(int argc, char** argv) {
         platform::SearchableIndex::ScopedInstall searchInstalled(searchIndex);
         platform::BackgroundTaskRunner backgroundTasks(loop);
         platform::FileWidgetCenter widgets;
+        // The rapid review's live activity; its one-thread pool is its serial queue, and finishes what
+        // was queued (the last end) before the centre goes.
+        platform::FileActivityCenter activities(platform::AppPaths::groupFolder());
+        runtime::BackgroundPool activityQueue(1);
+        LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
+        RapidReviewActivity::ScopedInstall rapidActivityInstalled(rapidActivity);
         VelmarinIOSApp application;
         auto passive = PassiveManager::install(
             {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});

@@ -5,6 +5,7 @@
 // (the running one, or a new one started with it).
 //   velmarin-widget [--port N] [--no-browser]
 //   velmarin-widget intent NAME key=value…      runs one of the extension's intents and exits
+//   velmarin-widget activities on|off           lets the application show live activities, or not
 // Stops on SIGINT or SIGTERM.
 
 #include <pthread.h>
@@ -20,7 +21,9 @@
 #include "WidgetIntents.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
+#include "system/activities/ActivityCenter.h"
 #include "system/UrlOpener.h"
 #include "system/intents/IntentCommand.h"
 #include "system/widgets/WidgetReloadWatcher.h"
@@ -43,7 +46,8 @@ Expected<void> openLink(const std::string& url) { return platform::UrlOpener::op
 
 int usage(int status) {
     (status ? std::cerr : std::cout) << "usage: velmarin-widget [--port N] [--no-browser]\n"
-                                        "       velmarin-widget intent NAME key=value…\n";
+                                        "       velmarin-widget intent NAME key=value…\n"
+                                        "       velmarin-widget activities on|off\n";
     return status;
 }
 
@@ -98,6 +102,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "intent") {
         return intents::runIntentCommand(widgetIntents(), {args.begin() + 1, args.end()}, {std::cout, std::cerr, openLink});
+    }
+    if (!args.empty() && args.front() == "activities") {
+        if (args.size() != 2 || (args[1] != "on" && args[1] != "off")) return usage(2);
+        platform::FileActivityCenter center(platform::AppPaths::groupFolder());
+        if (auto written = center.setActivitiesEnabled(args[1] == "on"); !written) {
+            std::cerr << "velmarin-widget: " << written.error().message << "\n";
+            return 1;
+        }
+        return 0;
     }
     int port = 0;
     bool openBrowser = true;
