@@ -1,6 +1,6 @@
 // velmarin-widget: the widget extension and, since Linux has no home or lock screen, the board that
 // stands in for them: every widget of the extension in each family it supports at a phone's size,
-// the rapid-review control and the widget gallery, served on 127.0.0.1 like `velmarin` serves its
+// the running live activities, the rapid-review control and the widget gallery, served on 127.0.0.1 like `velmarin` serves its
 // window. A rating button runs its intent here; any other tap opens the widget's link in Velmarin
 // (the running one, or a new one started with it).
 //   velmarin-widget [--port N] [--no-browser]
@@ -24,6 +24,7 @@
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
 #include "system/activities/ActivityCenter.h"
+#include "system/activities/ActivityWatcher.h"
 #include "system/UrlOpener.h"
 #include "system/intents/IntentCommand.h"
 #include "system/widgets/WidgetReloadWatcher.h"
@@ -72,6 +73,12 @@ int runBoard(int port, bool openBrowser) {
         });
         if (auto watching = reloads.start(); !watching)
             std::cerr << "velmarin-widget: reloads from the application unavailable: " << watching.error().message << "\n";
+        // Live activities the application requests, updates and ends, drawn as they change.
+        platform::ActivityWatcher activities(platform::AppPaths::groupFolder(), [&session](std::vector<platform::LiveActivity> running) {
+            runtime::MainActor::post([&session, running = std::move(running)] { session.host().showActivities(running); });
+        });
+        if (auto watching = activities.start(); !watching)
+            std::cerr << "velmarin-widget: live activities unavailable: " << watching.error().message << "\n";
         ui::Host window(session.board());
         ui::WebServer server(window, {.title = "Velmarin widgets", .port = port});
         if (!server.start()) {
@@ -90,6 +97,7 @@ int runBoard(int port, bool openBrowser) {
             waiter.join();
             server.stop();
         }
+        activities.stop();
         reloads.stop();
     }
     runtime::MainActor::install(nullptr);

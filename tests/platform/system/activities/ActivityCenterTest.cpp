@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "TempFolder.h"
 #include "system/activities/ActivityCenter.h"
+#include "system/activities/ActivityWatcher.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
@@ -106,4 +109,45 @@ TEST(FileActivityCenter, FilesThatDoNotReadAreNotListed) {
     const auto listed = center.activities("Kind");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, *good);
+}
+
+TEST(ActivityWatcher, HandsOverTheRunningActivitiesAsTheyChange) {
+    using namespace std::chrono_literals;
+    using platform::ActivityWatcher;
+    for (auto mode : {ActivityWatcher::Mode::inotify, ActivityWatcher::Mode::polling}) {
+        SCOPED_TRACE(mode == ActivityWatcher::Mode::inotify ? "inotify" : "polling");
+        vt::TempFolder group;
+        FileActivityCenter center(group.path());
+        auto left = center.request("Kind", Json::object(), Json{{"n", 0}});  // running before the watcher
+        ASSERT_TRUE(left);
+
+        std::mutex mutex;
+        std::condition_variable heard;
+        std::vector<std::vector<platform::LiveActivity>> lists;
+        ActivityWatcher watcher(
+            group.path(),
+            [&](std::vector<platform::LiveActivity> running) {
+                std::lock_guard lock(mutex);
+                lists.push_back(std::move(running));
+                heard.notify_all();
+            },
+            10ms);
+        auto started = watcher.start(mode);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(*started, mode);
+        auto waitFor = [&](auto test) {
+            std::unique_lock lock(mutex);
+            return heard.wait_for(lock, 10s, [&] { return !lists.empty() && test(lists.back()); });
+        };
+        using List = const std::vector<platform::LiveActivity>&;
+        ASSERT_TRUE(waitFor([&](List l) { return l.size() == 1 && l[0].id == *left; }));
+        ASSERT_TRUE(center.update(*left, Json{{"n", 1}}));
+        ASSERT_TRUE(waitFor([&](List l) { return l.size() == 1 && l[0].content == Json{{"n", 1}}; }));
+        ASSERT_TRUE(center.end(*left));
+        ASSERT_TRUE(waitFor([&](List l) { return l.empty(); }));
+        watcher.stop();
+
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 1; i < lists.size(); ++i) EXPECT_NE(lists[i], lists[i - 1]);  // only changes are told
+    }
 }
