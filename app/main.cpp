@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
 #include "shell/PassiveManager.h"
+#include "shell/entry/IntentCommands.h"
 #include "shell/entry/SearchCommand.h"
 #include "shell/entry/VelmarinApp.h"
 #include "shell/flow/AppSection.h"
@@ -40,6 +42,7 @@
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
 #include "system/InstanceChannel.h"
+#include "system/UrlOpener.h"
 #include "system/activities/ActivityCenter.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
@@ -71,7 +74,10 @@ int usage(int status) {
     (status ? std::cerr : std::cout) << "usage: velmarin [--port N] [--no-browser]\n"
                                         "       velmarin open <url>      (velmarin://study, velmarin://rapid, velmarin://saved)\n"
                                         "       velmarin search TEXT\n"
-                                        "       velmarin search --open ID\n";
+                                        "       velmarin search --open ID\n"
+                                        "       velmarin intent NAME key=value…\n"
+                                        "       velmarin intent --phrase \"PHRASE\"\n"
+                                        "       velmarin shortcuts\n";
     return status;
 }
 
@@ -116,6 +122,18 @@ bool handledScheme(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "intent") {
+        // The link of an intent goes to the running instance, or starts this program on it.
+        std::error_code error;
+        auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
+        return runVelmarinIntent({argv + 2, argv + argc},
+                                 {std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }});
+    }
+    if (argc == 2 && std::string(argv[1]) == "shortcuts") {
+        listShortcuts(std::cout);
+        return 0;
+    }
     int status = 0;
     auto options = parse(argc, argv, status);
     if (!options) return status;
