@@ -17,14 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "RapidReviewNotification.h"
 #include "WidgetBoardSession.h"
 #include "WidgetIntents.h"
+#include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
 #include "system/activities/ActivityCenter.h"
 #include "system/activities/ActivityWatcher.h"
+#include "system/notifications/DesktopNotifications.h"
 #include "system/UrlOpener.h"
 #include "system/intents/IntentCommand.h"
 #include "system/widgets/WidgetReloadWatcher.h"
@@ -73,8 +76,15 @@ int runBoard(int port, bool openBrowser) {
         });
         if (auto watching = reloads.start(); !watching)
             std::cerr << "velmarin-widget: reloads from the application unavailable: " << watching.error().message << "\n";
-        // Live activities the application requests, updates and ends, drawn as they change.
-        platform::ActivityWatcher activities(platform::AppPaths::groupFolder(), [&session](std::vector<platform::LiveActivity> running) {
+        // Live activities the application requests, updates and ends, drawn as they change, and the
+        // rapid review mirrored in a resident desktop notification.
+        RapidReviewNotification notification(std::make_shared<platform::DesktopNotifications>(), [](const std::string& url) {
+            runtime::background([url] { return openLink(url); }, [url](Expected<void> opened) {
+                if (!opened) std::cerr << "velmarin-widget: could not open " << url << ": " << opened.error().message << "\n";
+            });
+        });
+        platform::ActivityWatcher activities(platform::AppPaths::groupFolder(), [&session, &notification](std::vector<platform::LiveActivity> running) {
+            notification.show(running);
             runtime::MainActor::post([&session, running = std::move(running)] { session.host().showActivities(running); });
         });
         if (auto watching = activities.start(); !watching)
