@@ -40,9 +40,9 @@ View caption(std::string text) { return Text(std::move(text)).font(Font::caption
 
 // The island's presentations on the dark pill a phone draws them in, edged with the keyline tint; a
 // tap anywhere opens the island's URL.
-View island(View content, const ActivityPresentations& shown, const Shape& shape, double width, double height) {
+View island(View content, const ActivityPresentations& shown, const Shape& shape, double width, double height, double inset = 10) {
     View pill = std::move(content);
-    pill.padding(10)
+    pill.padding(inset)
         .frame(width, height)
         .foregroundStyle(Color::white())
         .background(Fill(shape, Color::black()))
@@ -67,7 +67,7 @@ View activitySection(const WidgetHost::ShownActivity& shown) {
     View compact = island(HStack({.alignment = VAlign::center, .spacing = 8}, {views.compactLeading, Spacer(0), views.compactTrailing}),
                           views, Capsule(), 250, 40);
     compact.accessibilityIdentifier(prefix + "compact");
-    View minimal = island(views.minimal, views, Circle(), 44, 44);
+    View minimal = island(views.minimal, views, Circle(), 44, 44, 4);
     minimal.accessibilityIdentifier(prefix + "minimal");
     return VStack({.alignment = HAlign::leading, .spacing = 8},
                   {lockScreen, caption("lock screen"), expanded, caption("expanded"),
