@@ -47,10 +47,13 @@ void RapidReviewNotification::show(const std::vector<platform::LiveActivity>& ru
         platform::NotificationRequest request{"rapid-review-" + activity.id, content(*attributes, *state), {}};
         auto shown = presenter_->show(request, {}, replaces);
         if (!shown) {
-            platform::Log::error("widgets", "rapid review notification not shown: " + shown.error().message);
+            // Said once until a notification shows again: without a notification service every update fails.
+            if (!failing_) platform::Log::error("widgets", "rapid review notification not shown: " + shown.error().message);
+            failing_ = true;
             if (replaces) now[activity.id] = replaces;
             continue;
         }
+        failing_ = false;
         now[activity.id] = *shown;
     }
     for (const auto& [activity, id] : before)

@@ -44,6 +44,7 @@ private:
     const Opener opener_;
     std::mutex mutex_;
     std::map<std::string, std::uint32_t> shown_;  // activity id → notification id; guarded by mutex_
+    bool failing_ = false;                        // show()'s own
 };
 
 }  // namespace velmarin
