@@ -102,6 +102,20 @@ TEST(VelmarinShortcuts, FourShortcutsWhosePhrasesEndWithTheName) {
     EXPECT_EQ(VelmarinShortcuts::shortcutTileColor(), ui::Color::rgb(1.0, 0.231, 0.188));
 }
 
+TEST(VelmarinShortcuts, TheListingNamesEveryShortcutWithItsPhrasesEndingInVelmarin) {
+    std::ostringstream out;
+    listShortcuts(out);
+    EXPECT_EQ(out.str(),
+              "Ôn tập (rectangle.stack): OpenStudyIntent\n"
+              "  Ôn tập trong Velmarin\n  Học thẻ trong Velmarin\n  Review in Velmarin\n"
+              "Lướt nhanh (forward.frame.fill): OpenRapidIntent\n"
+              "  Lướt nhanh trong Velmarin\n  Lướt từ trong Velmarin\n"
+              "Đã lưu (bookmark.fill): OpenSavedIntent\n"
+              "  Mở đã lưu trong Velmarin\n  Từ đã lưu trong Velmarin\n"
+              "Thẻ đến hạn (rectangle.stack.badge.minus): DueCountIntent\n"
+              "  Bao nhiêu thẻ đến hạn trong Velmarin\n  Thẻ đến hạn trong Velmarin\n");
+}
+
 TEST(VelmarinShortcuts, APhraseRunsItsShortcutExactlyAfterNormalisation) {
     vt::WidgetFiles files;
     // phrase → intent run (empty: refused)
