@@ -15,6 +15,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -24,12 +26,15 @@
 #include "api/ApiUrl.h"
 #include "api/VelmarinAPI.h"
 #include "app/AppModel.h"
+#include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"
+#include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
 #include "shell/PassiveManager.h"
+#include "shell/entry/IntentCommands.h"
 #include "shell/entry/SearchCommand.h"
 #include "shell/entry/VelmarinApp.h"
 #include "shell/flow/AppSection.h"
@@ -37,6 +42,8 @@
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
 #include "system/InstanceChannel.h"
+#include "system/UrlOpener.h"
+#include "system/activities/ActivityCenter.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
 #include "system/background/BackgroundTaskRunner.h"
@@ -67,7 +74,10 @@ int usage(int status) {
     (status ? std::cerr : std::cout) << "usage: velmarin [--port N] [--no-browser]\n"
                                         "       velmarin open <url>      (velmarin://study, velmarin://rapid, velmarin://saved)\n"
                                         "       velmarin search TEXT\n"
-                                        "       velmarin search --open ID\n";
+                                        "       velmarin search --open ID\n"
+                                        "       velmarin intent NAME key=value…\n"
+                                        "       velmarin intent --phrase \"PHRASE\"\n"
+                                        "       velmarin shortcuts\n";
     return status;
 }
 
@@ -112,6 +122,18 @@ bool handledScheme(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "intent") {
+        // The link of an intent goes to the running instance, or starts this program on it.
+        std::error_code error;
+        auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
+        return runVelmarinIntent({argv + 2, argv + argc},
+                                 {std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }});
+    }
+    if (argc == 2 && std::string(argv[1]) == "shortcuts") {
+        listShortcuts(std::cout);
+        return 0;
+    }
     int status = 0;
     auto options = parse(argc, argv, status);
     if (!options) return status;
@@ -177,6 +199,12 @@ int main(int argc, char** argv) {
         platform::SearchableIndex::ScopedInstall searchInstalled(searchIndex);
         platform::BackgroundTaskRunner backgroundTasks(loop);
         platform::FileWidgetCenter widgets;
+        // The rapid review's live activity; its one-thread pool is its serial queue, and finishes what
+        // was queued (the last end) before the centre goes.
+        platform::FileActivityCenter activities(platform::AppPaths::groupFolder());
+        runtime::BackgroundPool activityQueue(1);
+        LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
+        RapidReviewActivity::ScopedInstall rapidActivityInstalled(rapidActivity);
         VelmarinIOSApp application;
         auto passive = PassiveManager::install(
             {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});

@@ -2,11 +2,12 @@
 
 #include "DueCardWidget.h"
 #include "RapidReviewControl.h"
+#include "RapidReviewLiveActivity.h"
 
 namespace velmarin {
 
 std::vector<widgets::BundleMember> VelmarinWidgetBundle::body() {
-    return {DueCardWidget::body(), RapidReviewControl::body()};
+    return {DueCardWidget::body(), RapidReviewLiveActivity::body(), RapidReviewControl::body()};
 }
 
 }  // namespace velmarin

@@ -1,10 +1,11 @@
 // velmarin-widget: the widget extension and, since Linux has no home or lock screen, the board that
 // stands in for them: every widget of the extension in each family it supports at a phone's size,
-// the rapid-review control and the widget gallery, served on 127.0.0.1 like `velmarin` serves its
+// the running live activities, the rapid-review control and the widget gallery, served on 127.0.0.1 like `velmarin` serves its
 // window. A rating button runs its intent here; any other tap opens the widget's link in Velmarin
 // (the running one, or a new one started with it).
 //   velmarin-widget [--port N] [--no-browser]
 //   velmarin-widget intent NAME key=value…      runs one of the extension's intents and exits
+//   velmarin-widget activities on|off           lets the application show live activities, or not
 // Stops on SIGINT or SIGTERM.
 
 #include <pthread.h>
@@ -16,11 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "RapidReviewNotification.h"
 #include "WidgetBoardSession.h"
 #include "WidgetIntents.h"
+#include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
+#include "system/activities/ActivityCenter.h"
+#include "system/activities/ActivityWatcher.h"
+#include "system/notifications/DesktopNotifications.h"
 #include "system/UrlOpener.h"
 #include "system/intents/IntentCommand.h"
 #include "system/widgets/WidgetReloadWatcher.h"
@@ -43,7 +50,8 @@ Expected<void> openLink(const std::string& url) { return platform::UrlOpener::op
 
 int usage(int status) {
     (status ? std::cerr : std::cout) << "usage: velmarin-widget [--port N] [--no-browser]\n"
-                                        "       velmarin-widget intent NAME key=value…\n";
+                                        "       velmarin-widget intent NAME key=value…\n"
+                                        "       velmarin-widget activities on|off\n";
     return status;
 }
 
@@ -68,6 +76,19 @@ int runBoard(int port, bool openBrowser) {
         });
         if (auto watching = reloads.start(); !watching)
             std::cerr << "velmarin-widget: reloads from the application unavailable: " << watching.error().message << "\n";
+        // Live activities the application requests, updates and ends, drawn as they change, and the
+        // rapid review mirrored in a resident desktop notification.
+        RapidReviewNotification notification(std::make_shared<platform::DesktopNotifications>(), [](const std::string& url) {
+            runtime::background([url] { return openLink(url); }, [url](Expected<void> opened) {
+                if (!opened) std::cerr << "velmarin-widget: could not open " << url << ": " << opened.error().message << "\n";
+            });
+        });
+        platform::ActivityWatcher activities(platform::AppPaths::groupFolder(), [&session, &notification](std::vector<platform::LiveActivity> running) {
+            notification.show(running);
+            runtime::MainActor::post([&session, running = std::move(running)] { session.host().showActivities(running); });
+        });
+        if (auto watching = activities.start(); !watching)
+            std::cerr << "velmarin-widget: live activities unavailable: " << watching.error().message << "\n";
         ui::Host window(session.board());
         ui::WebServer server(window, {.title = "Velmarin widgets", .port = port});
         if (!server.start()) {
@@ -86,6 +107,7 @@ int runBoard(int port, bool openBrowser) {
             waiter.join();
             server.stop();
         }
+        activities.stop();
         reloads.stop();
     }
     runtime::MainActor::install(nullptr);
@@ -98,6 +120,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "intent") {
         return intents::runIntentCommand(widgetIntents(), {args.begin() + 1, args.end()}, {std::cout, std::cerr, openLink});
+    }
+    if (!args.empty() && args.front() == "activities") {
+        if (args.size() != 2 || (args[1] != "on" && args[1] != "off")) return usage(2);
+        platform::FileActivityCenter center(platform::AppPaths::groupFolder());
+        if (auto written = center.setActivitiesEnabled(args[1] == "on"); !written) {
+            std::cerr << "velmarin-widget: " << written.error().message << "\n";
+            return 1;
+        }
+        return 0;
     }
     int port = 0;
     bool openBrowser = true;

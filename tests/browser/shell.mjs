@@ -1,6 +1,7 @@
 // Browser tests of the application shell in headless Chromium, against the local study server: sign-in
 // errors and registration, landing on the study section, switching sections by the tab bar (narrow
-// window) and by the sidebar (wide window), a deep link handed over by `velmarin open`, the settings
+// window) and by the sidebar (wide window), a deep link handed over by `velmarin open` and by
+// `velmarin intent OpenSavedIntent`, the settings
 // and passive-learning settings, and signing out. Measures the start-up time to the first page and the
 // memory of the running application. Exits non-zero when a check fails.
 // Usage: node tests/browser/shell.mjs <build folder> [--screenshots DIR] [--report file.json]
@@ -139,6 +140,16 @@ try {
       assert(run.status !== 0, `"${link}" exited ${run.status}`);
       assert(run.stderr.includes('không mở được') && !run.stdout.includes('opened'), `"${link}": ${run.stdout}${run.stderr}`);
     }
+  });
+
+  await check('`velmarin intent OpenSavedIntent` switches the open window to the saved section', async () => {
+    await tab('Tra cứu').click();
+    await byId('placeholder-dictionary').waitFor({ timeout: 3000 });
+    const run = spawnSync(appPath, ['intent', 'OpenSavedIntent'], { env: { ...process.env, ...env }, encoding: 'utf8' });
+    assert(run.status === 0, `exited ${run.status}: ${run.stderr}`);
+    await byId('saved-screen').waitFor({ timeout: 5000 });
+    const unknown = spawnSync(appPath, ['intent', 'OpenNowhereIntent'], { env: { ...process.env, ...env }, encoding: 'utf8' });
+    assert(unknown.status === 2, `an unknown intent exited ${unknown.status}`);
   });
 
   await check('settings show the account; passive settings open and save', async () => {

@@ -1,5 +1,6 @@
 // Browser tests of the widget board (`velmarin-widget`) in headless Chromium: the due-card widget in
-// its five families over a snapshot with a cached picture, "Nhớ" on the medium widget queuing the
+// its five families over a snapshot with a cached picture, the rapid review's live activity as its file
+// comes, changes and goes, "Nhớ" on the medium widget queuing the
 // rating and showing the next card, previews that take no tap, the empty state after the snapshot is
 // spoiled and reloaded; with Velmarin running on the same home (and the local study server), the
 // control switches it to the rapid review, a rating on the board reaches the study server once when
@@ -7,7 +8,7 @@
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
@@ -106,6 +107,34 @@ try {
     }
   });
   await shot('widget-board');
+
+  await check("the rapid review's live activity shows, changes and leaves with its file; a spoiled one is not drawn", async () => {
+    const activities = join(group, 'activities');
+    mkdirSync(activities, { recursive: true });
+    // Written the way the application writes it: whole, then renamed into place.
+    const put = (id, content, sequence) => {
+      const file = join(activities, `${id}.json`);
+      writeFileSync(`${file}.tmp`, JSON.stringify({ id, type: 'RapidReviewAttributes', attributes: { deckTitle: 'N5 Từ vựng' },
+        content, state: 'active', sequence }));
+      renameSync(`${file}.tmp`, file);
+    };
+    const state = { expression: '食べる', reading: 'たべる', meaning: 'ăn', index: 2, total: 20, marked: 3, paused: true };
+    put('spoiled', { ...state, total: -1 }, 1);
+    put('run', state, 1);
+    const lockScreen = widget('activity/RapidReviewAttributes/lockScreen');
+    await page.waitForFunction(() => document.querySelector('[data-testid="activity/RapidReviewAttributes/lockScreen"]')?.textContent.includes('3/20'),
+      null, { timeout: 5000 });
+    assert(await lockScreen.count() === 1, `${await lockScreen.count()} lock-screen panels`);
+    const expanded = (await widget('activity/RapidReviewAttributes/expanded').innerText()).replace(/\s+/g, ' ');
+    assert(expanded.includes('N5 Từ vựng') && expanded.includes('3') && expanded.includes('食べる'), expanded);
+    await shot('widget-activity');
+    put('run', { ...state, index: 3, paused: false }, 2);
+    await page.waitForFunction(() => document.querySelector('[data-testid="activity/RapidReviewAttributes/compact"]')?.textContent.includes('4/20'),
+      null, { timeout: 5000 });
+    rmSync(join(activities, 'run.json'));
+    rmSync(join(activities, 'spoiled.json'));
+    await lockScreen.waitFor({ state: 'detached', timeout: 5000 });
+  });
 
   await check('"Nhớ" queues the rating and the board shows the next card', async () => {
     const medium = widget('DueCardWidget/systemMedium');

@@ -1,8 +1,8 @@
 #pragma once
 // WidgetConfiguration: how a widget describes itself to the system. A StaticConfiguration (a widget
 // the learner cannot configure) joins a kind, a timeline provider and the view of one entry; a
-// StaticControlConfiguration is a control with one intent button. A bundle lists both kinds of
-// member in order.
+// StaticControlConfiguration is a control with one intent button; an ActivityConfiguration draws live
+// activities (ActivityConfiguration.h). A bundle lists its members in order.
 //
 // The configuration hides the provider's entry type: the system sees entries as a date and a way to
 // draw them in a family (ShownEntry). The system asks from any thread; drawing happens on the main
@@ -17,6 +17,7 @@
 
 #include "runtime/Clock.h"
 #include "system/intents/Intent.h"
+#include "system/widgets/ActivityConfiguration.h"
 #include "system/widgets/Timeline.h"
 #include "system/widgets/WidgetFamily.h"
 #include "ui/View.h"
@@ -110,6 +111,6 @@ private:
     std::string title_, systemImage_, displayName_, description_;
 };
 
-using BundleMember = std::variant<StaticConfiguration, StaticControlConfiguration>;
+using BundleMember = std::variant<StaticConfiguration, StaticControlConfiguration, ActivityConfiguration>;
 
 }  // namespace velmarin::widgets

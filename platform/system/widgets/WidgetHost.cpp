@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/MainActor.h"
+#include "system/Log.h"
 
 namespace velmarin::widgets {
 
@@ -102,6 +103,23 @@ std::vector<const StaticControlConfiguration*> WidgetHost::controls() const {
     for (const auto& member : bundle_)
         if (const auto* control = std::get_if<StaticControlConfiguration>(&member)) found.push_back(control);
     return found;
+}
+
+void WidgetHost::showActivities(const std::vector<platform::LiveActivity>& running) {
+    activities_.clear();
+    for (const auto& activity : running) {
+        for (const auto& member : bundle_) {
+            const auto* configuration = std::get_if<ActivityConfiguration>(&member);
+            if (!configuration || configuration->attributesType() != activity.type) continue;
+            auto drawn = configuration->draw(activity);
+            if (!drawn) {
+                platform::Log::error("widgets", "activity " + activity.id + " not drawn: " + drawn.error().message);
+                break;
+            }
+            activities_.push_back({activity, std::move(*drawn)});
+            break;
+        }
+    }
 }
 
 }  // namespace velmarin::widgets

@@ -10,6 +10,9 @@
 // been shown as long as the one before it (at once for a timeline of one entry); `never` only on a
 // reload; never sooner than five minutes after the last one was asked for. A timeline without
 // entries shows the widget's placeholder as a preview.
+// It draws the running live activities it is shown (showActivities, from an ActivityWatcher) with the
+// bundle's activity configuration for their attributes type; an activity of a type no member draws is
+// left out, one that does not decode is left out and logged.
 // Main actor only; the providers are asked on it (they read small files).
 
 #include <chrono>
@@ -32,6 +35,11 @@ public:
         bool preview = false;
     };
 
+    struct ShownActivity {
+        platform::LiveActivity activity;
+        ActivityPresentations presentations;
+    };
+
     explicit WidgetHost(std::vector<BundleMember> bundle);
     ~WidgetHost();
     WidgetHost(const WidgetHost&) = delete;
@@ -47,6 +55,9 @@ public:
     std::vector<Shown> placed() const;
     std::vector<Shown> gallery() const;
     std::vector<const StaticControlConfiguration*> controls() const;
+    // Replaces the drawn activities with `running`, drawn anew.
+    void showActivities(const std::vector<platform::LiveActivity>& running);
+    const std::vector<ShownActivity>& activities() const { return activities_; }
     // How many timelines have been asked for since start (each placed widget's, each time).
     std::size_t timelineRequests() const { return timelineRequests_; }
 
@@ -70,6 +81,7 @@ private:
 
     std::vector<BundleMember> bundle_;
     std::vector<Placement> placements_;
+    std::vector<ShownActivity> activities_;
     std::size_t timelineRequests_ = 0;
 };
 
