@@ -95,6 +95,53 @@
     }
   }
 
+  // Lazy lists: the page sizes the spacers that stand for the rows not built by the height of the rows
+  // it measures, and tells the host which rows the list shows when they come near the built ones' edge
+  // (the host builds a margin of rows around them).
+  const lazyAsked = new Map();  // list key → the "top,rows" last posted
+  const lazyEdge = 5;
+  function rowHeight(list, gap) {
+    const rows = [...list.children].filter((child) => !child.classList.contains('lz-sp'));
+    if (!rows.length) return 64;
+    const top = rows[0].getBoundingClientRect().top;
+    const bottom = rows[rows.length - 1].getBoundingClientRect().bottom;
+    return Math.max(1, (bottom - top + gap) / rows.length);
+  }
+  function syncLazyLists() {
+    for (const list of document.querySelectorAll('.list.lazy')) {
+      const first = Number(list.dataset.first);
+      const count = Number(list.dataset.count);
+      const built = list.children.length - 2;
+      const style = getComputedStyle(list);
+      const gap = parseFloat(style.rowGap) || 0;
+      const height = rowHeight(list, gap);
+      list.firstElementChild.style.height = `${Math.max(0, first * height - gap)}px`;
+      list.lastElementChild.style.height = `${Math.max(0, (count - first - built) * height - gap)}px`;
+      const top = Math.min(count, Math.max(0, Math.floor((list.scrollTop - (parseFloat(style.paddingTop) || 0)) / height)));
+      const rows = Math.max(1, Math.ceil(list.clientHeight / height) + 1);
+      const end = Math.min(count, top + rows);
+      const coveredAbove = first === 0 || top >= first + lazyEdge;
+      const coveredBelow = first + built >= count || end + lazyEdge <= first + built;
+      if (coveredAbove && coveredBelow) continue;
+      const asked = `${top},${rows}`;
+      if (lazyAsked.get(list.dataset.lazy) === asked) continue;
+      lazyAsked.set(list.dataset.lazy, asked);
+      post({ type: 'scroll', k: list.dataset.lazy, index: top, rows });
+    }
+  }
+  let lazyFrame = 0;
+  function scheduleLazy() {
+    if (lazyFrame) return;
+    lazyFrame = requestAnimationFrame(() => {
+      lazyFrame = 0;
+      syncLazyLists();
+    });
+  }
+  document.addEventListener('scroll', (event) => {
+    if (event.target instanceof Element && event.target.matches('.list.lazy')) scheduleLazy();
+  }, true);
+  window.addEventListener('resize', scheduleLazy);
+
   function apply(state) {
     if (!state || state.v <= version) return;
     version = state.v;
@@ -113,6 +160,7 @@
     shareIfAsked();
     keepOpenRow();
     fitTexts();
+    syncLazyLists();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 
