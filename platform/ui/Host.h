@@ -120,7 +120,7 @@ public:
     bool scrollList(const std::string& key, std::size_t first, std::size_t visible);
     // Rows a lazy list builds before the page has told how many fit, and its margin on either side.
     static constexpr std::size_t kLazyVisibleRows = 20;
-    static constexpr std::size_t kLazyMargin = 10;
+    static constexpr std::size_t kLazyMargin = 6;
     // What a share link handed over, oldest first; the page passes on the last (a download, or the
     // browser's own share where it has one).
     void share(std::string text);

@@ -236,6 +236,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 attr(e, "data-lazy", n.key);
                 attr(e, "data-first", std::to_string(n.lazyFirst));
                 attr(e, "data-count", std::to_string(n.lazyRows->count));
+                attr(e, "data-built", std::to_string(n.children.size()));
                 const std::size_t after = n.lazyRows->count - n.lazyFirst - n.children.size();
                 // Whole pixels in full: a long list's spacer is taller than four significant digits.
                 auto spacer = [](std::size_t rows) {

@@ -99,24 +99,27 @@
   // it measures, and tells the host which rows the list shows when they come near the built ones' edge
   // (the host builds a margin of rows around them).
   const lazyAsked = new Map();  // list key → the "top,rows" last posted
-  const lazyEdge = 5;
-  function rowHeight(list, gap) {
-    const rows = [...list.children].filter((child) => !child.classList.contains('lz-sp'));
-    if (!rows.length) return 64;
-    const top = rows[0].getBoundingClientRect().top;
-    const bottom = rows[rows.length - 1].getBoundingClientRect().bottom;
-    return Math.max(1, (bottom - top + gap) / rows.length);
+  const lazyEdge = 3;
+  // A row's height with its gap, from the space between the two spacers (a row may draw as several
+  // elements, or as none of its own).
+  function rowHeight(before, after, built, gap) {
+    if (!built) return 64;
+    const region = after.getBoundingClientRect().top - before.getBoundingClientRect().bottom;
+    return Math.max(1, (region - gap) / built);
   }
   function syncLazyLists() {
     for (const list of document.querySelectorAll('.list.lazy')) {
       const first = Number(list.dataset.first);
       const count = Number(list.dataset.count);
-      const built = list.children.length - 2;
+      const built = Number(list.dataset.built);
       const style = getComputedStyle(list);
       const gap = parseFloat(style.rowGap) || 0;
-      const height = rowHeight(list, gap);
-      list.firstElementChild.style.height = `${Math.max(0, first * height - gap)}px`;
-      list.lastElementChild.style.height = `${Math.max(0, (count - first - built) * height - gap)}px`;
+      // The spacers by class: layers the list carries (an overlay) are its children too.
+      const [before, after] = list.querySelectorAll(':scope > .lz-sp');
+      if (!before || !after) continue;
+      const height = rowHeight(before, after, built, gap);
+      before.style.height = `${Math.max(0, first * height - gap)}px`;
+      after.style.height = `${Math.max(0, (count - first - built) * height - gap)}px`;
       const top = Math.min(count, Math.max(0, Math.floor((list.scrollTop - (parseFloat(style.paddingTop) || 0)) / height)));
       const rows = Math.max(1, Math.ceil(list.clientHeight / height) + 1);
       const end = Math.min(count, top + rows);

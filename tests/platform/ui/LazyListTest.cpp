@@ -100,7 +100,7 @@ TEST(LazyList, RowsKeepTheirStateByIdWhileBuiltAndTapsReachThem) {
     EXPECT_TRUE(f.ui.hasText("hàng 5 · 1"));
     EXPECT_NE(f.ui.findId("row-5").key.find("/#n5"), std::string::npos) << "a row's identity is its id";
     EXPECT_FALSE(f.ui.scrollList(f.list(), 0)) << "the same window changes nothing";
-    ASSERT_TRUE(f.ui.scrollList(f.list(), 12, 4));  // row 5 is still in the margin
+    ASSERT_TRUE(f.ui.scrollList(f.list(), 10, 4));  // row 5 is still in the margin
     EXPECT_TRUE(f.ui.hasText("hàng 5 · 1"));
     // A row inserted above shifts every index; the tapped row's state follows its id.
     f.items->insert(f.items->begin(), -1);
@@ -113,17 +113,18 @@ TEST(LazyList, RowsKeepTheirStateByIdWhileBuiltAndTapsReachThem) {
 }
 
 TEST(LazyList, ThePageStandsTheRowsNotBuiltAsSpacers) {
+    static_assert(ui::Host::kLazyMargin == 6, "the numbers below follow a margin of 6");
     Fixture f(1000);
-    f.ui.scrollList(f.list(), 100, 10);  // rows 90–119 built, 90 above and 880 below
+    f.ui.scrollList(f.list(), 100, 10);  // rows 94–115 built, 94 above and 884 below
     const std::string html = ui::HtmlRenderer().render(f.ui.host());
     EXPECT_TRUE(contains(html, "data-lazy=\"" + f.list().key + "\""));
-    EXPECT_TRUE(contains(html, "data-first=\"90\" data-count=\"1000\""));
-    EXPECT_TRUE(contains(html, "<div class=\"lz-sp\" style=\"height:5760px\"></div>"));   // 90 × 64
-    EXPECT_TRUE(contains(html, "<div class=\"lz-sp\" style=\"height:56320px\"></div>"));  // 880 × 64
-    EXPECT_TRUE(contains(html, "hàng 90 ·"));
-    EXPECT_TRUE(contains(html, "hàng 119 ·"));
-    EXPECT_FALSE(contains(html, "hàng 89 ·"));
-    EXPECT_FALSE(contains(html, "hàng 120 ·"));
+    EXPECT_TRUE(contains(html, "data-first=\"94\" data-count=\"1000\" data-built=\"22\""));
+    EXPECT_TRUE(contains(html, "<div class=\"lz-sp\" style=\"height:6016px\"></div>"));   // 94 × 64
+    EXPECT_TRUE(contains(html, "<div class=\"lz-sp\" style=\"height:56576px\"></div>"));  // 884 × 64
+    EXPECT_TRUE(contains(html, "hàng 94 ·"));
+    EXPECT_TRUE(contains(html, "hàng 115 ·"));
+    EXPECT_FALSE(contains(html, "hàng 93 ·"));
+    EXPECT_FALSE(contains(html, "hàng 116 ·"));
 }
 
 TEST(LazyList, ThePagePostsItsScrollPosition) {
