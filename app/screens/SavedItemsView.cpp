@@ -52,15 +52,12 @@ View SavedItemsView::body(State& s) const {
     const SavedItemsStore& store = app.savedItems();
     const std::vector<Item> shown = filtered(store, s.kindFilter);
 
-    std::vector<View> rows;
-    rows.reserve(shown.size());
-    for (const Item& item : shown) rows.push_back(row(s, app, item).id(item.id()));
-
     Binding<bool> notePresented{[&s] { return s.editingNote.has_value(); },
                                 [&s](bool on) { if (!on) s.editingNote.reset(); }};
     return VStack({.spacing = 0}, {
         When(!store.items().empty(), ScrollView({chipBar(s, store)}, Axes::horizontal)),
-        List(std::move(rows))
+        List(shown, [](const Item& item) { return item.id(); },
+             [self = *this, &s, &app](const Item& item) { return self.row(s, app, item); })
             .overlay(When(shown.empty(), ContentUnavailableView("Chưa lưu mục nào", "bookmark",
                                                                 "Chạm bookmark trong Tra cứu để lưu từ, kanji, ngữ pháp hay gặp.")))
             .frame({.maxWidth = infinity, .maxHeight = infinity}),

@@ -23,7 +23,7 @@ const EnvironmentValues kDefaultValues;
 // Modifiers that need the host to remember something about the view between renders.
 bool needsRecord(const Node& node) {
     if (node.kind == Kind::component || node.kind == Kind::navigationStack || node.kind == Kind::asyncImage ||
-        node.kind == Kind::tabView)
+        node.kind == Kind::tabView || node.lazyRows)
         return true;
     for (const auto& m : node.modifiers) {
         if (std::holds_alternative<mod::OnAppear>(m) || std::holds_alternative<mod::OnDisappear>(m) ||
@@ -253,6 +253,7 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             stack.destinations.push_back(isPresented);
         }
     } else {
+        if (node->lazyRows) buildLazyRows(*node, *record);
         resolveChildren(*node, *context);
         if (node->kind == Kind::section && node->label)
             node->label = std::make_shared<const View>(resolve(*node->label, key + "/h", node.get(), *context));
@@ -335,6 +336,24 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
         node->repeatingRotation = record->repeatingRotation;
     }
     return View(node);
+}
+
+// The rows in view and the margin around them, each under its explicit id as a list's rows are; a
+// window past the end (the list shrank) slides back so the last rows stay shown.
+void Host::buildLazyRows(Node& node, const Record& list) {
+    const LazyRows& rows = *node.lazyRows;
+    const std::size_t span = list.lazyVisible + 2 * kLazyMargin;
+    std::size_t first = list.lazyFirst > kLazyMargin ? list.lazyFirst - kLazyMargin : 0;
+    if (first + span > rows.count) first = rows.count > span ? rows.count - span : 0;
+    const std::size_t end = std::min(rows.count, first + span);
+    node.lazyFirst = first;
+    node.children.clear();
+    node.children.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
+        View row = rows.rowAt(i);
+        row.id(rows.idAt(i));
+        node.children.push_back(std::move(row));
+    }
 }
 
 // Only the selected tab is resolved; tabs shown before keep their records (state, pushed screens) as

@@ -115,6 +115,12 @@ public:
     // A pull past the top of the nearest refreshable scroll view; refused while one is running there.
     bool refresh(const std::string& key);
     bool isRefreshing(const std::string& key) const;
+    // The page scrolled a lazy list: `first` is the row at its top, `visible` how many rows fit in it.
+    // The list then builds those rows and kLazyMargin more on either side.
+    bool scrollList(const std::string& key, std::size_t first, std::size_t visible);
+    // Rows a lazy list builds before the page has told how many fit, and its margin on either side.
+    static constexpr std::size_t kLazyVisibleRows = 20;
+    static constexpr std::size_t kLazyMargin = 6;
     // What a share link handed over, oldest first; the page passes on the last (a download, or the
     // browser's own share where it has one).
     void share(std::string text);
@@ -149,6 +155,7 @@ private:
     void finishPass();
     bool keptAlive(const std::string& key) const;
     void resolveTabs(Node& node, Record& tabs, Context& context);
+    static void buildLazyRows(Node& node, const Record& list);
     Record& record(const std::string& key);
     bool dispatch(const std::function<bool()>& handler);
     bool closeTopPresentation();

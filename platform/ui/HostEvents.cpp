@@ -241,6 +241,21 @@ bool Host::refresh(const std::string& key) {
     });
 }
 
+bool Host::scrollList(const std::string& key, std::size_t first, std::size_t visible) {
+    return dispatch([&] {
+        const Node* list = find(key);
+        if (!list || !list->lazyRows) return false;
+        Record& rows = record(key);
+        // A page cannot show more rows than the list has; the bound keeps a forged count from building all.
+        const std::size_t fit = std::clamp<std::size_t>(visible, 1, std::max<std::size_t>(list->lazyRows->count, 1));
+        const std::size_t top = std::min(first, list->lazyRows->count);
+        if (rows.lazyFirst == top && rows.lazyVisible == fit) return false;
+        rows.lazyFirst = top;
+        rows.lazyVisible = fit;
+        return true;
+    });
+}
+
 bool Host::isRefreshing(const std::string& key) const {
     auto found = refreshing_.find(key);
     return found != refreshing_.end() && *found->second;

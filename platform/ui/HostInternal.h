@@ -35,6 +35,9 @@ struct Host::Record {
     std::set<std::size_t> visitedTabs;
     bool moreList = false;
     std::optional<std::size_t> lastSelected;
+    // A lazy list: the first row in view and how many rows fit, as the page last told.
+    std::size_t lazyFirst = 0;
+    std::size_t lazyVisible = Host::kLazyVisibleRows;
 };
 
 struct Host::Context {

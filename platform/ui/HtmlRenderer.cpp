@@ -167,6 +167,9 @@ void HtmlRenderer::tabView(const Node& n, Out& o) const {
     o.html += "</nav>";
 }
 
+// The height a lazy list's rows not built are given until the page has measured the built ones.
+constexpr std::size_t kLazyRowEstimate = 64;
+
 void HtmlRenderer::children(const Node& node, Out& out, char axis) const {
     for (const auto& child : node.children) this->node(child.node(), out, axis);
 }
@@ -226,6 +229,25 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         case Kind::list: case Kind::form:
             e.cls = n.kind == Kind::list ? "list v" : "form v";
             content = childrenAlong('v');
+            if (n.lazyRows) {
+                // The rows not built stand as two spacers, so the list scrolls over all of them; the
+                // client sizes the spacers by the rows it measures and tells the host where it scrolled.
+                e.cls += " lazy";
+                attr(e, "data-lazy", n.key);
+                attr(e, "data-first", std::to_string(n.lazyFirst));
+                attr(e, "data-count", std::to_string(n.lazyRows->count));
+                attr(e, "data-built", std::to_string(n.children.size()));
+                const std::size_t after = n.lazyRows->count - n.lazyFirst - n.children.size();
+                // Whole pixels in full: a long list's spacer is taller than four significant digits.
+                auto spacer = [](std::size_t rows) {
+                    return "<div class=\"lz-sp\" style=\"height:" + std::to_string(rows * kLazyRowEstimate) + "px\"></div>";
+                };
+                content = [this, &n, after, spacer](Out& o) {
+                    o.html += spacer(n.lazyFirst);
+                    children(n, o, 'v');
+                    o.html += spacer(after);
+                };
+            }
             break;
         case Kind::section:
             e.tag = "section";

@@ -76,6 +76,12 @@ public:
     // The buttons a swipe reveals on the row (tap one to run it, as after a partial swipe).
     std::vector<const Node*> swipeActions(const Node& row) const;
     bool openContextMenu(const Node& node) { return host_->openContextMenu(node.key); }
+    // The learner scrolls a lazy list so that row `first` is at its top with `visible` rows in view. The
+    // inspector sees the rows the list built, as the page does: a test reaching a row further down
+    // scrolls to it first.
+    bool scrollList(const Node& list, std::size_t first, std::size_t visible = Host::kLazyVisibleRows) {
+        return host_->scrollList(list.key, first, visible);
+    }
     // The learner pulls the scroll view holding `node` down past its top.
     bool pullToRefresh(const Node& node) { return host_->refresh(node.key); }
     bool isRefreshing(const Node& node) const { return host_->isRefreshing(node.key); }

@@ -73,7 +73,7 @@ const std::map<std::string, PageEvent::Type, std::less<>> kTypes = {
     {"focus", PageEvent::Type::focus},   {"select", PageEvent::Type::select}, {"step", PageEvent::Type::step},
     {"back", PageEvent::Type::back},     {"image", PageEvent::Type::image},   {"dismiss", PageEvent::Type::dismiss},
     {"env", PageEvent::Type::env},       {"swipe", PageEvent::Type::swipe},   {"menu", PageEvent::Type::menu},
-    {"refresh", PageEvent::Type::refresh},
+    {"refresh", PageEvent::Type::refresh}, {"scroll", PageEvent::Type::scroll},
 };
 
 }  // namespace
@@ -103,6 +103,10 @@ tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
                 break;
             case Type::text: parsed.value = readText(event, "value"); break;
             case Type::select: parsed.index = readIndex(event, "index"); break;
+            case Type::scroll:
+                parsed.index = readIndex(event, "index");
+                parsed.rows = readIndex(event, "rows");
+                break;
             case Type::step: parsed.direction = readDirection(event); break;
             case Type::image: parsed.flag = readFlag(event, "ok", false); break;
             case Type::swipe: parsed.flag = readFlag(event, "full", false); break;

@@ -15,7 +15,7 @@
 namespace velmarin::ui {
 
 struct PageEvent {
-    enum class Type { tap, press, drag, key, text, submit, focus, select, step, back, image, dismiss, env, swipe, menu, refresh };
+    enum class Type { tap, press, drag, key, text, submit, focus, select, step, back, image, dismiss, env, swipe, menu, refresh, scroll };
     Type type = Type::tap;
     std::string key;    // "k": the node's identity
     std::string name;   // "key": a key's name
@@ -23,7 +23,8 @@ struct PageEvent {
     bool flag = false;  // "down", "end", "ok", "full"
     bool repeat = false;
     double dx = 0, dy = 0;
-    std::size_t index = 0;
+    std::size_t index = 0;  // a selected option, or the row at the top of a scrolled list
+    std::size_t rows = 0;   // "rows": how many rows fit in a scrolled list
     int direction = 0;
     // The environment: visibility, width in CSS pixels, reduce motion, dark scheme.
     bool visible = true, reduceMotion = false, dark = false;

@@ -231,6 +231,14 @@ struct TextSpan {
     static bool isWebAddress(std::string_view address);
 };
 
+// The rows of a lazy list: how many, each row's explicit id, and the row at an index, built only when
+// the list shows it.
+struct LazyRows {
+    std::size_t count = 0;
+    std::function<std::string(std::size_t)> idAt;
+    std::function<View(std::size_t)> rowAt;
+};
+
 struct GridItem {
     enum class Size { flexible, fixed, adaptive };
     Size size = Size::flexible;
@@ -292,6 +300,8 @@ struct Node {
     bool strokeBorder = false;
     // A button's label before its style is applied (the host puts the styled label in children).
     std::shared_ptr<const View> label;
+    // A lazy list's rows; the host builds the window of them in view into children.
+    std::shared_ptr<const LazyRows> lazyRows;
     // Components.
     std::shared_ptr<const ComponentModel> component;
     std::vector<Modifier> modifiers;
@@ -303,6 +313,7 @@ struct Node {
     std::uint64_t pass = 0;
     bool covered = false;  // a screen under a pushed one, or an unselected tab: kept, not shown
     bool moreListShown = false;  // a tab view whose "more" list is up instead of the selected tab
+    std::size_t lazyFirst = 0;  // a lazy list: the index of its first built row
     // A rotation changed inside a repeating animation keeps turning: the page animates it for ever.
     std::optional<Animation> repeatingRotation;
 

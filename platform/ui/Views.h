@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +58,22 @@ View ScrollView(std::vector<View> children, Axes axes = Axes::vertical);
 // Hands its content a proxy that scrolls the enclosing scroll view to an explicit id.
 View ScrollViewReader(std::function<View(ScrollProxy)> content);
 View List(std::vector<View> children);
+// A list of one row per item, built lazily as the platform's list is: the host builds the rows in view
+// and a margin around them (Host::kLazyMargin), and the page keeps the whole list's scroll height with
+// spacers and tells the host where it scrolled (Host::scrollList). `content` runs during the render
+// pass that shows its row, with the same references its caller had.
+template <class Range, class IdOf, class Content>
+View List(const Range& items, IdOf idOf, Content content) {
+    using Item = std::decay_t<decltype(*std::begin(items))>;
+    auto kept = std::make_shared<const std::vector<Item>>(std::begin(items), std::end(items));
+    auto rows = std::make_shared<LazyRows>();
+    rows->count = kept->size();
+    rows->idAt = [kept, idOf](std::size_t i) { return std::string(idOf((*kept)[i])); };
+    rows->rowAt = [kept, content](std::size_t i) { return View(content((*kept)[i])); };
+    View list = List(std::vector<View>{});
+    list.mutableNode().lazyRows = std::move(rows);
+    return list;
+}
 View Section(std::string header, std::vector<View> children, std::string footer = {});
 // A section whose header is a view of its own (a form's styled header).
 View Section(View header, std::vector<View> children, std::string footer = {});

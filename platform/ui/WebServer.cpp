@@ -181,6 +181,7 @@ struct WebServer::Impl {
             case Type::swipe: host.swipe(key, event.flag); break;
             case Type::menu: host.openContextMenu(key); break;
             case Type::refresh: host.refresh(key); break;
+            case Type::scroll: host.scrollList(key, event.index, event.rows); break;
             case Type::env: {
                 auto& values = host.values();
                 values.scenePhase = event.visible ? ScenePhase::active : ScenePhase::background;

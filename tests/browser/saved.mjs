@@ -230,4 +230,83 @@ try {
   await endRun({ context, app, server }, folders);
 }
 
+// A second run: an account whose server holds 1,000 saved items. The list builds only the rows in view,
+// scrolling reaches the last row, and a chip tap's round trip is measured on the long list.
+const manyFolders = runFolders('saved-many');
+let many = {};
+try {
+  let apiBase;
+  ({ server: many.server, app: many.app, apiBase } = await startServerAndApp({ serverPath, appPath }, manyFolders));
+  const email = 'nhieu@velmarin.app';
+  const postJson = async (path, body) => {
+    const response = await fetch(`${apiBase}/${path}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    assert(response.ok, `${path}: ${response.status} ${await response.text()}`);
+  };
+  await postJson('auth/register', { email, password: 'matkhau-789', name: 'Nhiều Mục', target_level: 'N5' });
+  const start = Date.parse('2026-01-01T00:00:00Z');
+  const items = Array.from({ length: 1000 }, (_, i) => ({
+    id: `vocab:${i}`, kind: i % 3 ? 'vocab' : 'kanji', key: String(i), title: `学校${i}`, subtitle: 'がっこう',
+    meaning: `trường học ${i}`, level: 'N5', addedAt: new Date(start - i * 60000).toISOString(),
+  }));
+  for (const item of items) if (item.kind === 'kanji') item.id = `kanji:${item.key}`;
+  await postJson('saved', { userId: email, items });
+
+  many.context = await launchChromium(manyFolders.profile);
+  const page = many.context.pages()[0] || await many.context.newPage();
+  await page.setViewportSize({ width: 390, height: 844 });
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const rowCount = () => page.locator('[data-testid^="saved-item-"]').count();
+
+  await check('1,000 saved items: the list builds the rows in view, and scrolling reaches the last', async () => {
+    await page.goto(many.app.match[1]);
+    await byId('auth-email').fill(email);
+    await byId('auth-password').fill('matkhau-789');
+    await byId('auth-submit').click();
+    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).or(page.locator('nav.tabbar button', { hasText: 'Đã lưu' })).first().waitFor({ timeout: 8000 });
+    const tab = page.locator('nav.tabbar button', { hasText: 'Đã lưu' });
+    if (await tab.count()) await tab.click();
+    else {
+      await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+      await page.locator('.more-row', { hasText: 'Đã lưu' }).click();
+    }
+    await byId('saved-filter-0').waitFor({ timeout: 8000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="saved-filter-0"]').textContent.includes('1000'), null, { timeout: 8000 });
+    const built = await rowCount();
+    assert(built > 0 && built <= 60, `rows built at the top: ${built}`);
+    const list = page.locator('.list.lazy');
+    const height = await list.evaluate((element) => element.scrollHeight);
+    assert(height > 1000 * 40, `the list keeps the whole list's height: ${height}`);
+    // Scroll in steps, as a learner does, to the end: every step's rows come.
+    for (let step = 0; step < 40; ++step) {
+      await list.evaluate((element) => { element.scrollTop += element.clientHeight * 3; });
+      await page.waitForTimeout(30);
+    }
+    await list.evaluate((element) => { element.scrollTop = element.scrollHeight; });
+    await byId('saved-item-kanji:999').waitFor({ timeout: 5000 });
+    assert(await byId('saved-item-kanji:999').isVisible(), 'the last row is in view');
+    assert(await byId('saved-item-vocab:1').count() === 0, 'the first rows are no longer built');
+    assert(await rowCount() <= 60, `rows built at the end: ${await rowCount()}`);
+    await list.evaluate((element) => { element.scrollTop = 0; });
+    await byId('saved-item-vocab:1').waitFor({ timeout: 5000 });
+  });
+
+  await check('a chip tap on the list of 1,000 comes back', async () => {
+    const times = [];
+    // Chip 0 is selected: the first tap goes to chip 1, so every tap changes the page.
+    for (let i = 0; i < 20; ++i) {
+      const target = i % 2 ? 0 : 1;
+      times.push(await page.evaluate((index) => new Promise((resolve) => {
+        const start = performance.now();
+        const done = () => { window.removeEventListener('vl-rendered', done); resolve(performance.now() - start); };
+        window.addEventListener('vl-rendered', done);
+        document.querySelector(`[data-testid="saved-filter-${index}"]`).click();
+      }), target));
+    }
+    console.log(`  chip tap round trip, 1,000 items: median ${median(times).toFixed(1)} ms (max ${Math.max(...times).toFixed(1)} ms)`);
+    await page.waitForFunction(() => document.querySelector('[data-testid="saved-filter-0"]').textContent.includes('1000'));
+  });
+} finally {
+  await endRun(many, manyFolders);
+}
+
 finish();

@@ -95,6 +95,56 @@
     }
   }
 
+  // Lazy lists: the page sizes the spacers that stand for the rows not built by the height of the rows
+  // it measures, and tells the host which rows the list shows when they come near the built ones' edge
+  // (the host builds a margin of rows around them).
+  const lazyAsked = new Map();  // list key → the "top,rows" last posted
+  const lazyEdge = 3;
+  // A row's height with its gap, from the space between the two spacers (a row may draw as several
+  // elements, or as none of its own).
+  function rowHeight(before, after, built, gap) {
+    if (!built) return 64;
+    const region = after.getBoundingClientRect().top - before.getBoundingClientRect().bottom;
+    return Math.max(1, (region - gap) / built);
+  }
+  function syncLazyLists() {
+    for (const list of document.querySelectorAll('.list.lazy')) {
+      const first = Number(list.dataset.first);
+      const count = Number(list.dataset.count);
+      const built = Number(list.dataset.built);
+      const style = getComputedStyle(list);
+      const gap = parseFloat(style.rowGap) || 0;
+      // The spacers by class: layers the list carries (an overlay) are its children too.
+      const [before, after] = list.querySelectorAll(':scope > .lz-sp');
+      if (!before || !after) continue;
+      const height = rowHeight(before, after, built, gap);
+      before.style.height = `${Math.max(0, first * height - gap)}px`;
+      after.style.height = `${Math.max(0, (count - first - built) * height - gap)}px`;
+      const top = Math.min(count, Math.max(0, Math.floor((list.scrollTop - (parseFloat(style.paddingTop) || 0)) / height)));
+      const rows = Math.max(1, Math.ceil(list.clientHeight / height) + 1);
+      const end = Math.min(count, top + rows);
+      const coveredAbove = first === 0 || top >= first + lazyEdge;
+      const coveredBelow = first + built >= count || end + lazyEdge <= first + built;
+      if (coveredAbove && coveredBelow) continue;
+      const asked = `${top},${rows}`;
+      if (lazyAsked.get(list.dataset.lazy) === asked) continue;
+      lazyAsked.set(list.dataset.lazy, asked);
+      post({ type: 'scroll', k: list.dataset.lazy, index: top, rows });
+    }
+  }
+  let lazyFrame = 0;
+  function scheduleLazy() {
+    if (lazyFrame) return;
+    lazyFrame = requestAnimationFrame(() => {
+      lazyFrame = 0;
+      syncLazyLists();
+    });
+  }
+  document.addEventListener('scroll', (event) => {
+    if (event.target instanceof Element && event.target.matches('.list.lazy')) scheduleLazy();
+  }, true);
+  window.addEventListener('resize', scheduleLazy);
+
   function apply(state) {
     if (!state || state.v <= version) return;
     version = state.v;
@@ -113,6 +163,7 @@
     shareIfAsked();
     keepOpenRow();
     fitTexts();
+    syncLazyLists();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 
