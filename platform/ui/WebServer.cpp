@@ -110,7 +110,7 @@ struct WebServer::Impl {
     std::uint64_t version = 0;
     bool stopping = false;
     int openStreams = 0;
-    // Work posted to the main actor holds this weakly, so it does nothing once the server is gone.
+    // Work posted to the main actor holds this weakly, so it does nothing once the server has stopped.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
     Impl(Host& h, WebServerOptions o)
@@ -132,13 +132,14 @@ struct WebServer::Impl {
         changed.notify_all();
     }
 
-    // Runs `work` on the main actor and waits for it; the HTTP threads never touch the host.
+    // Runs `work` on the main actor and waits for it; the HTTP threads never touch the host. Work that
+    // reaches the main actor after the server stopped does nothing: the host may be gone by then.
     template <class Work>
     bool onMain(Work work) {
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        runtime::MainActor::post([work = std::move(work), done]() mutable {
-            work();
+        runtime::MainActor::post([work = std::move(work), done, serving = std::weak_ptr<int>(alive)]() mutable {
+            if (serving.lock()) work();
             done->set_value();
         });
         return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -345,6 +346,7 @@ WebServer::WebServer(Host& host, WebServerOptions options) : impl_(std::make_uni
 WebServer::~WebServer() { stop(); }
 
 bool WebServer::start() {
+    impl_->alive = std::make_shared<int>(0);
     impl_->routes();
     impl_->port = impl_->options.port ? (impl_->server.bind_to_port("127.0.0.1", impl_->options.port) ? impl_->options.port : -1)
                                       : impl_->server.bind_to_any_port("127.0.0.1");
@@ -366,6 +368,7 @@ void WebServer::stop() {
     impl_->changed.notify_all();
     impl_->server.stop();
     impl_->thread.join();
+    impl_->alive.reset();  // on the main actor, like the work it voids
     impl_->host.setRenderListener({});
 }
 
