@@ -62,6 +62,9 @@ std::string queryValue(std::string_view text) {
 }  // namespace
 
 std::string HtmlRenderer::css(const Color& color) {
+    // As a text colour, currentColor is the inherited one: secondary follows the surface it is on.
+    if (color.token() == Color::kSecondaryToken)
+        return "color-mix(in srgb,currentColor " + num(60 * color.tokenOpacity()) + "%,transparent)";
     if (!color.token().empty()) {
         const std::string var = "var(--" + color.token() + ")";
         if (color.tokenOpacity() == 1) return var;

@@ -32,7 +32,9 @@ Color Color::opacity(double factor) const {
     return color;
 }
 
-Color Color::secondary() { return adaptive(rgb(0.235, 0.235, 0.263, 0.6), rgb(0.922, 0.922, 0.961, 0.6)); }
+Color Color::secondary() {
+    return adaptive(rgb(0.235, 0.235, 0.263, 0.6), rgb(0.922, 0.922, 0.961, 0.6)).named(kSecondaryToken);
+}
 
 Font Font::system(double size, std::optional<Weight> weight, FontDesign design) {
     Font font;

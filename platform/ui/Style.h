@@ -55,8 +55,11 @@ public:
     static Color white() { return rgb(1, 1, 1); }
     static Color black() { return rgb(0, 0, 0); }
     static Color clear() { return {}; }
-    // The platform's secondary hierarchical foreground: the label colour at 60 %, in either appearance.
+    // The platform's secondary hierarchical foreground: 60 % of the foreground it is drawn in (the label
+    // colour in either appearance; white on a dark surface that sets white). The page takes it from the
+    // inherited text colour; resolve() gives the label colour's.
     static Color secondary();
+    static constexpr const char* kSecondaryToken = "secondary-hierarchical";
 
 private:
     Rgba light_, dark_;

@@ -49,6 +49,14 @@ TEST(HtmlRendererPictures, FitByDefaultFillWhenAsked) {
     EXPECT_NE(fill.find("class=\"im fill\""), std::string::npos) << fill;
 }
 
+// Secondary text is 60 % of the colour it is drawn in: grey on paper, light on a dark surface.
+TEST(HtmlRendererColors, SecondaryFollowsTheInheritedForeground) {
+    EXPECT_EQ(ui::HtmlRenderer::css(ui::Color::secondary()), "color-mix(in srgb,currentColor 60%,transparent)");
+    const std::string html = htmlOf(ui::VStack({ui::Text("N5 Từ vựng").foregroundStyle(ui::Color::secondary())})
+                                        .foregroundStyle(ui::Color::white()));
+    EXPECT_TRUE(contains(html, "color:color-mix(in srgb,currentColor 60%,transparent)")) << html;
+}
+
 TEST(HtmlRendererColors, TokensBecomeVariablesOthersRgba) {
     const auto ink = ui::Color::adaptive(ui::Color::rgb(0.1, 0.1, 0.1), ui::Color::rgb(0.9, 0.9, 0.9)).named("vl-ink");
     EXPECT_EQ(ui::HtmlRenderer::css(ink), "var(--vl-ink)");
