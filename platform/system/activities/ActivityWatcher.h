@@ -8,23 +8,20 @@
 // Thread safety: construct, start, stop and destroy on one thread; onChange runs on the watcher's own
 // thread, one call at a time.
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "system/FolderWatcher.h"
 #include "system/activities/ActivityCenter.h"
 
 namespace velmarin::platform {
 
 class ActivityWatcher {
 public:
-    enum class Mode { inotify, polling };
+    using Mode = FolderWatcher::Mode;
 
     ActivityWatcher(std::filesystem::path groupFolder, std::function<void(std::vector<LiveActivity>)> onChange,
                     std::chrono::milliseconds pollInterval = std::chrono::seconds(1));
@@ -38,20 +35,12 @@ public:
 private:
     using Seen = std::vector<std::tuple<std::string, ActivityState, std::int64_t>>;
 
-    void watchWithInotify(int inotify, int wake);
-    void poll();
     void check();
 
     const FileActivityCenter center_;
     const std::function<void(std::vector<LiveActivity>)> onChange_;
-    const std::chrono::milliseconds pollInterval_;
-
     std::optional<Seen> seen_;  // the watcher thread's; none before the first list
-    std::atomic<bool> stopping_{false};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    int wakePipe_[2] = {-1, -1};
-    std::thread thread_;
+    FolderWatcher watcher_;
 };
 
 }  // namespace velmarin::platform

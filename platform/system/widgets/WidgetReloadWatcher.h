@@ -9,17 +9,14 @@
 // Thread safety: construct, start, stop and destroy on one thread; onReload runs on the watcher's own
 // thread, one call at a time.
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "system/Error.h"
+#include "system/FolderWatcher.h"
 #include "system/widgets/WidgetCenter.h"
 
 namespace velmarin::platform {
@@ -31,7 +28,7 @@ struct WidgetReload {
 
 class WidgetReloadWatcher {
 public:
-    enum class Mode { inotify, polling };
+    using Mode = FolderWatcher::Mode;
 
     WidgetReloadWatcher(std::filesystem::path file, std::function<void(const WidgetReload&)> onReload,
                         std::chrono::milliseconds pollInterval = std::chrono::seconds(1));
@@ -44,20 +41,12 @@ public:
     void stop();
 
 private:
-    void watchWithInotify(int inotify, int wake);
-    void poll();
     void check();
 
     const std::filesystem::path file_;
     const std::function<void(const WidgetReload&)> onReload_;
-    const std::chrono::milliseconds pollInterval_;
-
     WidgetReloadGenerations seen_;  // the watcher thread's, after start
-    std::atomic<bool> stopping_{false};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    int wakePipe_[2] = {-1, -1};
-    std::thread thread_;
+    FolderWatcher watcher_;
 };
 
 }  // namespace velmarin::platform
