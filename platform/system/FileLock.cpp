@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "system/AppPaths.h"
@@ -16,8 +17,16 @@ Expected<FileLock> FileLock::acquire(const std::filesystem::path& guardedFile) {
     }
     std::filesystem::path lockPath = guardedFile;
     lockPath += ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Owner only: flock needs no write access, so anyone who could open the file could hold the lock
+    // and stall every writer of the guarded file. A lock file made before this rule is narrowed.
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return fail("io", "cannot open " + lockPath.string() + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+        std::string reason = std::strerror(errno);
+        ::close(fd);
+        return fail("io", "cannot restrict " + lockPath.string() + ": " + reason);
+    }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         std::string reason = std::strerror(errno);

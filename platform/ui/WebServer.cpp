@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/MainActor.h"
+#include "system/HttpServer.h"
 #include "system/Log.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/PageEvent.h"
@@ -53,10 +54,12 @@ std::string randomToken() {
 }
 
 // The page server's limits: workers, open event streams (at most half the workers), the longest a
-// connection may stay silent, and the largest body (an event carries at most a typed text).
+// connection may stay silent, the longest one request may take to arrive, and the largest body (an
+// event carries at most a typed text).
 constexpr std::size_t kWorkers = 32;
 constexpr int kMaxStreams = 16;
 constexpr std::chrono::seconds kSlowClient{5};
+constexpr std::chrono::seconds kWholeRequest{5};
 constexpr std::size_t kMaxBody = 256 * 1024;
 
 // What a request without this launch's token sees (a bookmark of an old address, another program).
@@ -97,7 +100,7 @@ struct WebServer::Impl {
     Host& host;
     WebServerOptions options;
     std::string token = randomToken();
-    httplib::Server server;
+    platform::HttpServer server{kWholeRequest};
     std::thread thread;
     int port = 0;
     Symbols symbols;
@@ -348,8 +351,8 @@ WebServer::~WebServer() { stop(); }
 bool WebServer::start() {
     impl_->alive = std::make_shared<int>(0);
     impl_->routes();
-    impl_->port = impl_->options.port ? (impl_->server.bind_to_port("127.0.0.1", impl_->options.port) ? impl_->options.port : -1)
-                                      : impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->port = impl_->options.port ? impl_->server.bindPort("127.0.0.1", impl_->options.port)
+                                      : impl_->server.bindAnyPort("127.0.0.1");
     if (impl_->port <= 0) return false;
     impl_->host.setRenderListener([impl = impl_.get()] { impl->rendered(); });
     impl_->host.render();

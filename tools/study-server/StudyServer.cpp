@@ -15,6 +15,7 @@
 #include "Progress.h"
 #include "system/AppPaths.h"
 #include "system/BoundedJson.h"
+#include "system/HttpServer.h"
 #include "system/Log.h"
 
 #ifndef VELMARIN_STUDY_SERVER_CONTENT
@@ -120,6 +121,8 @@ constexpr std::size_t kMaxSeenRequests = 4096;
 // for a minute each time, and a few hundred clients would run out of local ports.
 constexpr std::size_t kWorkers = 256;
 constexpr std::chrono::seconds kIdleClient{5};
+// The longest one request (line, headers and a body of at most kMaxBody) may take to arrive.
+constexpr std::chrono::seconds kWholeRequest{10};
 constexpr std::size_t kRequestsPerConnection = 1000;
 
 }  // namespace
@@ -154,7 +157,7 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
         return tl::unexpected(imported.error());
     server->accounts_ = std::make_unique<Accounts>(*server->database_, server->options_.passwordRounds);
     server->progress_ = std::make_unique<Progress>(*server->database_, *server->content_);
-    server->server_ = std::make_unique<httplib::Server>();
+    server->server_ = std::make_unique<platform::HttpServer>(kWholeRequest);
     // Keep-alive requests would wait for the client's delayed acknowledgement without it.
     server->server_->set_tcp_nodelay(true);
     server->server_->set_payload_max_length(kMaxBody);
@@ -165,12 +168,9 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     server->server_->set_keep_alive_max_count(kRequestsPerConnection);
     server->routes();
 
-    httplib::Server& http = *server->server_;
-    if (server->options_.port == 0) {
-        server->port_ = http.bind_to_any_port(server->options_.host);
-    } else {
-        server->port_ = http.bind_to_port(server->options_.host, server->options_.port) ? server->options_.port : -1;
-    }
+    platform::HttpServer& http = *server->server_;
+    server->port_ = server->options_.port == 0 ? http.bindAnyPort(server->options_.host)
+                                               : http.bindPort(server->options_.host, server->options_.port);
     if (server->port_ <= 0)
         return fail("bind", "cannot listen on " + server->options_.host + ":" + std::to_string(server->options_.port));
     server->thread_ = std::thread([&http] { http.listen_after_bind(); });

@@ -25,8 +25,10 @@
 #include "system/Error.h"
 
 namespace httplib {
-class Server;
 struct Request;
+}
+namespace velmarin::platform {
+class HttpServer;
 }
 
 namespace velmarin::studyserver {
@@ -93,7 +95,7 @@ private:
     std::unique_ptr<Database> database_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Progress> progress_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<platform::HttpServer> server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex seenMutex_;

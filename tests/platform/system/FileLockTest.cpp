@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,4 +46,30 @@ TEST(FileLock, SerialisesReadModifyWriteAcrossProcesses) {
         ASSERT_EQ(WEXITSTATUS(status), 0);
     }
     EXPECT_EQ(readText(file), std::to_string(2 * kEach));
+}
+
+// Whatever the umask, and for a lock file an older version left readable by everyone.
+TEST(FileLock, LockFilesAreTheOwnersOnly) {
+    TempFolder folder;
+    const auto file = folder / "widget_snapshot.json";
+    const auto lockFile = folder / "widget_snapshot.json.lock";
+    struct NoUmask {
+        mode_t previous = ::umask(0);
+        ~NoUmask() { ::umask(previous); }
+    } noUmask;
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing 0644" : "new");
+        std::filesystem::remove(lockFile);
+        if (existing) {
+            ASSERT_TRUE(writeFileAtomically(lockFile, ""));
+            std::filesystem::permissions(lockFile, std::filesystem::perms(0644));
+        }
+        {
+            auto lock = FileLock::acquire(file);
+            ASSERT_TRUE(lock);
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(lockFile.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
 }

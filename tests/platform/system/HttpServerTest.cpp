@@ -1,0 +1,142 @@
+// The guarded server over loopback: a request that trickles in is cut at its deadline, requests that
+// arrive in time are served (pipelined ones too), and a burst of connections is queued, not dropped.
+#include "system/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using velmarin::platform::HttpServer;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int connectTo(int port, bool blocking = true) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int result = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (blocking) {
+        EXPECT_EQ(result, 0);
+    }
+    return socket;
+}
+
+void sendAll(int socket, std::string_view text) {
+    ASSERT_EQ(::send(socket, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+}
+
+// Reads until `count` answers (their headers and the body "ok") have arrived, or a second passes; how many did.
+std::size_t readAnswers(int socket, std::size_t count) {
+    std::string received;
+    const auto until = Clock::now() + 1s;
+    auto whole = [&] {
+        std::size_t found = 0;
+        for (std::size_t at = received.find("\r\n\r\nok"); at != std::string::npos; at = received.find("\r\n\r\nok", at + 1)) ++found;
+        return found;
+    };
+    while (whole() < count && Clock::now() < until) {
+        pollfd entry{socket, POLLIN, 0};
+        if (::poll(&entry, 1, 50) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return whole();
+}
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    HttpServer server{300ms};
+    std::thread thread;
+    int port = 0;
+
+    void SetUp() override {
+        server.set_read_timeout(5, 0);
+        server.set_keep_alive_timeout(5);
+        server.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+        port = server.bindAnyPort("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::yield();
+    }
+    void TearDown() override {
+        server.stop();
+        thread.join();
+    }
+};
+
+}  // namespace
+
+// Each byte would restart a read timeout; the request as a whole still ends at its deadline.
+TEST_F(HttpServerTest, ARequestTrickledAByteAtATimeIsCutAtItsDeadline) {
+    const int socket = connectTo(port);
+    sendAll(socket, "GET / HTTP/1.1\r\n");
+    const auto started = Clock::now();
+    bool cut = false;
+    while (!cut && Clock::now() - started < 3s) {
+        if (::send(socket, "X", 1, MSG_NOSIGNAL) != 1) {
+            cut = true;
+            break;
+        }
+        pollfd entry{socket, POLLIN, 0};
+        if (::poll(&entry, 1, 50) > 0) {
+            char byte = 0;
+            cut = ::recv(socket, &byte, 1, 0) <= 0;
+        }
+    }
+    const auto took = Clock::now() - started;
+    EXPECT_TRUE(cut) << "the server kept reading the trickle";
+    EXPECT_LT(took, 2s);
+    ::close(socket);
+}
+
+// Two requests in one write, then a third after more than a deadline on the same connection: the
+// deadline counts from each request's first byte, not from the connection's.
+TEST_F(HttpServerTest, RequestsThatArriveInTimeAreServedPipelinedOrKeptAlive) {
+    const int socket = connectTo(port);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    sendAll(socket, request + request);
+    EXPECT_EQ(readAnswers(socket, 2), 2u);
+
+    pollfd entry{socket, POLLIN, 0};
+    EXPECT_EQ(::poll(&entry, 1, 400), 0) << "the idle connection was closed before its keep-alive time";
+    sendAll(socket, request);
+    EXPECT_EQ(readAnswers(socket, 1), 1u);
+    ::close(socket);
+}
+
+// A bound server that is not accepting yet: a burst of connections waits in the queue instead of being
+// dropped (the library's default backlog of 5 left the rest resending their SYN a second later).
+TEST(HttpServerBacklog, ABurstOfConnectionsIsQueued) {
+    HttpServer server{1s};
+    const int port = server.bindAnyPort("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::vector<pollfd> pending;
+    for (int i = 0; i < 64; ++i) pending.push_back({connectTo(port, false), POLLOUT, 0});
+    int connected = 0;
+    const auto until = Clock::now() + 500ms;
+    while (connected < 64 && Clock::now() < until) {
+        ::poll(pending.data(), pending.size(), 50);
+        connected = 0;
+        for (const auto& entry : pending) {
+            int error = -1;
+            socklen_t length = sizeof error;
+            if ((entry.revents & POLLOUT) && ::getsockopt(entry.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) ++connected;
+        }
+    }
+    EXPECT_EQ(connected, 64);
+    for (const auto& entry : pending) ::close(entry.fd);
+}
