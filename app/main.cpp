@@ -8,8 +8,6 @@
 // The study server is the built-in production one unless VELMARIN_SERVER_URL names another.
 // One instance per user: a second start shows the running instance's window. Stops on SIGINT or SIGTERM.
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -20,7 +18,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/ApiUrl.h"
@@ -31,6 +28,7 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "runtime/StopSignals.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
 #include "shell/PassiveManager.h"
@@ -177,11 +175,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts: only the waiter takes them
+    const runtime::StopSignals stopSignals;  // before any thread starts
 
     runtime::RunLoop loop(runtime::SystemClock::shared());
     runtime::MainActor::install(&loop);
@@ -235,13 +229,7 @@ int main(int argc, char** argv) {
             std::cout << "Velmarin: " << url << std::endl;
             if (options->openBrowser) platform::openInBrowser(url, "velmarin");
 
-            std::thread waiter([&] {
-                int received = 0;
-                sigwait(&stopSignals, &received);
-                loop.stop();
-            });
-            loop.run();
-            waiter.join();
+            stopSignals.run(loop);
             channel.stop();
             server.stop();
         }

@@ -8,13 +8,9 @@
 //   velmarin-widget activities on|off           lets the application show live activities, or not
 // Stops on SIGINT or SIGTERM.
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RapidReviewNotification.h"
@@ -23,6 +19,7 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "runtime/StopSignals.h"
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
 #include "system/activities/ActivityCenter.h"
@@ -56,11 +53,7 @@ int usage(int status) {
 }
 
 int runBoard(int port, bool openBrowser) {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts: only the waiter takes them
+    const runtime::StopSignals stopSignals;  // before any thread starts
 
     int status = 0;
     runtime::RunLoop loop(runtime::SystemClock::shared());
@@ -98,13 +91,7 @@ int runBoard(int port, bool openBrowser) {
             const std::string url = server.url();
             std::cout << "Velmarin widgets: " << url << std::endl;
             if (openBrowser) platform::openInBrowser(url, "velmarin-widget");
-            std::thread waiter([&] {
-                int received = 0;
-                sigwait(&stopSignals, &received);
-                loop.stop();
-            });
-            loop.run();
-            waiter.join();
+            stopSignals.run(loop);
             server.stop();
         }
         activities.stop();
