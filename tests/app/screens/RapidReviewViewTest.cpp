@@ -249,20 +249,7 @@ TEST_F(RapidReviewViewTest, MarksReachTheServerOncePerShowingAsAgainAndEasy) {
 }
 
 TEST_F(RapidReviewViewTest, AMarkOnASavedItemKeepsTheLearnersStoredCard) {
-    // The learner's card as the review cache holds it: reviewed five times, with an example.
-    Card stored;
-    stored.itemKey = "vocab:777";
-    stored.expression = "先生";
-    stored.reading = "せんせい";
-    stored.meaning = "giáo viên";
-    stored.exampleJa = "先生は優しいです。";
-    stored.level = "N5";
-    stored.memory = MemoryState::newState(runtime.now() - std::chrono::hours(24 * 10));
-    stored.memory.reps = 5;
-    stored.memory.stability = 20;
-    stored.memory.difficulty = 5;
-    stored.memory.fsrsState = 2;
-    stored.memory.lastReview = runtime.now() - std::chrono::hours(24 * 10);
+    const Card stored = reviewedTeacherCard(runtime.now(), 2);
     model->reviewCache()->save(stored);
 
     // The saved item's card knows only the title, reading and meaning.

@@ -304,20 +304,7 @@ TEST_F(SavedItemsViewTest, ANoteAndARemovalReachTheServer) {
 }
 
 TEST_F(SavedItemsViewTest, AMarkInTheSkimKeepsTheCachedCard) {
-    // The learner's card as the review cache holds it: reviewed five times, with an example.
-    Card stored;
-    stored.itemKey = "vocab:777";
-    stored.expression = "先生";
-    stored.reading = "せんせい";
-    stored.meaning = "giáo viên";
-    stored.exampleJa = "先生は優しいです。";
-    stored.level = "N5";
-    stored.memory = MemoryState::newState(runtime.now() - std::chrono::hours(24 * 10));
-    stored.memory.reps = 5;
-    stored.memory.stability = 20;
-    stored.memory.difficulty = 5;
-    stored.memory.fsrsState = 1;
-    stored.memory.lastReview = runtime.now() - std::chrono::hours(24 * 10);
+    const Card stored = reviewedTeacherCard(runtime.now(), 1);
     model->reviewCache()->save(stored);
     save(Kind::vocab, "777", "先生", "せんせい", "giáo viên", "N5");
     open();

@@ -33,6 +33,25 @@ struct Gate {
     }
 };
 
+// The learner's card of 先生 as the review cache holds it, last reviewed ten days before `now`: five
+// reviews, an example, and the engine state given. A skim of the saved item must leave all of it.
+inline Card reviewedTeacherCard(WallTime now, int fsrsState) {
+    Card stored;
+    stored.itemKey = "vocab:777";
+    stored.expression = "先生";
+    stored.reading = "せんせい";
+    stored.meaning = "giáo viên";
+    stored.exampleJa = "先生は優しいです。";
+    stored.level = "N5";
+    stored.memory = MemoryState::newState(now - std::chrono::hours(24 * 10));
+    stored.memory.reps = 5;
+    stored.memory.stability = 20;
+    stored.memory.difficulty = 5;
+    stored.memory.fsrsState = fsrsState;
+    stored.memory.lastReview = now - std::chrono::hours(24 * 10);
+    return stored;
+}
+
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
