@@ -90,10 +90,7 @@ runtime::Task<void> StatsView::refresh(std::shared_ptr<AppModel> app, State* s, 
     auto reading = runtime::onBackground([cache = app->reviewCache(), history = app->examHistory(),
                                           glossLang = app->glossLang(), now = currentWallTime(),
                                           calendar = platform::Calendar::current()] {
-        GlossTable gloss;
-        for (const Card& card : cache->allCards())
-            if (!card.glossI18n.empty()) gloss.emplace(card.itemKey, card.glossI18n);  // the first card of a key wins
-        Read read{AppModel::progressStats(gloss, glossLang, now, calendar), {}};
+        Read read{AppModel::progressStats(cache->glosses(), glossLang, now, calendar), {}};
         for (const char* level : kLevels)
             if (const auto percent = history->bestPercent(level)) read.examBest.emplace_back(level, *percent);
         return read;
