@@ -182,11 +182,15 @@ TEST_F(StatsViewTest, RefreshShowsWeakWordsAndCountsRelearningAsHocLai) {
 TEST_F(StatsViewTest, TheRefreshReadsTheVaultOffTheMainActor) {
     signInWithTwoLapses();
     static std::atomic<int> onMainActor = 0, elsewhere = 0;
-    NativeCore::EntryPoints watched = NativeCore::EntryPoints::linked();
-    watched.vaultDue = [](const char* level, const char* itemType, std::uint32_t limit, double nowUnix) {
-        ++(runtime::MainActor::isCurrent() ? onMainActor : elsewhere);
-        return NativeCore::EntryPoints::linked().vaultDue(level, itemType, limit, nowUnix);
-    };
+    // Static, as the table may still be read by a pool thread of the model after the scope ends.
+    static const NativeCore::EntryPoints watched = [] {
+        NativeCore::EntryPoints entries = NativeCore::EntryPoints::linked();
+        entries.vaultDue = [](const char* level, const char* itemType, std::uint32_t limit, double nowUnix) {
+            ++(runtime::MainActor::isCurrent() ? onMainActor : elsewhere);
+            return NativeCore::EntryPoints::linked().vaultDue(level, itemType, limit, nowUnix);
+        };
+        return entries;
+    }();
     NativeCore::TestingScope scope(watched, NativeCore::vaultReady());
     open();
     EXPECT_EQ(onMainActor, 0);
