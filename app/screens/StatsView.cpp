@@ -81,24 +81,24 @@ double StatsView::breakdownFraction(std::int64_t count, std::int64_t total) {
 Color StatsView::examColor(std::int64_t percent) { return percent < 60 ? VLColor::seal : VLColor::matcha; }
 
 runtime::Task<void> StatsView::refresh(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive) {
-    auto cache = app->reviewCache();
-    auto reading = runtime::onBackground([cache] { return cache->allCards(); });
-    const std::vector<Card> cards = co_await reading;
-    GlossTable gloss;
-    for (const Card& card : cards)
-        if (!card.glossI18n.empty()) gloss.emplace(card.itemKey, card.glossI18n);  // the first card of a key wins
-    ProgressStats stats = app->progressStats(gloss);
-    if (*alive) s->stats = std::move(stats);
-
-    std::vector<std::pair<std::string, std::int64_t>> best;
-    auto history = app->examHistory();
-    for (const char* level : kLevels) {
-        auto lookup = runtime::onBackground([history, level] { return history->bestPercent(level); });
-        const auto percent = co_await lookup;
-        if (percent) best.emplace_back(level, *percent);
-    }
+    struct Read {
+        ProgressStats stats;
+        std::vector<std::pair<std::string, std::int64_t>> examBest;
+    };
+    // The cache, the vault and the exam history are read in one trip to the pool: a vault of thousands
+    // of rows takes milliseconds the main actor does not wait for, and each hop back to it is a wait.
+    auto reading = runtime::onBackground([cache = app->reviewCache(), history = app->examHistory(),
+                                          glossLang = app->glossLang(), now = currentWallTime(),
+                                          calendar = platform::Calendar::current()] {
+        Read read{AppModel::progressStats(cache->glosses(), glossLang, now, calendar), {}};
+        for (const char* level : kLevels)
+            if (const auto percent = history->bestPercent(level)) read.examBest.emplace_back(level, *percent);
+        return read;
+    });
+    Read read = co_await reading;
     if (!*alive) co_return;
-    s->examBest = std::move(best);
+    s->stats = std::move(read.stats);
+    s->examBest = std::move(read.examBest);
     ++s->refreshes;
 }
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "app/AppModel.h"
@@ -155,12 +156,22 @@ const ui::Node* statsComponent(const ui::Node& node) {
     return nullptr;
 }
 
+// CPU time spent by the calling thread so far.
+double threadCpuMilliseconds() {
+    timespec spent{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return static_cast<double>(spent.tv_sec) * 1e3 + static_cast<double>(spent.tv_nsec) / 1e6;
+}
+
+// CPU time is the whole process's (the refresh reads on the pool); main_actor_ms is the main actor's
+// share of it per opening.
 void BM_ProgressOpen10kVault(benchmark::State& state) {
     Scale& scale = Scale::shared();
     scale.fillVault();
     ui::Symbols symbols(ui::nodeModulesFolder() / "lucide-static/icons");
     const auto renderer = pageRenderer(symbols);
     std::size_t weak = 0;
+    const double mainActorStart = threadCpuMilliseconds();
     for (auto _ : state) {
         ui::Host host{ProgressPage{}};
         host.put(scale.model);
@@ -176,7 +187,9 @@ void BM_ProgressOpen10kVault(benchmark::State& state) {
         benchmark::DoNotOptimize(html);
     }
     state.counters["weak_items"] = static_cast<double>(weak);
+    state.counters["main_actor_ms"] =
+        benchmark::Counter(threadCpuMilliseconds() - mainActorStart, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ProgressOpen10kVault)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressOpen10kVault)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

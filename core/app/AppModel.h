@@ -199,6 +199,11 @@ public:
     // --- Progress ---------------------------------------------------------------------------------
     // Statistics over every vault row; empty statistics without a vault.
     ProgressStats progressStats(const std::optional<GlossTable>& gloss) const;
+    // The same on any thread, with the gloss language, the time and the calendar taken beforehand on
+    // the main actor: reading a vault of thousands of rows takes milliseconds the main actor should
+    // not be blocked for.
+    static ProgressStats progressStats(const std::optional<GlossTable>& gloss, const std::string& glossLang,
+                                       runtime::WallTime now, const platform::Calendar& calendar);
     // One card per weak item, in order: the cached card, else one built from the item; hydrated.
     runtime::Task<std::vector<Card>> weakDeck(std::vector<WeakItem> items);
 

@@ -176,13 +176,18 @@ runtime::Task<std::vector<Card>> AppModel::weakDeck(std::vector<WeakItem> items)
 }
 
 AppModel::ProgressStats AppModel::progressStats(const std::optional<GlossTable>& gloss) const {
+    return progressStats(gloss, glossLang_, currentWallTime(), platform::Calendar::current());
+}
+
+AppModel::ProgressStats AppModel::progressStats(const std::optional<GlossTable>& gloss, const std::string& glossLang,
+                                                runtime::WallTime now, const platform::Calendar& calendar) {
     if (!NativeCore::vaultReady()) return {};
     auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, kDistantFuture);
     if (!rows) {
         Log::error(kLogCategory, "progress not read: " + rows.error().message);
         return {};
     }
-    return computeProgressStats(*rows, currentWallTime(), glossLang_, gloss);
+    return computeProgressStats(*rows, now, glossLang, gloss, calendar);
 }
 
 }  // namespace velmarin

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "api/SyncDTOs.h"
 #include "ffi/velmarin.h"
 #include "models/ItemKey.h"
+#include "native/DueAnswerReader.h"
 #include "models/JsonFields.h"
 #include "system/DateCoding.h"
 #include "system/Utf8.h"
@@ -28,25 +31,36 @@ const NativeCore::EntryPoints& entryPoints() {
     return installed ? *installed : NativeCore::EntryPoints::linked();
 }
 
-// The answer's bytes as UTF-8, each invalid sequence replaced by U+FFFD, as the platform's string
-// conversion does; the core writes valid UTF-8, so this only guards against a broken build.
-std::string validUtf8(std::string_view text) {
+// The answer's bytes with each invalid sequence replaced by U+FFFD, as the platform's string
+// conversion does; nullopt when they are well-formed already. The core writes valid UTF-8, so this
+// only guards against a broken build: the answer, megabytes for a whole vault, is read in place.
+std::optional<std::string> repairedUtf8(std::string_view text) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    std::string result;
-    result.reserve(text.size());
+    std::optional<std::string> repaired;
+    std::size_t runStart = 0;  // the first byte not yet copied into `repaired`
     std::size_t i = 0;
     while (i < text.size()) {
-        const platform::Utf8Sequence character = platform::readUtf8(text, i);
-        if (!character.wellFormed()) {
-            result += kReplacement;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;
         }
-        result.append(text.substr(i, character.length));
-        i += character.length;
+        const platform::Utf8Sequence character = platform::readUtf8(text, i);
+        if (character.wellFormed()) {
+            i += character.length;
+            continue;
+        }
+        if (!repaired) repaired.emplace().reserve(text.size() + 2);
+        repaired->append(text.substr(runStart, i - runStart));
+        *repaired += kReplacement;
+        runStart = ++i;
     }
-    return result;
+    if (repaired) repaired->append(text.substr(runStart));
+    return repaired;
 }
+
+struct ReleaseAnswer {
+    void operator()(char* answer) const { entryPoints().freeString(answer); }
+};
 
 template <class T>
 struct Envelope {
@@ -55,12 +69,18 @@ struct Envelope {
     std::optional<std::string> error;
 };
 
-// Copies the answer, releases it at once (never twice), and decodes the envelope.
+// Decodes the envelope and releases the answer once, whichever way this returns.
 template <class T>
 NativeResult<Envelope<T>> takeEnvelope(char* answer) {
     if (answer == nullptr) return tl::unexpected(NativeCoreError::nullResult());
-    std::string text = validUtf8(answer);
-    entryPoints().freeString(answer);
+    const std::unique_ptr<char, ReleaseAnswer> held(answer);
+    const std::optional<std::string> repaired = repairedUtf8(answer);
+    const std::string_view text = repaired ? std::string_view(*repaired) : std::string_view(answer);
+    // The due list can be the whole vault: read in one pass when it has the core's own shape.
+    if constexpr (std::is_same_v<T, std::vector<VaultItemState>>) {
+        if (auto read = readDueAnswer(text))
+            return Envelope<T>{read->success, std::move(read->data), std::move(read->error)};
+    }
     try {
         json document = json::parse(text);
         Envelope<T> envelope;

@@ -1,9 +1,9 @@
 #pragma once
 // NativeCore: the application-side face of the native study core. Each operation turns its arguments
-// into C texts and numbers, makes exactly one call into the core, copies and releases the answer, and
-// decodes the JSON envelope into a value or a NativeCoreError. Nothing is thrown, retried or fallen
-// back on here: what to do with a failure is the caller's decision (the study session's fallback
-// schedule, for instance).
+// into C texts and numbers, makes exactly one call into the core, decodes the JSON envelope of its
+// answer into a value or a NativeCoreError, and releases the answer (once, on every path). Nothing is
+// thrown, retried or fallen back on here: what to do with a failure is the caller's decision (the
+// study session's fallback schedule, for instance).
 //
 //   auto next = NativeCore::vaultReview(card, Rating::good, now);   // NativeResult<FsrsNextState>
 //   if (!next) Log::info("study", next.error().message);

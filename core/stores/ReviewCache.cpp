@@ -130,6 +130,15 @@ std::vector<Card> ReviewCache::allCards() const {
     return cards;
 }
 
+std::map<std::string, std::map<std::string, std::string>> ReviewCache::glosses() const {
+    std::lock_guard lock(mutex_);
+    ensureLoadedLocked();
+    std::map<std::string, std::map<std::string, std::string>> table;
+    for (const auto& [key, card] : cards_)
+        if (!card.glossI18n.empty()) table.emplace_hint(table.end(), key, card.glossI18n);
+    return table;
+}
+
 std::size_t ReviewCache::count() const {
     std::lock_guard lock(mutex_);
     ensureLoadedLocked();

@@ -44,6 +44,9 @@ public:
     // Drops the key if cached and writes the file in either case.
     void remove(const std::string& itemKey);
     std::vector<Card> allCards() const;
+    // Item key -> gloss dictionary of every cached card that has one: what the progress screen needs
+    // of the cache, without copying thousands of whole cards.
+    std::map<std::string, std::map<std::string, std::string>> glosses() const;
     std::size_t count() const;
     // Empties the cache and deletes the file (writes no empty file).
     void clear();

@@ -1,13 +1,16 @@
 // The progress screen: its drawing rules as tables (goal ring, chart scales and heights, the forecast's
 // day labels in a time zone, accuracy, breakdown shares, exam colours), then in the inspector over an
-// AppModel signed in on the local study server: the refresh and its panels, the breakdown by memory
-// state, the stepper, the weak-word study (one task for two presses, cleared on leaving), a pull, the
-// exam summary and the diagnosis entry.
+// AppModel signed in on the local study server: the refresh (the vault read off the main actor) and
+// its panels, the breakdown by memory state, the stepper, the weak-word study (one task for two
+// presses, cleared on leaving), a pull, the exam summary and the diagnosis entry.
 #include "screens/StatsView.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "ShellFixture.h"
+#include "native/NativeCore.h"
 #include "screens/LessonStudyView.h"
 #include "screens/StudyView.h"
 #include "shell/design/VLTheme.h"
@@ -173,6 +176,26 @@ TEST_F(StatsViewTest, RefreshShowsWeakWordsAndCountsRelearningAsHocLai) {
     EXPECT_EQ(ui->texts(ui->findId("stats-state-2")).front(), "Học lại");
     EXPECT_TRUE(ui->hasText("2/" + std::to_string(total) + " đã học · " + std::to_string(screen().stats.dueNow) + " đến hạn"));
     EXPECT_EQ(ui->texts(ui->findId("stats-levels")), (std::vector<std::string>{"2", "N5"}));
+}
+
+// The whole vault is read on the pool, so the main actor stays free to answer the page meanwhile.
+TEST_F(StatsViewTest, TheRefreshReadsTheVaultOffTheMainActor) {
+    signInWithTwoLapses();
+    static std::atomic<int> onMainActor = 0, elsewhere = 0;
+    // Static, as the table may still be read by a pool thread of the model after the scope ends.
+    static const NativeCore::EntryPoints watched = [] {
+        NativeCore::EntryPoints entries = NativeCore::EntryPoints::linked();
+        entries.vaultDue = [](const char* level, const char* itemType, std::uint32_t limit, double nowUnix) {
+            ++(runtime::MainActor::isCurrent() ? onMainActor : elsewhere);
+            return NativeCore::EntryPoints::linked().vaultDue(level, itemType, limit, nowUnix);
+        };
+        return entries;
+    }();
+    NativeCore::TestingScope scope(watched, NativeCore::vaultReady());
+    open();
+    EXPECT_EQ(onMainActor, 0);
+    EXPECT_EQ(elsewhere, 1);
+    EXPECT_EQ(ui->texts(ui->findId("weak-review")), std::vector<std::string>{"Ôn 2 từ hay sai"});
 }
 
 TEST_F(StatsViewTest, TheStepperMovesTheGoalByFiveWithinItsRange) {

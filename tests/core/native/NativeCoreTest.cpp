@@ -68,6 +68,8 @@ TEST(NativeCoreCall, OddAnswers) {
          NativeCoreError::native("x\xEF\xBF\xBD"), 1},
         {"each byte of a cut sequence is replaced", "{\"success\":false,\"data\":null,\"error\":\"x\xE3\x81\"}",
          NativeCoreError::native("x\xEF\xBF\xBD\xEF\xBF\xBD"), 1},
+        {"well-formed text around bad bytes is kept", "{\"success\":false,\"data\":null,\"error\":\"\xffă\xC0\x80" "b\xE6\x97\"}",
+         NativeCoreError::native("\xEF\xBF\xBD\xC4\x83\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

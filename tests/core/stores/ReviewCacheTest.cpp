@@ -104,6 +104,19 @@ TEST_F(ReviewCacheTest, UpdateMemoryOnlyForCachedCards) {
     EXPECT_EQ(ReviewCache(file_).memory("vocab:1")->reps, 7);
 }
 
+TEST_F(ReviewCacheTest, GlossesHoldOnlyCardsWithOneAndAreReadFromTheFile) {
+    {
+        ReviewCache cache(file_);
+        Card glossed = cardFor("vocab:2");
+        glossed.glossI18n = {{"en", "sun"}, {"vi", "mặt trời"}};
+        cache.save(glossed);
+        cache.save(cardFor("vocab:1"));
+    }
+    ReviewCache reopened(file_);
+    using Table = std::map<std::string, std::map<std::string, std::string>>;
+    EXPECT_EQ(reopened.glosses(), (Table{{"vocab:2", {{"en", "sun"}, {"vi", "mặt trời"}}}}));
+}
+
 TEST_F(ReviewCacheTest, RemoveWritesEvenWhenNothingWasCached) {
     ReviewCache cache(file_);
     cache.remove("vocab:none");
