@@ -7,16 +7,34 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace velmarin::ui {
 
 using namespace html;
 
+namespace {
+
+// A symbol as the page draws it: written once per page, in the sprite, with the attributes of its
+// drawing's outer element (view box, stroke and fill in currentColor); every use is an empty <svg>
+// that CSS sizes, pointing at it, so the shapes scale to that size and take the use's text colour.
+struct SpriteSymbol {
+    std::string id;
+    std::string attributes;
+    std::string shapes;
+};
+// By symbol name, so the sprite keeps one order from render to render and the client's morph leaves it be.
+using Sprite = std::map<std::string, SpriteSymbol>;
+
+}  // namespace
+
 struct HtmlRenderer::Out {
     std::string html;
     const Host* host = nullptr;
     GreedyCache* greedy = nullptr;
+    Sprite* sprite = nullptr;  // the symbols the page uses so far
     bool disabled = false;  // an ancestor is disabled
     // The tab view whose overflow tab is being drawn: its screen's bar leads back to the "more" list.
     std::string moreBackKey;
@@ -59,6 +77,36 @@ std::string queryValue(std::string_view text) {
     return out;
 }
 
+// A symbol's element id: its name with every byte but letters, digits, '-' and '.' written as "_XX",
+// so any name stays one id and one plain fragment in the "#id" that points at it.
+std::string symbolId(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "vl-sym-";
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            out += '_';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// "<svg ATTRIBUTES>SHAPES</svg>" split in two; anything else is no drawing.
+std::optional<SpriteSymbol> splitSymbol(std::string_view svg) {
+    constexpr std::string_view kOpen = "<svg", kClose = "</svg>";
+    if (svg.substr(0, kOpen.size()) != kOpen) return std::nullopt;
+    const std::size_t end = svg.find('>');
+    const std::size_t close = svg.rfind(kClose);
+    if (end == std::string_view::npos || close == std::string_view::npos || close < end) return std::nullopt;
+    std::string_view attributes = svg.substr(kOpen.size(), end - kOpen.size());
+    std::string_view shapes = svg.substr(end + 1, close - end - 1);
+    if (!attributes.empty() && attributes.back() == '/') return std::nullopt;  // "<svg/>" holds nothing
+    return SpriteSymbol{.id = {}, .attributes = std::string(attributes), .shapes = std::string(shapes)};
+}
+
 }  // namespace
 
 std::string HtmlRenderer::css(const Color& color) {
@@ -85,9 +133,11 @@ std::string HtmlRenderer::render(const Host& host) const { return render(host.ro
 
 std::string HtmlRenderer::render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const {
     GreedyCache cache;
+    Sprite sprite;
     Out out;
     out.host = host;
     out.greedy = &cache;
+    out.sprite = &sprite;
     out.html.reserve(1 << 16);
     out.html += "<div id=\"vl-root\"";
     // The explicit id a scroll proxy asked for; the client scrolls it into view when it changes.
@@ -98,8 +148,27 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     out.html += ">";
     node(root, out, 'v');
     for (const auto& p : presentations) presentation(p, out);
+    // Last, so the symbols of the whole page are known; hidden, its symbols draw only where used.
+    if (!sprite.empty()) {
+        out.html += "<svg class=\"vl-sprite\" aria-hidden=\"true\">";
+        for (const auto& [name, symbol] : sprite)
+            out.html += "<symbol id=\"" + escape(symbol.id) + "\"" + symbol.attributes + ">" + symbol.shapes + "</symbol>";
+        out.html += "</svg>";
+    }
     out.html += "</div>";
     return out.html;
+}
+
+std::string HtmlRenderer::icon(const std::string& symbol, Out& out) const {
+    if (!symbolSvg_ || !out.sprite) return {};
+    auto it = out.sprite->find(symbol);
+    if (it == out.sprite->end()) {
+        auto parts = splitSymbol(symbolSvg_(symbol));
+        if (!parts) return {};
+        parts->id = symbolId(symbol);
+        it = out.sprite->emplace(symbol, std::move(*parts)).first;
+    }
+    return "<svg><use href=\"#" + escape(it->second.id) + "\"/></svg>";
 }
 
 void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
@@ -135,9 +204,7 @@ void HtmlRenderer::tabView(const Node& n, Out& o) const {
     const bool overflow = compact && count > kMaxCompactTabs;
     const std::size_t shown = overflow ? kMaxCompactTabs - 1 : count;
     const bool moreSelected = overflow && (n.moreListShown || selected >= shown);
-    auto icon = [this](const std::string& symbol) {
-        return "<span class=\"ic\">" + (symbolSvg_ ? symbolSvg_(symbol) : std::string()) + "</span>";
-    };
+    auto icon = [this, &o](const std::string& symbol) { return "<span class=\"ic\">" + this->icon(symbol, o) + "</span>"; };
     auto item = [&n](std::size_t i) { return n.children[i].node().modifier<mod::TabItem>(); };
     const std::string tabKey = escape(n.key);
 
@@ -196,6 +263,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
     Out inner;  // the content of a leaf, built as a small string
     inner.host = out.host;
     inner.greedy = out.greedy;
+    inner.sprite = out.sprite;
     inner.disabled = disabled;
     // The content of a container, written straight into the page after the opening tags, so a
     // subtree's HTML is never copied by its ancestors.
@@ -320,14 +388,14 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         case Kind::label:
             e.tag = "span";
             e.cls = "lb";
-            inner.html = "<span class=\"ic\">" + (symbolSvg_ ? symbolSvg_(n.symbol) : std::string()) + "</span><span class=\"t\">" + escape(n.text) + "</span>";
+            inner.html = "<span class=\"ic\">" + icon(n.symbol, out) + "</span><span class=\"t\">" + escape(n.text) + "</span>";
             break;
         case Kind::image:
             if (!n.symbol.empty()) {
                 e.tag = "span";
                 e.cls = "ic";
                 attr(e, "data-symbol", n.symbol);
-                inner.html = symbolSvg_ ? symbolSvg_(n.symbol) : std::string();
+                inner.html = icon(n.symbol, out);
             } else {
                 e.tag = "img";
                 e.cls = n.modifier<mod::ScaledToFill>() ? "im fill" : "im";
@@ -361,7 +429,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             e.tag = "label";
             e.cls = "tg";
             // A toggle labelled with a symbol draws it before its title, as a label does.
-            if (!n.symbol.empty()) inner.html = "<span class=\"ic\">" + (symbolSvg_ ? symbolSvg_(n.symbol) : std::string()) + "</span>";
+            if (!n.symbol.empty()) inner.html = "<span class=\"ic\">" + icon(n.symbol, out) + "</span>";
             inner.html += "<span class=\"t\">" + escape(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escape(n.key) + "\"" +
                          (n.flag && n.flag.get() ? " checked" : "") + (enabled ? "" : " disabled") + ">";
             break;
@@ -422,7 +490,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             break;
         case Kind::unavailable:
             e.cls = "cu v";
-            inner.html = "<span class=\"ic big\">" + (symbolSvg_ ? symbolSvg_(n.symbol) : std::string()) + "</span><h3>" + escape(n.text) + "</h3>";
+            inner.html = "<span class=\"ic big\">" + icon(n.symbol, out) + "</span><h3>" + escape(n.text) + "</h3>";
             if (!n.detail.empty()) inner.html += "<p>" + escape(n.detail) + "</p>";
             break;
         case Kind::shape: {
@@ -597,6 +665,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     Out layer;
                     layer.host = out.host;
                     layer.greedy = out.greedy;
+                    layer.sprite = out.sprite;
                     layer.disabled = disabled;
                     node(mod.content->node(), layer, 'z');
                     const char* cls = std::is_same_v<M, mod::Background> ? "bg" : "ov";
@@ -666,6 +735,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     Out layer;
                     layer.host = out.host;
                     layer.greedy = out.greedy;
+                    layer.sprite = out.sprite;
                     layer.disabled = disabled;
                     for (const auto& button : mod.buttons) node(button.node(), layer, 'h');
                     e.after += std::string("<div class=\"swipe-acts h ") + (mod.edge == HorizontalEdge::trailing ? "end" : "start") +

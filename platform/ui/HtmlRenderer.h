@@ -2,8 +2,10 @@
 // HtmlRenderer: turns a resolved view tree (and what it presents) into the HTML the web client morphs
 // into the page. Stacks become flex boxes, modifiers become CSS in the order they were applied (a
 // modifier that must wrap what came before opens a wrapper element), shapes and paths become SVG or
-// styled boxes, named symbols become inline icons, glass becomes a backdrop filter, and colours with a
-// token name become CSS variables whose light and dark values the token stylesheet holds.
+// styled boxes, named symbols become small icons that point into one hidden sprite at the end of the
+// page (each symbol's shapes written once, however many rows show it), glass becomes a backdrop
+// filter, and colours with a token name become CSS variables whose light and dark values the token
+// stylesheet holds.
 // Elements with handlers carry data-k, the node's identity, which the client posts back with events.
 // Every text and attribute value is HTML-escaped.
 // Thread safety: rendering reads the tree; call it where the tree lives (the main actor).
@@ -20,7 +22,8 @@ namespace velmarin::ui {
 
 class HtmlRenderer {
 public:
-    // symbolSvg: the inline SVG of a named symbol, or "" when there is none.
+    // symbolSvg: a named symbol's drawing as one "<svg ATTRIBUTES>SHAPES</svg>" element, or "" when there
+    // is none. The page's sprite holds it once, as a <symbol> with those attributes and shapes.
     explicit HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg = {});
 
     // What a picture from a local file adds to its address ("t=<token>"), so the page server serves it.
@@ -39,6 +42,8 @@ private:
     void children(const Node& node, Out& out, char axis) const;
     void presentation(const Presentation& presentation, Out& out) const;
     void tabView(const Node& node, Out& out) const;
+    // A symbol's use: an <svg> pointing at its place in the page's sprite, which it adds it to.
+    std::string icon(const std::string& symbol, Out& out) const;
 
     std::function<std::string(const std::string&)> symbolSvg_;
     std::string localImageQuery_;

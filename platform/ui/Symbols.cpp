@@ -1,6 +1,8 @@
 #include "ui/Symbols.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +48,43 @@ bool safeName(const std::string& name) {
     return true;
 }
 
+// The <svg> element alone, on one line: the licence comment, the class, the namespace (the page's HTML
+// parser gives SVG its own), the fixed 24-point size and the indentation between elements go, since the
+// page repeats the outer element at every use.
+std::string compact(const std::string& file) {
+    const std::size_t start = file.find("<svg");
+    if (start == std::string::npos) return {};
+    std::string out;
+    char quote = 0;
+    for (std::size_t i = start; i < file.size(); ++i) {
+        const char c = file[i];
+        if (quote) {
+            out += c;
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            out += c;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            // One blank between attributes; none before the end of a tag or between elements.
+            std::size_t next = i;
+            while (next + 1 < file.size() && std::isspace(static_cast<unsigned char>(file[next + 1]))) ++next;
+            const char after = next + 1 < file.size() ? file[next + 1] : '>';
+            if (!out.empty() && out.back() != '>' && after != '>' && after != '/' && after != '<') out += ' ';
+            i = next;
+        } else {
+            out += c;
+        }
+    }
+    for (const char* attribute : {" class=\"", " xmlns=\"", " width=\"", " height=\""}) {
+        const std::size_t at = out.find(attribute);
+        if (at == std::string::npos || at > out.find('>')) continue;  // the outer element's only
+        const std::size_t valueEnd = out.find('"', at + std::strlen(attribute));
+        if (valueEnd == std::string::npos) continue;
+        out.erase(at, valueEnd + 1 - at);
+    }
+    return out;
+}
+
 std::filesystem::path fromEnvironmentOr(const char* variable, const std::filesystem::path& fallback) {
     if (const char* value = std::getenv(variable); value && *value) return value;
     return fallback;
@@ -81,11 +120,7 @@ const std::string& Symbols::svg(const std::string& name) {
         text = buffer.str();
         break;
     }
-    // Keep the <svg> element only, without the licence comment and the fixed 24-point size.
-    if (auto start = text.find("<svg"); start != std::string::npos) text.erase(0, start);
-    for (const char* attribute : {"width=\"24\"", "height=\"24\""})
-        if (auto at = text.find(attribute); at != std::string::npos) text.erase(at, std::string(attribute).size());
-    return cache_.emplace(name, std::move(text)).first->second;
+    return cache_.emplace(name, compact(text)).first->second;
 }
 
 }  // namespace velmarin::ui

@@ -13,7 +13,7 @@ namespace velmarin::ui {
 class Symbols {
 public:
     explicit Symbols(std::filesystem::path iconFolder);
-    // The inline SVG of a symbol, without its fixed size (CSS sizes it to the text).
+    // A symbol's drawing as one compact <svg> element, without its fixed size (CSS sizes it to the text).
     const std::string& svg(const std::string& name);
     // The icon-set file name a symbol maps to, e.g. "circle-check" for "checkmark.circle.fill".
     static std::string iconName(const std::string& symbol);

@@ -296,9 +296,13 @@ struct WebServer::Impl {
                 return;
             }
             onMain([this, event = std::move(*event)] { handleEvent(event); });
+            // A page whose event stream is open gets every new render from the stream, which sends it as
+            // soon as it is made: the answer only says the version, rather than carrying the page twice.
+            nlohmann::json state = snapshot();
+            if (request.get_header_value("X-Velmarin-Stream") == "open") state.erase("html");
             // With a charset the HTTP library does not compress: brotli on every event costs more than
             // the whole round trip may take on loopback.
-            response.set_content(snapshot().dump(), "application/json; charset=utf-8");
+            response.set_content(state.dump(), "application/json; charset=utf-8");
         });
         server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
             auto sent = std::make_shared<std::uint64_t>(0);

@@ -3,7 +3,8 @@
 // centred and keeps one width for its children; at 390 px a tab view shows at most five items of at
 // least 44×44 px with one-line labels, and "Thêm" opens the other tabs, which keep their state; form
 // rows are at least 44 px tall under styled headers; Escape and a tap on the backdrop close a sheet
-// unless it turned that off; the flow layout places its worked example by the numbers; the page
+// unless it turned that off; every icon draws from the page's sprite, those a later answer brings
+// too; the flow layout places its worked example by the numbers; the page
 // answers its icon, and a request without the token gets the Vietnamese page. Exits non-zero when a
 // check fails.
 // Usage: node tests/browser/layout.mjs <velmarin_ui_gallery>
@@ -124,6 +125,43 @@ try {
                                { timeout: 3000 });
     await page.locator('.bar [data-sel]').click();  // back to the list
     await rows.first().waitFor({ timeout: 3000 });
+    await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
+    await leaveCase();
+  });
+
+  await check('every icon draws from the page’s one sprite, also those a later answer brings', async () => {
+    // Each use points at a symbol of the sprite and draws pixels there: hiding the icon changes its picture.
+    const icons = async (where) => {
+      const found = await page.evaluate(() => {
+        const uses = [...document.querySelectorAll('#vl-root .ic use')];
+        const broken = uses.filter((use) => {
+          const target = document.getElementById(use.getAttribute('href').slice(1));
+          const box = use.getBBox();
+          return !target || target.tagName !== 'symbol' || !target.closest('svg.vl-sprite') || !(box.width > 0 && box.height > 0);
+        });
+        return { uses: uses.length, broken: broken.map((use) => use.getAttribute('href')), sprites: document.querySelectorAll('.vl-sprite').length };
+      });
+      assert(found.uses > 0 && found.broken.length === 0, `${where}: ${found.uses} icons, not drawn: ${found.broken}`);
+      assert(found.sprites === 1, `${where}: ${found.sprites} sprites`);
+    };
+    const drawsPixels = async (locator, where) => {
+      const clip = await locator.boundingBox();
+      const shown = await page.screenshot({ clip });
+      await locator.evaluate((element) => { element.style.visibility = 'hidden'; });
+      const hidden = await page.screenshot({ clip });
+      await locator.evaluate((element) => { element.style.visibility = ''; });
+      assert(!shown.equals(hidden), `${where}: the icon draws nothing`);
+    };
+    await openCase('tabs-15');
+    await icons('the tab bar');
+    const tabIcon = page.locator('nav.tabbar button.on .ic');
+    const size = await tabIcon.boundingBox();
+    assert(near(size.width, 22, 0.5) && near(size.height, 22, 0.5), `a tab icon is ${size.width}×${size.height}`);
+    await drawsPixels(tabIcon, 'the selected tab');
+    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    await page.locator('.more-row').first().waitFor({ timeout: 3000 });
+    await icons('the "Thêm" list');
+    await drawsPixels(page.locator('.more-row .ic').last(), 'a row’s chevron');
     await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
     await leaveCase();
   });

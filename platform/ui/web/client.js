@@ -1,7 +1,8 @@
 // The Velmarin web client: forwards the page's events to the host (in order, one at a time) and
 // morphs the HTML the host answers into the page; server-sent events bring the renders that timers
-// and tasks cause. The tab's visibility, width, colour scheme and reduce-motion preference are sent as
-// the environment. Every request carries the launch token from the page's meta tag.
+// and tasks cause, and those of the page's own events while the stream is open. The tab's
+// visibility, width, colour scheme and reduce-motion preference are sent as the environment. Every
+// request carries the launch token from the page's meta tag.
 (() => {
   'use strict';
   const token = document.querySelector('meta[name="vl-token"]').content;
@@ -145,8 +146,9 @@
   }, true);
   window.addEventListener('resize', scheduleLazy);
 
+  // An answer without a page names a render the event stream brings.
   function apply(state) {
-    if (!state || state.v <= version) return;
+    if (!state || state.v <= version || state.html === undefined) return;
     version = state.v;
     morphdom(document.getElementById('vl-root'), state.html, {
       onBeforeElUpdated(from, to) {
@@ -167,10 +169,14 @@
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 
+  // While the event stream is open it brings every render as soon as it is made, before the event's
+  // answer: the answer then need not carry the page a second time, to be read and dropped.
+  let stream = null;
+  const streamOpen = () => (stream && stream.readyState === EventSource.OPEN ? 'open' : 'closed');
   let queue = Promise.resolve();
   function post(event) {
     queue = queue
-      .then(() => fetch('event', { method: 'POST', headers, body: JSON.stringify(event) }))
+      .then(() => fetch('event', { method: 'POST', headers: { ...headers, 'X-Velmarin-Stream': streamOpen() }, body: JSON.stringify(event) }))
       .then((response) => (response.ok ? response.json() : null))
       .then(apply)
       .catch((error) => console.warn('velmarin: event failed', error));
@@ -376,6 +382,6 @@
   dark.addEventListener('change', sendEnvironment);
   sendEnvironment();
 
-  const stream = new EventSource('events?t=' + encodeURIComponent(token));
+  stream = new EventSource('events?t=' + encodeURIComponent(token));
   stream.onmessage = (event) => apply(JSON.parse(event.data));
 })();

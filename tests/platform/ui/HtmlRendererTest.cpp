@@ -79,7 +79,76 @@ TEST(HtmlRendererStructure, HandlersCarryIdentitiesAndDisabledButtonsSayIt) {
     EXPECT_TRUE(contains(html, "data-k=\"0/0/0\" data-tap"));
     EXPECT_TRUE(contains(html, "data-k=\"0/0/1\" data-tap=\"\" disabled"));
     EXPECT_TRUE(contains(html, "data-drag=\"10\""));
-    EXPECT_TRUE(contains(html, "<svg data-icon=\"checkmark.circle.fill\">"));
+    EXPECT_TRUE(contains(html, "<span class=\"ic\" data-symbol=\"checkmark.circle.fill\"><svg><use href=\"#vl-sym-checkmark.circle.fill\"/></svg>"));
+    EXPECT_TRUE(contains(html, "<symbol id=\"vl-sym-checkmark.circle.fill\" data-icon=\"checkmark.circle.fill\"></symbol>"));
+}
+
+namespace {
+std::size_t occurrences(const std::string& html, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = html.find(needle); at != std::string::npos; at = html.find(needle, at + 1)) ++n;
+    return n;
+}
+// The page with a drawing for every symbol but "none", whose drawing is missing.
+std::string pageWithSymbols(ui::View view) {
+    struct Root {
+        ui::View content{};
+        ui::View body() const { return content; }
+    };
+    ui::Host host{Root{.content = std::move(view)}};
+    host.render();
+    return ui::HtmlRenderer([](const std::string& name) {
+               return name == "none" ? std::string() : "<svg viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></svg>";
+           }).render(host);
+}
+}  // namespace
+
+// Each symbol's shapes are written once per page, in a hidden sprite after everything else (alerts
+// included); every use, wherever it stands, points at its symbol by an id any name keeps whole.
+TEST(HtmlRendererSymbols, EachSymbolIsWrittenOnceAndEveryUsePointsAtIt) {
+    velmarin::testing::TestRuntime rt;
+    bool shown = true;
+    const std::string html = pageWithSymbols(ui::VStack({
+        ui::Image("star"),
+        ui::Label("Lưu", "star"),
+        ui::Button(ui::Label("Đánh dấu", "bookmark"), [] {}),
+        ui::Toggle("Nhắc", "bell", ui::bind(shown)),
+        ui::ContentUnavailableView("Trống", "star"),
+        ui::Image("a b\"<_"),
+        ui::Image("none"),
+    }).alert("Xoá?", ui::bind(shown), {ui::Button(ui::Label("Đóng", "xmark"), [] {})}));
+
+    const std::string spriteTag = "<svg class=\"vl-sprite\" aria-hidden=\"true\">";
+    const std::size_t sprite = html.find(spriteTag);
+    ASSERT_NE(sprite, std::string::npos) << html;
+    EXPECT_GT(sprite, html.find("role=\"alertdialog\"")) << "after the alert";
+    EXPECT_EQ(html.substr(html.size() - 12), "</svg></div>") << "the root's last child";
+    EXPECT_EQ(occurrences(html, "vl-sprite"), 1u);
+    EXPECT_EQ(html.substr(sprite + spriteTag.size()),
+              "<symbol id=\"vl-sym-a_20b_22_3C_5F\" viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></symbol>"
+              "<symbol id=\"vl-sym-bell\" viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></symbol>"
+              "<symbol id=\"vl-sym-bookmark\" viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></symbol>"
+              "<symbol id=\"vl-sym-star\" viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></symbol>"
+              "<symbol id=\"vl-sym-xmark\" viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></symbol>"
+              "</svg></div>")
+        << "sorted by name, without the missing drawing";
+    EXPECT_EQ(occurrences(html, "<svg><use href=\"#vl-sym-star\"/></svg>"), 3u) << "image, label and empty state";
+    for (const char* id : {"a_20b_22_3C_5F", "bell", "bookmark", "xmark"})
+        EXPECT_EQ(occurrences(html, std::string("<use href=\"#vl-sym-") + id + "\"/>"), 1u) << id;
+    EXPECT_EQ(occurrences(html, "M1 1h22"), 5u) << "the shapes only in the sprite";
+    EXPECT_TRUE(contains(html, "<span class=\"ic\" data-symbol=\"none\"></span>")) << "no drawing, no use";
+}
+
+// The client morphs the page it is sent: the same symbols in another order, or a page without any,
+// must not stir the sprite.
+TEST(HtmlRendererSymbols, TheSpriteDependsOnlyOnWhichSymbolsThePageUses) {
+    velmarin::testing::TestRuntime rt;
+    auto spriteOf = [](const std::string& html) { return html.substr(html.find("<svg class=\"vl-sprite\"")); };
+    const std::string one = pageWithSymbols(ui::VStack({ui::Image("star"), ui::Image("bell"), ui::Image("star")}));
+    const std::string other = pageWithSymbols(ui::HStack({ui::Label("Chuông", "bell"), ui::Text("…"), ui::Image("star")}));
+    EXPECT_EQ(spriteOf(one), spriteOf(other));
+    EXPECT_FALSE(contains(pageWithSymbols(ui::Text("chữ")), "vl-sprite")) << "a page without symbols has no sprite";
+    EXPECT_FALSE(contains(pageWithSymbols(ui::Image("none")), "vl-sprite"));
 }
 
 TEST(HtmlRendererStructure, ModifiersApplyInOrder) {

@@ -157,6 +157,44 @@ TEST_F(WebServerTest, EventsAnswerTheNewPage) {
     EXPECT_EQ(bad->status, 400);
 }
 
+// A page whose event stream is open gets the new render from the stream: the answer names its version
+// without carrying the page a second time.
+TEST_F(WebServerTest, AnEventFromAPageWithItsStreamOpenIsAnsweredByTheStream) {
+    std::atomic<bool> listening{false};
+    std::promise<std::string> received;
+    auto stream = received.get_future();
+    std::thread reader([&] {
+        std::string seen;
+        auto c = client();
+        c.Get(("/events?t=" + server.token()).c_str(), [&](const char* data, size_t size) {
+            listening = true;
+            seen.append(data, size);
+            velmarin::runtime::MainActor::post([] {});
+            // Until the whole message with the tap has come.
+            return seen.find("Đã chạm: 1 lần") == std::string::npos || !seen.ends_with("\n\n");
+        });
+        received.set_value(seen);
+        velmarin::runtime::MainActor::post([] {});
+    });
+    EXPECT_TRUE(rt.runUntil([&] { return listening.load(); }));
+    const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
+    auto result = call([&] {
+        return client().Post("/event", {{"X-Velmarin-Token", server.token()}, {"X-Velmarin-Stream", "open"}}, tap.dump(), "application/json");
+    });
+    const bool arrived = rt.runUntil([&] { return stream.wait_for(0s) == std::future_status::ready; });
+    reader.join();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200);
+    const auto reply = nlohmann::json::parse(result->body);
+    EXPECT_FALSE(reply.contains("html")) << result->body;
+    ASSERT_TRUE(arrived);
+    const std::string seen = stream.get();
+    const auto last = seen.rfind("data: ");
+    const auto pushed = nlohmann::json::parse(seen.substr(last + 6));
+    EXPECT_EQ(pushed["v"], reply["v"]) << "the stream carries the version the answer names";
+    EXPECT_NE(pushed["html"].get<std::string>().find("Đã chạm: 1 lần"), std::string::npos);
+}
+
 TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
     auto timer = velmarin::runtime::MainActor::after(2s, [this] { *ticker = "Nhịp 1"; });
     std::atomic<bool> listening{false};
