@@ -97,7 +97,7 @@ TEST(AllocatorTunables, TheExecutableStartsAgainUnderItsSettingsWithItsArguments
     EXPECT_NE(port, 8085);
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
-    // glibc may cut the value at its first ':' once it has read it; the first setting is the cache's.
+    // /proc shows the value up to its first ':' once glibc has read it; the first setting is the cache's.
     EXPECT_NE(started.find("GLIBC_TUNABLES=glibc.malloc.tcache_count=0"), std::string::npos);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
