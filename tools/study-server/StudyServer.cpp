@@ -228,7 +228,8 @@ void StudyServer::routes() {
 
     // Every request is recorded after its body was read and before its reply is written, so a test
     // sees it once the reply has arrived.
-    http.set_post_routing_handler([this](const Request& request, Response&) { record(request); });
+    if (options_.keepRequests)
+        http.set_post_routing_handler([this](const Request& request, Response&) { record(request); });
     http.set_exception_handler([](const Request&, Response& response, std::exception_ptr error) {
         std::string what = "unknown";
         try {

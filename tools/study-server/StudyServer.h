@@ -7,7 +7,7 @@
 // and the stroke-data documents of the installed hanzi-writer-data package
 // (/npm/hanzi-writer-data@2.0/<kanji>.json).
 // Tests start it on port 0 and read back the requests as the server saw them (seenRequests(): the
-// latest few thousand).
+// latest few thousand, unless options.keepRequests is off).
 // Thread safety: start/stop from one thread; requests are served on the server's own threads;
 // seenRequests() from any thread.
 
@@ -49,6 +49,9 @@ struct ServerOptions {
     std::int64_t passwordRounds = kPasswordRounds;
     // When positive, the database holds at most this many pages: a full disk on cue for tests.
     std::int64_t maxDatabasePages = 0;
+    // Whether seenRequests() remembers requests, for tests that read them; the executable, which no
+    // one asks, keeps none.
+    bool keepRequests = true;
 
     // The folders of this source tree (content and node_modules) and a data folder under the app folder;
     // VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS, when set, lowers the rounds for test runs, which hash

@@ -4,18 +4,24 @@
 // Data (study.sqlite; an earlier version's accounts.json and progress.json are taken in once) defaults to <app folder>/study-server, i.e.
 // $VELMARIN_HOME/velmarin/study-server or ~/.local/share/velmarin/study-server.
 // Stops on SIGINT or SIGTERM.
+// It starts itself once more under its heap settings (AllocatorTunables.h); GLIBC_TUNABLES given to it
+// are kept, and a tool that follows the program (valgrind) needs them given, or --trace-children=yes.
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "AllocatorTunables.h"
 #include "StudyServer.h"
 
 using velmarin::studyserver::ServerOptions;
 using velmarin::studyserver::StudyServer;
 
 int main(int argc, char** argv) {
+    // Before anything else: the program may be replaced by itself under the heap settings it needs.
+    velmarin::studyserver::restartWithServerTunables(argv);
     ServerOptions options = ServerOptions::defaults();
+    options.keepRequests = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&]() -> std::string {
