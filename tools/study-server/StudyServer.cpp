@@ -3,6 +3,8 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <set>
 
 #include <httplib.h>
@@ -337,9 +339,15 @@ void StudyServer::routes() {
     http.Get(api + "roadmap/diagnostic/bottlenecks",
              [&content](const Request&, Response& res) { send(res, Reply::ok(content.bottlenecks())); });
 
-    // The same card and language explained again is answered from what was written before.
-    auto explained = std::make_shared<std::pair<std::mutex, std::set<std::string>>>();
-    http.Post(api + "ai/explain", withBody([&content, explained](const Json& b) {
+    // The same card and language explained again is answered from what was written before; the
+    // latest pairs are remembered, the oldest forgotten first.
+    struct Explained {
+        std::mutex mutex;
+        std::set<std::string> keys;
+        std::deque<std::string> order;
+    };
+    auto explained = std::make_shared<Explained>();
+    http.Post(api + "ai/explain", withBody([&content, explained, limit = options_.rememberedExplanations](const Json& b) {
                   for (const char* key : {"email", "device_id", "item_key", "expression", "reading", "meaning", "kind",
                                           "level", "lang"})
                       if (!b.contains(key) || !b[key].is_string())
@@ -347,8 +355,16 @@ void StudyServer::routes() {
                   std::string cacheKey = b["item_key"].get<std::string>() + "|" + b["lang"].get<std::string>();
                   bool cached;
                   {
-                      std::lock_guard lock(explained->first);
-                      cached = !explained->second.insert(cacheKey).second;
+                      std::lock_guard lock(explained->mutex);
+                      cached = explained->keys.contains(cacheKey);
+                      if (!cached && limit > 0) {
+                          if (explained->order.size() >= limit) {
+                              explained->keys.erase(explained->order.front());
+                              explained->order.pop_front();
+                          }
+                          explained->keys.insert(cacheKey);
+                          explained->order.push_back(std::move(cacheKey));
+                      }
                   }
                   return Reply::ok({{"explanation", content.explanation(b)}, {"cached", cached}});
               }));

@@ -52,6 +52,9 @@ struct ServerOptions {
     // Whether seenRequests() remembers requests, for tests that read them; the executable, which no
     // one asks, keeps none.
     bool keepRequests = true;
+    // How many (card, language) pairs of explanations are remembered as written before; past it, the
+    // oldest is forgotten, so callers naming ever new cards cannot grow the server without bound.
+    std::size_t rememberedExplanations = 10'000;
 
     // The folders of this source tree (content and node_modules) and a data folder under the app folder;
     // VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS, when set, lowers the rounds for test runs, which hash

@@ -6,13 +6,13 @@
 // Stops on SIGINT or SIGTERM.
 // It starts itself once more under its heap settings (AllocatorTunables.h); GLIBC_TUNABLES given to it
 // are kept, and a tool that follows the program (valgrind) needs them given, or --trace-children=yes.
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "AllocatorTunables.h"
 #include "StudyServer.h"
+#include "runtime/StopSignals.h"
 
 using velmarin::studyserver::ServerOptions;
 using velmarin::studyserver::StudyServer;
@@ -50,12 +50,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Block the stop signals before the server's threads start, so only sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const velmarin::runtime::StopSignals stopSignals;  // before the server's threads start
 
     auto server = StudyServer::start(options);
     if (!server) {
@@ -65,8 +60,7 @@ int main(int argc, char** argv) {
     std::cout << "port " << (*server)->port() << "\n"
               << "velmarin-study-server: " << (*server)->apiBase() << " (data in " << options.dataFolder.string()
               << ")" << std::endl;
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    stopSignals.wait();
     (*server)->stop();
     (*server)->waitUntilStopped();
     return 0;

@@ -16,8 +16,9 @@ namespace {
 using studyserver::ServerOptions;
 using studyserver::StudyServer;
 
-std::unique_ptr<StudyServer> startIn(const std::filesystem::path& data) {
+std::unique_ptr<StudyServer> startIn(const std::filesystem::path& data, std::size_t rememberedExplanations = 10'000) {
     ServerOptions options = ServerOptions::defaults();
+    options.rememberedExplanations = rememberedExplanations;
     options.passwordRounds = 1000;  // hashing at the real rounds is the storage tests' concern
     options.port = 0;
     options.dataFolder = data;
@@ -142,6 +143,27 @@ TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
     std::size_t open = 0;
     for (std::size_t at = svg.find("fill=\"none\""); at != std::string::npos; at = svg.find("fill=\"none\"", at + 1)) ++open;
     EXPECT_EQ(open, 4u);
+}
+
+// Explanations are remembered as written for the latest pairs only: a caller naming ever new cards
+// makes the server forget the oldest instead of growing.
+TEST(StudyServer, RemembersTheLatestExplanationsOnly) {
+    TempFolder data;
+    auto server = startIn(data.path(), 2);
+    ASSERT_TRUE(server);
+    httplib::Client raw("127.0.0.1", server->port());
+    auto explain = [&](const std::string& key) {
+        const nlohmann::json body = {{"email", "lan@x.vn"}, {"device_id", "d"}, {"item_key", key}, {"expression", "先生"},
+                                     {"reading", "せんせい"}, {"meaning", "giáo viên"}, {"kind", "vocab"}, {"level", "N5"},
+                                     {"lang", "vi"}};
+        auto reply = raw.Post("/api/v1/ai/explain", {{"x-velmarin-client", "velmarin-apple"}}, body.dump(), "application/json");
+        EXPECT_TRUE(reply && reply->status == 200);
+        return reply ? nlohmann::json::parse(reply->body).value("cached", false) : false;
+    };
+    const std::vector<std::pair<std::string, bool>> steps = {
+        {"vocab:1", false}, {"vocab:1", true}, {"vocab:2", false}, {"vocab:3", false},  // vocab:1 forgotten
+        {"vocab:1", false}, {"vocab:3", true}};
+    for (const auto& [key, cached] : steps) EXPECT_EQ(explain(key), cached) << key;
 }
 
 }  // namespace
