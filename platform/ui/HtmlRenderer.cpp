@@ -30,12 +30,22 @@ using Sprite = std::map<std::string, SpriteSymbol>;
 
 }  // namespace
 
+namespace {
+// What a tint sets on its element, for the views and controls inside to draw with.
+std::string tintCss(const std::string& color) { return "--tint:" + color + ";accent-color:" + color + ";"; }
+}  // namespace
+
 struct HtmlRenderer::Out {
     std::string html;
     const Host* host = nullptr;
     GreedyCache* greedy = nullptr;
     Sprite* sprite = nullptr;  // the symbols the page uses so far
     bool disabled = false;  // an ancestor is disabled
+    // The tint in effect (a CSS colour; empty: the page's), and the one in effect at each presenting
+    // view: a presentation stands outside its presenter's element but takes the presenter's tint.
+    std::string tint;
+    const std::vector<Presentation>* presentations = nullptr;
+    std::map<std::string, std::string> presenterTints;
     // The tab view whose overflow tab is being drawn: its screen's bar leads back to the "more" list.
     std::string moreBackKey;
     std::size_t moreIndex = 0;
@@ -138,6 +148,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     out.host = host;
     out.greedy = &cache;
     out.sprite = &sprite;
+    out.presentations = &presentations;
     out.html.reserve(1 << 16);
     out.html += "<div id=\"vl-root\"";
     // The explicit id a scroll proxy asked for; the client scrolls it into view when it changes.
@@ -172,8 +183,11 @@ std::string HtmlRenderer::icon(const std::string& symbol, Out& out) const {
 }
 
 void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
+    std::string backdrop = "<div class=\"backdrop\"";
+    if (auto tint = out.presenterTints.find(p.ownerKey); tint != out.presenterTints.end() && !tint->second.empty())
+        backdrop += " style=\"" + escape(tintCss(tint->second)) + "\"";
     if (p.kind == Presentation::Kind::sheet) {
-        out.html += std::string("<div class=\"backdrop\"") + (p.interactiveDismissDisabled ? "" : " data-dismiss") + "><div class=\"sheet";
+        out.html += backdrop + (p.interactiveDismissDisabled ? "" : " data-dismiss") + "><div class=\"sheet";
         for (auto detent : p.detents) out.html += detent == PresentationDetent::medium ? " medium" : " large";
         out.html += "\" role=\"dialog\">";
         node(p.content.node(), out, 'v');
@@ -181,12 +195,12 @@ void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
         return;
     }
     if (p.kind == Presentation::Kind::contextMenu) {
-        out.html += "<div class=\"backdrop\" data-dismiss><div class=\"alert confirm menu\" role=\"menu\"><div class=\"actions\">";
+        out.html += backdrop + " data-dismiss><div class=\"alert confirm menu\" role=\"menu\"><div class=\"actions\">";
         node(p.content.node(), out, 'h');
         out.html += "</div></div></div>";
         return;
     }
-    out.html += "<div class=\"backdrop\"><div class=\"alert";
+    out.html += backdrop + "><div class=\"alert";
     out.html += p.kind == Presentation::Kind::confirmation ? " confirm" : "";
     out.html += "\" role=\"alertdialog\"><h3>" + escape(p.title) + "</h3>";
     if (!p.message.empty()) out.html += "<p>" + escape(p.message) + "</p>";
@@ -253,6 +267,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
     }
 
     Element e;
+    std::string tint = out.tint;
     bool disabled = out.disabled;
     for (const auto& m : n.modifiers)
         if (const auto* d = std::get_if<mod::Disabled>(&m); d && d->disabled) disabled = true;
@@ -708,7 +723,8 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (mod.glass.isInteractive) e.cls += " glass-i";
                     e.decorated = true;
                 } else if constexpr (std::is_same_v<M, mod::Tint>) {
-                    e.style += "--tint:" + css(mod.color) + ";accent-color:" + css(mod.color) + ";";
+                    tint = css(mod.color);
+                    e.style += tintCss(tint);
                 } else if constexpr (std::is_same_v<M, mod::AccessibilityLabel>) attr(e, "aria-label", mod.text);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityHint>) attr(e, "title", mod.text);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityIdentifier>) attr(e, "data-testid", mod.text);
@@ -785,10 +801,15 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
     finish(e);
     shells.push_back(std::move(e));
     for (auto it = shells.rbegin(); it != shells.rend(); ++it) out.html += it->open();
+    if (out.presentations)
+        for (const auto& p : *out.presentations)
+            if (p.ownerKey == n.key) out.presenterTints[n.key] = tint;
     if (content) {
         const bool outerDisabled = out.disabled;
         out.disabled = disabled;
+        std::swap(out.tint, tint);
         content(out);
+        std::swap(out.tint, tint);
         out.disabled = outerDisabled;
     }
     for (const auto& shell : shells) out.html += shell.close();

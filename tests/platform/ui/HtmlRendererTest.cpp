@@ -256,3 +256,20 @@ TEST(HtmlRendererStructure, RelativeWidthAndSymbolEffects) {
     EXPECT_FALSE(contains(still, "fx-pulse"));
     EXPECT_TRUE(contains(htmlOf(ui::Image("play.fill").symbolEffect(ui::mod::SymbolEffectKind::replace)), "fx-replace"));
 }
+
+// A presentation stands outside its presenter's element, yet its buttons draw in the presenter's tint,
+// as the window's tint reaches an alert; without a tint it keeps the page's.
+TEST(HtmlRendererPresentations, TakeTheTintInEffectWhereTheyArePresented) {
+    velmarin::testing::TestRuntime rt;
+    bool shown = true;
+    const ui::Color seal = ui::Color::rgb(0.7, 0.2, 0.15);
+    const std::string tinted = htmlOf(
+        ui::VStack({ui::Text("Ghi chú").alert("Ghi chú", ui::bind(shown), {ui::Button("Lưu", [] {})})}).tint(seal));
+    const std::string tintStyle = "--tint:" + ui::HtmlRenderer::css(seal);
+    const std::size_t backdrop = tinted.find("<div class=\"backdrop\"");
+    ASSERT_NE(backdrop, std::string::npos) << tinted;
+    EXPECT_EQ(tinted.find(tintStyle, backdrop), tinted.find("style=\"", backdrop) + 7) << tinted.substr(backdrop, 120);
+
+    const std::string plain = htmlOf(ui::Text("Ghi chú").alert("Ghi chú", ui::bind(shown), {ui::Button("Lưu", [] {})}));
+    EXPECT_TRUE(contains(plain, "<div class=\"backdrop\"><div class=\"alert")) << plain;
+}
