@@ -28,39 +28,43 @@ std::optional<std::uint8_t> gradeOf(const std::string& rating) {
     return std::nullopt;
 }
 
-// Replays an item's logs, oldest first, from a card never reviewed. Logs with a grade that is not
-// one of the four names are kept but do not move the card.
+bool earlier(const SyncReviewLog& a, const SyncReviewLog& b) {
+    return a.reviewedAt != b.reviewedAt ? a.reviewedAt < b.reviewedAt : a.id < b.id;
+}
+
+// Moves `card` on by one log; false when the log does not move it: a grade that is not one of the four
+// names (such logs are kept), or a step the scheduler refuses.
+bool step(CardSyncDTO& card, const SyncReviewLog& log) {
+    auto grade = gradeOf(log.rating);
+    if (!grade) return false;
+    float elapsedDays = 0;
+    if (card.lastReview)
+        elapsedDays = std::max(0.0f, std::chrono::duration<float>(log.reviewedAt - *card.lastReview).count() / 86400.0f);
+    NativeString answer{velmarin_calculate_fsrs(*grade, static_cast<std::uint32_t>(card.reps), static_cast<float>(card.stability),
+                                                static_cast<float>(card.difficulty), elapsedDays)};
+    Json envelope = Json::parse(answer.text, nullptr, false);
+    if (envelope.is_discarded() || !envelope.value("success", false)) {
+        platform::Log::error("study-server", std::string("FSRS step refused a log: ") + answer.text);
+        return false;
+    }
+    const Json& data = envelope["data"];
+    if (*grade == 1 && card.reps > 0) ++card.lapses;
+    card.stability = data.at("stability").get<double>();
+    card.difficulty = data.at("difficulty").get<double>();
+    card.fsrsState = data.at("fsrs_state").get<std::int64_t>();
+    card.reps += 1;
+    card.lastReview = log.reviewedAt;
+    card.dueDate = log.reviewedAt + std::chrono::hours(24) * data.at("interval_days").get<std::int64_t>();
+    return true;
+}
+
+// Replays an item's logs, oldest first, from a card never reviewed.
 std::optional<CardSyncDTO> replay(const std::string& itemKey, std::vector<SyncReviewLog> logs) {
-    std::sort(logs.begin(), logs.end(), [](const SyncReviewLog& a, const SyncReviewLog& b) {
-        return a.reviewedAt != b.reviewedAt ? a.reviewedAt < b.reviewedAt : a.id < b.id;
-    });
+    std::sort(logs.begin(), logs.end(), earlier);
     CardSyncDTO card;
     card.itemKey = itemKey;
     bool reviewed = false;
-    for (const SyncReviewLog& log : logs) {
-        auto grade = gradeOf(log.rating);
-        if (!grade) continue;
-        float elapsedDays = 0;
-        if (card.lastReview)
-            elapsedDays = std::max(0.0f, std::chrono::duration<float>(log.reviewedAt - *card.lastReview).count() / 86400.0f);
-        NativeString answer{velmarin_calculate_fsrs(*grade, static_cast<std::uint32_t>(card.reps),
-                                                    static_cast<float>(card.stability),
-                                                    static_cast<float>(card.difficulty), elapsedDays)};
-        Json envelope = Json::parse(answer.text, nullptr, false);
-        if (envelope.is_discarded() || !envelope.value("success", false)) {
-            platform::Log::error("study-server", std::string("FSRS step refused a log: ") + answer.text);
-            continue;
-        }
-        const Json& data = envelope["data"];
-        if (*grade == 1 && card.reps > 0) ++card.lapses;
-        card.stability = data.at("stability").get<double>();
-        card.difficulty = data.at("difficulty").get<double>();
-        card.fsrsState = data.at("fsrs_state").get<std::int64_t>();
-        card.reps += 1;
-        card.lastReview = log.reviewedAt;
-        card.dueDate = log.reviewedAt + std::chrono::hours(24) * data.at("interval_days").get<std::int64_t>();
-        reviewed = true;
-    }
+    for (const SyncReviewLog& log : logs) reviewed = step(card, log) || reviewed;
     if (!reviewed) return std::nullopt;
     return card;
 }
@@ -118,6 +122,7 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
         response.updatedCards.clear();
         deleted.clear();
         std::vector<std::string> touched;
+        std::map<std::string, std::vector<SyncReviewLog>> fresh;  // each touched item's logs new to the server
         auto insert = Statement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
         if (!insert) return tl::unexpected(insert.error());
         for (const SyncReviewLog& log : request.newLogs) {
@@ -128,6 +133,7 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
             ++response.logsAccepted;
             std::vector<std::string>& list = content_.knowsItem(log.itemKey) ? touched : deleted;
             if (std::find(list.begin(), list.end(), log.itemKey) == list.end()) list.push_back(log.itemKey);
+            if (&list == &touched) fresh[log.itemKey].push_back(log);
         }
 
         auto itemLogs = Statement::prepare(db, "SELECT log FROM review_logs WHERE user_id = ?1 AND item_key = ?2");
@@ -137,17 +143,31 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
         for (auto* statement : {&itemLogs, &storedCard, &putCard})
             if (!*statement) return tl::unexpected(statement->error());
         for (const std::string& itemKey : touched) {
-            itemLogs->reset();
-            itemLogs->bind(1, request.userId).bind(2, itemKey);
-            auto logs = documents<SyncReviewLog>(*itemLogs, SyncReviewLog::fromJson);
-            if (!logs) return tl::unexpected(logs.error());
-            auto state = replay(itemKey, std::move(*logs));
-            if (!state) continue;
             storedCard->reset();
             storedCard->bind(1, request.userId).bind(2, itemKey);
             auto existing = documents<CardSyncDTO>(*storedCard, CardSyncDTO::fromJson);
             if (!existing) return tl::unexpected(existing.error());
-            if (!existing->empty() && sameState(existing->front(), *state)) continue;
+            std::vector<SyncReviewLog>& added = fresh[itemKey];
+            std::sort(added.begin(), added.end(), earlier);
+            std::optional<CardSyncDTO> state;
+            // New logs that all come after the stored card's last review move it on, so a push costs what
+            // its own logs cost; one that falls among earlier ones (another device's, sent late) makes
+            // the item's whole history replay in order.
+            if (!existing->empty() && existing->front().lastReview && added.front().reviewedAt > *existing->front().lastReview) {
+                CardSyncDTO card = existing->front();
+                bool moved = false;
+                for (const SyncReviewLog& log : added) moved = step(card, log) || moved;
+                if (!moved) continue;
+                state = std::move(card);
+            } else {
+                itemLogs->reset();
+                itemLogs->bind(1, request.userId).bind(2, itemKey);
+                auto logs = documents<SyncReviewLog>(*itemLogs, SyncReviewLog::fromJson);
+                if (!logs) return tl::unexpected(logs.error());
+                state = replay(itemKey, std::move(*logs));
+                if (!state) continue;
+                if (!existing->empty() && sameState(existing->front(), *state)) continue;
+            }
             state->updatedAt = now;
             const Json card = state->toJson();
             putCard->reset();

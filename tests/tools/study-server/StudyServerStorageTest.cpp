@@ -157,6 +157,42 @@ TEST(StudyServerStorage, ConcurrentPushesCountEachLogOnce) {
     }
 }
 
+// A card moved on log by log, push after push, ends where the whole history replayed at once ends; a
+// log sent late that belongs among earlier ones (another device's) is put in its place.
+TEST(StudyServerStorage, ACardMovedOnPushByPushEqualsItsReplayedHistory) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase());
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    const std::vector<std::pair<Rating, int>> history = {
+        {Rating::good, 0}, {Rating::good, 3}, {Rating::again, 11}, {Rating::hard, 12}, {Rating::easy, 20}};
+    auto logOf = [&](std::size_t i) {
+        return SyncReviewLog("log-" + std::to_string(i), "kanji:日", history[i].first, t0 + std::chrono::hours(24 * history[i].second) + 1234567ns);
+    };
+    auto cardOf = [&](const std::string& user) {
+        auto state = api.syncPush(SyncPushRequest{"d", user, std::nullopt, {}, {}, {}, {}});
+        EXPECT_TRUE(state && state->updatedCards.size() == 1u);
+        CardSyncDTO card = state && !state->updatedCards.empty() ? state->updatedCards.front() : CardSyncDTO{};
+        card.updatedAt = {};
+        return card.toJson();
+    };
+    // One log a push, in order; all at once; in order but the second log sent last.
+    for (std::size_t i = 0; i < history.size(); ++i)
+        ASSERT_TRUE(api.syncPush(SyncPushRequest{"d", "stepwise@x.vn", std::nullopt, {logOf(i)}, {}, {}, {}}));
+    SyncPushRequest whole{"d", "whole@x.vn", std::nullopt, {}, {}, {}, {}};
+    for (std::size_t i = 0; i < history.size(); ++i) whole.newLogs.push_back(logOf(i));
+    ASSERT_TRUE(api.syncPush(whole));
+    for (std::size_t i : {0u, 2u, 3u, 4u, 1u})
+        ASSERT_TRUE(api.syncPush(SyncPushRequest{"d", "late@x.vn", std::nullopt, {logOf(i)}, {}, {}, {}}));
+
+    const auto expected = cardOf("whole@x.vn");
+    EXPECT_EQ(expected["reps"], 5);
+    EXPECT_EQ(expected["lapses"], 1);
+    EXPECT_EQ(cardOf("stepwise@x.vn"), expected);
+    EXPECT_EQ(cardOf("late@x.vn"), expected);
+}
+
 // A database that cannot grow answers 507 and keeps nothing of the push; the client's queue keeps every
 // log, and once there is room again they are taken exactly once.
 TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
