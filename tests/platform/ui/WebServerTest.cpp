@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,38 @@ protected:
         httplib::Client c("127.0.0.1", server.port());
         c.set_read_timeout(5, 0);
         return c;
+    }
+
+    // A page's event stream read on another thread until `enough` holds for what it has sent; the
+    // main actor is served until its first message has come.
+    struct StreamReader {
+        std::thread thread;
+        std::future<std::string> seen;
+    };
+    StreamReader readStream(std::function<bool(const std::string&)> enough) {
+        auto listening = std::make_shared<std::atomic<bool>>(false);
+        auto received = std::make_shared<std::promise<std::string>>();
+        StreamReader reader{{}, received->get_future()};
+        reader.thread = std::thread([this, listening, received, enough = std::move(enough)] {
+            std::string seen;
+            client().Get(("/events?t=" + server.token()).c_str(), [&](const char* data, size_t size) {
+                *listening = true;
+                seen.append(data, size);
+                velmarin::runtime::MainActor::post([] {});
+                return !enough(seen);
+            });
+            received->set_value(seen);
+            velmarin::runtime::MainActor::post([] {});
+        });
+        EXPECT_TRUE(rt.runUntil([&] { return listening->load(); }));
+        return reader;
+    }
+    // The stream's text once it has ended, or nullopt when it does not end in time.
+    std::optional<std::string> finish(StreamReader& reader) {
+        const bool arrived = rt.runUntil([&] { return reader.seen.wait_for(0s) == std::future_status::ready; });
+        reader.thread.join();
+        if (!arrived) return std::nullopt;
+        return reader.seen.get();
     }
 };
 }  // namespace
@@ -160,64 +194,32 @@ TEST_F(WebServerTest, EventsAnswerTheNewPage) {
 // A page whose event stream is open gets the new render from the stream: the answer names its version
 // without carrying the page a second time.
 TEST_F(WebServerTest, AnEventFromAPageWithItsStreamOpenIsAnsweredByTheStream) {
-    std::atomic<bool> listening{false};
-    std::promise<std::string> received;
-    auto stream = received.get_future();
-    std::thread reader([&] {
-        std::string seen;
-        auto c = client();
-        c.Get(("/events?t=" + server.token()).c_str(), [&](const char* data, size_t size) {
-            listening = true;
-            seen.append(data, size);
-            velmarin::runtime::MainActor::post([] {});
-            // Until the whole message with the tap has come.
-            return seen.find("Đã chạm: 1 lần") == std::string::npos || !seen.ends_with("\n\n");
-        });
-        received.set_value(seen);
-        velmarin::runtime::MainActor::post([] {});
-    });
-    EXPECT_TRUE(rt.runUntil([&] { return listening.load(); }));
+    // Until the whole message with the tap has come.
+    auto stream = readStream([](const std::string& seen) { return seen.find("Đã chạm: 1 lần") != std::string::npos && seen.ends_with("\n\n"); });
     const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
     auto result = call([&] {
         return client().Post("/event", {{"X-Velmarin-Token", server.token()}, {"X-Velmarin-Stream", "open"}}, tap.dump(), "application/json");
     });
-    const bool arrived = rt.runUntil([&] { return stream.wait_for(0s) == std::future_status::ready; });
-    reader.join();
+    const auto seen = finish(stream);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->status, 200);
     const auto reply = nlohmann::json::parse(result->body);
     EXPECT_FALSE(reply.contains("html")) << result->body;
-    ASSERT_TRUE(arrived);
-    const std::string seen = stream.get();
-    const auto last = seen.rfind("data: ");
-    const auto pushed = nlohmann::json::parse(seen.substr(last + 6));
+    ASSERT_TRUE(seen);
+    const auto last = seen->rfind("data: ");
+    const auto pushed = nlohmann::json::parse(seen->substr(last + 6));
     EXPECT_EQ(pushed["v"], reply["v"]) << "the stream carries the version the answer names";
     EXPECT_NE(pushed["html"].get<std::string>().find("Đã chạm: 1 lần"), std::string::npos);
 }
 
 TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
     auto timer = velmarin::runtime::MainActor::after(2s, [this] { *ticker = "Nhịp 1"; });
-    std::atomic<bool> listening{false};
-    std::promise<std::string> received;
-    auto stream = received.get_future();
-    std::thread reader([&] {
-        std::string seen;
-        auto c = client();
-        c.Get(("/events?t=" + server.token()).c_str(), [&](const char* data, size_t size) {
-            listening = true;
-            seen.append(data, size);
-            velmarin::runtime::MainActor::post([] {});
-            return seen.find("Nhịp 1") == std::string::npos;
-        });
-        received.set_value(seen);
-        velmarin::runtime::MainActor::post([] {});
-    });
-    EXPECT_TRUE(rt.runUntil([&] { return listening.load(); }));  // the first message: the page as it is
+    // The first message is the page as it is.
+    auto stream = readStream([](const std::string& seen) { return seen.find("Nhịp 1") != std::string::npos; });
     rt.advance(2s);
-    const bool arrived = rt.runUntil([&] { return stream.wait_for(0s) == std::future_status::ready; });
-    reader.join();
-    ASSERT_TRUE(arrived);
-    EXPECT_NE(stream.get().find("Nhịp 1"), std::string::npos);
+    const auto seen = finish(stream);
+    ASSERT_TRUE(seen);
+    EXPECT_NE(seen->find("Nhịp 1"), std::string::npos);
 }
 
 TEST_F(WebServerTest, MalformedAndOversizedEventsAreRefusedAndTheServerGoesOn) {

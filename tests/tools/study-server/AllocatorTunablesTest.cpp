@@ -2,10 +2,7 @@
 // and applied by starting the program once more with the same arguments.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,6 +10,7 @@
 #include <httplib.h>
 
 #include "AllocatorTunables.h"
+#include "ServerProcess.h"
 #include "TempFolder.h"
 
 extern char** environ;
@@ -64,35 +62,18 @@ TEST(AllocatorTunables, TheExecutableStartsAgainUnderItsSettingsWithItsArguments
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    const std::string server = VELMARIN_STUDY_SERVER_EXECUTABLE, folder = data.path().string();
-    std::vector<const char*> argv = {server.c_str(), "--port", "0", "--data", folder.c_str(), nullptr};
-
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, server.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string line;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    const std::string folder = data.path().string();
+    ServerProcess server(VELMARIN_STUDY_SERVER_EXECUTABLE, {VELMARIN_STUDY_SERVER_EXECUTABLE, "--port", "0", "--data", folder.c_str()}, envp.data());
+    ASSERT_TRUE(server.started());
 
     // The environment the running program was started with (the same process, started again).
-    std::ifstream environFile("/proc/" + std::to_string(pid) + "/environ");
+    std::ifstream environFile("/proc/" + std::to_string(server.pid()) + "/environ");
     const std::string started((std::istreambuf_iterator<char>(environFile)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
-    const int port = std::stoi(line.substr(5));
+    const int port = server.port();
+    ASSERT_GT(port, 0) << server.firstLine();
     httplib::Client client("127.0.0.1", port);
     auto health = client.Get("/api/v1/health");
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(out[0]);
+    const int status = server.stop();
 
     EXPECT_NE(port, 8085);
     ASSERT_TRUE(health);

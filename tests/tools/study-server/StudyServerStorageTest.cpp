@@ -2,18 +2,13 @@
 // brought to the current rounds, learners syncing at once, and a disk with no room left.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <future>
 #include <set>
 
 #include <httplib.h>
 
 #include "Passwords.h"
+#include "ServerProcess.h"
 #include "SqlProbe.h"
 #include "StudyServer.h"
 #include "TempFolder.h"
@@ -229,47 +224,20 @@ TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
 }
 
 // A process this test started, stopped and reaped on every way out of the test.
-struct Child {
-    pid_t pid = 0;
-    ~Child() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
-
 // A real full disk: the server's data folder on a tmpfs of 512 KiB, mounted in a mount namespace of
 // its own (unshare). Pushes are answered 200 while they are stored and 5xx once the disk is full,
 // never 200 for a push that was not kept; the application's queue keeps what was refused.
 TEST(StudyServerStorage, OnAFullDiskPushesAnswer5xxNeverASuccessNotKept) {
     TempFolder data;
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string script = "mount -t tmpfs -o size=512k tmpfs \"$1\" 2>/dev/null || { echo 'no-mount'; exit 0; }; "
                                "exec \"$2\" --port 0 --data \"$1\"";
-    const std::string folder = data.path().string(), server = VELMARIN_STUDY_SERVER_EXECUTABLE;
-    std::vector<const char*> argv = {"unshare", "-rm", "sh", "-c", script.c_str(), "sh", folder.c_str(), server.c_str(), nullptr};
-    Child child;
-    const int spawned = posix_spawnp(&child.pid, "unshare", &actions, nullptr, const_cast<char**>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        GTEST_SKIP() << "unshare is not available here: the full-disk case on a tmpfs is not run";
-    }
+    const std::string folder = data.path().string(), executable = VELMARIN_STUDY_SERVER_EXECUTABLE;
+    ServerProcess server("unshare", {"unshare", "-rm", "sh", "-c", script.c_str(), "sh", folder.c_str(), executable.c_str()}, environ);
+    if (!server.started()) GTEST_SKIP() << "unshare is not available here: the full-disk case on a tmpfs is not run";
     // The first line: "port N", or why there is no server.
-    std::string line;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    int port = 0;
-    if (line.rfind("port ", 0) == 0) port = std::stoi(line.substr(5));
+    const int port = server.port();
     if (port <= 0)
-        GTEST_SKIP() << "mounting a tmpfs in a mount namespace is not permitted here (" << line
+        GTEST_SKIP() << "mounting a tmpfs in a mount namespace is not permitted here (" << server.firstLine()
                      << "): the full-disk case on a tmpfs is not run";
     const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
     VelmarinAPI api("http://127.0.0.1:" + std::to_string(port) + "/api/v1", 10000ms);
