@@ -10,7 +10,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace velmarin::platform {
 
@@ -118,9 +123,87 @@ private:
     std::size_t filled_ = 0;
 };
 
+// The workers: detached threads taking connections in turn. One whose connection stands aside is
+// replaced at once and ends with that connection; shutdown waits until every thread has ended.
+class WorkerPool final : public httplib::TaskQueue {
+public:
+    explicit WorkerPool(std::size_t workers) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < workers; ++i) spawn();
+    }
+    ~WorkerPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        ready_.notify_one();
+    }
+
+    void shutdown() override {
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
+        ready_.notify_all();
+        ended_.wait(lock, [this] { return threads_ == 0; });
+    }
+
+    void standAside() {
+        if (leaving_) return;
+        leaving_ = true;
+        std::lock_guard lock(mutex_);
+        if (!stopping_) spawn();
+    }
+
+    // The pool whose thread runs this, if any.
+    static thread_local WorkerPool* current;
+
+private:
+    void spawn() {  // under mutex_
+        ++threads_;
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        current = this;
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) break;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+            if (leaving_) break;
+        }
+        current = nullptr;
+        std::lock_guard lock(mutex_);
+        if (--threads_ == 0) ended_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable ended_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t threads_ = 0;
+    bool stopping_ = false;
+    static thread_local bool leaving_;
+};
+
+thread_local WorkerPool* WorkerPool::current = nullptr;
+thread_local bool WorkerPool::leaving_ = false;
+
 }  // namespace
 
-HttpServer::HttpServer(milliseconds requestDeadline) : requestDeadline_(requestDeadline) {}
+HttpServer::HttpServer(milliseconds requestDeadline, std::size_t workers) : requestDeadline_(requestDeadline) {
+    new_task_queue = [workers] { return new WorkerPool(workers); };
+}
+
+void HttpServer::standAside() {
+    if (WorkerPool::current) WorkerPool::current->standAside();
+}
 
 int HttpServer::bindAnyPort(const std::string& host) {
     const int port = bind_to_any_port(host);

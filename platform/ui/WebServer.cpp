@@ -53,8 +53,8 @@ std::string randomToken() {
     return token;
 }
 
-// The page server's limits: workers, open event streams (at most half the workers), the longest a
-// connection may stay silent, the longest one request may take to arrive, and the largest body (an
+// The page server's limits: workers, open event streams (each on a thread of its own beside the
+// workers), the longest a connection may stay silent, the longest one request may take to arrive, and the largest body (an
 // event carries at most a typed text).
 constexpr std::size_t kWorkers = 32;
 constexpr int kMaxStreams = 16;
@@ -100,7 +100,7 @@ struct WebServer::Impl {
     Host& host;
     WebServerOptions options;
     std::string token = randomToken();
-    platform::HttpServer server{kWholeRequest};
+    platform::HttpServer server{kWholeRequest, kWorkers};
     std::thread thread;
     int port = 0;
     Symbols symbols;
@@ -220,9 +220,7 @@ struct WebServer::Impl {
         // Small answers must leave at once: with Nagle's algorithm the body waits for the browser's
         // delayed acknowledgement of the headers, tens of milliseconds per event.
         server.set_tcp_nodelay(true);
-        // Event streams hold a worker each for as long as their page is open: the pool leaves room for
-        // events beside the most streams it takes; slow or idle connections give their worker back.
-        server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        // Slow or idle connections give their worker back; event streams stand aside from the workers.
         server.set_read_timeout(kSlowClient);
         server.set_write_timeout(kSlowClient);
         server.set_keep_alive_timeout(kSlowClient.count());
@@ -315,6 +313,8 @@ struct WebServer::Impl {
                 }
                 ++openStreams;
             }
+            // A stream lasts as long as its page: another thread serves requests in its place.
+            platform::HttpServer::standAside();
             response.set_chunked_content_provider(
                 "text/event-stream",
                 [this, sent](std::size_t, httplib::DataSink& sink) {

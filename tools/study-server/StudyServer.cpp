@@ -159,11 +159,10 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
         return tl::unexpected(imported.error());
     server->accounts_ = std::make_unique<Accounts>(*server->database_, server->options_.passwordRounds);
     server->progress_ = std::make_unique<Progress>(*server->database_, *server->content_);
-    server->server_ = std::make_unique<platform::HttpServer>(kWholeRequest);
+    server->server_ = std::make_unique<platform::HttpServer>(kWholeRequest, kWorkers);
     // Keep-alive requests would wait for the client's delayed acknowledgement without it.
     server->server_->set_tcp_nodelay(true);
     server->server_->set_payload_max_length(kMaxBody);
-    server->server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server->server_->set_read_timeout(kIdleClient);
     server->server_->set_write_timeout(kIdleClient);
     server->server_->set_keep_alive_timeout(kIdleClient.count());

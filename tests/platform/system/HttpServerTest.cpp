@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -59,7 +60,8 @@ std::size_t readAnswers(int socket, std::size_t count) {
 
 class HttpServerTest : public ::testing::Test {
 protected:
-    HttpServer server{300ms};
+    HttpServer server{300ms, 2};
+    std::atomic<bool> streaming{true};
     std::thread thread;
     int port = 0;
 
@@ -67,12 +69,21 @@ protected:
         server.set_read_timeout(5, 0);
         server.set_keep_alive_timeout(5);
         server.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+        // A stream that stands aside from the workers, sending a line every 20 ms until the test ends.
+        server.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
+            HttpServer::standAside();
+            response.set_chunked_content_provider("text/event-stream", [this](std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(20ms);
+                return streaming.load() && sink.write(": ping\n\n", 8);
+            });
+        });
         port = server.bindAnyPort("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::yield();
     }
     void TearDown() override {
+        streaming = false;
         server.stop();
         thread.join();
     }
@@ -118,10 +129,26 @@ TEST_F(HttpServerTest, RequestsThatArriveInTimeAreServedPipelinedOrKeptAlive) {
     ::close(socket);
 }
 
+// With two workers, four open streams leave both to the requests that come after them.
+TEST_F(HttpServerTest, StreamsDoNotHoldTheWorkers) {
+    std::vector<int> streams;
+    for (int i = 0; i < 4; ++i) {
+        streams.push_back(connectTo(port));
+        sendAll(streams.back(), "GET /stream HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        pollfd entry{streams.back(), POLLIN, 0};
+        ASSERT_EQ(::poll(&entry, 1, 1000), 1) << "stream " << i << " began";
+    }
+    const int socket = connectTo(port);
+    sendAll(socket, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(readAnswers(socket, 1), 1u);
+    ::close(socket);
+    for (int stream : streams) ::close(stream);
+}
+
 // A bound server that is not accepting yet: a burst of connections waits in the queue instead of being
 // dropped (the library's default backlog of 5 left the rest resending their SYN a second later).
 TEST(HttpServerBacklog, ABurstOfConnectionsIsQueued) {
-    HttpServer server{1s};
+    HttpServer server{1s, 1};
     const int port = server.bindAnyPort("127.0.0.1");
     ASSERT_GT(port, 0);
     std::vector<pollfd> pending;
