@@ -49,14 +49,18 @@ export async function endRun({ context, app, server }, folders) {
 }
 
 // Runs named checks, printing "ok" or "FAIL <reason>" for each; `finish` exits non-zero after a failure.
+// `noPageErrors` is a run's last check: no script error in the page (as `pageErrorsOf` collects them).
 export function checker(suite) {
   const failures = [];
+  const check = async (name, body) => {
+    try { await body(); console.log(`  ok   ${name}`); }
+    catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
+  };
+  const assert = (condition, message) => { if (!condition) throw new Error(message); };
   return {
-    async check(name, body) {
-      try { await body(); console.log(`  ok   ${name}`); }
-      catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
-    },
-    assert(condition, message) { if (!condition) throw new Error(message); },
+    check,
+    assert,
+    noPageErrors: (errors, name = 'no errors in the page') => check(name, async () => assert(errors.length === 0, errors.join('; '))),
     finish() {
       if (failures.length) {
         console.log(`${suite}: ${failures.length} failed`);
@@ -65,6 +69,29 @@ export function checker(suite) {
       console.log(`${suite}: all passed`);
     },
   };
+}
+
+// The script errors a page raises from now on.
+export function pageErrorsOf(page) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  return errors;
+}
+
+// Fills the sign-in screen and submits it: a new account when `name` is given (the form's registration
+// mode), else a sign-in. Resolves once the screen has gone.
+export async function signIn(page, { name, email, password }) {
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  await byId('auth-submit').waitFor({ timeout: 5000 });
+  if (name) {
+    await byId('auth-mode').click();
+    await byId('auth-name').waitFor({ timeout: 3000 });
+    await byId('auth-name').fill(name);
+  }
+  await byId('auth-email').fill(email);
+  await byId('auth-password').fill(password);
+  await byId('auth-submit').click();
+  await byId('auth-submit').waitFor({ state: 'detached', timeout: 8000 });
 }
 
 // Starts a program and resolves with the first match of `pattern` in its standard output.

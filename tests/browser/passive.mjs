@@ -10,7 +10,7 @@ import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, sta
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { checker, launchChromium, startProgram, stopProgram } from './harness.mjs';
+import { checker, launchChromium, signIn, startProgram, stopProgram } from './harness.mjs';
 
 const build = process.argv[2];
 if (!build) { console.error('usage: passive.mjs <build folder>'); process.exit(2); }
@@ -75,11 +75,7 @@ try {
 
   await check('the loaded deck fills the snapshot (64), the pictures (12) and moves the reload generation', async () => {
     await page.goto(app.url);
-    await byId('auth-mode').click();
-    await byId('auth-name').fill('Lê Thu');
-    await byId('auth-email').fill('thu@velmarin.app');
-    await byId('auth-password').fill('matkhau-123');
-    await byId('auth-submit').click();
+    await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-123' });
     await byId('study-start').waitFor({ timeout: 8000 });
     const before = reloads();
     await byId('study-start').click();

@@ -4,11 +4,11 @@
 // and the tempo is still chosen after the program restarts. Exits non-zero when a check fails.
 // Usage: node tests/browser/rapid.mjs <build folder> [--screenshots DIR]
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, runFolders, startProgram, stopProgram, suiteArguments } from './harness.mjs';
+import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startProgram, stopProgram, suiteArguments } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('rapid.mjs <build folder> [--screenshots DIR]');
 
-const { check, assert, finish } = checker('rapid review browser tests');
+const { check, assert, finish, noPageErrors } = checker('rapid review browser tests');
 
 
 const folders = runFolders('rapid');
@@ -22,8 +22,7 @@ try {
 
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const pageErrors = pageErrorsOf(page);
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: false }); };
   const text = (id) => byId(id).first().textContent();
@@ -37,22 +36,14 @@ try {
     await page.locator('nav.tabbar button', { hasText: 'Lướt nhanh' }).click();
     await byId('skim-card').waitFor({ timeout: 15000 });
   };
-  const signIn = async (register) => {
+  const signInAs = async (register) => {
     await page.goto(app.match[1]);
-    await byId('auth-submit').waitFor({ timeout: 5000 });
-    if (register) {
-      await byId('auth-mode').click();
-      await byId('auth-name').waitFor({ timeout: 3000 });
-      await byId('auth-name').fill('Nguyễn Thị Hoa');
-    }
-    await byId('auth-email').fill('hoa@velmarin.app');
-    await byId('auth-password').fill('matkhau-123');
-    await byId('auth-submit').click();
+    await signIn(page, { name: register ? 'Nguyễn Thị Hoa' : undefined, email: 'hoa@velmarin.app', password: 'matkhau-123' });
     await byId('section-tabs').waitFor({ timeout: 8000 });
   };
 
   await check('"Lướt nhanh" opens the slideshow on the first card', async () => {
-    await signIn(true);
+    await signInAs(true);
     await openSkim();
     const counter = await text('skim-counter');
     assert(/^1\/\d+$/.test(counter), `counter "${counter}"`);
@@ -131,15 +122,13 @@ try {
   await check('the tempo survives a restart of the program', async () => {
     await stopProgram(app);
     app = await startApp();
-    await signIn(false);
+    await signInAs(false);
     await openSkim();
     const colour = await byId('skim-tempo-1s').locator('.t').first().evaluate((t) => getComputedStyle(t).color);
     assert(colour === 'rgb(255, 255, 255)', `the chip "1s" reads ${colour}`);
   });
 
-  await check('no errors in the page', async () => {
-    assert(pageErrors.length === 0, pageErrors.join('; '));
-  });
+  await noPageErrors(pageErrors);
 } finally {
   await endRun({ context, app, server }, folders);
 }

@@ -9,11 +9,11 @@
 // Usage: node tests/browser/saved.mjs <build folder> [--screenshots DIR]
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, median, runFolders, startServerAndApp, suiteArguments } from './harness.mjs';
+import { checker, endRun, launchChromium, median, pageErrorsOf, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('saved.mjs <build folder> [--screenshots DIR]');
 
-const { check, assert, finish } = checker('saved and progress browser tests');
+const { check, assert, finish, noPageErrors } = checker('saved and progress browser tests');
 
 const folders = runFolders('saved');
 let server, app, context;
@@ -23,8 +23,7 @@ try {
 
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const pageErrors = pageErrorsOf(page);
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   const rows = () => page.locator('[data-testid^="saved-item-"]');
   const chip = (index) => byId(`saved-filter-${index}`);
@@ -59,11 +58,7 @@ try {
 
   await check('two words saved from the study screen, each rated "Quên"', async () => {
     await page.goto(url);
-    await byId('auth-mode').click();
-    await byId('auth-name').fill('Lê Thu');
-    await byId('auth-email').fill('thu@velmarin.app');
-    await byId('auth-password').fill('matkhau-456');
-    await byId('auth-submit').click();
+    await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-456' });
     await byId('study-start').waitFor({ timeout: 8000 });
     await byId('study-start').click();
     await byId('study-card').waitFor({ timeout: 8000 });
@@ -223,9 +218,7 @@ try {
     await byId('weak-review').waitFor({ timeout: 3000 });
   });
 
-  await check('no errors in the page', async () => {
-    assert(pageErrors.length === 0, pageErrors.join('; '));
-  });
+  await noPageErrors(pageErrors);
 } finally {
   await endRun({ context, app, server }, folders);
 }

@@ -8,11 +8,11 @@
 import { spawnSync, execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, runFolders, startServerAndApp, suiteArguments } from './harness.mjs';
+import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
 
 const { option, shots, appPath, serverPath } = suiteArguments('shell.mjs <build folder> [--screenshots DIR] [--report file.json]');
 
-const { check, assert, finish } = checker('shell browser tests');
+const { check, assert, finish, noPageErrors } = checker('shell browser tests');
 
 
 const rssKiB = (pid) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
@@ -27,8 +27,7 @@ try {
 
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const pageErrors = pageErrorsOf(page);
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: false }); };
   const waitText = (id, text) => page.waitForFunction(([i, t]) => {
@@ -111,12 +110,7 @@ try {
   });
 
   await check('registration lands on the study section', async () => {
-    await byId('auth-mode').click();
-    await byId('auth-name').waitFor({ timeout: 3000 });
-    await byId('auth-name').fill('Nguyễn Thị Hoa');
-    await byId('auth-email').fill('hoa@velmarin.app');
-    await byId('auth-password').fill('matkhau-123');
-    await byId('auth-submit').click();
+    await signIn(page, { name: 'Nguyễn Thị Hoa', email: 'hoa@velmarin.app', password: 'matkhau-123' });
     await byId('study-start').waitFor({ timeout: 8000 });
     assert(await page.locator('nav.tabbar button').count() === 5, 'four tabs and "Thêm"');
     await byId('status-accessory').waitFor({ timeout: 3000 });
@@ -213,9 +207,7 @@ try {
     assert(report.rssKiB > 0, 'read from /proc');
   });
 
-  await check('no errors in the page', async () => {
-    assert(pageErrors.length === 0, pageErrors.join('; '));
-  });
+  await noPageErrors(pageErrors);
 } finally {
   await endRun({ context, app, server }, folders);
 }

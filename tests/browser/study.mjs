@@ -8,12 +8,12 @@
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, median, runFolders, startProgram, startServerAndApp, suiteArguments } from './harness.mjs';
+import { checker, endRun, launchChromium, median, pageErrorsOf, runFolders, signIn, startProgram, startServerAndApp, suiteArguments } from './harness.mjs';
 
 const { option, shots, appPath, serverPath } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
 const rounds = Number(option('--rounds') || 20);
 
-const { check, assert, finish } = checker('study browser tests');
+const { check, assert, finish, noPageErrors } = checker('study browser tests');
 
 
 
@@ -28,8 +28,7 @@ try {
 
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const pageErrors = pageErrorsOf(page);
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   const shot = async (name) => {
     if (!shots) return;
@@ -58,11 +57,7 @@ try {
 
   await check('sign in lands on the deck picker', async () => {
     await page.goto(url);
-    await byId('auth-mode').click();
-    await byId('auth-name').fill('Trần Minh');
-    await byId('auth-email').fill('minh@velmarin.app');
-    await byId('auth-password').fill('matkhau-123');
-    await byId('auth-submit').click();
+    await signIn(page, { name: 'Trần Minh', email: 'minh@velmarin.app', password: 'matkhau-123' });
     await byId('study-start').waitFor({ timeout: 8000 });
     assert(await page.getByText('道', { exact: true }).count() >= 1, 'the name mark');
     assert(await page.getByText('Thẻ đến hạn được ưu tiên theo FSRS — sắp quên nhất lên đầu.').count() === 1, 'the caption');
@@ -297,9 +292,7 @@ try {
     await byId('study-start').waitFor({ timeout: 3000 });
   });
 
-  await check('no errors in the page', async () => {
-    assert(pageErrors.length === 0, pageErrors.join('; '));
-  });
+  await noPageErrors(pageErrors);
 } finally {
   await endRun({ context, app, server }, folders);
 }

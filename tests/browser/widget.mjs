@@ -12,7 +12,7 @@ import { mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
-import { checker, launchChromium, median, startProgram, stopProgram } from './harness.mjs';
+import { checker, launchChromium, median, pageErrorsOf, signIn, startProgram, stopProgram } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const build = args[0];
@@ -22,7 +22,7 @@ const widgetPath = join(build, 'widget/velmarin-widget');
 const shots = option('--screenshots');
 if (shots) mkdirSync(shots, { recursive: true });
 
-const { check, assert, finish } = checker('widget board browser tests');
+const { check, assert, finish, noPageErrors } = checker('widget board browser tests');
 
 const home = mkdtempSync(join(tmpdir(), 'velmarin-widget-home-'));
 const group = join(home, 'velmarin/group');
@@ -80,8 +80,7 @@ try {
     /Velmarin widgets: (\S+)/);
   context = await launchChromium(profile, { width: 1280, height: 1000 });
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const pageErrors = pageErrorsOf(page);
   const widget = (id) => page.locator(`[data-testid="${id}"]`);
   const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true }); };
   await page.goto(board.match[1]);
@@ -185,7 +184,7 @@ try {
     await shot('widget-board-empty');
   });
 
-  await check('no script errors', async () => assert(pageErrors.length === 0, pageErrors.join('; ')));
+  await noPageErrors(pageErrors, 'no script errors');
 
   // Two processes: Velmarin running on the same home, signed in on another section; the control on
   // the board switches it to the rapid review.
@@ -193,21 +192,11 @@ try {
     /Velmarin: (\S+)/);
   const appPage = await context.newPage();
   const byId = (id) => appPage.locator(`[data-testid="${id}"]`);
-  const signIn = async (register) => {
-    await byId('auth-submit').waitFor({ timeout: 5000 });
-    if (register) {
-      await byId('auth-mode').click();
-      await byId('auth-name').waitFor({ timeout: 3000 });
-      await byId('auth-name').fill('Nguyễn Thị Hoa');
-    }
-    await byId('auth-email').fill('hoa@velmarin.app');
-    await byId('auth-password').fill('matkhau-123');
-    await byId('auth-submit').click();
-    await byId('auth-submit').waitFor({ state: 'detached', timeout: 8000 });
-  };
+  const signInAs = (register) =>
+    signIn(appPage, { name: register ? 'Nguyễn Thị Hoa' : undefined, email: 'hoa@velmarin.app', password: 'matkhau-123' });
   await check('with Velmarin open, the control switches it to the rapid review', async () => {
     await appPage.goto(app.match[1]);
-    await signIn(true);
+    await signInAs(true);
     assert(await byId('skim-card').count() === 0, 'the rapid review is already shown');
     await page.bringToFront();
     await page.getByRole('button', { name: 'Lướt nhanh' }).click();
@@ -285,7 +274,7 @@ try {
     spawned = findStarted(['open', 'velmarin://rapid']);
     assert(spawned, 'no velmarin open velmarin://rapid on this home');
     await appPage.goto(address);
-    await signIn(false);
+    await signInAs(false);
     await byId('skim-card').waitFor({ timeout: 15000 });
   });
 } finally {
