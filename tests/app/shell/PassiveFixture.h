@@ -19,6 +19,7 @@
 #include "StudyServer.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "app/AppModel.h"
 #include "shell/PassiveManager.h"
 #include "stores/SavedItemsStore.h"
@@ -77,12 +78,7 @@ class PassiveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         writeContentWithWords(content.path() / "content", kSampleWords);
-        auto options = studyserver::ServerOptions::defaults();
-        options.contentFolder = content.path() / "content";
-        options.dataFolder = serverData.path();
-        options.port = 0;
-        options.now = [clock = &runtime.clock()] { return clock->wallNow(); };
-        auto started = studyserver::StudyServer::start(options);
+        auto started = startStudyServer(serverData.path(), runtime.clock(), content.path() / "content");
         ASSERT_TRUE(started) << started.error().message;
         server = std::move(*started);
         model = AppModel::create(std::make_shared<VelmarinAPI>(server->apiBase(), std::chrono::milliseconds(5000)),

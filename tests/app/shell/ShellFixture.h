@@ -14,6 +14,7 @@
 #include "StudyServer.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "app/AppModel.h"
 #include "stores/SavedItemsStore.h"
 #include "stores/WrongAnswerBook.h"
@@ -55,11 +56,7 @@ inline Card reviewedTeacherCard(WallTime now, int fsrsState) {
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto options = studyserver::ServerOptions::defaults();
-        options.dataFolder = serverData.path();
-        options.port = 0;
-        options.now = [clock = &runtime.clock()] { return clock->wallNow(); };
-        auto started = studyserver::StudyServer::start(options);
+        auto started = startStudyServer(serverData.path(), runtime.clock());
         ASSERT_TRUE(started) << started.error().message;
         server = std::move(*started);
         model = AppModel::create(std::make_shared<VelmarinAPI>(server->apiBase(), std::chrono::milliseconds(5000)),

@@ -13,6 +13,7 @@
 #include "StudyServer.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "app/AppModel.h"
 #include "stores/SavedItemsStore.h"
 #include "stores/WrongAnswerBook.h"
@@ -42,12 +43,7 @@ protected:
 
     // Starts the study server (again on the same port after stopServer, with the same data).
     void startServer(std::optional<std::filesystem::path> contentFolder = std::nullopt) {
-        auto options = studyserver::ServerOptions::defaults();
-        if (contentFolder) options.contentFolder = *contentFolder;
-        options.dataFolder = serverData.path();
-        options.port = port;
-        options.now = [clock = &runtime.clock()] { return clock->wallNow(); };
-        auto started = studyserver::StudyServer::start(options);
+        auto started = startStudyServer(serverData.path(), runtime.clock(), contentFolder, port);
         ASSERT_TRUE(started) << started.error().message;
         server = std::move(*started);
         port = server->port();
