@@ -148,8 +148,10 @@ struct WebServer::Impl {
         return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     }
 
-    nlohmann::json snapshot() const {
+    // The page's version, and the page itself unless the asker's event stream brings it.
+    nlohmann::json snapshot(bool withPage) const {
         std::lock_guard lock(mutex);
+        if (!withPage) return {{"v", version}};
         return {{"v", version}, {"html", html}};
     }
 
@@ -296,8 +298,7 @@ struct WebServer::Impl {
             onMain([this, event = std::move(*event)] { handleEvent(event); });
             // A page whose event stream is open gets every new render from the stream, which sends it as
             // soon as it is made: the answer only says the version, rather than carrying the page twice.
-            nlohmann::json state = snapshot();
-            if (request.get_header_value("X-Velmarin-Stream") == "open") state.erase("html");
+            const nlohmann::json state = snapshot(request.get_header_value("X-Velmarin-Stream") != "open");
             // With a charset the HTTP library does not compress: brotli on every event costs more than
             // the whole round trip may take on loopback.
             response.set_content(state.dump(), "application/json; charset=utf-8");
