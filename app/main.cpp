@@ -29,6 +29,7 @@
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
 #include "runtime/StopSignals.h"
+#include "sections/SectionTable.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
 #include "shell/PassiveManager.h"
@@ -47,6 +48,7 @@
 #include "system/background/BackgroundTaskRunner.h"
 #include "system/search/FileSearchIndex.h"
 #include "system/widgets/WidgetCenter.h"
+#include "ui/PageAddress.h"
 #include "ui/WebServer.h"
 
 using namespace velmarin;
@@ -199,16 +201,34 @@ int main(int argc, char** argv) {
         runtime::BackgroundPool activityQueue(1);
         LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
         RapidReviewActivity::ScopedInstall rapidActivityInstalled(rapidActivity);
-        VelmarinIOSApp application;
+        VelmarinIOSApp application({}, sectionScreen);
         auto passive = PassiveManager::install(
             {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});
         auto window = application.makeWindow();
-        ui::WebServer server(*window, {.title = "Velmarin",
-                                         .colorTokens = VLColor::all(),
-                                         .iconSvg = std::string(appIconSvg()),
-                                         .port = options->port,
-                                         .imageOrigins = pictureOrigins()});
-        if (!server.start()) {
+        // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port
+        // that another program took gives way to a free one.
+        const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
+        const auto kept = ui::PageAddress::load(addressFile);
+        auto serve = [&](int port) {
+            return std::make_unique<ui::WebServer>(*window, ui::WebServerOptions{.title = "Velmarin",
+                                                                                 .colorTokens = VLColor::all(),
+                                                                                 .iconSvg = std::string(appIconSvg()),
+                                                                                 .port = port,
+                                                                                 .token = kept ? kept->token : "",
+                                                                                 .imageOrigins = pictureOrigins()});
+        };
+        auto page = serve(options->port ? options->port : kept ? kept->port : 0);
+        bool started = page->start();
+        if (!started && !options->port && kept) {
+            page = serve(0);
+            started = page->start();
+        }
+        ui::WebServer& server = *page;
+        if (started) {
+            if (auto saved = ui::PageAddress{server.port(), server.token()}.save(addressFile); !saved)
+                std::cerr << "velmarin: the page's address is not kept: " << saved.error().message << "\n";
+        }
+        if (!started) {
             std::cerr << "velmarin: cannot listen on 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";
             status = 1;

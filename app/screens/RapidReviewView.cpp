@@ -324,6 +324,7 @@ View RapidReviewView::optionsRow(const Show& show) {
             Button(Image("repeat").foregroundStyle(show->loop() ? VLColor::seal : VLColor::inkSubtle), [show] { show->toggleLoop(); })
                 .buttonStyle(BuiltinButtonStyle::plain)
                 .accessibilityLabel("Lặp lại bộ thẻ")
+                .accessibilityAddTraits(show->loop() ? AccessibilityTraits::isSelected : AccessibilityTraits::isToggle)
                 .accessibilityIdentifier("skim-loop"),
         }),
         HStack({.spacing = 16}, {
@@ -354,6 +355,7 @@ View RapidReviewView::tempoChip(const Show& show, double tempo) {
                       .background(Fill(Capsule(), selected ? VLColor::seal : VLColor::inkSubtle.opacity(0.18))),
                   [show, tempo] { show->chooseTempo(tempo); })
         .buttonStyle(BuiltinButtonStyle::plain)
+        .accessibilityAddTraits(selected ? AccessibilityTraits::isSelected : AccessibilityTraits::isToggle)
         .accessibilityIdentifier("skim-tempo-" + speedLabel(tempo));
 }
 

@@ -160,7 +160,9 @@ View StatsView::streakHero(AppModel& app) const {
             ZStack({
                 Stroke(Circle(), VLColor::inkSubtle.opacity(0.2), {.lineWidth = 8}),
                 Stroke(Circle().trim(0, fraction), VLColor::seal, {.lineWidth = 8, .lineCap = LineCap::round}).rotationEffect(-90),
-                Text(decimal(streak.todayCount())).font(VLType::headline).foregroundStyle(VLColor::ink),
+                // Inside the ring's stroke whatever the count: three digits shrink rather than touch it.
+                Text(decimal(streak.todayCount())).font(VLType::headline).foregroundStyle(VLColor::ink)
+                    .minimumScaleFactor(0.5).padding(Edges::horizontal, 12),
             })
                 .frame(64, 64)
                 .accessibilityIdentifier("stats-goal-ring"),
@@ -169,7 +171,7 @@ View StatsView::streakHero(AppModel& app) const {
         VStack({.spacing = 4}, {
             Label(decimal(streak.freezes()), "shield.fill").font(VLType::headline).foregroundStyle(VLColor::ochre),
             Text("khiên giữ streak").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
-            Stepper("", goal, 5, 100, 5).frame(80, std::nullopt).accessibilityIdentifier("stats-goal-stepper"),
+            Stepper("", goal, 5, 100, 5).frame(96, std::nullopt).accessibilityIdentifier("stats-goal-stepper"),
         }).frame({.maxWidth = infinity}),
     }));
 }

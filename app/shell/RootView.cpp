@@ -5,10 +5,8 @@
 #include "app/AppModel.h"
 #include "passive/PassiveNotifier.h"
 #include "runtime/MainActor.h"
-#include "screens/StudyView.h"
 #include "shell/ModelTasks.h"
 #include "shell/auth/AuthView.h"
-#include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/SceneEvents.h"
 #include "shell/flow/SectionPlaceholder.h"
@@ -34,10 +32,6 @@ void windowScenePhaseChanged(ScenePhase phase, const std::shared_ptr<AppModel>& 
             return;
     }
 }
-
-// The selected sidebar row's text: the seal, a shade deeper on paper and lighter on the night canvas,
-// so it reads at 4.5:1 or better on its seal-tinted row in both schemes.
-const Color kSelectedRowInk = colorLightDark(Color::rgb(0.6, 0.17, 0.1), Color::rgb(0.97, 0.5, 0.43));
 
 void handleSceneEvent(RootView::State& s, const SceneEvent& event) {
     const auto section = event.kind == SceneEvent::Kind::openURL ? sectionForURL(event.value) : sectionForActivity(event.value);
@@ -97,24 +91,25 @@ View RootView::body(State& s) const {
         });
 }
 
+// One set of sections in both layouts: a tab bar with the status line on compact width (or none), a
+// sidebar beside the selected section on regular width. Each section is the same view either way, so
+// every visited section keeps its screen's state across a resize, not only the study session: on a
+// desktop the window is resized far more often than a tablet turns, and a resize must not end a
+// running rapid review.
 View RootView::content(State& s, AppModel& app) const {
-    const auto sizeClass = environment().horizontalSizeClass;
-    // A size class that is not set counts as compact.
-    return Either(sizeClass == SizeClass::regular, splitView(s), tabView(s, app));
-}
-
-View RootView::tabView(State& s, AppModel& app) const {
+    const bool regular = environment().horizontalSizeClass == SizeClass::regular;
     std::vector<View> tabs;
     for (AppSection section : iOSTabs()) {
         tabs.push_back(VStack({.spacing = 0}, {
                            NavigationStack(detail(s, section)).frame({.maxWidth = infinity, .maxHeight = infinity}),
-                           statusAccessory(s, app),
+                           When(!regular, statusAccessory(s, app)),
                        })
                            .tabItem(std::string(title(section)), std::string(symbol(section)))
                            .tag(section));
     }
     return TabView<AppSection>({[&s] { return s.selection; }, [&s](AppSection next) { s.selection = next; }},
                                std::move(tabs))
+        .tabViewSidebar(NavigationStack(sidebarRows(s).navigationTitle("Velmarin")), 200, 230, 280)
         .tint(VLColor::seal)
         .accessibilityIdentifier("section-tabs");
 }
@@ -155,18 +150,6 @@ View RootView::statusAccessory(State& s, AppModel& app) const {
         .accessibilityIdentifier("status-accessory");
 }
 
-View RootView::splitView(State& s) const {
-    return NavigationSplitView(
-        NavigationStack(sidebarRows(s).navigationTitle("Velmarin")),
-        NavigationStack(detail(s, s.selection))
-            .frame({.maxWidth = infinity, .maxHeight = infinity})
-            .backgroundIgnoringSafeArea(VLColor::canvas)
-            .id(std::string(rawValue(s.selection)))
-            .transition(Transition::opacity())
-            .animation(VLMotion::gentle, s.selection),
-        200, 230, 280);
-}
-
 View RootView::sidebarRows(State& s) const {
     std::vector<View> sections;
     for (const auto& [groupTitle, members] : macSidebarGroups()) {
@@ -178,8 +161,9 @@ View RootView::sidebarRows(State& s) const {
                                       .contentShape(Rectangle()),
                                   [&s, section] { s.selection = section; })
                                .buttonStyle(BuiltinButtonStyle::plain)
-                               .foregroundStyle(selected ? kSelectedRowInk : VLColor::ink)
+                               .foregroundStyle(selected ? VLColor::seal : VLColor::ink)
                                .background(selected ? VLColor::seal.opacity(0.16) : Color::clear())
+                               .accessibilityAddTraits(selected ? AccessibilityTraits::isSelected : AccessibilityTraits::none)
                                .accessibilityIdentifier("sidebar-" + std::string(rawValue(section)))
                                .id(std::string(rawValue(section))));
         }
@@ -189,8 +173,8 @@ View RootView::sidebarRows(State& s) const {
 }
 
 View RootView::detail(State& s, AppSection section) const {
-    if (section == AppSection::study) return StudyView{.store = s.studyStore.get(), .title = "Ôn tập"};
-    return appSectionView(section);
+    if (screens) return screens(section, *s.studyStore);
+    return SectionPlaceholder{.section = section};
 }
 
 }  // namespace velmarin

@@ -1,8 +1,9 @@
 #pragma once
 // RootView: the content of every window. Until someone is signed in it shows the sign-in screen;
 // then the fifteen sections: a tab bar with a status line under the tab content on compact width
-// (or no size class), a sidebar beside the detail on regular width. It owns the selected section and
-// the one study session of the study section, so a session survives switching sections and layouts.
+// (or no size class), a sidebar beside the detail on regular width, one set of sections drawn either
+// way, so every visited section keeps its screen across switching sections and layouts. It owns the
+// selected section and the one study session of the study section.
 // It also carries the window's reactions: to its scene phase (active with a user: drain the widget
 // ratings, then sync; background: flush the sync) and to signing in (drain), and the handlers of
 // opened URLs, continued user activities and card-notification taps, which act while the sign-in
@@ -10,6 +11,7 @@
 // Thread safety: main actor only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "shell/flow/AppSection.h"
@@ -21,6 +23,10 @@ namespace velmarin {
 class AppModel;
 
 struct RootView {
+    // The screen a section shows, from the section table above the shell (the shell includes no
+    // screen): `sectionScreen`. None: every section shows its placeholder.
+    std::function<ui::View(AppSection, StudyStore&)> screens{};
+
     struct State {
         AppSection selection = AppSection::study;
         std::unique_ptr<StudyStore> studyStore = std::make_unique<StudyStore>();
@@ -40,8 +46,6 @@ struct RootView {
 
 private:
     ui::View content(State& s, AppModel& app) const;
-    ui::View tabView(State& s, AppModel& app) const;
-    ui::View splitView(State& s) const;
     ui::View sidebarRows(State& s) const;
     ui::View statusAccessory(State& s, AppModel& app) const;
     ui::View detail(State& s, AppSection section) const;

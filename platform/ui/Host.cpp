@@ -174,6 +174,9 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
         if (const auto* style = std::get_if<mod::ButtonStyleMod>(&m)) {
             if (context == &outer) inner = outer, context = &inner;
             inner.buttonStyle = style->custom;
+        } else if (const auto* scheme = std::get_if<mod::ColorSchemeMod>(&m)) {
+            if (context == &outer) inner = outer, context = &inner;
+            inner.values.colorScheme = scheme->scheme;
         }
     }
 
@@ -268,6 +271,11 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             background->content = std::make_shared<const View>(resolve(*background->content, modKey, node.get(), *context));
         } else if (auto* overlay = std::get_if<mod::Overlay>(&m)) {
             overlay->content = std::make_shared<const View>(resolve(*overlay->content, modKey, node.get(), *context));
+        } else if (auto* sidebar = std::get_if<mod::TabSidebar>(&m)) {
+            // Only a regular width shows the sidebar: elsewhere it is not resolved, so it is no view at all.
+            sidebar->shown = context->values.horizontalSizeClass == SizeClass::regular;
+            if (sidebar->shown)
+                sidebar->content = std::make_shared<const View>(resolve(*sidebar->content, modKey, node.get(), *context));
         } else if (auto* toolbar = std::get_if<mod::Toolbar>(&m)) {
             for (std::size_t i = 0; i < toolbar->items.size(); ++i)
                 toolbar->items[i] = resolve(toolbar->items[i], modKey + "/" + std::to_string(i), node.get(), *context);

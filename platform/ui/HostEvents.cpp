@@ -167,6 +167,7 @@ const Node* findShortcut(const Host& host, const Node& node, const std::string& 
         const View* content = nullptr;
         if (const auto* background = std::get_if<mod::Background>(&m)) content = background->content.get();
         if (const auto* overlay = std::get_if<mod::Overlay>(&m)) content = overlay->content.get();
+        if (const auto* sidebar = std::get_if<mod::TabSidebar>(&m); sidebar && sidebar->shown) content = sidebar->content.get();
         if (content)
             if (const Node* found = findShortcut(host, content->node(), key)) return found;
         if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
@@ -175,12 +176,30 @@ const Node* findShortcut(const Host& host, const Node& node, const std::string& 
     }
     return nullptr;
 }
+
+// The first shown view that takes keys, in the order the views are drawn.
+const Node* firstKeyView(const Node& node) {
+    if (node.covered) return nullptr;
+    if (node.modifier<mod::OnKeyPress>() || node.modifier<mod::Focused>()) return &node;
+    for (const auto& child : node.children)
+        if (const Node* found = firstKeyView(child.node())) return found;
+    return nullptr;
+}
 }  // namespace
 
 // A key goes first to the key-press handlers around the focused view, innermost first; a key-down
 // nobody handled there runs exactly one keyboard shortcut: in the topmost presentation if one is up.
+// While nothing has the focus, the first view that takes keys has it, as a window's first responder
+// does: a screen's keys work as soon as it shows, before anything is clicked.
 bool Host::key(const std::string& keyName, KeyPhase phase) {
     return dispatch([&] {
+        if (!find(focusedKey_)) {
+            const Node& scope = presentations_.empty() ? root() : presentations_.back().content.node();
+            if (const Node* first = firstKeyView(scope)) {
+                focusedKey_ = first->key;
+                for (const auto* focused : first->modifiersOf<mod::Focused>()) focused->isFocused.set(true);
+            }
+        }
         for (const Node* node = find(focusedKey_); node; node = node->parent) {
             for (const auto* press : node->modifiersOf<mod::OnKeyPress>()) {
                 const bool keyMatches = press->keys.empty() ||

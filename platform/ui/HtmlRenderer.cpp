@@ -31,8 +31,12 @@ using Sprite = std::map<std::string, SpriteSymbol>;
 }  // namespace
 
 namespace {
-// What a tint sets on its element, for the views and controls inside to draw with.
-std::string tintCss(const std::string& color) { return "--tint:" + color + ";accent-color:" + color + ";"; }
+// What a tint sets on its element, for the views and controls inside to draw with: the colour for
+// fills, and its text shade for tinted text.
+std::string tintCss(const Color& color) {
+    const std::string fill = HtmlRenderer::css(color);
+    return "--tint:" + fill + ";--tint-text:" + HtmlRenderer::textCss(color) + ";accent-color:" + fill + ";";
+}
 }  // namespace
 
 struct HtmlRenderer::Out {
@@ -41,7 +45,7 @@ struct HtmlRenderer::Out {
     GreedyCache* greedy = nullptr;
     Sprite* sprite = nullptr;  // the symbols the page uses so far
     bool disabled = false;  // an ancestor is disabled
-    // The tint in effect (a CSS colour; empty: the page's), and the one in effect at each presenting
+    // The tint in effect (the style it sets; empty: the page's), and the one in effect at each presenting
     // view: a presentation stands outside its presenter's element but takes the presenter's tint.
     std::string tint;
     const std::vector<Presentation>* presentations = nullptr;
@@ -132,6 +136,13 @@ std::string HtmlRenderer::css(const Color& color) {
     return rgba(color.light());
 }
 
+std::string HtmlRenderer::textCss(const Color& color) {
+    if (color.token().empty() || color.token() == Color::kSecondaryToken) return css(color);
+    const std::string var = "var(--" + color.token() + "-text,var(--" + color.token() + "))";
+    if (color.tokenOpacity() == 1) return var;
+    return "color-mix(in srgb," + var + " " + num(color.tokenOpacity() * 100) + "%,transparent)";
+}
+
 std::string HtmlRenderer::tokenStylesheet(const std::vector<std::pair<std::string, Color>>& tokens) {
     std::string css = ":root{";
     for (const auto& [name, color] : tokens)
@@ -185,7 +196,7 @@ std::string HtmlRenderer::icon(const std::string& symbol, Out& out) const {
 void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
     std::string backdrop = "<div class=\"backdrop\"";
     if (auto tint = out.presenterTints.find(p.ownerKey); tint != out.presenterTints.end() && !tint->second.empty())
-        backdrop += " style=\"" + escape(tintCss(tint->second)) + "\"";
+        backdrop += " style=\"" + escape(tint->second) + "\"";
     if (p.kind == Presentation::Kind::sheet) {
         out.html += backdrop + (p.interactiveDismissDisabled ? "" : " data-dismiss") + "><div class=\"sheet";
         for (auto detent : p.detents) out.html += detent == PresentationDetent::medium ? " medium" : " large";
@@ -213,6 +224,17 @@ void HtmlRenderer::presentation(const Presentation& p, Out& out) const {
 // rest; an overflow tab's screen leads back to that list.
 void HtmlRenderer::tabView(const Node& n, Out& o) const {
     const std::size_t count = n.children.size();
+    if (const auto* sidebar = n.modifier<mod::TabSidebar>(); sidebar && sidebar->shown) {
+        // The regular width: the sidebar's column, then the selected tab filling the rest.
+        o.html += "<aside class=\"v\" style=\"width:" + px(sidebar->idealWidth) + ";min-width:" + px(sidebar->minWidth) +
+                  ";max-width:" + px(sidebar->maxWidth) + "\">";
+        node(sidebar->content->node(), o, 'v');
+        o.html += "</aside><main class=\"tab-content v\">";
+        const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+        if (selected < count) node(n.children[selected].node(), o, 'v');
+        o.html += "</main>";
+        return;
+    }
     const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
     const bool compact = !o.host || o.host->environmentValues().horizontalSizeClass != SizeClass::regular;
     const bool overflow = compact && count > kMaxCompactTabs;
@@ -238,10 +260,11 @@ void HtmlRenderer::tabView(const Node& n, Out& o) const {
         node(n.children[selected].node(), o, 'v');
         o.moreBackKey.clear();
     }
-    o.html += "</div><nav class=\"tabbar h\" data-k=\"" + tabKey + "\">";
+    o.html += "</div><nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + tabKey + "\">";
     auto button = [&](std::size_t index, bool on, const std::string& symbol, const std::string& title) {
-        o.html += "<button type=\"button\" data-sel=\"" + std::to_string(index) + "\"" + (on ? " class=\"on\"" : "") + ">" + icon(symbol) +
-                  "<span class=\"t\">" + escape(title) + "</span></button>";
+        o.html += "<button type=\"button\" role=\"tab\" aria-selected=\"" + std::string(on ? "true" : "false") + "\" data-sel=\"" +
+                  std::to_string(index) + "\"" + (on ? " class=\"on\"" : "") + ">" + icon(symbol) + "<span class=\"t\">" + escape(title) +
+                  "</span></button>";
     };
     for (std::size_t i = 0; i < shown; ++i) {
         const auto* tab = item(i);
@@ -386,7 +409,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 for (const auto& span : n.spans) {
                     std::string st;
                     if (span.font) st += fontCss(*span.font);
-                    if (span.color) st += "color:" + css(*span.color) + ";";
+                    if (span.color) st += "color:" + textCss(*span.color) + ";";
                     if (span.bold) st += "font-weight:700;";
                     if (span.italic) st += "font-style:italic;";
                     if (span.underline || span.strikethrough)
@@ -455,7 +478,8 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 e.cls = "seg";
                 interactive(e);
                 for (std::size_t i = 0; i < n.options.size(); ++i)
-                    inner.html += "<button type=\"button\" data-sel=\"" + std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" +
+                    inner.html += "<button type=\"button\" aria-pressed=\"" + std::string(i == selected ? "true" : "false") + "\" data-sel=\"" +
+                                  std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" +
                                   escape(n.options[i]) + "</button>";
             } else {
                 e.tag = "label";
@@ -470,7 +494,9 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
         case Kind::stepper:
             e.cls = "stp";
             interactive(e);
-            inner.html = "<span class=\"t\">" + escape(n.text) + "</span><button type=\"button\" data-step=\"-1\">−</button><button type=\"button\" data-step=\"1\">+</button>";
+            // A stepper without a title is its two buttons alone.
+            if (!n.text.empty()) inner.html = "<span class=\"t\">" + escape(n.text) + "</span>";
+            inner.html += "<button type=\"button\" data-step=\"-1\">−</button><button type=\"button\" data-step=\"1\">+</button>";
             break;
         case Kind::textField: case Kind::secureField:
             if (n.kind == Kind::textField && n.axes == Axes::vertical) {
@@ -574,7 +600,8 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             break;
         }
         case Kind::tabView: {
-            e.cls = "tabs v";
+            const auto* sidebar = n.modifier<mod::TabSidebar>();
+            e.cls = sidebar && sidebar->shown ? "tabs split h" : "tabs v";
             content = [this, &n](Out& o) { tabView(n, o); };
             break;
         }
@@ -627,7 +654,7 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             [&](const auto& mod) {
                 using M = std::decay_t<decltype(mod)>;
                 if constexpr (std::is_same_v<M, mod::FontMod>) e.style += fontCss(mod.font);
-                else if constexpr (std::is_same_v<M, mod::Foreground>) e.style += "color:" + css(mod.color) + ";";
+                else if constexpr (std::is_same_v<M, mod::Foreground>) e.style += "color:" + textCss(mod.color) + ";";
                 else if constexpr (std::is_same_v<M, mod::Tracking>) e.style += "letter-spacing:" + px(mod.points) + ";";
                 else if constexpr (std::is_same_v<M, mod::LineLimit>) {
                     if (mod.lines) e.style += "display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden;-webkit-line-clamp:" + std::to_string(*mod.lines) + ";";
@@ -723,14 +750,21 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                     if (mod.glass.isInteractive) e.cls += " glass-i";
                     e.decorated = true;
                 } else if constexpr (std::is_same_v<M, mod::Tint>) {
-                    tint = css(mod.color);
-                    e.style += tintCss(tint);
+                    tint = tintCss(mod.color);
+                    e.style += tint;
                 } else if constexpr (std::is_same_v<M, mod::AccessibilityLabel>) attr(e, "aria-label", mod.text);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityHint>) attr(e, "title", mod.text);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityIdentifier>) attr(e, "data-testid", mod.text);
                 else if constexpr (std::is_same_v<M, mod::Id>) attr(e, "data-id", mod.value);
                 else if constexpr (std::is_same_v<M, mod::AccessibilityHidden>) {
                     if (mod.hidden) attr(e, "aria-hidden", "true");
+                } else if constexpr (std::is_same_v<M, mod::AccessibilityTraitsMod>) {
+                    const auto traits = static_cast<unsigned>(mod.traits);
+                    if (traits & static_cast<unsigned>(AccessibilityTraits::isSelected)) attr(e, "aria-pressed", "true");
+                    else if (traits & static_cast<unsigned>(AccessibilityTraits::isToggle)) attr(e, "aria-pressed", "false");
+                } else if constexpr (std::is_same_v<M, mod::ColorSchemeMod>) {
+                    // Adaptive colours inside (light-dark()) follow the element's scheme.
+                    e.style += mod.scheme == ColorScheme::dark ? "color-scheme:dark;" : "color-scheme:light;";
                 } else if constexpr (std::is_same_v<M, mod::KeyboardShortcut>) attr(e, "data-key", mod.key);
                 else if constexpr (std::is_same_v<M, mod::OnTap>) {
                     interactive(e);

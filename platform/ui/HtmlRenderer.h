@@ -33,6 +33,9 @@ public:
 
     static std::string escape(std::string_view text);
     static std::string css(const Color& color);
+    // A colour as text draws it: a token's text shade (the page's variable "<token>-text", where the
+    // stylesheet has one) reads on the surfaces the token's fills stand on; anything else as css().
+    static std::string textCss(const Color& color);
     // ":root { --vl-ink: light-dark(...); ... }" for the page's head.
     static std::string tokenStylesheet(const std::vector<std::pair<std::string, Color>>& tokens);
 

@@ -15,6 +15,7 @@ void walk(const Node& node, std::vector<const Node*>& out) {
         if (const auto* overlay = std::get_if<mod::Overlay>(&m)) walk(overlay->content->node(), out);
         if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
             for (const auto& item : toolbar->items) walk(item.node(), out);
+        if (const auto* sidebar = std::get_if<mod::TabSidebar>(&m); sidebar && sidebar->shown) walk(sidebar->content->node(), out);
     }
 }
 

@@ -85,6 +85,8 @@ View& View::accessibilityLabel(std::string text) { return addModifier(mod::Acces
 View& View::accessibilityHint(std::string text) { return addModifier(mod::AccessibilityHint{std::move(text)}); }
 View& View::accessibilityIdentifier(std::string text) { return addModifier(mod::AccessibilityIdentifier{std::move(text)}); }
 View& View::accessibilityHidden(bool hidden) { return addModifier(mod::AccessibilityHidden{hidden}); }
+View& View::accessibilityAddTraits(AccessibilityTraits traits) { return addModifier(mod::AccessibilityTraitsMod{traits}); }
+View& View::environmentColorScheme(ColorScheme scheme) { return addModifier(mod::ColorSchemeMod{scheme}); }
 View& View::buttonStyle(BuiltinButtonStyle style) { return addModifier(mod::ButtonStyleMod{style, nullptr}); }
 View& View::buttonStyle(std::shared_ptr<const ButtonStyle> style) {
     return addModifier(mod::ButtonStyleMod{BuiltinButtonStyle::automatic, std::move(style)});
@@ -147,6 +149,9 @@ View& View::userActivity(std::string type, bool isActive, std::function<void(Use
 }
 View& View::navigationTitle(std::string title) { return addModifier(mod::NavigationTitle{std::move(title)}); }
 View& View::toolbar(std::vector<View> items) { return addModifier(mod::Toolbar{std::move(items)}); }
+View& View::tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth) {
+    return addModifier(mod::TabSidebar{std::make_shared<const View>(std::move(sidebar)), minWidth, idealWidth, maxWidth});
+}
 View& View::tabItem(std::string title, std::string symbol) {
     return addModifier(mod::TabItem{std::move(title), std::move(symbol)});
 }

@@ -84,6 +84,9 @@ enum class KeyPressResult { handled, ignored };
 enum class ImagePhase { empty, success, failure };
 enum class PresentationDetent { medium, large };
 enum class HorizontalEdge { leading, trailing };
+// What assistive technology hears of a control's state: a button that is on or chosen (a chip, a
+// sidebar row) is selected; one that could be but is not says it is a toggle.
+enum class AccessibilityTraits : unsigned { none = 0, isSelected = 1, isToggle = 2 };
 
 // A custom pressed-state look of buttons, the platform's button style protocol.
 class ButtonStyle {
@@ -146,6 +149,9 @@ struct AccessibilityLabel { std::string text; };
 struct AccessibilityHint { std::string text; };
 struct AccessibilityIdentifier { std::string text; };
 struct AccessibilityHidden { bool hidden; };
+struct AccessibilityTraitsMod { AccessibilityTraits traits; };
+// The appearance the view and everything inside it are drawn in, whatever the window's.
+struct ColorSchemeMod { ColorScheme scheme; };
 struct ContentShape { Shape shape; };
 struct ButtonStyleMod { BuiltinButtonStyle builtin; std::shared_ptr<const ButtonStyle> custom; };
 struct PickerStyleMod { PickerStyle style; };
@@ -177,6 +183,9 @@ struct NavigationDestination { Binding<bool> isPresented; std::shared_ptr<const 
 struct NavigationTitle { std::string title; };
 struct Toolbar { std::vector<View> items; };
 struct TabItem { std::string title; std::string symbol; };
+// A tab view drawn on regular width as a sidebar (content resolved only then) beside the selected tab,
+// in place of its tab bar: the tabs are the same views either way, so their state survives the change.
+struct TabSidebar { std::shared_ptr<const View> content; double minWidth, idealWidth, maxWidth; bool shown = false; };
 struct Tag { AnyValue value; };
 struct ScrollTarget { std::string id; };
 struct UserActivityMod { std::string type; bool isActive; std::function<void(UserActivity&)> update; };
@@ -202,12 +211,12 @@ using Modifier = std::variant<
     mod::MultilineTextAlignment, mod::Padding, mod::Frame, mod::Background, mod::Overlay, mod::ClipShape,
     mod::ShadowMod, mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::Rotation3D, mod::GlassEffect,
     mod::Tint, mod::Disabled, mod::Id, mod::AccessibilityLabel, mod::AccessibilityHint,
-    mod::AccessibilityIdentifier, mod::AccessibilityHidden, mod::ContentShape, mod::ButtonStyleMod,
+    mod::AccessibilityIdentifier, mod::AccessibilityHidden, mod::AccessibilityTraitsMod, mod::ColorSchemeMod, mod::ContentShape, mod::ButtonStyleMod,
     mod::PickerStyleMod, mod::KeyboardShortcut, mod::SensoryFeedback, mod::OnTap, mod::OnLongPress, mod::Drag,
     mod::OnKeyPress, mod::Focused, mod::OnSubmit, mod::OnAppear, mod::OnDisappear, mod::TaskMod, mod::OnChange,
     mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert,
     mod::NavigationDestination, mod::NavigationTitle,
-    mod::Toolbar, mod::TabItem, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
+    mod::Toolbar, mod::TabItem, mod::TabSidebar, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
     mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable>;
 
 enum class Kind {
@@ -391,6 +400,9 @@ public:
     View& accessibilityHint(std::string text);
     View& accessibilityIdentifier(std::string text);
     View& accessibilityHidden(bool hidden);
+    View& accessibilityAddTraits(AccessibilityTraits traits);
+    // The platform's environment colour scheme for this subtree (a surface that is always dark, say).
+    View& environmentColorScheme(ColorScheme scheme);
     // Controls.
     View& buttonStyle(BuiltinButtonStyle style);
     View& buttonStyle(std::shared_ptr<const ButtonStyle> style);
@@ -469,6 +481,9 @@ public:
     View& navigationTitle(std::string title);
     View& toolbar(std::vector<View> items);
     View& tabItem(std::string title, std::string symbol);
+    // On regular width a tab view shows `sidebar` (its rows select tabs) beside the selected tab, column
+    // widths in points; compact width keeps the tab bar. The tabs keep their state across the change.
+    View& tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth);
     template <class T>
     View& tag(const T& value) { return addModifier(mod::Tag{AnyValue::of(value)}); }
 

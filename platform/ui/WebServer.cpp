@@ -99,7 +99,7 @@ std::string imageType(const std::filesystem::path& path) {
 struct WebServer::Impl {
     Host& host;
     WebServerOptions options;
-    std::string token = randomToken();
+    std::string token;
     platform::HttpServer server{kWholeRequest, kWorkers};
     std::thread thread;
     int port = 0;
@@ -117,7 +117,7 @@ struct WebServer::Impl {
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
     Impl(Host& h, WebServerOptions o)
-        : host(h), options(std::move(o)),
+        : host(h), options(std::move(o)), token(options.token.empty() ? randomToken() : options.token),
           symbols((options.nodeModules.empty() ? nodeModulesFolder() : options.nodeModules) / "lucide-static/icons"),
           renderer([this](const std::string& name) { return symbols.svg(name); }) {
         if (options.webRoot.empty()) options.webRoot = webClientFolder();

@@ -38,6 +38,7 @@ struct WebServerOptions {
     std::filesystem::path webRoot{};      // empty: webClientFolder()
     std::filesystem::path nodeModules{};  // empty: nodeModulesFolder()
     int port = 0;                         // 0: any free port
+    std::string token{};                  // empty: a new random token (else a kept one, PageAddress)
     double regularWidth = 700;            // CSS pixels from which the size class is regular
     // How often an idle event stream is pinged; a closed tab is noticed at the next ping.
     std::chrono::milliseconds streamPing{10'000};

@@ -210,6 +210,8 @@ View AuthView::socialButton(const std::string& mark, const std::string& symbol, 
     View glyph = !mark.empty()
                      ? Text(mark).font(Font::system(18, Weight::bold, FontDesign::rounded)).foregroundStyle(Color::rgb(0.26, 0.52, 0.96))
                      : Image(symbol).font(Font::system(17, Weight::semibold)).foregroundStyle(Color::black());
+    // The provider's mark is its logo, drawn in its own colour; the label names the provider.
+    glyph.accessibilityHidden(true);
     return Button(HStack({.spacing = 8}, {
                       glyph,
                       Text(label).font(VLType::body.weight(Weight::semibold)).foregroundStyle(VLColor::sumi),

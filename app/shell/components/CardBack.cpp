@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "models/ItemKey.h"
-#include "screens/ExplainSheet.h"
+#include "shell/components/ExplainSheet.h"
 #include "shell/components/PitchGraphView.h"
 #include "shell/components/VLMarkdown.h"
 #include "shell/design/VLTheme.h"

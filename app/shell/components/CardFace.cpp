@@ -75,7 +75,7 @@ View CardFace::listenButton() const {
                       .overlay(StrokeBorder(Capsule(), VLColor::action.opacity(0.3), 1)),
                   [text = spokenText(card)] { JapaneseTTS::shared().speak(text, JapaneseTTS::kStandardRate); })
         .buttonStyle(BuiltinButtonStyle::plain)
-        .accessibilityLabel("Nghe " + card.expression)
+        .accessibilityLabel("Nghe từ " + card.expression)  // the visible name first, as speech control expects
         .accessibilityIdentifier("card-tts-word");
 }
 

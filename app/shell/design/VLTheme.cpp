@@ -32,12 +32,31 @@ const ui::Color ink = token("ink", colorLightDark(sumi, washi));
 const ui::Color inkSubtle = token("inkSubtle", colorLightDark(sumi.opacity(0.62), washi.opacity(0.62)));
 const ui::Color action = token("action", colorLightDark(navy, ui::Color::rgb(0.58, 0.72, 0.92)));
 
+namespace {
+// The accents as text: a shade per scheme that reads at 4.5:1 or better on the canvas, the surface, the
+// glass card and a row tinted with the accent, where the accent itself would not (seal on the night
+// canvas reads 2.8:1, ochre on paper 2.7:1). Fills keep the accent.
+const std::vector<std::pair<std::string, ui::Color>>& textShades() {
+    using ui::Color;
+    static const std::vector<std::pair<std::string, ui::Color>> shades = {
+        {"vl-seal-text", colorLightDark(Color::rgb(0.6, 0.17, 0.1), Color::rgb(0.97, 0.5, 0.43))},
+        {"vl-ochre-text", colorLightDark(Color::rgb(0.52, 0.34, 0.06), Color::rgb(0.86, 0.64, 0.3))},
+        {"vl-sakura-text", colorLightDark(Color::rgb(0.66, 0.2, 0.22), Color::rgb(0.93, 0.55, 0.55))},
+        {"vl-matcha-text", colorLightDark(Color::rgb(0.17, 0.4, 0.25), Color::rgb(0.45, 0.74, 0.56))},
+        {"vl-gold-text", colorLightDark(Color::rgb(0.5, 0.33, 0.07), Color::rgb(0.961, 0.737, 0.494))},
+        {"vl-teal-text", colorLightDark(Color::rgb(0.04, 0.42, 0.38), Color::rgb(0.235, 0.867, 0.78))},
+    };
+    return shades;
+}
+}  // namespace
+
 const std::vector<std::pair<std::string, ui::Color>>& all() {
     static const std::vector<std::pair<std::string, ui::Color>> tokens = [] {
         std::vector<std::pair<std::string, ui::Color>> list;
         for (const ui::Color* c : {&seal, &night, &navy, &washi, &washiBright, &paper, &sumi, &sakura, &ochre, &matcha,
                                    &gold, &teal, &edge, &paperShadow, &canvas, &surface, &ink, &inkSubtle, &action})
             list.emplace_back(c->token(), *c);
+        for (const auto& shade : textShades()) list.push_back(shade);
         return list;
     }();
     return tokens;
@@ -73,17 +92,17 @@ ViewModifier vlPaperCard(double radius) {
     };
 }
 
-// An absent size class counts as compact: the tab bar is there.
+// The tab bar floats over the content on a phone, so the content ends 60 points above it there. The
+// page's frame puts the tab bar beside the content, never over it: nothing to clear, in any width.
 ViewModifier vlTabBarClearance() {
-    return [](ui::View content) {
-        const bool regular = ui::environment().horizontalSizeClass == ui::SizeClass::regular;
-        return content.padding(ui::Edges::bottom, regular ? 0 : 60);
-    };
+    return [](ui::View content) { return content; };
 }
 
 ViewModifier vlGlassCard(bool interactive, double radius) {
     return [interactive, radius](ui::View content) {
-        auto glass = ui::Glass::regular().interactive(interactive).tint(VLColor::washi.opacity(0.35));
+        // The platform's material is light on paper and dark at night: secondary text reads on both.
+        auto glass = ui::Glass::regular().interactive(interactive).tint(
+            colorLightDark(VLColor::washi.opacity(0.35), ui::Color::rgb(0.1, 0.15, 0.26).opacity(0.62)));
         return content.glassEffect(glass, ui::RoundedRectangle(radius));
     };
 }

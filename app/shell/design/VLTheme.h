@@ -22,7 +22,8 @@ namespace VLColor {
 extern const ui::Color seal, night, navy, washi, washiBright, paper, sumi, sakura, ochre, matcha, gold, teal;
 // Adaptive colours.
 extern const ui::Color edge, paperShadow, canvas, surface, ink, inkSubtle, action;
-// Every token with its CSS variable name, for the page's stylesheet.
+// Every token with its CSS variable name, for the page's stylesheet, and the accents' text shades
+// ("<token>-text", each a light and a dark value), with which the page draws an accent as text.
 const std::vector<std::pair<std::string, ui::Color>>& all();
 }  // namespace VLColor
 

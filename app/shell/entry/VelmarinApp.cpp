@@ -14,10 +14,11 @@ namespace {
 // With one window the application's phase is that window's.
 struct WindowGroup {
     std::shared_ptr<AppModel> model{};
+    VelmarinIOSApp::SectionScreens screens{};
 
     ui::View body() const {
         using namespace ui;
-        return View(RootView{})
+        return View(RootView{.screens = screens})
             .task([model = model](runtime::CancellationToken) -> runtime::Task<void> {
                 if (auto start = PassiveLearning::shared().start) start(model);
                 co_return;
@@ -31,7 +32,8 @@ struct WindowGroup {
 
 }  // namespace
 
-VelmarinIOSApp::VelmarinIOSApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
+VelmarinIOSApp::VelmarinIOSApp(ModelFactory makeModel, SectionScreens screens)
+    : makeModel_(std::move(makeModel)), screens_(std::move(screens)) {}
 
 const std::shared_ptr<AppModel>& VelmarinIOSApp::app() {
     if (!app_) {
@@ -46,7 +48,7 @@ const std::shared_ptr<AppModel>& VelmarinIOSApp::app() {
     return app_;
 }
 
-ui::View VelmarinIOSApp::body() { return WindowGroup{.model = app()}; }
+ui::View VelmarinIOSApp::body() { return WindowGroup{.model = app(), .screens = screens_}; }
 
 std::unique_ptr<ui::Host> VelmarinIOSApp::makeWindow() {
     auto window = std::make_unique<ui::Host>(body());

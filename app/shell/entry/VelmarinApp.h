@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "shell/flow/AppSection.h"
+#include "stores/StudyStore.h"
 #include "ui/Host.h"
 #include "ui/Views.h"
 
@@ -19,8 +21,10 @@ class AppModel;
 class VelmarinIOSApp {
 public:
     using ModelFactory = std::function<std::shared_ptr<AppModel>()>;
-    // makeModel: none builds AppModel::create() (tests give a model on their own server).
-    explicit VelmarinIOSApp(ModelFactory makeModel = {});
+    using SectionScreens = std::function<ui::View(AppSection, StudyStore&)>;
+    // makeModel: none builds AppModel::create() (tests give a model on their own server); screens: the
+    // section table's (none: every section shows its placeholder).
+    explicit VelmarinIOSApp(ModelFactory makeModel = {}, SectionScreens screens = {});
 
     // The model, created on first use.
     const std::shared_ptr<AppModel>& app();
@@ -31,6 +35,7 @@ public:
 
 private:
     ModelFactory makeModel_;
+    SectionScreens screens_;
     std::shared_ptr<AppModel> app_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // SectionPlaceholder: what a section shows until its own screen is built: the section's title as the
-// navigation title and a plain note with its symbol. appSectionView maps each section to the root
-// screen of its subsystem; every row is this placeholder until that screen exists.
+// navigation title and a plain note with its symbol. The section table (app/sections) shows it for
+// every section whose screens are not built yet.
 // Main actor only.
 
 #include "shell/flow/AppSection.h"
@@ -14,8 +14,5 @@ struct SectionPlaceholder {
     std::string title{};  // empty: the section's own title
     ui::View body() const;
 };
-
-// The root screen of a section (the root view serves the study section itself, on its own store).
-ui::View appSectionView(AppSection section);
 
 }  // namespace velmarin

@@ -38,13 +38,14 @@ std::string identifierOf(const WidgetHost::Shown& shown) {
 
 View caption(std::string text) { return Text(std::move(text)).font(Font::caption()).foregroundStyle(Color::secondary()); }
 
-// The island's presentations on the dark pill a phone draws them in, edged with the keyline tint; a
-// tap anywhere opens the island's URL.
+// The island's presentations on the dark pill a phone draws them in, edged with the keyline tint, in
+// the dark appearance whatever the board's (its primary text is light); a tap opens the island's URL.
 View island(View content, const ActivityPresentations& shown, const Shape& shape, double width, double height, double inset = 10) {
     View pill = std::move(content);
     pill.padding(inset)
         .frame(width, height)
         .foregroundStyle(Color::white())
+        .environmentColorScheme(ColorScheme::dark)
         .background(Fill(shape, Color::black()))
         .overlay(StrokeBorder(shape, shown.keylineTint, 1.5));
     if (!shown.islandURL.empty()) pill = widgets::widgetURL(std::move(pill), shown.islandURL);

@@ -33,6 +33,19 @@
     }
   }
 
+  // A row that scrolls sideways says so: the side with more to see fades out (classes more-start and
+  // more-end), kept true after every render, resize and scroll.
+  function markScrollers() {
+    for (const row of document.querySelectorAll('.scr-h')) {
+      const end = row.scrollWidth - row.clientWidth - row.scrollLeft;
+      row.classList.toggle('more-start', row.scrollLeft > 1);
+      row.classList.toggle('more-end', end > 1);
+    }
+  }
+  document.addEventListener('scroll', (event) => {
+    if (event.target instanceof Element && event.target.matches('.scr-h')) markScrollers();
+  }, true);
+
   // Shares: each new text a share link handed over goes to the browser's share sheet where there is
   // one, else it is downloaded as a text file.
   let sharesSeen = Number(document.getElementById('vl-root').dataset.shares || 0);
@@ -165,6 +178,7 @@
     shareIfAsked();
     keepOpenRow();
     fitTexts();
+    markScrollers();
     syncLazyLists();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
@@ -179,7 +193,10 @@
       .then(() => fetch('event', { method: 'POST', headers: { ...headers, 'X-Velmarin-Stream': streamOpen() }, body: JSON.stringify(event) }))
       .then((response) => (response.ok ? response.json() : null))
       .then(apply)
-      .catch((error) => console.warn('velmarin: event failed', error));
+      .catch((error) => {
+        console.warn('velmarin: event failed', error);
+        if (error instanceof TypeError) watchProgram();  // no answer at all: the program may have stopped
+      });
     return queue;
   }
   window.velmarin = { post, get version() { return version; } };
@@ -333,7 +350,7 @@
 
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (notice || event.ctrlKey || event.metaKey || event.altKey) return;
     const field = event.target.closest && event.target.closest('input[data-text], textarea[data-text]');
     if (field) {
       if (event.key === 'Enter' && field.tagName === 'INPUT') post({ type: 'submit', k: field.dataset.k });
@@ -373,15 +390,63 @@
   let resizeTimer = 0;
   window.addEventListener('resize', () => {
     fitTexts();
+    markScrollers();
     clearTimeout(resizeTimer);
     resizeTimer = setTimeout(sendEnvironment, 150);
   });
   fitTexts();
+  markScrollers();
   document.addEventListener('visibilitychange', sendEnvironment);
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);
   sendEnvironment();
 
-  stream = new EventSource('events?t=' + encodeURIComponent(token));
-  stream.onmessage = (event) => apply(JSON.parse(event.data));
+  // The program stopped: the stream ends and requests fail. The page says so over the screen, takes no
+  // taps or keys, and asks again every second; when the program answers at this address again (it keeps
+  // its port and token), the page loads afresh from it. A stream that ended while the program still
+  // answers is opened again.
+  let notice = null;
+  let watching = false;
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const probe = () => fetch('client.js?t=' + encodeURIComponent(token), { cache: 'no-store' }).then((r) => r.status, () => 0);
+  function showStopped(text) {
+    if (!notice) {
+      notice = document.createElement('div');
+      notice.className = 'vl-stopped';
+      notice.setAttribute('role', 'alertdialog');
+      notice.setAttribute('aria-modal', 'true');
+      notice.innerHTML = '<div class="vl-stopped-box"><p></p></div>';
+      document.body.appendChild(notice);
+      document.getElementById('vl-root').inert = true;
+    }
+    notice.querySelector('p').textContent = text;
+    notice.setAttribute('aria-label', text);
+  }
+  async function watchProgram() {
+    if (watching) return;
+    watching = true;
+    for (;;) {
+      const status = await probe();
+      if (status === 200) {
+        if (notice) { location.reload(); return; }
+        watching = false;
+        await pause(1000);
+        if (!stream) openStream();
+        return;
+      }
+      showStopped(status === 403 ? 'Velmarin đã chạy lại ở địa chỉ mới — hãy mở địa chỉ Velmarin vừa in ra'
+                                 : 'Velmarin đã dừng — chạy lại Velmarin để tiếp tục');
+      await pause(1000);
+    }
+  }
+  function openStream() {
+    stream = new EventSource('events?t=' + encodeURIComponent(token));
+    stream.onmessage = (event) => apply(JSON.parse(event.data));
+    stream.onerror = () => {
+      stream.close();
+      stream = null;
+      watchProgram();
+    };
+  }
+  openStream();
 })();

@@ -10,6 +10,7 @@
 #include "native/NativeCore.h"
 #include "screens/StudyView.h"
 #include "shell/RootView.h"
+#include "sections/SectionTable.h"
 #include "shell/flow/AppSection.h"
 
 namespace velmarin::testing {
@@ -37,7 +38,7 @@ protected:
 
 TEST_F(StudyEndToEnd, TheLoadedDeckIsStudiedAndItsRatingsSyncOnceWithTheirStatesInTheVault) {
     createAccount("hoa@velmarin.app", "matkhau");
-    ui = show<RootView>();
+    ui = show<RootView>(RootView{.screens = sectionScreen});
     runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
     settle();
     ui->render();
@@ -109,7 +110,7 @@ TEST_F(StudyEndToEnd, TheLoadedDeckIsStudiedAndItsRatingsSyncOnceWithTheirStates
 
 TEST_F(StudyEndToEnd, TheStudyScreenKeepsItsStateAcrossSections) {
     createAccount("hoa@velmarin.app", "matkhau");
-    ui = show<RootView>();
+    ui = show<RootView>(RootView{.screens = sectionScreen});
     runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
     settle();
     ui->render();

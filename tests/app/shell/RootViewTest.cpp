@@ -1,4 +1,5 @@
 #include "shell/RootView.h"
+#include "sections/SectionTable.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ class RootViewTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        ui = show<RootView>();
+        ui = show<RootView>(RootView{.screens = sectionScreen});
     }
     void TearDown() override {
         ui.reset();
@@ -83,18 +84,44 @@ TEST_F(RootViewTest, SwitchingSectionsAndLayoutsKeepsTheStudySession) {
     EXPECT_TRUE(showing(AppSection::dictionary));
     EXPECT_EQ(status(), "1/2 thẻ") << "the status line stays under every tab";
     ui->setSizeClass(ui::SizeClass::regular);
-    EXPECT_FALSE(ui->hasId("section-tabs"));
+    EXPECT_TRUE(ui->hasId("sidebar-study"));
+    EXPECT_FALSE(ui->hasId("status-accessory")) << "the sidebar has no status line";
     EXPECT_TRUE(showing(AppSection::dictionary)) << "the selection carries over to the sidebar";
     ui->tapId("sidebar-study");
     ui->tapId("sidebar-games");
     EXPECT_TRUE(showing(AppSection::games));
     ui->setSizeClass(std::nullopt);  // not set counts as compact
-    EXPECT_TRUE(ui->hasId("section-tabs"));
+    EXPECT_FALSE(ui->hasId("sidebar-study"));
     ui->tapId("status-accessory");
     EXPECT_TRUE(showing(AppSection::study));
     EXPECT_EQ(root().studyStore.get(), store);
     EXPECT_EQ(store->doneCount(), 1);
     EXPECT_EQ(store->current()->itemKey, "vocab:b");
+}
+
+// A section's screen is the same view in both layouts: what it holds survives sections and resizes.
+TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
+    signIn();
+    selectTab(AppSection::settings);
+    ui->tapId("passive-settings");  // a screen pushed on the section's own stack
+    ASSERT_TRUE(ui->hasId("passive-enabled"));
+    for (auto size : {std::optional(ui::SizeClass::regular), std::optional<ui::SizeClass>(), std::optional(ui::SizeClass::regular)}) {
+        ui->setSizeClass(size);
+        EXPECT_TRUE(ui->hasId("passive-enabled")) << "the pushed screen stays through the resize";
+    }
+    ui->tapId("sidebar-saved");
+    EXPECT_TRUE(showing(AppSection::saved));
+    ui->tapId("sidebar-settings");
+    EXPECT_TRUE(ui->hasId("passive-enabled")) << "and through choosing another section in the sidebar";
+}
+
+TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
+    signIn();
+    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::dictionary, AppSection::games}) {
+        selectTab(section);
+        EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
+        EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
+    }
 }
 
 TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {

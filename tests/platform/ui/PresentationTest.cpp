@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestRuntime.h"
+#include "ui/HtmlRenderer.h"
 #include "ui/Inspector.h"
 #include "ui/Views.h"
 
@@ -225,15 +226,20 @@ struct CounterScreen {
 struct ManyTabs {
     int count = 6;
     std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+    bool sidebar = false;  // rows "Mục <i>" on regular width
     struct State { int selection = 0; };
     ui::View body(State& s) const {
         using namespace ui;
-        std::vector<View> tabs;
-        for (int i = 0; i < count; ++i)
+        std::vector<View> tabs, rows;
+        for (int i = 0; i < count; ++i) {
             tabs.push_back(View(CounterScreen{.name = "tab" + std::to_string(i), .log = log})
                                .tabItem("Tab " + std::to_string(i), "star")
                                .tag(i));
-        return TabView<int>(bind(s.selection), std::move(tabs));
+            rows.push_back(Button("Mục " + std::to_string(i), [&s, i] { s.selection = i; }));
+        }
+        View view = TabView<int>(bind(s.selection), std::move(tabs));
+        if (sidebar) view.tabViewSidebar(List(std::move(rows)), 200, 230, 280);
+        return view;
     }
 };
 }  // namespace
@@ -253,6 +259,33 @@ TEST(HostNavigation, TabsKeepTheirStateAndAppearAgainWhenSelected) {
     EXPECT_TRUE(ui.hasText("tab2 1"));
     EXPECT_EQ(*tabs.log, (std::vector<std::string>{"appear tab0", "disappear tab0", "appear tab2", "disappear tab2",
                                                    "appear tab0", "disappear tab0", "appear tab2"}));
+}
+
+// On regular width the same tabs stand beside a sidebar: a resize neither rebuilds nor hides the shown
+// tab, and a tab chosen in the sidebar keeps its state as one chosen in the tab bar does.
+TEST(HostNavigation, ASidebarOnRegularWidthDrawsTheSameTabs) {
+    velmarin::testing::TestRuntime rt;
+    ManyTabs tabs{.count = 3, .sidebar = true};
+    ui::Inspector ui{tabs};
+    EXPECT_FALSE(ui.hasText("Mục 2")) << "no sidebar on compact width";
+    ui.tap("tab0 0");
+    ui.host().setSizeClass(ui::SizeClass::regular);
+    EXPECT_TRUE(ui.hasText("tab0 1")) << "the shown tab kept its state through the resize";
+    ui.tap("Mục 2");
+    ui.tap("tab2 0");
+    ui.host().setSizeClass(ui::SizeClass::compact);
+    EXPECT_FALSE(ui.hasText("Mục 2"));
+    EXPECT_TRUE(ui.hasText("tab2 1"));
+    ui.select(ui.find(ui::Kind::tabView), 0);
+    EXPECT_TRUE(ui.hasText("tab0 1")) << "the tab left in the sidebar layout kept its count";
+    EXPECT_EQ(*tabs.log, (std::vector<std::string>{"appear tab0", "disappear tab0", "appear tab2", "disappear tab2",
+                                                   "appear tab0"}));
+    const std::string html = ui::HtmlRenderer().render(ui.host());
+    EXPECT_NE(html.find("role=\"tab\" aria-selected=\"true\""), std::string::npos);
+    ui.host().setSizeClass(ui::SizeClass::regular);
+    const std::string wide = ui::HtmlRenderer().render(ui.host());
+    EXPECT_EQ(wide.find("class=\"tabbar"), std::string::npos) << "the sidebar stands in place of the tab bar";
+    EXPECT_NE(wide.find("<aside"), std::string::npos);
 }
 
 TEST(HostNavigation, TheMoreListSelectsAnOverflowTabAndAnOutsideSelectionClosesIt) {

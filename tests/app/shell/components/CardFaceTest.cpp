@@ -38,7 +38,7 @@ TEST(CardFace, FrontHeaderReadingAndExpression) {
     EXPECT_TRUE(ui.hasText("Chạm để lật"));
     EXPECT_FALSE(ui.hasId("card-back"));
     const ui::Node& listen = ui.findId("card-tts-word");
-    EXPECT_EQ(listen.modifier<ui::mod::AccessibilityLabel>()->text, "Nghe 学校");
+    EXPECT_EQ(listen.modifier<ui::mod::AccessibilityLabel>()->text, "Nghe từ 学校");
     EXPECT_EQ(ui.find(ui::Kind::vstack).spacing, 24);
 }
 

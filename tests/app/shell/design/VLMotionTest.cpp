@@ -106,19 +106,16 @@ TEST(VLLiftModifier, GrowsOnlyWithoutReduceMotionButAlwaysCastsItsShadow) {
     }
 }
 
-TEST(VLTabBarClearanceModifier, PadsUnlessRegularWidth) {
+// The page's tab bar stands beside the content, never over it: there is nothing to clear.
+TEST(VLTabBarClearanceModifier, PadsNothingBesideTheFramesTabBar) {
     velmarin::testing::TestRuntime rt;
     struct Screen {
         ui::View body() const { return ui::Text("content").modifier(vlTabBarClearance()); }
     };
-    struct Case { std::optional<ui::SizeClass> size; double padding; };
-    const Case cases[] = {{ui::SizeClass::compact, 60}, {std::nullopt, 60}, {ui::SizeClass::regular, 0}};
-    for (const auto& c : cases) {
+    for (auto size : {std::optional(ui::SizeClass::compact), std::optional<ui::SizeClass>(), std::optional(ui::SizeClass::regular)}) {
         ui::Inspector ui{Screen{}};
-        ui.setSizeClass(c.size);
-        const auto* padding = ui.findText("content").modifier<ui::mod::Padding>();
-        EXPECT_EQ(padding->edges, ui::Edges::bottom);
-        EXPECT_EQ(padding->length, c.padding);
+        ui.setSizeClass(size);
+        EXPECT_EQ(ui.findText("content").modifier<ui::mod::Padding>(), nullptr);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "shell/design/VLTheme.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "TestRuntime.h"
@@ -24,7 +27,31 @@ TEST(VLColorTokens, FixedColoursAreTheSameInBothAppearances) {
         EXPECT_EQ(c.color->resolve(ColorScheme::light), c.rgba);
         EXPECT_EQ(c.color->resolve(ColorScheme::dark), c.rgba);
     }
-    EXPECT_EQ(VLColor::all().size(), 19u);
+    EXPECT_EQ(VLColor::all().size(), 19u + 6u) << "the nineteen tokens and six text shades";
+}
+
+// Each accent's text shade reads at 4.5:1 or better (the WCAG formula) on the canvas and the surface of
+// its scheme: the page draws accent text with it.
+TEST(VLColorTokens, TextShadesReadOnTheCanvasAndSurfaceOfTheirScheme) {
+    auto luminance = [](const Rgba& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    };
+    auto contrast = [&](const Rgba& a, const Rgba& b) {
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    int shades = 0;
+    for (const auto& [name, color] : VLColor::all()) {
+        if (!name.ends_with("-text")) continue;
+        ++shades;
+        for (auto scheme : {ColorScheme::light, ColorScheme::dark})
+            for (const ui::Color* ground : {&VLColor::canvas, &VLColor::surface}) {
+                const double ratio = contrast(color.resolve(scheme), ground->resolve(scheme));
+                EXPECT_GE(ratio, 4.5) << name << " on " << ground->token() << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
+            }
+    }
+    EXPECT_EQ(shades, 6);
 }
 
 TEST(VLColorTokens, AdaptiveColoursPickTheirAppearance) {

@@ -1,4 +1,4 @@
-#include "screens/ExplainSheet.h"
+#include "shell/components/ExplainSheet.h"
 
 #include "app/AppModel.h"
 #include "shell/design/VLTheme.h"

@@ -1,4 +1,4 @@
-#include "screens/ExplainSheet.h"
+#include "shell/components/ExplainSheet.h"
 
 #include <gtest/gtest.h>
 

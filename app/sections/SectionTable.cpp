@@ -1,0 +1,52 @@
+#include "sections/SectionTable.h"
+
+#include "screens/RapidReviewView.h"
+#include "screens/SavedItemsView.h"
+#include "screens/StatsView.h"
+#include "screens/StudyView.h"
+#include "shell/flow/SectionPlaceholder.h"
+#include "shell/settings/SettingsView.h"
+
+namespace velmarin {
+
+namespace {
+
+// A study screen that owns the new store it was built on, for as long as it is shown.
+struct OwnStudyScreen {
+    struct State {
+        std::unique_ptr<StudyStore> store = std::make_unique<StudyStore>();
+    };
+    ui::View body(State& s) const { return StudyView{.store = s.store.get(), .title = "Ôn tập"}; }
+};
+
+}  // namespace
+
+ui::View appSectionView(AppSection section) {
+    switch (section) {
+        case AppSection::study: return OwnStudyScreen{};
+        case AppSection::skim: return RapidReviewView{};
+        case AppSection::progress: return StatsView{};
+        case AppSection::saved: return SavedItemsView{};
+        case AppSection::settings: return SettingsView{};
+        // Their screens are not built yet.
+        case AppSection::course:
+        case AppSection::exam:
+        case AppSection::dictionary:
+        case AppSection::reader:
+        case AppSection::comprehension:
+        case AppSection::dialogue:
+        case AppSection::pronunciation:
+        case AppSection::writer:
+        case AppSection::worksheet:
+        case AppSection::games:
+            break;
+    }
+    return SectionPlaceholder{.section = section};
+}
+
+ui::View sectionScreen(AppSection section, StudyStore& studyStore) {
+    if (section == AppSection::study) return StudyView{.store = &studyStore, .title = "Ôn tập"};
+    return appSectionView(section);
+}
+
+}  // namespace velmarin

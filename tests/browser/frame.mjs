@@ -1,0 +1,352 @@
+// Browser tests of the window as a frame, in headless Chromium against the local study server, at
+// 390×844 and 1280×800 in the light and the dark scheme: no box of a screen's content crosses the tab
+// bar, the sidebar or the status line (a turned verb card, the rapid review with a picture, the
+// progress screen, the saved list); a long card scrolls inside its screen while the bars hold still;
+// a rapid review keeps its card and count across 390 → 1280 → 390 and takes keys before any click; a
+// study session survives switching sections in the wide layout; "Lộ trình" and "Luyện thi" show their
+// placeholders. On every screen, in both schemes: the contrast of every text against what is painted
+// under it (4.5:1, 3:1 for large text), every button a 44-point target, and axe-core with no serious or
+// critical violation. Last, stopping the program shows its notice, and starting it again reconnects
+// the same tab at the same address. Exits non-zero when a check fails.
+// Usage: node tests/browser/frame.mjs <build folder> [--screenshots DIR]
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startProgram, stopProgram, suiteArguments } from './harness.mjs';
+
+const { shots, appPath, serverPath } = suiteArguments('frame.mjs <build folder> [--screenshots DIR]');
+const { check, assert, finish, noPageErrors } = checker('frame browser tests');
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+const narrow = { width: 390, height: 844 };
+const wide = { width: 1280, height: 800 };
+
+// In the page: every visible text node's contrast against the colours composed under its middle, and
+// the buttons smaller than 44 points. Elements drawn at opacity 0 or disabled are not read.
+function measurePage() {
+  const canvas = document.createElement('canvas');
+  canvas.width = canvas.height = 1;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  const rgba = (css) => {
+    context.clearRect(0, 0, 1, 1);
+    context.fillStyle = '#000';
+    context.fillStyle = css;
+    context.fillRect(0, 0, 1, 1);
+    const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
+    return [r, g, b, a / 255];
+  };
+  const over = (top, bottom) => top.slice(0, 3).map((c, i) => c * top[3] + bottom[i] * (1 - top[3])).concat(1);
+  const luminance = ([r, g, b]) => [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+    .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const ratio = (x, y) => { const [a, b] = [luminance(x), luminance(y)].sort((p, q) => q - p); return (a + 0.05) / (b + 0.05); };
+  const opacityOf = (element) => { let o = 1; for (let e = element; e; e = e.parentElement) o *= Number(getComputedStyle(e).opacity); return o; };
+  const texts = [];
+  const walker = document.createTreeWalker(document.getElementById('vl-root'), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.textContent.trim();
+    const element = node.parentElement;
+    if (!text || !element || element.closest('svg, [aria-hidden="true"], :disabled, .off')) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const box = range.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1) continue;
+    const x = box.left + box.width / 2, y = box.top + box.height / 2;
+    if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) continue;
+    const opacity = opacityOf(element);
+    if (opacity < 0.05) continue;
+    const stack = document.elementsFromPoint(x, y);
+    if (!stack.length || !(stack[0] === element || element.contains(stack[0]) || stack[0].contains(element))) continue;  // covered
+    // The layers under the text, from the bottom: each background, and each shape's fill.
+    let ground = [255, 255, 255, 1];
+    for (const layer of stack.slice().reverse()) {
+      const style = getComputedStyle(layer);
+      if (style.backgroundColor && style.backgroundColor !== 'rgba(0, 0, 0, 0)') {
+        const fill = rgba(style.backgroundColor);
+        fill[3] *= opacityOf(layer);
+        ground = over(fill, ground);
+      }
+    }
+    const ink = rgba(getComputedStyle(element).color);
+    ink[3] *= opacity;
+    const style = getComputedStyle(element);
+    const size = parseFloat(style.fontSize);
+    const large = size >= 24 || (Number(style.fontWeight) >= 700 && size >= 18.66);
+    texts.push({ text: text.slice(0, 24), ratio: ratio(over(ink, ground), ground), large });
+  }
+  const small = [];
+  for (const button of document.querySelectorAll('#vl-root button')) {
+    const box = button.getBoundingClientRect();
+    if (!box.width || button.closest('[aria-hidden="true"]') || opacityOf(button) < 0.05) continue;
+    if (box.width < 43.5 || box.height < 43.5)
+      small.push(`${(button.getAttribute('aria-label') || button.textContent).trim().slice(0, 16) || button.dataset.testid || '?'} ${Math.round(box.width)}×${Math.round(box.height)}`);
+  }
+  return { texts, small };
+}
+
+// In the page: the content boxes that cross a part of the frame (tab bar, sidebar, status line), each
+// content box clipped by the scroll views around it first.
+function frameOverlaps() {
+  const parts = [...document.querySelectorAll('nav.tabbar, .split.tabs > aside, [data-testid="status-accessory"]')]
+    .map((element) => ({ element, box: element.getBoundingClientRect() }));
+  const clip = (element) => {
+    let box = element.getBoundingClientRect();
+    box = { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+    for (let e = element.parentElement; e; e = e.parentElement) {
+      const style = getComputedStyle(e);
+      if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+      const c = e.getBoundingClientRect();
+      box = { left: Math.max(box.left, c.left), top: Math.max(box.top, c.top), right: Math.min(box.right, c.right), bottom: Math.min(box.bottom, c.bottom) };
+    }
+    return box;
+  };
+  const found = [];
+  for (const element of document.querySelectorAll('.tab-content .screen *')) {
+    if (parts.some((part) => part.element.contains(element)) || element.closest('svg')) continue;
+    const box = clip(element);
+    if (box.right - box.left < 1 || box.bottom - box.top < 1) continue;
+    for (const part of parts) {
+      const p = part.box;
+      const w = Math.min(box.right, p.right) - Math.max(box.left, p.left);
+      const h = Math.min(box.bottom, p.bottom) - Math.max(box.top, p.top);
+      if (w > 0.5 && h > 0.5) found.push(`${element.className || element.tagName} over ${part.element.className || part.element.dataset.testid}`);
+    }
+  }
+  return found;
+}
+
+const folders = runFolders('frame');
+const env = { VELMARIN_HOME: folders.home };
+let server, app, context;
+try {
+  server = await startProgram(serverPath, ['--port', '0', '--data', folders.data], env, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  app = await startApp();
+  const address = app.match[1];
+
+  context = await launchChromium(folders.profile, narrow);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const text = async (id) => (await byId(id).first().textContent()).trim();
+  const isWide = () => page.viewportSize().width >= 700;
+  const resize = async (size) => {
+    await page.setViewportSize(size);
+    // The width is reported after a short pause; the layout follows the host's answer.
+    await page.waitForFunction((wanted) => (document.querySelector('.split.tabs') !== null) === wanted, size.width >= 700, { timeout: 5000 });
+  };
+  const section = async (raw, title) => {
+    if (isWide()) { await byId(`sidebar-${raw}`).click(); return; }
+    const tab = page.locator('nav.tabbar button', { hasText: title });
+    if (await tab.count()) { await tab.click(); return; }
+    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    await page.locator('.more-row', { hasText: title }).click();
+  };
+  const settle = () => page.waitForTimeout(700);  // entrances and turns
+
+  // Every screen read: its name, width and scheme, the texts below their bar, the buttons too small.
+  const findings = { contrast: [], small: [], axe: [], measured: 0, screens: [] };
+  const inspect = async (name) => {
+    const width = page.viewportSize().width;
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await settle();
+      const where = `${name} ${width} ${scheme}`;
+      findings.screens.push(where);
+      const { texts, small } = await page.evaluate(measurePage);
+      findings.measured += texts.length;
+      for (const t of texts) if (t.ratio < (t.large ? 3 : 4.5)) findings.contrast.push(`${where}: "${t.text}" ${t.ratio.toFixed(2)}:1`);
+      for (const s of small) findings.small.push(`${where}: ${s}`);
+      await page.evaluate(axeSource + '\n;0');
+      const violations = await page.evaluate(async () => {
+        const result = await window.axe.run(document, { resultTypes: ['violations'] });
+        return result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+          .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
+      });
+      for (const v of violations) findings.axe.push(`${where}: ${v}`);
+      if (shots) await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+  };
+  const noOverlap = async (name) => {
+    const overlaps = await page.evaluate(frameOverlaps);
+    assert(overlaps.length === 0, `${name}: ${overlaps.slice(0, 4).join('; ')}`);
+  };
+  const expression = () => page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent);
+
+  await check('the sign-in screen, then a new account on the study section', async () => {
+    await page.goto(address);
+    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await inspect('signin');
+    await signIn(page, { name: 'Lê Văn An', email: 'an@velmarin.app', password: 'matkhau-123' });
+    await byId('study-start').waitFor({ timeout: 8000 });
+    await inspect('study-picker');
+  });
+
+  await check('a turned verb card: the rating strip above the status line, the card scrolling under fixed bars', async () => {
+    await byId('study-start').click();
+    await byId('study-card').waitFor({ timeout: 8000 });
+    await inspect('study-front');
+    for (let guard = 0; guard < 60 && (await expression()) !== '食べる'; ++guard) {
+      const before = await expression();
+      await page.keyboard.press('Space');
+      await byId('rating-4').waitFor({ timeout: 3000 });
+      await page.keyboard.press('4');
+      await page.waitForFunction((old) => {
+        const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
+        return e && e.textContent !== old;
+      }, before, { timeout: 3000 });
+    }
+    assert(await expression() === '食べる', 'reached 食べる');
+    await page.keyboard.press('Space');
+    await byId('rating-1').waitFor({ timeout: 3000 });
+    await settle();
+    await noOverlap('turned card 390');
+    const strip = await byId('rating-1').boundingBox();
+    const footer = await byId('status-accessory').boundingBox();
+    assert(strip.y + strip.height <= footer.y + 0.5, `the rating strip ends at ${strip.y + strip.height}, the status line starts at ${footer.y}`);
+    assert(strip.height >= 44, `a rating button is ${strip.height} px tall`);
+    await inspect('study-back');
+    // The conjugation grid lies below the fold: the card scrolls, the page does not.
+    await page.locator('[data-testid="card-back-face"] [data-testid="card-conjugation"]').scrollIntoViewIfNeeded();
+    await page.waitForTimeout(300);
+    const frame = await page.evaluate(() => ({
+      pageScroll: document.scrollingElement.scrollTop,
+      tabbarBottom: document.querySelector('nav.tabbar').getBoundingClientRect().bottom,
+      closeTop: document.querySelector('[data-testid="study-close"]').getBoundingClientRect().top,
+      countTop: document.querySelector('[data-testid="study-count"]').getBoundingClientRect().top,
+      height: innerHeight,
+    }));
+    assert(frame.pageScroll === 0, `the page itself scrolled by ${frame.pageScroll}`);
+    assert(Math.abs(frame.tabbarBottom - frame.height) < 1, `the tab bar ends at ${frame.tabbarBottom} of ${frame.height}`);
+    assert(frame.closeTop >= 0 && frame.closeTop < 120 && frame.countTop >= 0 && frame.countTop < 120,
+      `the header stands at ${frame.closeTop}/${frame.countTop}`);
+    await noOverlap('scrolled card 390');
+    if (shots) await page.screenshot({ path: join(shots, 'study-back-scrolled-390-light.png') });
+  });
+
+  await check('the wide layout: the same card, no box over the sidebar; the session survives other sections', async () => {
+    const card = await expression();
+    const count = await text('study-count');
+    await resize(wide);
+    await byId('sidebar-study').waitFor({ timeout: 5000 });
+    assert(await expression() === card && await text('study-count') === count, 'the session went on through the resize');
+    await noOverlap('turned card 1280');
+    await inspect('study-back');
+    await byId('sidebar-saved').click();
+    await byId('saved-screen').waitFor({ timeout: 3000 });
+    await byId('sidebar-study').click();
+    await byId('study-count').waitFor({ timeout: 3000 });
+    assert(await expression() === card && await text('study-count') === count, `back on ${await expression()} at ${await text('study-count')}`);
+    await byId('study-close').click();
+    await byId('study-start').waitFor({ timeout: 3000 });
+    await inspect('study-picker');
+  });
+
+  await check('a rapid review takes keys at once, and keeps its card and count across 1280 → 390 → 1280', async () => {
+    await section('skim', 'Lướt nhanh');
+    await byId('skim-card').waitFor({ timeout: 15000 });
+    await page.keyboard.press('Space');  // no click first: the screen has the keys
+    await page.waitForFunction(() => document.querySelector('[data-testid="skim-play"]').getAttribute('aria-label') === 'Tiếp tục',
+      null, { timeout: 3000 });
+    // A card with a picture: each card is revealed by a tap, the next one by the right arrow.
+    for (let guard = 0; guard < 50; ++guard) {
+      if (!(await byId('skim-meaning').count())) await byId('skim-card').click({ position: { x: 40, y: 120 } });
+      await byId('skim-meaning').waitFor({ timeout: 3000 });
+      const pictured = await page.waitForFunction(() => {
+        const img = document.querySelector('[data-testid="skim-picture"] img:not([hidden])');
+        return img && img.complete && img.naturalWidth > 0;
+      }, null, { timeout: 800 }).then(() => true, () => false);
+      if (pictured) break;
+      await page.keyboard.press('ArrowRight');
+      await page.waitForTimeout(150);
+    }
+    assert(await byId('skim-picture').count(), 'a card with a picture');
+    await settle();
+    const counter = await text('skim-counter');
+    const shown = await text('skim-expression');
+    await noOverlap('rapid review 1280');
+    await inspect('rapid-picture');
+    for (const size of [narrow, wide, narrow]) {
+      await resize(size);
+      await byId('skim-card').waitFor({ timeout: 3000 });
+      assert(await text('skim-counter') === counter && await text('skim-expression') === shown,
+        `${size.width}: ${await text('skim-counter')} ${await text('skim-expression')}, not ${counter} ${shown}`);
+    }
+    await settle();
+    await noOverlap('rapid review 390');
+    const pressed = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="skim-tempo-"]')].map((chip) => chip.getAttribute('aria-pressed')));
+    assert(pressed.filter((p) => p === 'true').length === 1 && pressed.every((p) => p === 'true' || p === 'false'), `the chips say ${pressed}`);
+    const row = await page.evaluate(() => {
+      const scroller = document.querySelector('[data-testid="skim-tempo-1s"]').closest('.scr-h');
+      return { overflows: scroller.scrollWidth > scroller.clientWidth, marked: scroller.classList.contains('more-end') };
+    });
+    assert(!row.overflows || row.marked, 'a chip row wider than the window shows that it scrolls');
+    await inspect('rapid-picture');
+  });
+
+  await check('the progress screen and the saved list keep clear of the frame at both widths', async () => {
+    for (const size of [narrow, wide]) {
+      await resize(size);
+      await section('progress', 'Tiến độ');
+      await byId('stats-screen').waitFor({ timeout: 5000 });
+      const ring = await byId('stats-goal-ring').boundingBox();
+      assert(Math.abs(ring.width - ring.height) < 1, `the goal ring is ${ring.width}×${ring.height}`);
+      await noOverlap(`progress ${size.width}`);
+      await inspect('progress');
+      await section('saved', 'Đã lưu');
+      await byId('saved-screen').waitFor({ timeout: 5000 });
+      await noOverlap(`saved ${size.width}`);
+      await inspect('saved');
+    }
+  });
+
+  await check('"Lộ trình" and "Luyện thi" show their placeholders; settings read at both widths', async () => {
+    for (const size of [wide, narrow]) {
+      await resize(size);
+      await section('course', 'Lộ trình');
+      await byId('placeholder-course').waitFor({ timeout: 3000 });
+      await section('exam', 'Luyện thi');
+      await byId('placeholder-exam').waitFor({ timeout: 3000 });
+      assert(!(await byId('stats-screen').count()), 'not the progress screen');
+      await inspect('placeholder-exam');
+      await section('settings', 'Cài đặt');
+      await byId('sign-out').waitFor({ timeout: 3000 });
+      await inspect('settings');
+    }
+  });
+
+  console.log(`  read ${findings.measured} texts on ${findings.screens.length} screens (${[...new Set(findings.screens.map((s) => s.split(' ')[0]))].join(', ')})`);
+  await check('every text reads at 4.5:1 (3:1 when large) on what is under it', async () => {
+    assert(findings.contrast.length === 0, `${findings.contrast.length} below: ${findings.contrast.slice(0, 6).join('; ')}`);
+  });
+  await check('every button is a 44-point target', async () => {
+    assert(findings.small.length === 0, `${findings.small.length} small: ${[...new Set(findings.small)].slice(0, 6).join('; ')}`);
+  });
+  await check('axe-core finds no serious or critical violation', async () => {
+    assert(findings.axe.length === 0, `${findings.axe.length}: ${findings.axe.slice(0, 5).join(' | ')}`);
+  });
+
+  await check('a stopped program shows its notice; started again, the same tab carries on at the same address', async () => {
+    await stopProgram(app);
+    await page.locator('.vl-stopped').waitFor({ timeout: 8000 });
+    assert((await page.locator('.vl-stopped').textContent()).includes('Velmarin đã dừng'), 'the notice');
+    if (shots) await page.screenshot({ path: join(shots, 'stopped-390-light.png') });
+    const taken = await page.evaluate(() => document.elementFromPoint(innerWidth / 2, innerHeight - 20).closest('.vl-stopped') !== null);
+    assert(taken, 'the notice takes the taps');
+    app = await startApp();
+    assert(app.match[1] === address, `a new address: ${app.match[1]}`);
+    await page.locator('.vl-stopped').waitFor({ state: 'detached', timeout: 10000 });
+    // The new program's page: its sign-in screen (a start signs nobody in), and it answers taps.
+    await byId('auth-submit').waitFor({ timeout: 8000 });
+    assert(page.url() === address, `the tab moved to ${page.url()}`);
+    await byId('auth-mode').click();
+    await byId('auth-name').waitFor({ timeout: 3000 });
+  });
+
+  await noPageErrors(pageErrors);
+} finally {
+  await endRun({ context, app, server }, folders);
+}
+
+finish();

@@ -1,0 +1,86 @@
+// The page's kept address: stored owner-only, read back, and anything else read as no address; a
+// server given a kept token answers it.
+#include "ui/PageAddress.h"
+
+#include <httplib.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "runtime/MainActor.h"
+#include "ui/Views.h"
+#include "ui/WebServer.h"
+
+namespace ui = velmarin::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kToken = "0123456789abcdef0123456789abcdef";
+
+TEST(PageAddress, IsKeptOwnerOnlyAndReadBack) {
+    velmarin::testing::TempFolder folder;
+    const auto file = folder / ui::PageAddress::kFileName;
+    EXPECT_FALSE(ui::PageAddress::load(file)) << "no file, no address";
+    ASSERT_TRUE((ui::PageAddress{.port = 41234, .token = kToken}.save(file)));
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the token opens the learner's page";
+    const auto read = ui::PageAddress::load(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->port, 41234);
+    EXPECT_EQ(read->token, kToken);
+}
+
+TEST(PageAddress, AnythingButAPortAndAWholeTokenIsNoAddress) {
+    velmarin::testing::TempFolder folder;
+    const auto file = folder / ui::PageAddress::kFileName;
+    const std::string cases[] = {
+        "",
+        "not json",
+        "[41234]",
+        R"({"port": 41234})",
+        R"({"port": "41234", "token": ")" + kToken + R"("})",
+        R"({"port": 0, "token": ")" + kToken + R"("})",
+        R"({"port": 70000, "token": ")" + kToken + R"("})",
+        R"({"port": 41234.5, "token": ")" + kToken + R"("})",
+        R"({"port": 41234, "token": "0123"})",
+        R"({"port": 41234, "token": "0123456789ABCDEF0123456789ABCDEF"})",
+        R"({"port": 41234, "token": "0123456789abcdef0123456789abcde\""})",
+    };
+    for (const auto& text : cases) {
+        std::ofstream(file, std::ios::trunc) << text;
+        EXPECT_FALSE(ui::PageAddress::load(file)) << text;
+    }
+}
+
+struct Blank {
+    ui::View body() const { return ui::Text("Trang"); }
+};
+
+TEST(PageAddress, AServerGivenAKeptTokenAnswersIt) {
+    velmarin::testing::TestRuntime rt;
+    ui::Host host{Blank{}};
+    ui::WebServer server{host, {.token = kToken}};
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(server.token(), kToken);
+    EXPECT_NE(server.url().find("t=" + kToken), std::string::npos);
+    auto status = std::async(std::launch::async, [port = server.port()] {
+        httplib::Client c("127.0.0.1", port);
+        auto answer = c.Get("/client.js?t=" + kToken);
+        velmarin::runtime::MainActor::post([] {});
+        return answer ? answer->status : 0;
+    });
+    EXPECT_TRUE(rt.runUntil([&] { return status.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(status.get(), 200);
+    server.stop();
+}
+
+}  // namespace
