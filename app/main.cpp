@@ -1,5 +1,6 @@
-// velmarin: the application. Starts the UI host on 127.0.0.1 (a free port, or --port N), prints the
-// page's address with its token, and opens it with the desktop's opener (xdg-open) when there is one.
+// velmarin: the application. Starts the UI host on 127.0.0.1 (the port it had last time, else a free
+// one, or --port N), prints the page's address with its token (kept across restarts, so an open tab
+// reconnects), and opens it with the desktop's opener (xdg-open) when there is one.
 //   velmarin [--port N] [--no-browser]
 //   velmarin open velmarin://study      hands a deep link to the running instance (or starts one with it)
 //   velmarin search TEXT                 lists the saved items the search index finds for TEXT

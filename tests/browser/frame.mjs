@@ -153,7 +153,12 @@ try {
       await settle();
       const where = `${name} ${width} ${scheme}`;
       findings.screens.push(where);
+      // Read at the top, then again with every scroll view at its end: texts below the fold count too.
       const { texts, small } = await page.evaluate(measurePage);
+      await page.evaluate(() => { for (const s of document.querySelectorAll('.screen, .scr:not(.scr-h)')) s.scrollTop = s.scrollHeight; });
+      await page.waitForTimeout(150);
+      texts.push(...(await page.evaluate(measurePage)).texts);
+      await page.evaluate(() => { for (const s of document.querySelectorAll('.screen, .scr:not(.scr-h)')) s.scrollTop = 0; });
       findings.measured += texts.length;
       for (const t of texts) if (t.ratio < (t.large ? 3 : 4.5)) findings.contrast.push(`${where}: "${t.text}" ${t.ratio.toFixed(2)}:1`);
       for (const s of small) findings.small.push(`${where}: ${s}`);

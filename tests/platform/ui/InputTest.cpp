@@ -55,19 +55,22 @@ TEST(HostKeys, KeyPressesGoToTheFocusedViewFirstWithPhases) {
                                     return ui::KeyPressResult::handled;
                                 })
                     .focused(ui::bind(s.focused)),
-                ui::Button("up", [&s] { s.seen.push_back("button"); }).keyboardShortcut("upArrow"),
+                ui::Button("up", [&s] { s.seen.push_back("up button"); }).keyboardShortcut("upArrow"),
+                ui::Button("down", [&s] { s.seen.push_back("down button"); }).keyboardShortcut("downArrow"),
             });
         }
     };
     ui::Inspector ui{Root{}};
     auto& state = ui.state<Root::State>(ui.host().root());
     ui.pressKey("upArrow");
-    EXPECT_EQ(state.seen, (std::vector<std::string>{"button"})) << "without focus the shortcut takes it";
-    ui.focus(ui.findText("field"));
-    EXPECT_TRUE(state.focused);
-    ui.pressKey("upArrow");
+    EXPECT_TRUE(state.focused) << "with nothing focused, the first view that takes keys has the focus";
     ui.pressKey("upArrow", ui::KeyPhase::repeat);
-    EXPECT_EQ(state.seen, (std::vector<std::string>{"button", "upArrow", "upArrow+"}));
+    ui.pressKey("downArrow");
+    EXPECT_EQ(state.seen, (std::vector<std::string>{"upArrow", "upArrow+", "down button"}))
+        << "a key the focused view leaves goes to the shortcut";
+    ui.focus(ui.findText("down"));
+    ui.pressKey("upArrow");
+    EXPECT_EQ(state.seen.back(), "up button") << "focus elsewhere: the field's handler is not around it";
 }
 
 TEST(HostGestures, LongPressWaitsItsMinimumDurationOnTheManualClock) {

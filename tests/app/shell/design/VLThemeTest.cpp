@@ -132,7 +132,10 @@ TEST(VLSurfaces, PaperCardLayersAndGlassCard) {
     const auto* glass = ui.findText("glass").modifier<ui::mod::GlassEffect>();
     ASSERT_NE(glass, nullptr);
     EXPECT_FALSE(glass->glass.isInteractive);
-    EXPECT_EQ(glass->glass.tintColor, VLColor::washi.opacity(0.35));
+    ASSERT_TRUE(glass->glass.tintColor);
+    // Light paper on paper; at night a dark translucent surface, as the platform's material is.
+    EXPECT_EQ(glass->glass.tintColor->resolve(ColorScheme::light), VLColor::washi.opacity(0.35).resolve(ColorScheme::light));
+    EXPECT_EQ(glass->glass.tintColor->resolve(ColorScheme::dark), (Rgba{0.1, 0.15, 0.26, 0.62}));
     EXPECT_EQ(glass->shape.cornerRadius, 16);
     EXPECT_TRUE(glass->shape.continuous);
 }
