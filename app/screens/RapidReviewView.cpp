@@ -350,6 +350,8 @@ View RapidReviewView::tempoChip(const Show& show, double tempo) {
                       .font(semiCaption())
                       .lineLimit(1)
                       .foregroundStyle(selected ? Color::white() : VLColor::ink)
+                      // As wide as the 44-point target it stands in, so the chips keep even gaps.
+                      .frame({.minWidth = 28})
                       .padding(Edges::horizontal, 8)
                       .padding(Edges::vertical, 5)
                       .background(Fill(Capsule(), selected ? VLColor::seal : VLColor::inkSubtle.opacity(0.18))),
