@@ -273,3 +273,27 @@ TEST(HtmlRendererPresentations, TakeTheTintInEffectWhereTheyArePresented) {
     const std::string plain = htmlOf(ui::Text("Ghi chú").alert("Ghi chú", ui::bind(shown), {ui::Button("Lưu", [] {})}));
     EXPECT_TRUE(contains(plain, "<div class=\"backdrop\"><div class=\"alert")) << plain;
 }
+
+// A token drawn as text takes its text shade where the page has one (fills keep the token); a tint
+// hands its text shade on; a button's selected state and a subtree's appearance reach the page.
+TEST(HtmlRendererAccessibility, TextShadesStatesAndAppearance) {
+    velmarin::testing::TestRuntime rt;
+    const ui::Color seal = ui::Color::rgb(0.69, 0.2, 0.12).named("vl-seal");
+    const std::string text = htmlOf(ui::Text("sai 3/9").foregroundStyle(seal));
+    EXPECT_TRUE(contains(text, "color:var(--vl-seal-text,var(--vl-seal))")) << text;
+    const std::string faded = htmlOf(ui::Text("nay").foregroundStyle(seal.opacity(0.5)));
+    EXPECT_TRUE(contains(faded, "color-mix(in srgb,var(--vl-seal-text,var(--vl-seal)) 50%,transparent)")) << faded;
+    const std::string fill = htmlOf(ui::Fill(ui::Capsule(), seal));
+    EXPECT_TRUE(contains(fill, "background:var(--vl-seal)")) << fill;
+    const std::string tinted = htmlOf(ui::Button("Đồng bộ ngay", [] {}).tint(seal));
+    EXPECT_TRUE(contains(tinted, "--tint-text:var(--vl-seal-text,var(--vl-seal))")) << tinted;
+
+    const std::string on = htmlOf(ui::Button("1s", [] {}).accessibilityAddTraits(ui::AccessibilityTraits::isSelected));
+    const std::string off = htmlOf(ui::Button("2s", [] {}).accessibilityAddTraits(ui::AccessibilityTraits::isToggle));
+    EXPECT_TRUE(contains(on, "aria-pressed=\"true\"")) << on;
+    EXPECT_TRUE(contains(off, "aria-pressed=\"false\"")) << off;
+    EXPECT_FALSE(contains(htmlOf(ui::Button("3s", [] {})), "aria-pressed"));
+
+    const std::string island = htmlOf(ui::Text("10/32").environmentColorScheme(ui::ColorScheme::dark));
+    EXPECT_TRUE(contains(island, "color-scheme:dark")) << island;
+}
