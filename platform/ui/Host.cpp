@@ -370,7 +370,9 @@ void Host::buildLazyRows(Node& node, const Record& list) {
 void Host::resolveTabs(Node& node, Record& tabs, Context& context) {
     const std::size_t count = node.children.size();
     const std::size_t selected = node.selectedIndex ? node.selectedIndex() : 0;
-    if (tabs.lastSelected != selected) {
+    // A sidebar lists every tab: the "more" list of the tab bar has no place beside it.
+    const bool sidebar = node.modifier<mod::TabSidebar>() && context.values.horizontalSizeClass == SizeClass::regular;
+    if (tabs.lastSelected != selected || sidebar) {
         tabs.moreList = false;
         tabs.lastSelected = selected;
     }

@@ -282,6 +282,10 @@ TEST(HostNavigation, ASidebarOnRegularWidthDrawsTheSameTabs) {
                                                    "appear tab0"}));
     const std::string html = ui::HtmlRenderer().render(ui.host());
     EXPECT_NE(html.find("role=\"tab\" aria-selected=\"true\""), std::string::npos);
+    ui.select(ui.find(ui::Kind::tabView), 3);  // one past the last tab: the "more" list is up
+    ui.host().setSizeClass(ui::SizeClass::regular);
+    EXPECT_TRUE(ui.hasText("tab0 1")) << "the sidebar shows the selected tab, not the tab bar's list";
+    ui.host().setSizeClass(ui::SizeClass::compact);
     ui.host().setSizeClass(ui::SizeClass::regular);
     const std::string wide = ui::HtmlRenderer().render(ui.host());
     EXPECT_EQ(wide.find("class=\"tabbar"), std::string::npos) << "the sidebar stands in place of the tab bar";
