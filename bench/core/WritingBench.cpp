@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ui/PathTransform.h"
 #include "writing/KanjiStrokeStore.h"
 #include "writing/StrokeJudge.h"
 #include "writing/SVGPath.h"
@@ -41,7 +42,7 @@ void parseAndScale(benchmark::State& state, const char* package) {
     const double scale = 380.0 / 1024;
     for (auto _ : state) {
         for (const std::string& d : data->strokeDs())
-            benchmark::DoNotOptimize(SVGPath::path(d, KanjiStrokeData::kMirrorY).scaled(scale, scale));
+            benchmark::DoNotOptimize(ui::scaled(SVGPath::path(d, KanjiStrokeData::kMirrorY), scale, scale));
     }
 }
 void BM_ParseAndScaleAllOutlinesJapanese(benchmark::State& state) { parseAndScale(state, "hanzi-writer-data-jp"); }
