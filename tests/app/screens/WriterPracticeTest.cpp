@@ -222,6 +222,35 @@ TEST_F(WriterPracticeTest, TheDemonstrationTimelineAndADragEndedDuringIt) {
     EXPECT_EQ(writer->animProgress(), 0);
 }
 
+// A demonstration started again after reset() runs beside the first one, which nothing stops: both
+// write the progress, and each ends the demonstration when it ends, even while a later one runs.
+TEST_F(WriterPracticeTest, OverlappingDemonstrationsEachEndIt) {
+    startKanji("口");  // 3 strokes: a demonstration lasts 4 x 0.45 + 0.5 = 2.3 s
+    writer->animateStrokes();  // A, from 0 s
+    runtime.runUntilIdle();
+    runtime.advance(450ms);
+    EXPECT_EQ(writer->animProgress(), 1);
+    writer->reset();
+    writer->animateStrokes();  // B, from 0.45 s
+    runtime.runUntilIdle();
+    runtime.advance(450ms);
+    EXPECT_EQ(writer->animProgress(), 1);  // A wrote 2, then B 1
+    runtime.advance(1399ms);               // 2.299 s
+    EXPECT_TRUE(writer->animating());
+    runtime.advance(1ms);                  // A ends
+    EXPECT_FALSE(writer->animating());
+    EXPECT_EQ(writer->animProgress(), 0);
+    writer->animateStrokes();  // C, from 2.3 s, while B still runs
+    runtime.runUntilIdle();
+    runtime.advance(449ms);
+    EXPECT_TRUE(writer->animating());
+    runtime.advance(1ms);  // B ends at 2.75 s and ends C's demonstration with it
+    EXPECT_FALSE(writer->animating());
+    runtime.advance(3s);
+    EXPECT_FALSE(writer->animating());
+    EXPECT_EQ(writer->animProgress(), 0);
+}
+
 TEST_F(WriterPracticeTest, AKanjiWithoutStrokeDataGoesBackToThePickerForGood) {
     load();
     startKanji("☃");
