@@ -3,6 +3,7 @@
 // cache of successes and failures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <httplib.h>
@@ -186,4 +187,17 @@ TEST(KanjiStrokeStore, TheCharacterCannotChangeThePath) {
         ASSERT_GT(targets.size(), before);
         EXPECT_EQ(targets[before], std::string(kJapanese) + c.encoded + ".json");
     }
+}
+
+// The built-in service, or the root of the study server the client is pointed at.
+TEST(KanjiStrokeStore, TheOriginFollowsTheServerTheClientUses) {
+    const char* before = std::getenv("VELMARIN_SERVER_URL");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::unsetenv("VELMARIN_SERVER_URL");
+    EXPECT_EQ(KanjiStrokeStore::configuredOrigin(), KanjiStrokeStore::builtInOrigin());
+    EXPECT_EQ(KanjiStrokeStore::builtInOrigin().rfind("https://", 0), 0u);
+    ::setenv("VELMARIN_SERVER_URL", "http://127.0.0.1:8085/api/v1", 1);
+    EXPECT_EQ(KanjiStrokeStore::configuredOrigin(), "http://127.0.0.1:8085");
+    if (saved) ::setenv("VELMARIN_SERVER_URL", saved->c_str(), 1);
+    else ::unsetenv("VELMARIN_SERVER_URL");
 }
