@@ -1,5 +1,7 @@
 #include "ui/ImageLoading.h"
 
+#include "ui/PhotoMetadata.h"
+
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -42,6 +44,39 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
                                                      &stbi_image_free);
     if (!pixels) return std::nullopt;
     return LoadedImage{path, width, height};
+}
+
+Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return fail("empty", "no bytes");
+    if (bytes.size() > kMaxFileBytes) return fail("too-large", std::to_string(bytes.size()) + " bytes, above 32 MiB");
+    const PhotoMetadata metadata = readPhotoMetadata(bytes);
+    if (metadata.format == PhotoFormat::other) return fail("format", "not a PNG or JPEG picture");
+    if (metadata.jpegComponents == 4) return fail("cmyk", "a CMYK JPEG");
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+        return fail("decode", std::string("unreadable header: ") + stbi_failure_reason());
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return fail("dimensions", std::to_string(width) + " × " + std::to_string(height) + ", a side above 8192");
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4),
+                                                     &stbi_image_free);
+    if (!pixels) return fail("decode", std::string("unreadable pixels: ") + stbi_failure_reason());
+
+    Rgba8Image image;
+    image.width = width;
+    image.height = height;
+    image.stride = 4u * static_cast<std::size_t>(width);
+    image.bytes.assign(pixels.get(), pixels.get() + image.stride * static_cast<std::size_t>(height));
+    pixels.reset();
+    for (std::size_t at = 0; at < image.bytes.size(); at += 4) {
+        std::uint8_t* p = &image.bytes[at];
+        const unsigned alpha = p[3];
+        if (alpha == 255) continue;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
+        p[3] = 255;
+    }
+    return orientedUpright(image, metadata.orientation);
 }
 
 }  // namespace velmarin::ui

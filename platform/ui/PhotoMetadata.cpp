@@ -1,0 +1,126 @@
+#include "ui/PhotoMetadata.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <libexif/exif-data.h>
+
+namespace velmarin::ui {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<std::uint8_t, 6> kExifHeader{'E', 'x', 'i', 'f', 0, 0};
+
+std::uint32_t bigEndian(const std::uint8_t* p, int length) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < length; ++i) value = value << 8 | p[i];
+    return value;
+}
+
+// The orientation in an EXIF block that starts with "Exif\0\0".
+int orientationOf(std::span<const std::uint8_t> exif) {
+    std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new(), &exif_data_unref);
+    if (!data) return 1;
+    // As read, not "fixed" to the standard: a repair could add a tag the file does not carry.
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data.get(), exif.data(), static_cast<unsigned int>(exif.size()));
+    ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data || entry->size < 2) return 1;
+    const int value = exif_get_short(entry->data, exif_data_get_byte_order(data.get()));
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+bool isFrameHeader(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+void readJpeg(std::span<const std::uint8_t> bytes, PhotoMetadata& out) {
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xFF) return;
+        while (at < bytes.size() && bytes[at] == 0xFF) ++at;  // fill bytes
+        if (at + 3 > bytes.size()) return;
+        const std::uint8_t marker = bytes[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+        if (marker == 0xD9 || marker == 0xDA) return;                        // end, or the pixels begin
+        const std::size_t length = bigEndian(&bytes[at], 2);
+        if (length < 2 || at + length > bytes.size()) return;
+        const auto payload = bytes.subspan(at + 2, length - 2);
+        if (marker == 0xE1 && out.orientation == 1 && payload.size() > kExifHeader.size() &&
+            std::equal(kExifHeader.begin(), kExifHeader.end(), payload.begin()))
+            out.orientation = orientationOf(payload);
+        if (isFrameHeader(marker) && out.jpegComponents == 0 && payload.size() >= 6) out.jpegComponents = payload[5];
+        at += length;
+    }
+}
+
+void readPng(std::span<const std::uint8_t> bytes, PhotoMetadata& out) {
+    std::size_t at = kPngSignature.size();
+    while (at + 12 <= bytes.size()) {
+        const std::size_t length = bigEndian(&bytes[at], 4);
+        const auto type = bytes.subspan(at + 4, 4);
+        if (length > bytes.size() - at - 12) return;
+        auto is = [&type](const char* name) { return std::memcmp(type.data(), name, 4) == 0; };
+        if (is("IDAT") || is("IEND")) return;
+        if (is("eXIf")) {
+            // The chunk holds the TIFF structure alone; the reader wants the block as a JPEG carries it.
+            std::vector<std::uint8_t> block(kExifHeader.begin(), kExifHeader.end());
+            const auto data = bytes.subspan(at + 8, length);
+            block.insert(block.end(), data.begin(), data.end());
+            out.orientation = orientationOf(block);
+            return;
+        }
+        at += length + 12;
+    }
+}
+
+}  // namespace
+
+PhotoMetadata readPhotoMetadata(std::span<const std::uint8_t> bytes) {
+    PhotoMetadata out;
+    if (bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
+        out.format = PhotoFormat::png;
+        readPng(bytes, out);
+    } else if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+        out.format = PhotoFormat::jpeg;
+        readJpeg(bytes, out);
+    }
+    return out;
+}
+
+Rgba8Image orientedUpright(const Rgba8Image& stored, int orientation) {
+    if (orientation < 2 || orientation > 8) return stored;
+    const int w = stored.width, h = stored.height;
+    const bool turned = orientation >= 5;
+    Rgba8Image out;
+    out.width = turned ? h : w;
+    out.height = turned ? w : h;
+    out.stride = 4u * static_cast<std::size_t>(out.width);
+    out.bytes.resize(out.stride * static_cast<std::size_t>(out.height));
+    // The source position is linear in the output's: sx = a·x + b·y + c, sy = d·x + e·y + f.
+    struct Map { int a, b, c, d, e, f; };
+    const Map maps[] = {
+        {-1, 0, w - 1, 0, 1, 0},          // 2: mirrored left to right
+        {-1, 0, w - 1, 0, -1, h - 1},     // 3: half a turn
+        {1, 0, 0, 0, -1, h - 1},          // 4: mirrored top to bottom
+        {0, 1, 0, 1, 0, 0},               // 5: transposed
+        {0, 1, 0, -1, 0, h - 1},          // 6: a quarter turn clockwise
+        {0, -1, w - 1, -1, 0, h - 1},     // 7: transverse
+        {0, -1, w - 1, 1, 0, 0},          // 8: a quarter turn anticlockwise
+    };
+    const Map& m = maps[orientation - 2];
+    const auto stride = static_cast<std::ptrdiff_t>(stored.stride);
+    const std::ptrdiff_t stepX = 4 * m.a + stride * m.d, stepY = 4 * m.b + stride * m.e;
+    const std::uint8_t* origin = stored.bytes.data() + 4 * static_cast<std::ptrdiff_t>(m.c) + stride * m.f;
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* from = origin + stepY * y;
+        std::uint8_t* to = out.pixel(0, y);
+        for (int x = 0; x < out.width; ++x, from += stepX, to += 4) std::memcpy(to, from, 4);
+    }
+    return out;
+}
+
+}  // namespace velmarin::ui
