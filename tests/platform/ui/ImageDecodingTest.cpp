@@ -63,10 +63,11 @@ TEST(ImageDecoding, RefusesWhatIsNoPhotoWithAReason) {
         {"a GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "format"},
         {"above 32 MiB", huge, "too-large"},
         {"9000 wide", pngHeader(9000, 10), "dimensions"},
-        {"absurd height", pngHeader(10, 0x7fffffff), "dimensions"},
+        {"absurd height", pngHeader(10, 0x7fffffff), "decode"},  // stb's header reader refuses it first
         {"a PNG cut short", Bytes(good.begin(), good.begin() + static_cast<long>(good.size()) - 20), "decode"},
         {"a PNG header alone", Bytes(good.begin(), good.begin() + 33), "decode"},
         {"a JPEG cut in its header", Bytes(goodJpeg.begin(), goodJpeg.begin() + 100), "decode"},
+        {"a JPEG cut in its pixels", Bytes(goodJpeg.begin(), goodJpeg.begin() + static_cast<long>(goodJpeg.size()) / 2), "decode"},
         {"CMYK", cmyk, "cmyk"},
     };
     for (const Case& c : cases) {
