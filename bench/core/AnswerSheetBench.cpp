@@ -25,10 +25,16 @@ ui::Rgba8Image grainy(ui::Rgba8Image image) {
 }
 
 // A 2912 × 4117 photo (12.0 megapixels) stored sideways with orientation 6, as phones store it.
+const std::vector<std::uint8_t>& photo12Mp() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        const tools::AnswerSheetSpec spec{.questionCount = 30, .answers = *tools::parseAnswers(kMarks), .width = 2912, .height = 4117};
+        return tools::encodeAnswerSheet(grainy(tools::drawAnswerSheet(spec)), tools::SheetFormat::jpeg, 92, true);
+    }();
+    return bytes;
+}
+
 void BM_PhotoToAnswers12Mp(benchmark::State& state) {
-    tools::AnswerSheetSpec spec{.questionCount = 30, .answers = *tools::parseAnswers(kMarks), .width = 2912, .height = 4117};
-    ui::Rgba8Image upright = grainy(tools::drawAnswerSheet(spec));
-    const auto bytes = tools::encodeAnswerSheet(upright, tools::SheetFormat::jpeg, 92, true);
+    const auto& bytes = photo12Mp();
     state.counters["megabytes"] = static_cast<double>(bytes.size()) / 1e6;
     for (auto _ : state) {
         auto page = ui::decodeImage(bytes);
@@ -38,6 +44,20 @@ void BM_PhotoToAnswers12Mp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PhotoToAnswers12Mp)->Unit(benchmark::kMillisecond);
+
+// Its two halves: the decoder (stb_image, orientation, white under transparency) and the reader
+// (scaling 2912 × 4117 to 800 × 1130, grey, discs).
+void BM_Decode12MpPhoto(benchmark::State& state) {
+    const auto& bytes = photo12Mp();
+    for (auto _ : state) benchmark::DoNotOptimize(ui::decodeImage(bytes));
+}
+BENCHMARK(BM_Decode12MpPhoto)->Unit(benchmark::kMillisecond);
+
+void BM_Detect12MpPage(benchmark::State& state) {
+    const ui::Rgba8Image page = *ui::decodeImage(photo12Mp());
+    for (auto _ : state) benchmark::DoNotOptimize(OMRImageAnalyzer::detect(page, 30));
+}
+BENCHMARK(BM_Detect12MpPage)->Unit(benchmark::kMillisecond);
 
 void BM_DetectA4Page(benchmark::State& state) {
     const tools::AnswerSheetSpec spec{.questionCount = 30, .answers = *tools::parseAnswers(kMarks)};

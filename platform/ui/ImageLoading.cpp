@@ -37,6 +37,7 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
+    if (!readPhotoMetadata({data, bytes.size()}).jpegTablesFit) return std::nullopt;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return std::nullopt;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
@@ -52,6 +53,7 @@ Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes) {
     const PhotoMetadata metadata = readPhotoMetadata(bytes);
     if (metadata.format == PhotoFormat::other) return fail("format", "not a PNG or JPEG picture");
     if (metadata.jpegComponents == 4) return fail("cmyk", "a CMYK JPEG");
+    if (!metadata.jpegTablesFit) return fail("decode", "a Huffman table of more than 256 codes");
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

@@ -37,6 +37,35 @@ bool isFrameHeader(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The byte at `at`, or 0 past the end, as stb_image reads a stream that ran out.
+std::uint8_t byteAt(std::span<const std::uint8_t> bytes, std::size_t at) { return at < bytes.size() ? bytes[at] : 0; }
+
+// Follows stb_image's reading of a DHT segment of `length` bytes starting at `at` (its tables are read
+// from the stream, past the segment if the counts say so): false when a table counts more than 256
+// codes or the tables do not end with the segment.
+bool huffmanTablesFit(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t length) {
+    long left = static_cast<long>(length) - 2;
+    std::size_t read = at + 2;
+    while (left > 0) {
+        long codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(bytes, read + i);
+        if (codes > 256) return false;
+        read += 17 + static_cast<std::size_t>(codes);
+        left -= 17 + codes;
+    }
+    return left == 0;
+}
+
+// The next marker after entropy-coded data: 0xFF followed by neither a stuffed 0x00 nor a restart.
+std::size_t nextMarker(std::span<const std::uint8_t> bytes, std::size_t at) {
+    for (; at + 1 < bytes.size(); ++at) {
+        if (bytes[at] != 0xFF) continue;
+        const std::uint8_t next = bytes[at + 1];
+        if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return at;
+    }
+    return bytes.size();
+}
+
 void readJpeg(std::span<const std::uint8_t> bytes, PhotoMetadata& out) {
     std::size_t at = 2;
     while (at + 4 <= bytes.size()) {
@@ -45,8 +74,9 @@ void readJpeg(std::span<const std::uint8_t> bytes, PhotoMetadata& out) {
         if (at + 3 > bytes.size()) return;
         const std::uint8_t marker = bytes[at++];
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
-        if (marker == 0xD9 || marker == 0xDA) return;                        // end, or the pixels begin
+        if (marker == 0xD9) return;
         const std::size_t length = bigEndian(&bytes[at], 2);
+        if (marker == 0xC4 && !huffmanTablesFit(bytes, at, length)) out.jpegTablesFit = false;
         if (length < 2 || at + length > bytes.size()) return;
         const auto payload = bytes.subspan(at + 2, length - 2);
         if (marker == 0xE1 && out.orientation == 1 && payload.size() > kExifHeader.size() &&
@@ -54,6 +84,7 @@ void readJpeg(std::span<const std::uint8_t> bytes, PhotoMetadata& out) {
             out.orientation = orientationOf(payload);
         if (isFrameHeader(marker) && out.jpegComponents == 0 && payload.size() >= 6) out.jpegComponents = payload[5];
         at += length;
+        if (marker == 0xDA) at = nextMarker(bytes, at);  // past the scan's pixels
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // PhotoMetadata: what a photo's container says before its pixels are decoded: PNG or JPEG, the
 // number of colour components of a JPEG frame (4 for CMYK), and the EXIF orientation (1 to 8; 1 when
-// absent or unreadable) from a JPEG's APP1 "Exif" segment or a PNG's eXIf chunk. Only the headers in
-// front of the pixel data are walked; a length that runs past the end stops the walk.
+// absent or unreadable) from a JPEG's APP1 "Exif" segment or a PNG's eXIf chunk, and whether a JPEG's
+// Huffman tables fit. A PNG is walked up to its pixels, a JPEG to its end (tables may come between
+// scans); a length that runs past the end stops the walk.
 // orientedUpright turns a picture as stored into the picture as the orientation says it is seen.
 // Thread safety: pure functions.
 
@@ -18,6 +19,10 @@ enum class PhotoFormat { other, png, jpeg };
 struct PhotoMetadata {
     PhotoFormat format = PhotoFormat::other;
     int jpegComponents = 0;  // of the first frame header; 0 when none was seen
+    // Every Huffman table of the JPEG defines at most 256 codes, as the standard allows. stb_image (as
+    // Debian ships it) writes past its tables for a larger count, so such a file is refused before
+    // stb_image sees it.
+    bool jpegTablesFit = true;
     int orientation = 1;
 };
 

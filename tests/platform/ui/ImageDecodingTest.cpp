@@ -7,6 +7,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "TempFolder.h"
 #include "ui/ImageLoading.h"
 #include "ui/PhotoMetadata.h"
 
@@ -40,6 +41,17 @@ Bytes pngHeader(std::uint32_t w, std::uint32_t h) {
     return out;
 }
 
+// The JPEG with its first Huffman table counting 16 × 17 = 272 codes, past the 256 the standard allows.
+Bytes withOverfullHuffmanTable(Bytes jpeg) {
+    for (std::size_t at = 2; at + 21 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC4) {
+            std::fill(jpeg.begin() + static_cast<long>(at) + 5, jpeg.begin() + static_cast<long>(at) + 21, 17);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no Huffman table";
+    return jpeg;
+}
+
 std::string codeOf(const Bytes& bytes) {
     auto decoded = ui::decodeImage(bytes);
     return decoded ? "decoded" : decoded.error().code;
@@ -69,11 +81,25 @@ TEST(ImageDecoding, RefusesWhatIsNoPhotoWithAReason) {
         {"a JPEG cut in its header", Bytes(goodJpeg.begin(), goodJpeg.begin() + 100), "decode"},
         {"a JPEG cut in its pixels", Bytes(goodJpeg.begin(), goodJpeg.begin() + static_cast<long>(goodJpeg.size()) / 2), "decode"},
         {"CMYK", cmyk, "cmyk"},
+        // stb_image would write past its tables (found by fuzzing).
+        {"an overfull Huffman table", withOverfullHuffmanTable(goodJpeg), "decode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(codeOf(c.bytes), c.code);
     }
+}
+
+// Card pictures are read by the same decoder: the overfull table is refused there too.
+TEST(ImageDecoding, CardPicturesRefuseAnOverfullHuffmanTable) {
+    velmarin::testing::TempFolder folder;
+    auto write = [&](const char* name, const Bytes& bytes) {
+        velmarin::testing::writeText(folder / name, std::string(bytes.begin(), bytes.end()));
+        return folder / name;
+    };
+    const Bytes good = jpeg(16, 16, 80);
+    EXPECT_TRUE(ui::loadImageFile(write("good.jpg", good)));
+    EXPECT_FALSE(ui::loadImageFile(write("overfull.jpg", withOverfullHuffmanTable(good))));
 }
 
 // The page is opaque: transparent pixels are white paper, half-transparent ink is grey.
