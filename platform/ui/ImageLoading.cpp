@@ -65,20 +65,7 @@ Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes) {
                                                      &stbi_image_free);
     if (!pixels) return fail("decode", std::string("unreadable pixels: ") + stbi_failure_reason());
 
-    Rgba8Image image;
-    image.width = width;
-    image.height = height;
-    image.stride = 4u * static_cast<std::size_t>(width);
-    image.bytes.assign(pixels.get(), pixels.get() + image.stride * static_cast<std::size_t>(height));
-    pixels.reset();
-    for (std::size_t at = 0; at < image.bytes.size(); at += 4) {
-        std::uint8_t* p = &image.bytes[at];
-        const unsigned alpha = p[3];
-        if (alpha == 255) continue;
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
-        p[3] = 255;
-    }
-    return orientedUpright(image, metadata.orientation);
+    return uprightPage(pixels.get(), width, height, metadata.orientation);
 }
 
 }  // namespace velmarin::ui

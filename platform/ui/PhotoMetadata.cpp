@@ -122,18 +122,17 @@ PhotoMetadata readPhotoMetadata(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-Rgba8Image orientedUpright(const Rgba8Image& stored, int orientation) {
-    if (orientation < 2 || orientation > 8) return stored;
-    const int w = stored.width, h = stored.height;
-    const bool turned = orientation >= 5;
-    Rgba8Image out;
-    out.width = turned ? h : w;
-    out.height = turned ? w : h;
-    out.stride = 4u * static_cast<std::size_t>(out.width);
-    out.bytes.resize(out.stride * static_cast<std::size_t>(out.height));
+namespace {
+
+// The picture as `orientation` says it is seen, built band by band from the stored rows at `data`
+// (`stride` bytes apart): each band is written once and, with `onWhite`, its transparency laid on
+// white while it is in the cache. No pass over the whole buffer besides.
+Rgba8Image orient(const std::uint8_t* data, int w, int h, std::size_t stride, int orientation, bool onWhite) {
+    if (orientation < 1 || orientation > 8) orientation = 1;
     // The source position is linear in the output's: sx = a·x + b·y + c, sy = d·x + e·y + f.
     struct Map { int a, b, c, d, e, f; };
     const Map maps[] = {
+        {1, 0, 0, 0, 1, 0},               // 1: as stored
         {-1, 0, w - 1, 0, 1, 0},          // 2: mirrored left to right
         {-1, 0, w - 1, 0, -1, h - 1},     // 3: half a turn
         {1, 0, 0, 0, -1, h - 1},          // 4: mirrored top to bottom
@@ -142,16 +141,51 @@ Rgba8Image orientedUpright(const Rgba8Image& stored, int orientation) {
         {0, -1, w - 1, -1, 0, h - 1},     // 7: transverse
         {0, -1, w - 1, 1, 0, 0},          // 8: a quarter turn anticlockwise
     };
-    const Map& m = maps[orientation - 2];
-    const auto stride = static_cast<std::ptrdiff_t>(stored.stride);
-    const std::ptrdiff_t stepX = 4 * m.a + stride * m.d, stepY = 4 * m.b + stride * m.e;
-    const std::uint8_t* origin = stored.bytes.data() + 4 * static_cast<std::ptrdiff_t>(m.c) + stride * m.f;
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* from = origin + stepY * y;
-        std::uint8_t* to = out.pixel(0, y);
-        for (int x = 0; x < out.width; ++x, from += stepX, to += 4) std::memcpy(to, from, 4);
+    const Map& m = maps[orientation - 1];
+    Rgba8Image out;
+    out.width = orientation >= 5 ? h : w;
+    out.height = orientation >= 5 ? w : h;
+    out.stride = 4u * static_cast<std::size_t>(out.width);
+    out.bytes.reserve(out.stride * static_cast<std::size_t>(out.height));
+    const auto step = static_cast<std::ptrdiff_t>(stride);
+    const std::ptrdiff_t stepX = 4 * m.a + step * m.d, stepY = 4 * m.b + step * m.e;
+    const std::uint8_t* origin = data + 4 * static_cast<std::ptrdiff_t>(m.c) + step * m.f;
+    // Bands of 16 output rows: for a turned picture the 16 pixels of one output column are neighbours in
+    // a stored row, so the source is read a cache line at a time, not a row's width apart.
+    constexpr int kBand = 16;
+    for (int top = 0; top < out.height; top += kBand) {
+        const int rows = std::min(kBand, out.height - top);
+        const std::size_t at = out.bytes.size();
+        out.bytes.resize(at + out.stride * static_cast<std::size_t>(rows));
+        std::uint8_t* band = out.bytes.data() + at;
+        if (stepX == 4) {
+            for (int k = 0; k < rows; ++k) std::memcpy(band + out.stride * k, origin + stepY * (top + k), out.stride);
+        } else {
+            for (int x = 0; x < out.width; ++x) {
+                const std::uint8_t* from = origin + stepX * x + stepY * top;
+                for (int k = 0; k < rows; ++k, from += stepY) std::memcpy(band + out.stride * k + 4 * x, from, 4);
+            }
+        }
+        if (!onWhite) continue;
+        for (std::uint8_t* p = band; p < band + out.stride * static_cast<std::size_t>(rows); p += 4) {
+            const unsigned alpha = p[3];
+            if (alpha == 255) continue;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
+            p[3] = 255;
+        }
     }
     return out;
+}
+
+}  // namespace
+
+Rgba8Image orientedUpright(const Rgba8Image& stored, int orientation) {
+    if (orientation < 2 || orientation > 8) return stored;
+    return orient(stored.bytes.data(), stored.width, stored.height, stored.stride, orientation, false);
+}
+
+Rgba8Image uprightPage(const std::uint8_t* rgba, int width, int height, int orientation) {
+    return orient(rgba, width, height, 4u * static_cast<std::size_t>(width), orientation, true);
 }
 
 }  // namespace velmarin::ui

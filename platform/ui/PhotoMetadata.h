@@ -32,5 +32,8 @@ PhotoMetadata readPhotoMetadata(std::span<const std::uint8_t> bytes);
 // picture turned a quarter anticlockwise, so it is turned a quarter clockwise). 1 and values outside
 // 1…8 leave it as it is.
 Rgba8Image orientedUpright(const Rgba8Image& stored, int orientation);
+// A decoder's tightly packed RGBA rows (straight alpha) as the page the camera hands over: turned as
+// `orientation` says and opaque, transparency laid on white. One pass.
+Rgba8Image uprightPage(const std::uint8_t* rgba, int width, int height, int orientation);
 
 }  // namespace velmarin::ui
