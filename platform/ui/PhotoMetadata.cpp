@@ -69,7 +69,11 @@ std::size_t nextMarker(std::span<const std::uint8_t> bytes, std::size_t at) {
 void readJpeg(std::span<const std::uint8_t> bytes, PhotoMetadata& out) {
     std::size_t at = 2;
     while (at + 4 <= bytes.size()) {
-        if (bytes[at] != 0xFF) return;
+        // Bytes between segments are skipped one by one, as stb_image skips them looking for a marker.
+        if (bytes[at] != 0xFF) {
+            ++at;
+            continue;
+        }
         while (at < bytes.size() && bytes[at] == 0xFF) ++at;  // fill bytes
         if (at + 3 > bytes.size()) return;
         const std::uint8_t marker = bytes[at++];

@@ -52,6 +52,22 @@ Bytes withOverfullHuffmanTable(Bytes jpeg) {
     return jpeg;
 }
 
+// A stray byte in front of the first Huffman table's segment, which decoders skip looking for markers.
+Bytes withStrayByteBeforeHuffmanTable(Bytes jpeg) {
+    for (std::size_t at = 2; at + 1 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC4) {
+            Bytes out;
+            out.reserve(jpeg.size() + 1);
+            for (std::size_t i = 0; i < jpeg.size(); ++i) {
+                if (i == at) out.push_back(0x63);
+                out.push_back(jpeg[i]);
+            }
+            return out;
+        }
+    ADD_FAILURE() << "no Huffman table";
+    return jpeg;
+}
+
 std::string codeOf(const Bytes& bytes) {
     auto decoded = ui::decodeImage(bytes);
     return decoded ? "decoded" : decoded.error().code;
@@ -83,11 +99,15 @@ TEST(ImageDecoding, RefusesWhatIsNoPhotoWithAReason) {
         {"CMYK", cmyk, "cmyk"},
         // stb_image would write past its tables (found by fuzzing).
         {"an overfull Huffman table", withOverfullHuffmanTable(goodJpeg), "decode"},
+        {"an overfull table after a stray byte", withStrayByteBeforeHuffmanTable(withOverfullHuffmanTable(goodJpeg)), "decode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(codeOf(c.bytes), c.code);
     }
+    // Refused before stb_image reads the table, wherever the table stands.
+    for (const Bytes& overfull : {withOverfullHuffmanTable(goodJpeg), withStrayByteBeforeHuffmanTable(withOverfullHuffmanTable(goodJpeg))})
+        EXPECT_EQ(ui::decodeImage(overfull).error().message, "a Huffman table of more than 256 codes");
 }
 
 // Card pictures are read by the same decoder: the overfull table is refused there too.
