@@ -134,6 +134,9 @@ TEST(OMRImageAnalyzer, DarknessAndGap) {
         // Page mean 250 (threshold 230): 240 is not dark enough, but 14 levels above the next.
         {"faint A by its gap", 250, {240, 254, 255, 255}, {{3, 0}}},
         {"a gap of 12 is not enough", 250, {240, 252, 255, 255}, {}},
+        // 242 and 254 are exactly 12 apart in single precision (240 is 240.000015).
+        {"an exact gap of 12 is not enough", 250, {255, 242, 254, 255}, {}},
+        {"a gap of 13 is", 250, {255, 241, 254, 255}, {{3, 1}}},
         {"a faint mark alone on white paper", 255, {255, 255, 230, 255}, {{3, 2}}},
         {"an even light grey row", 255, {240, 240, 240, 240}, {}},
     };
