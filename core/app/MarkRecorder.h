@@ -15,6 +15,7 @@
 #include <string>
 
 #include "models/Card.h"
+#include "models/Rating.h"
 #include "runtime/Clock.h"
 #include "runtime/Task.h"
 

@@ -4,8 +4,8 @@
 // a blank "Lưu" removes the note, here and on the server; a full swipe removes a row and every count
 // follows; the skim opens over the saved words, where every "↓" marks. The progress screen then shows
 // today's bar, the forecast and the weak items; shown again after marks made in the rapid review it
-// counts them; its figures and the footer's say what each counts; a wheel pull refreshes it, and
-// "Ôn <n> từ hay sai" opens the study titled "Từ hay sai". Measures a chip tap's round trip on
+// counts them; its figures say what each counts (study.mjs reads the footer's); a wheel pull refreshes
+// it, and "Ôn <n> từ hay sai" opens the study titled "Từ hay sai", whose rating shows on coming back. Measures a chip tap's round trip on
 // the saved list. Screenshots of both screens, light and dark, at phone and desktop widths
 // (--screenshots DIR). Exits non-zero when a check fails.
 // Usage: node tests/browser/saved.mjs <build folder> [--screenshots DIR]
@@ -229,10 +229,10 @@ try {
   // the cards of the level's deck, "KHO THẺ" the cards of the store due now, the forecast those due
   // by the end of today.
   const figures = async () => {
-    const store = (await page.locator('[data-testid="stats-store-header"]').textContent()).trim();
+    const store = (await page.locator('[data-testid="stats-store-header"]').textContent({ timeout: 5000 })).trim();
     const match = store.match(/^(\d+)\/(\d+) đã học · (\d+) đến hạn$/);
     assert(match, `the store's header "${store}"`);
-    const today = (await page.locator('[data-testid="stats-forecast"]').getByText(/^hôm nay \d+$/).textContent()).trim();
+    const today = (await page.getByText(/^hôm nay \d+$/).textContent({ timeout: 5000 })).trim();
     return { learned: Number(match[1]), total: Number(match[2]), dueNow: Number(match[3]), today: Number(today.split(' ')[2]) };
   };
 
@@ -248,15 +248,14 @@ try {
     assert(before.dueNow <= before.today, `due now ${before.dueNow}, today ${before.today}`);
     await openSection('Lướt nhanh');
     await byId('skim-card').waitFor({ timeout: 8000 });
-    const word = (await byId('skim-expression').textContent()).trim();
+    const word = (await byId('skim-expression').textContent({ timeout: 5000 })).trim();
     await byId('skim-counter').click();
     await page.keyboard.press('Space');  // paused: the marks stay on one card
     for (let i = 1; i <= 3; ++i) {
       await page.keyboard.press('ArrowDown');
-      await page.waitForFunction((n) => document.querySelector('[data-testid="skim-marked"]').textContent.trim() === String(n), i, { timeout: 3000 });
+      await page.waitForFunction((n) => document.querySelector('[data-testid="skim-marked"]')?.textContent.trim() === String(n), i, { timeout: 3000 });
     }
-    const status = (await byId('status-text').textContent()).trim();
-    assert(/^\d+ thẻ trong bộ$/.test(status), `the footer "${status}"`);
+    // The footer shows the session of the study section here; study.mjs reads its deck count.
     await openSection('Tiến độ');
     await page.waitForFunction((earlier) => {
       const header = document.querySelector('[data-testid="stats-store-header"]');
@@ -284,12 +283,22 @@ try {
     await page.waitForSelector('.ptr', { state: 'detached', timeout: 5000 });
   });
 
-  await check('"Ôn 2 từ hay sai" opens the study titled "Từ hay sai"', async () => {
+  await check('"Ôn 2 từ hay sai" opens the study titled "Từ hay sai"; back from it, its rating shows', async () => {
+    const rowsBefore = await refreshedRows();
     await byId('weak-review').click();
     await byId('study-card').waitFor({ timeout: 8000 });
     assert(await page.locator('header.bar h2', { hasText: 'Từ hay sai' }).count() >= 1, 'the title');
+    await page.keyboard.press('Space');
+    await byId('rating-3').waitFor({ timeout: 3000 });
+    await page.keyboard.press('3');  // "Nhớ"
+    await page.waitForFunction(() => !document.querySelector('[data-testid="rating-3"]'), null, { timeout: 3000 });
     await page.locator('.back').first().click();
     await byId('weak-review').waitFor({ timeout: 3000 });
+    await page.waitForFunction((earlier) => {
+      const now = [document.querySelector('[data-testid="stats-store-header"]').textContent.trim(),
+        ...[...document.querySelectorAll('[data-testid^="weak-item-"]')].map((row) => row.getAttribute('aria-label'))].join(' | ');
+      return now !== earlier;
+    }, rowsBefore, { timeout: 5000 });
   });
 
   await noPageErrors(pageErrors);
