@@ -101,7 +101,7 @@ TEST(PassiveConfigStore, SaveWritesTheEightFieldsAndPostsOnce) {
         EXPECT_TRUE(n.userInfo.is_null());
         ++posted;
     });
-    const PassiveConfig edited = config(false, 45, 22, 8, false, true, true, 200);
+    const PassiveConfig edited = config(false, 45, 6, 21, false, true, true, 200);
     PassiveConfigStore::save(edited, *store);
     center.removeObserver(id);
     EXPECT_EQ(posted, 1);
