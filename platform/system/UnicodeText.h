@@ -3,6 +3,8 @@
 // space (the ideographic space of Japanese text, the no-break space, the em space as much as the
 // blank), and a text cut to a readable length for a message, never inside a character.
 // Text is UTF-8; a byte that is not well-formed UTF-8 is never white space and is cut as one character.
+// Beside Trimming (spaces and tabs only, for a field whose line breaks are the learner's): here line
+// breaks are white space too, for a text that is blank or not as a whole (a note, an answer).
 // Thread safety: pure functions.
 
 #include <cstddef>
