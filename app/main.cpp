@@ -6,6 +6,9 @@
 //   velmarin search TEXT                 lists the saved items the search index finds for TEXT
 //   velmarin search --open ID            opens an item the index holds: the saved section of the running
 //                                        instance (or of one it starts)
+//   velmarin intent NAME key=value…      runs an intent; without a terminal (the desktop entry's actions)
+//                                        its answer is also a desktop notification
+// Messages are in Vietnamese; an argument repeated in one is cut to a readable length.
 // The study server is the built-in production one unless VELMARIN_SERVER_URL names another.
 // One instance per user: a second start shows the running instance's window. Stops on SIGINT or SIGTERM.
 
@@ -43,6 +46,7 @@
 #include "system/BrowserOpener.h"
 #include "system/InstanceChannel.h"
 #include "system/UrlOpener.h"
+#include "system/UnicodeText.h"
 #include "system/activities/ActivityCenter.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
@@ -72,7 +76,7 @@ std::vector<std::string> pictureOrigins() {
 }
 
 int usage(int status) {
-    (status ? std::cerr : std::cout) << "usage: velmarin [--port N] [--no-browser]\n"
+    (status ? std::cerr : std::cout) << "cách dùng: velmarin [--port N] [--no-browser]\n"
                                         "       velmarin open <url>      (velmarin://study, velmarin://rapid, velmarin://saved)\n"
                                         "       velmarin search TEXT\n"
                                         "       velmarin search --open ID\n"
@@ -98,7 +102,12 @@ std::optional<Options> parse(int argc, char** argv, int& status) {
             options.openBrowser = false;
         } else if (arg == "open" && i + 1 < argc) {
             options.url = argv[++i];
-        } else if (arg == "search" && i + 2 < argc && std::string(argv[i + 1]) == "--open") {
+        } else if (arg == "search" && i + 1 < argc && std::string(argv[i + 1]) == "--open") {
+            if (i + 2 >= argc) {
+                std::cerr << "velmarin search --open: hãy cho biết mã của mục cần mở (velmarin search TEXT in ra các mã)\n";
+                status = usage(2);
+                return std::nullopt;
+            }
             options.openResult = argv[i + 2];
             i += 2;
         } else if (arg == "search" && i + 1 < argc) {
@@ -128,8 +137,10 @@ int main(int argc, char** argv) {
         std::error_code error;
         auto self = std::filesystem::read_symlink("/proc/self/exe", error);
         const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
-        return runVelmarinIntent({argv + 2, argv + argc},
-                                 {std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }});
+        // Without a terminal nobody reads what is printed: the desktop's notification service shows it too.
+        intents::IntentCommandIO io{std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }};
+        if (!isatty(STDOUT_FILENO)) io.announce = desktopAnnouncer();
+        return runVelmarinIntent({argv + 2, argv + argc}, io);
     }
     if (argc == 2 && std::string(argv[1]) == "shortcuts") {
         listShortcuts(std::cout);
@@ -142,16 +153,16 @@ int main(int argc, char** argv) {
     // Only the links the application handles are taken; anything else is refused before it can start
     // or reach an instance.
     if (options->url && !(handledScheme(*options->url) && sectionForURL(*options->url))) {
-        std::cerr << "velmarin: không mở được \"" << *options->url
+        std::cerr << "velmarin: không mở được \"" << platform::cutForMessage(*options->url)
                   << "\": Velmarin chỉ mở velmarin://study, velmarin://rapid và velmarin://saved\n";
         return 2;
     }
 
     if (options->search) return runSearch(platform::defaultSearchIndexFile(), *options->search, std::cout, std::cerr);
     if (options->openResult) {
-        auto known = findSearchItem(platform::defaultSearchIndexFile(), *options->openResult);
+        auto known = findSearchItem(platform::defaultSearchIndexFile(), *options->openResult, std::cerr);
         if (!known || !*known) {
-            std::cerr << "velmarin: chỉ mục tìm kiếm không có \"" << *options->openResult << "\""
+            std::cerr << "velmarin: chỉ mục tìm kiếm không có \"" << platform::cutForMessage(*options->openResult) << "\""
                       << (known ? "" : ": " + known.error().message) << "\n";
             return 1;
         }
@@ -163,8 +174,8 @@ int main(int argc, char** argv) {
         const std::string line = options->url ? "open " + *options->url : "activity " + std::string(kSpotlightActivityType);
         auto answer = platform::InstanceChannel::request(channelPath, line);
         if (answer && *answer == "ok") {
-            std::cout << "velmarin: opened " << (options->url ? *options->url : *options->openResult)
-                      << " in the running instance" << std::endl;
+            std::cout << "velmarin: đã mở " << platform::cutForMessage(options->url ? *options->url : *options->openResult)
+                      << " trong Velmarin đang chạy" << std::endl;
             return 0;
         }
         if (!answer && answer.error().code != "absent") {
@@ -173,7 +184,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else if (auto address = platform::InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
-        std::cout << "Velmarin is already running: " << *address << std::endl;
+        std::cout << "Velmarin đang chạy: " << *address << std::endl;
         if (options->openBrowser) platform::openInBrowser(*address, "velmarin");
         return 0;
     }
@@ -227,10 +238,10 @@ int main(int argc, char** argv) {
         ui::WebServer& server = *page;
         if (started) {
             if (auto saved = ui::PageAddress{server.port(), server.token()}.save(addressFile); !saved)
-                std::cerr << "velmarin: the page's address is not kept: " << saved.error().message << "\n";
+                std::cerr << "velmarin: không giữ được địa chỉ trang: " << saved.error().message << "\n";
         }
         if (!started) {
-            std::cerr << "velmarin: cannot listen on 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
+            std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";
             status = 1;
         } else {
@@ -243,7 +254,7 @@ int main(int argc, char** argv) {
                     runtime::MainActor::post([type] { SceneEvents::shared().continueActivity(type); });
                 },
             });
-            if (!listening) std::cerr << "velmarin: deep links unavailable: " << listening.error().message << "\n";
+            if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
             if (options->url) SceneEvents::shared().openURL(*options->url);
             if (options->openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
 

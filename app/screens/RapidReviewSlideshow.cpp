@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/AppModel.h"
+#include "app/MarkRecorder.h"
 #include "models/CurrentTime.h"
 #include "passive/RapidReviewActivity.h"
 #include "runtime/MainActor.h"
@@ -86,7 +87,6 @@ runtime::Task<void> RapidReviewSlideshow::loadCards(runtime::CancellationToken t
     // Showing the screen again on a finished pass keeps the finish view, and it stays silent.
     if (cards_.empty() || finished_) co_return;
     index_ = 0;
-    newShowing();
     onCardChange(true);
     playing_ = true;
     syncActivity();  // the update inside onCardChange still said paused
@@ -110,7 +110,6 @@ void RapidReviewSlideshow::restart() {
     finished_ = false;
     elapsed_ = runtime::Duration::zero();
     lastTick_.reset();
-    newShowing();
     onCardChange(!cards_.empty());
     playing_ = !cards_.empty();
     if (playing_) syncActivity();
@@ -154,14 +153,12 @@ void RapidReviewSlideshow::advance() {
         RapidReviewActivity::shared().end();
         return;
     }
-    newShowing();
     onCardChange(playing_ && !holdPaused_);
 }
 
 void RapidReviewSlideshow::back() {
     if (index_ < 1) return;
     --index_;
-    newShowing();
     onCardChange(playing_ && !holdPaused_);
 }
 
@@ -176,13 +173,9 @@ void RapidReviewSlideshow::syncActivity() {
 void RapidReviewSlideshow::mark(Mark m) {
     const Card* card = current();
     if (!card) return;
-    // A second mark of the same showing only confirms: one review per card on screen.
-    if (recordedShowing_ != showing_) {
-        recordedShowing_ = showing_;
-        services_.record(*card, m == Mark::needsReview ? Rating::again : Rating::easy);
-        ++marked_;
-        syncActivity();
-    }
+    services_.record(*card, m == Mark::needsReview ? Rating::again : Rating::easy);
+    ++marked_;
+    syncActivity();
     withAnimation(Animation::easeInOut(0.2), [&] { markFlash_ = m; });
     std::weak_ptr<RapidReviewSlideshow> weak = weak_from_this();
     std::erase_if(badgeTimers_, [](const runtime::TimerHandle& timer) { return !timer.isActive(); });
@@ -252,7 +245,6 @@ void RapidReviewSlideshow::setKindFilter(KindFilter filter) {
     applyFilter();
     index_ = 0;
     finished_ = false;
-    newShowing();
     onCardChange(running());
 }
 
@@ -271,7 +263,6 @@ void RapidReviewSlideshow::leaveLesson() {
 void RapidReviewSlideshow::replay() {
     index_ = 0;
     finished_ = false;
-    newShowing();
     onCardChange(true);
     playing_ = true;
     syncActivity();
@@ -322,29 +313,11 @@ RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_
             auto model = weak.lock();
             return model ? model->selectedLevel() : std::string("N5");
         },
-        .record = [weak](const Card& card, Rating rating) {
-            if (auto model = weak.lock()) recordMark(model, card, rating);
-        },
+        .record = [recorder = MarkRecorder::make(weak)](const Card& card, Rating rating) { recorder->record(card, rating); },
         .speak = [](const std::string& text) { JapaneseTTS::shared().speak(text, kSpeechRate); },
         .stopSpeech = [] { JapaneseTTS::shared().stop(); },
         .defaults = std::move(defaults),
     };
-}
-
-void recordMark(const std::shared_ptr<AppModel>& app, Card card, Rating rating) {
-    const runtime::WallTime at = currentWallTime();
-    runtime::spawn([](std::shared_ptr<AppModel> model, Card shown, Rating grade, runtime::WallTime now) -> runtime::Task<void> {
-        auto lookup = runtime::onBackground([cache = model->reviewCache(), key = shown.itemKey] {
-            std::optional<Card> found;
-            for (Card& cached : cache->allCards())
-                if (cached.itemKey == key) found = std::move(cached);
-            return found;
-        });
-        std::optional<Card> stored = co_await lookup;
-        Card card = stored ? std::move(*stored) : std::move(shown);
-        card.memory = StudyStore::grade(card, grade, now).memory;
-        model->recordReview(card, grade);
-    }(app, std::move(card), rating, at));
 }
 
 }  // namespace velmarin

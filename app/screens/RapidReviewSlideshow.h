@@ -10,9 +10,9 @@
 // finished or without a card is never counted; both thresholds (reveal, advance) are inclusive, and
 // the tempo is read at every event, so a new tempo applies to the card already showing.
 //
-// Marks: a card is recorded at most once while it stays on screen (a further mark only shows its
-// badge); a new showing of the card (the next pass of a loop) may be marked again. The recording
-// itself is the services' (Services::live resolves the learner's stored card and grades it).
+// Marks: every mark is a review of the shown card and counts in `marked`, however often the card is
+// marked; a mark neither moves on nor restarts the card's time. The recording itself is the services'
+// (Services::live hands it to a MarkRecorder, which grades each on the one before).
 //
 // Tempo: kept in the defaults store under "velmarin_rapid_interval"; a stored value that is not a
 // finite number above 0 is taken as 3.5 s.
@@ -71,7 +71,7 @@ public:
         std::function<void()> stopSpeech;
         std::shared_ptr<platform::DefaultsStore> defaults;  // the tempo's store
 
-        // The application's: its deck and level, JapaneseTTS, and marks recorded by recordMark().
+        // The application's: its deck and level, JapaneseTTS, and marks recorded by a MarkRecorder.
         static Services live(std::shared_ptr<AppModel> app, std::shared_ptr<platform::DefaultsStore> defaults);
     };
 
@@ -150,7 +150,6 @@ public:
     void disappear();
 
 private:
-    void newShowing() { ++showing_; }
     // A share of the tempo in the clock's units, rounded to the nanosecond.
     runtime::Duration ofInterval(double fraction) const;
     void speakCurrent();
@@ -182,16 +181,8 @@ private:
     bool lessonPicker_ = false;
     std::optional<std::string> lessonDeckTitle_;
     std::optional<std::vector<Card>> pickedDeck_;
-    // Each showing of a card has its own number; a card is recorded once per showing.
-    std::uint64_t showing_ = 0;
-    std::optional<std::uint64_t> recordedShowing_;
     std::vector<runtime::TimerHandle> badgeTimers_;
 };
 
-// Records a mark's review without overwriting what the learner has: the card is first resolved to
-// the review cache's card of its item key (a card built from a saved item carries no memory), then
-// graded as a study rating is (the vault's review when the vault is ready), then handed to
-// AppModel::recordReview. Runs as a task the model holds.
-void recordMark(const std::shared_ptr<AppModel>& app, Card card, Rating rating);
 
 }  // namespace velmarin

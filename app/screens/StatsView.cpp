@@ -29,8 +29,10 @@ View panel(View content) {
     return content.frame({.maxWidth = infinity, .alignment = Alignment::leading()}).padding(16).modifier(vlGlassCard(false, 16));
 }
 View header(const std::string& title) { return Text(title).font(microSemibold()).foregroundStyle(VLColor::inkSubtle); }
-View headerRow(const std::string& title, const std::string& detail) {
-    return HStack({header(title), Spacer(), Text(detail).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)});
+View headerRow(const std::string& title, const std::string& detail, const std::string& detailId = {}) {
+    View text = Text(detail).font(VLType::micro).foregroundStyle(VLColor::inkSubtle);
+    if (!detailId.empty()) text.accessibilityIdentifier(detailId);
+    return HStack({header(title), Spacer(), std::move(text)});
 }
 std::string decimal(std::int64_t value) { return std::to_string(value); }
 }  // namespace
@@ -119,11 +121,13 @@ View StatsView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     std::shared_ptr<AppModel> model = app.shared_from_this();
     auto start = [model, &s] { return refresh(model, &s, s.alive); };
+    // Back from the weak-word study the screen is shown again: the ratings given there must show.
     Binding<bool> studying{[&s] { return s.weakDeck.has_value(); },
-                           [&s](bool on) {
-                               if (on) return;
+                           [&s, start](bool on) {
+                               if (on || !s.weakDeck) return;
                                s.weakDeck.reset();
                                s.weakStudy.reset();
+                               runtime::spawn(start());
                            }};
     return ScrollView({
         VStack({.alignment = HAlign::leading, .spacing = 24}, {
@@ -139,7 +143,9 @@ View StatsView::body(State& s) const {
     })
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("Tiến độ")
-        .task([start](runtime::CancellationToken) { return start(); })
+        // Each showing is an opening: a section keeps its screen while another is shown, and ratings
+        // given there meanwhile must show here.
+        .onAppear([start] { runtime::spawn(start()); })
         .refreshable(start)
         .navigationDestination(studying, s.weakStudy ? View(LessonStudyView{.title = "Từ hay sai", .store = s.weakStudy})
                                                      : EmptyView())
@@ -301,8 +307,10 @@ View StatsView::diagnosticEntry() const {
 
 View StatsView::fsrsBreakdown(const State& s) const {
     const ProgressStats& stats = s.stats;
-    std::vector<View> content{headerRow("KHO THẺ", decimal(stats.learned) + "/" + decimal(stats.total) + " đã học · " +
-                                                      decimal(stats.dueNow) + " đến hạn")};
+    std::vector<View> content{headerRow("KHO THẺ",
+                                        decimal(stats.learned) + "/" + decimal(stats.total) + " đã học · " +
+                                            decimal(stats.dueNow) + " đến hạn",
+                                        "stats-store-header")};
     for (const StateRow& row : kStateRows) {
         const auto found = stats.byState.find(row.state);
         const std::int64_t count = found == stats.byState.end() ? 0 : found->second;

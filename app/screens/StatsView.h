@@ -6,7 +6,8 @@
 // items per level, and the best mock exam per level.
 //
 // The streak panel and the activity chart read the streak store at every render; the other panels
-// show the statistics of the last refresh, which runs when the screen is shown and on a pull and
+// show the statistics of the last refresh, which runs each time the screen is shown (a kept section
+// shown again, the weak-word study left) and on a pull and
 // reads the review cache, the vault and the exam history on the pool.
 // The rules the panels draw by (scales, heights, labels, accuracy, colours) are the static functions
 // below. Tasks the screen starts (a refresh, the weak deck) outlive it and write its state only while

@@ -125,7 +125,9 @@ View RootView::statusAccessory(State& s, AppModel& app) const {
         status = std::to_string(store.doneCount()) + "/" + std::to_string(store.doneCount() + store.remaining()) + " thẻ";
         statusSymbol = "rectangle.on.rectangle";
     } else if (due >= 1) {
-        status = std::to_string(due) + " thẻ đến hạn";
+        // The cards of the level's deck, new and not yet due ones included: not the store's cards due
+        // now that "Tiến độ" counts ("đến hạn"), so the label says what it counts.
+        status = std::to_string(due) + " thẻ trong bộ";
         statusColor = VLColor::seal;
     } else {
         status = "Sẵn sàng ôn tập";

@@ -1,18 +1,10 @@
 #include "ai/ExplainService.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "ai/ExplainPrompt.h"
 #include "runtime/BackgroundPool.h"
+#include "system/UnicodeText.h"
 
 namespace velmarin {
-
-namespace {
-bool isBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-}
-}  // namespace
 
 ExplainService::ExplainService(std::shared_ptr<ExplainCache> cache, std::shared_ptr<platform::LanguageModel> model,
                                bool frameworkAvailable)
@@ -86,7 +78,7 @@ ExplainStream ExplainService::explain(const Card& card) {
                 stream.fail({ExplainFailure::Kind::onDevice, generated.error().message, std::nullopt});
                 return;
             }
-            if (!isBlank(last)) cache->put(key, last);
+            if (!platform::isBlank(last)) cache->put(key, last);
             stream.finish();
             return;
         }
@@ -96,7 +88,7 @@ ExplainStream ExplainService::explain(const Card& card) {
                 stream.fail({ExplainFailure::Kind::server, answer.error().errorDescription(), answer.error()});
                 return;
             }
-            if (!isBlank(answer->explanation)) cache->put(key, answer->explanation);
+            if (!platform::isBlank(answer->explanation)) cache->put(key, answer->explanation);
             stream.yield(answer->explanation);
             stream.finish();
             return;

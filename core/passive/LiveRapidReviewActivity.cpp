@@ -12,11 +12,10 @@ using platform::Log;
 
 LiveRapidReviewActivity::LiveRapidReviewActivity(platform::ActivityCenter& center, Serial serial)
     : center_(center), serial_(std::move(serial)) {
-    auto running = center_.activities(RapidReviewAttributes::kType);
-    if (running.empty()) return;
-    activity_ = running.front().id;
-    for (std::size_t i = 1; i < running.size(); ++i) endLater(running[i].id);
+    for (const auto& left : center_.activities(RapidReviewAttributes::kType)) endLater(left.id);
 }
+
+LiveRapidReviewActivity::~LiveRapidReviewActivity() { end(); }
 
 bool LiveRapidReviewActivity::isActive() const {
     return activity_ && center_.state(*activity_) == ActivityState::active;

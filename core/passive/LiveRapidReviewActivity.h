@@ -5,9 +5,10 @@
 // never changes); end() lets go of it at once and ends it. Nothing happens while activities are
 // disabled, except that end() still ends.
 //
-// Orphans are not left behind: at construction the first running activity of the type is taken over
-// and any other is ended; a held activity that is pending or stale is ended before a new one is
-// requested. Updates and endings go through one serial queue (`serial`), so an update never reaches
+// Orphans are not left behind: the program makes its controller at start, when no rapid review runs,
+// so every activity of the type then listed (left by a run that was killed) is ended; the controller
+// going (the program quitting) ends the activity it holds; a held activity that is pending or stale is
+// ended before a new one is requested. Updates and endings go through one serial queue (`serial`), so an update never reaches
 // the centre after the end that followed it, nor after a newer update. Failures of the queued calls
 // are logged; a failed request leaves nothing held, and the next update tries again.
 // Thread safety: main actor only; the queued calls run wherever `serial` runs them.
@@ -26,6 +27,10 @@ public:
     using Serial = std::function<void(std::function<void()>)>;
 
     LiveRapidReviewActivity(platform::ActivityCenter& center, Serial serial);
+    // Ends the held activity through `serial`, which must outlive this call's job.
+    ~LiveRapidReviewActivity() override;
+    LiveRapidReviewActivity(const LiveRapidReviewActivity&) = delete;
+    LiveRapidReviewActivity& operator=(const LiveRapidReviewActivity&) = delete;
 
     // An activity is held and the centre lists it as active.
     bool isActive() const;

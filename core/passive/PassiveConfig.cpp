@@ -30,6 +30,20 @@ Json PassiveConfig::toJson() const {
                 {"dailyCap", dailyCap}};
 }
 
+PassiveConfig PassiveConfig::inRange() const {
+    const PassiveConfig defaults;
+    const auto within = [](std::int64_t value, std::int64_t low, std::int64_t high, std::int64_t fallback) {
+        return value >= low && value <= high ? value : fallback;
+    };
+    PassiveConfig read = *this;
+    read.intervalSeconds = within(intervalSeconds, kShortestInterval, kLongestInterval, defaults.intervalSeconds);
+    read.dailyCap = within(dailyCap, kFewestCards, kMostCards, defaults.dailyCap);
+    const bool window = startHour >= 0 && endHour <= kLastHour && startHour < endHour;
+    read.startHour = window ? startHour : defaults.startHour;
+    read.endHour = window ? endHour : defaults.endHour;
+    return read;
+}
+
 std::optional<PassiveConfig> PassiveConfig::fromJson(const Json& object) {
     if (!object.is_object()) return std::nullopt;
     try {

@@ -15,7 +15,7 @@ PassiveConfig PassiveConfigStore::load(const platform::DefaultsStore& defaults) 
         if (parsed.is_discarded()) return PassiveConfig{};
         stored = std::move(parsed);
     }
-    return PassiveConfig::fromJson(*stored).value_or(PassiveConfig{});
+    return PassiveConfig::fromJson(*stored).value_or(PassiveConfig{}).inRange();
 }
 
 void PassiveConfigStore::save(const PassiveConfig& config, platform::DefaultsStore& defaults) {

@@ -7,17 +7,11 @@
 #include "system/AppPaths.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
+#include "system/UnicodeText.h"
 
 namespace velmarin {
 
 namespace {
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 nlohmann::ordered_json fileForm(const SavedItemsStore::Item& item) {
     nlohmann::ordered_json json{{"kind", SavedItemsStore::rawValue(item.kind)},
                                 {"key", item.key},
@@ -146,7 +140,8 @@ void SavedItemsStore::setNote(const std::string& id, const std::optional<std::st
         if (found == items.end()) return false;
         std::optional<std::string> cleaned;
         if (note) {
-            std::string text = trimmed(*note);
+            // Unicode's white space: a note of ideographic or no-break spaces is as blank as one of blanks.
+            std::string text(platform::trimmedWhiteSpace(*note));
             if (!text.empty()) cleaned = std::move(text);
         }
         found->note = std::move(cleaned);

@@ -9,8 +9,13 @@
 // record the learner removed unless the server's copy is newer than the removal (changed again on
 // another device). A record absent from a pull is never taken away here: absence also follows a
 // push that raced this device's, and losing the learner's record is worse than keeping one.
-// Removals live beside the list in "<file stem>.sync.json": {"removed": [{"key", "at" (ISO 8601,
-// whole seconds)}]}; the list's own file keeps its format. Without that file the merge only adds.
+// Edits sync the same way: a record the learner changed here (a note cleared, say) is remembered until
+// a successful push has carried it, and until then the device's copy wins whatever Traits::replaces
+// says; otherwise the pull before that push would hand the old copy back (a server note refilling the
+// note just cleared).
+// Both live beside the list in "<file stem>.sync.json": {"removed": [{"key", "at" (ISO 8601, whole
+// seconds)}], "edited": ["key", ...]}; the list's own file keeps its format. Without that file the
+// merge only adds, and a file without "edited" holds no edit.
 //
 // File rules (StoreFileLoader): read once, at construction; an element that does not decode is skipped
 // (logged) and loses only itself; a file that is not a JSON array is moved aside, never overwritten. A
@@ -28,6 +33,7 @@
 // Main actor only; server calls run on the background pool.
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,7 +65,8 @@ public:
 
     const std::vector<Record>& records() const { return records_; }
     // Lets `change` edit the list (answering whether it changed anything); a record that leaves it is
-    // remembered as removed now, one that comes back is no longer. Saves and syncs a change.
+    // remembered as removed now, one that comes back is no longer, one that stays but differs is
+    // remembered as edited. Saves and syncs a change.
     template <class Change>
     void update(Change&& change);
     void configure(std::shared_ptr<const VelmarinAPI> api, std::optional<std::string> userId);
@@ -85,6 +92,9 @@ private:
     StoreFileLoader syncFile_;
     std::vector<Record> records_;
     std::map<std::string, runtime::WallTime> removed_;
+    // Key to the edit's sequence number: a push carries the edits it saw, not one made while on the wire.
+    std::map<std::string, std::uint64_t> edited_;
+    std::uint64_t editSequence_ = 0;
     std::shared_ptr<const VelmarinAPI> api_;
     std::optional<std::string> userId_;
     OnSaved onSaved_;
@@ -131,17 +141,21 @@ void SyncedCollection<Record, Traits>::loadSyncState() {
     // Failing it only makes the merge add-only again; the file is kept aside for a look.
     syncFile_.load([this](const nlohmann::json& document) -> Expected<void> {
         std::map<std::string, runtime::WallTime> stored;
+        std::set<std::string> edited;
         try {
             for (const auto& removal : document.at("removed")) {
                 auto at = platform::parseIso8601(removal.at("at").get<std::string>(), platform::Fraction::without);
                 if (!at) return fail("decoding", "removal without a date");
                 stored[removal.at("key").get<std::string>()] = *at;
             }
+            if (document.contains("edited"))
+                for (const auto& key : document.at("edited")) edited.insert(key.get<std::string>());
         } catch (const nlohmann::json::exception& error) {
             return fail("decoding", error.what());
         }
-        // Removals made before the file could be read are newer than the file's.
+        // Removals and edits made before the file could be read are newer than the file's.
         for (auto& [key, at] : stored) removed_.try_emplace(key, at);
+        for (const auto& key : edited) edited_.try_emplace(key, 0);
         return {};
     });
 }
@@ -160,27 +174,36 @@ template <class Record, class Traits>
 void SyncedCollection<Record, Traits>::saveSyncState() {
     loadSyncState();
     if (!syncFile_.isRead()) return;
-    if (removed_.empty() && !std::filesystem::exists(syncFile_.file())) return;
+    if (removed_.empty() && edited_.empty() && !std::filesystem::exists(syncFile_.file())) return;
     nlohmann::ordered_json removed = nlohmann::ordered_json::array();
     for (const auto& [key, at] : removed_)
         removed.push_back({{"key", key}, {"at", platform::formatIso8601(at, platform::Fraction::without)}});
-    nlohmann::ordered_json document{{"removed", std::move(removed)}};
+    nlohmann::ordered_json edited = nlohmann::ordered_json::array();
+    for (const auto& entry : edited_) edited.push_back(entry.first);
+    nlohmann::ordered_json document{{"removed", std::move(removed)}, {"edited", std::move(edited)}};
     syncFile_.write(document.dump());
 }
 
 template <class Record, class Traits>
 template <class Change>
 void SyncedCollection<Record, Traits>::update(Change&& change) {
-    std::set<std::string> before;
-    for (const auto& record : records_) before.insert(Traits::key(record));
+    std::map<std::string, Record> before;
+    for (const auto& record : records_) before.emplace(Traits::key(record), record);
     if (!change(records_)) return;
     std::set<std::string> after;
-    for (const auto& record : records_) after.insert(Traits::key(record));
+    for (const auto& record : records_) {
+        const std::string key = Traits::key(record);
+        after.insert(key);
+        if (auto was = before.find(key); was != before.end() && !(was->second == record)) edited_[key] = ++editSequence_;
+    }
     // Rounded up to whole seconds, as the file keeps them: read back, a removal must not fall before
     // the record it removed.
     const auto now = std::chrono::ceil<std::chrono::seconds>(currentWallTime());
-    for (const auto& key : before)
-        if (!after.count(key)) removed_[key] = now;
+    for (const auto& [key, record] : before)
+        if (!after.count(key)) {
+            removed_[key] = now;
+            edited_.erase(key);
+        }
     for (const auto& key : after) removed_.erase(key);
     save();
     loop_.kick();
@@ -215,7 +238,7 @@ void SyncedCollection<Record, Traits>::merge(const std::vector<Server>& serverRe
         if (found == byKey.end()) {
             byKey.emplace(key, merged.size());
             merged.push_back(std::move(*incoming));
-        } else if (Traits::replaces(merged[found->second], *incoming)) {
+        } else if (!edited_.count(key) && Traits::replaces(merged[found->second], *incoming)) {
             merged[found->second] = std::move(*incoming);
         }
     }
@@ -235,6 +258,7 @@ runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Ali
     if (alive.expired() || !pulled) co_return false;
     merge(*pulled);
     const auto carried = removed_;  // what this push tells the server, by leaving it out
+    const auto carriedEdits = edited_;
     auto push = runtime::onBackground([api, userId, outgoing = records_] { return Traits::push(*api, userId, outgoing); });
     auto pushed = co_await push;
     if (alive.expired()) co_return false;
@@ -242,7 +266,9 @@ runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Ali
     // A removal made while the push was on the wire has a later time, or was undone: it stays.
     for (const auto& [key, at] : carried)
         if (auto removal = removed_.find(key); removal != removed_.end() && removal->second == at) removed_.erase(removal);
-    if (carried != removed_) saveSyncState();
+    for (const auto& [key, sequence] : carriedEdits)
+        if (auto edit = edited_.find(key); edit != edited_.end() && edit->second == sequence) edited_.erase(edit);
+    if (carried != removed_ || carriedEdits != edited_) saveSyncState();
     co_return true;
 }
 

@@ -1,8 +1,10 @@
 // Browser tests of the rapid review (the "Lướt nhanh" section) in headless Chromium, against the local
 // study server: the slideshow moves on by itself with its bar filling at the ticker's pace, space
-// pauses, the down arrow marks, a tempo chip is chosen, a pass without loop ends on the finish view,
-// and the tempo is still chosen after the program restarts. Exits non-zero when a check fails.
+// pauses, every press of the down arrow marks, a tempo chip is chosen, a pass without loop ends on the
+// finish view, and the tempo is still chosen after the program restarts. The live activity's file goes
+// with the program, on SIGTERM, and after a kill at the next start. Exits non-zero when a check fails.
 // Usage: node tests/browser/rapid.mjs <build folder> [--screenshots DIR]
+import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startProgram, stopProgram, suiteArguments } from './harness.mjs';
 
@@ -30,6 +32,9 @@ try {
     const element = document.querySelector(`[data-testid="${i}"]`);
     return element && element.textContent.includes(t);
   }, [id, wanted], { timeout });
+  // The rapid review's live activities, as files of the app-group folder.
+  const activityFolder = join(folders.home, 'velmarin', 'group', 'activities');
+  const activityFiles = () => existsSync(activityFolder) ? readdirSync(activityFolder).filter((name) => name.endsWith('.json')) : [];
   const barWidth = () => byId('skim-bar').evaluate((bar) => bar.getBoundingClientRect().width);
   const playLabel = () => byId('skim-play').getAttribute('aria-label');
   const openSkim = async () => {
@@ -85,11 +90,13 @@ try {
     await shot('rapid-revealed');
   });
 
-  await check('"↓" marks the card: "Đã thêm vào ôn tập"', async () => {
+  await check('every "↓" marks the card: three presses, three marks', async () => {
     await byId('skim-counter').click();
-    await page.keyboard.press('ArrowDown');
-    await waitText('skim-badge', 'Đã thêm vào ôn tập', 3000);
-    await waitText('skim-marked', '1', 3000);
+    for (let i = 1; i <= 3; ++i) {
+      await page.keyboard.press('ArrowDown');
+      await waitText('skim-badge', 'Đã thêm vào ôn tập', 3000);
+      await waitText('skim-marked', String(i), 3000);
+    }
   });
 
   await check('the chip "1s" becomes the tempo', async () => {
@@ -109,7 +116,7 @@ try {
     await byId('skim-stamp').waitFor({ timeout: 5000 });
     assert((await text('skim-stamp')).includes('完走'), 'the stamp');
     assert(await page.getByText(`Đã lướt hết ${total} thẻ`).count() === 1, `"Đã lướt hết ${total} thẻ"`);
-    assert(await page.getByText('1 thẻ đã vào hàng đợi ôn tập').count() === 1, 'the marks line');
+    assert(await page.getByText('3 thẻ đã vào hàng đợi ôn tập').count() === 1, 'the marks line');
     await shot('rapid-finished');
   });
 
@@ -119,13 +126,31 @@ try {
     assert(/^1\//.test(await text('skim-counter')), 'from the first card');
   });
 
-  await check('the tempo survives a restart of the program', async () => {
+  await check('the live activity ends when the program is stopped (SIGTERM)', async () => {
+    assert(activityFiles().length === 1, `activities while skimming: ${activityFiles()}`);
     await stopProgram(app);
+    assert(activityFiles().length === 0, `activities after SIGTERM: ${activityFiles()}`);
     app = await startApp();
+  });
+
+  await check('the tempo survives a restart of the program', async () => {
     await signInAs(false);
     await openSkim();
     const colour = await byId('skim-tempo-1s').locator('.t').first().evaluate((t) => getComputedStyle(t).color);
     assert(colour === 'rgb(255, 255, 255)', `the chip "1s" reads ${colour}`);
+  });
+
+  await check('an activity left by a killed program is ended at the next start', async () => {
+    for (let i = 0; i < 50 && activityFiles().length === 0; ++i) await page.waitForTimeout(100);
+    assert(activityFiles().length === 1, `activities while skimming: ${activityFiles()}`);
+    app.child.removeAllListeners('exit');
+    const killed = new Promise((resolve) => app.child.on('exit', resolve));
+    app.child.kill('SIGKILL');
+    await killed;
+    assert(activityFiles().length === 1, 'a kill leaves the file behind');
+    app = await startApp();
+    assert(activityFiles().length === 0, `activities after the restart: ${activityFiles()}`);
+    await signInAs(false);
   });
 
   await noPageErrors(pageErrors);

@@ -1,9 +1,11 @@
 // Browser tests of the saved-items and progress sections in headless Chromium, against the local study
 // server: two words saved from the study screen (both rated "Quên") appear under "Đã lưu" with their
 // counts; a note is written in the alert; the context menu shares a row as a downloaded line of text;
-// a full swipe removes a row and every count follows; the skim opens over the saved words. The
-// progress screen then shows today's bar, the forecast and the weak items, a wheel pull refreshes it,
-// and "Ôn <n> từ hay sai" opens the study titled "Từ hay sai". Measures a chip tap's round trip on
+// a blank "Lưu" removes the note, here and on the server; a full swipe removes a row and every count
+// follows; the skim opens over the saved words, where every "↓" marks. The progress screen then shows
+// today's bar, the forecast and the weak items; shown again after marks made in the rapid review it
+// counts them; its figures say what each counts (study.mjs reads the footer's); a wheel pull refreshes
+// it, and "Ôn <n> từ hay sai" opens the study titled "Từ hay sai", whose rating shows on coming back. Measures a chip tap's round trip on
 // the saved list. Screenshots of both screens, light and dark, at phone and desktop widths
 // (--screenshots DIR). Exits non-zero when a check fails.
 // Usage: node tests/browser/saved.mjs <build folder> [--screenshots DIR]
@@ -18,7 +20,8 @@ const { check, assert, finish, noPageErrors } = checker('saved and progress brow
 const folders = runFolders('saved');
 let server, app, context;
 try {
-  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
+  let apiBase;
+  ({ server, app, apiBase } = await startServerAndApp({ serverPath, appPath }, folders));
   const url = app.match[1];
 
   context = await launchChromium(folders.profile);
@@ -155,6 +158,30 @@ try {
     assert(dragged === text, `the drag carries the same line: ${JSON.stringify(dragged)}`);
   });
 
+  await check('a blank "Lưu" removes the note, on the page and on the server', async () => {
+    const id = (await rows().first().getAttribute('data-testid')).slice('saved-item-'.length);
+    const serverNote = async () => {
+      const response = await fetch(`${apiBase}/saved?user_id=${encodeURIComponent('thu@velmarin.app')}`);
+      const body = await response.json();
+      const item = (body.items || body).find((entry) => entry.id === id);
+      return item ? item.note : 'absent';
+    };
+    for (let i = 0; i < 50 && (await serverNote()) === undefined; ++i) await page.waitForTimeout(100);
+    assert((await serverNote()) === note.trim(), `the server's note before: ${await serverNote()}`);
+    await rows().first().locator('[aria-label="Sửa ghi chú"]').click();
+    const field = page.locator('.alert textarea');
+    await field.waitFor({ timeout: 3000 });
+    await field.fill('\u3000 \n');
+    await page.locator('.alert button', { hasText: 'Lưu' }).click();
+    await page.locator('.alert').waitFor({ state: 'detached', timeout: 3000 });
+    await rows().first().locator('[aria-label="Thêm ghi chú"]').waitFor({ timeout: 3000 });
+    assert(await page.locator('[aria-label^="Ghi chú: "]').count() === 0, 'no note under the row');
+    for (let i = 0; i < 50 && (await serverNote()) !== undefined; ++i) await page.waitForTimeout(100);
+    assert((await serverNote()) === undefined, `the server's note after: ${await serverNote()}`);
+    await page.waitForTimeout(500);  // a later exchange with the server does not bring it back
+    assert(await page.locator('[aria-label^="Ghi chú: "]').count() === 0, 'still no note');
+  });
+
   await check('a full swipe to the left removes the row; every count follows', async () => {
     const row = rows().nth(1);
     const box = await row.boundingBox();
@@ -198,6 +225,52 @@ try {
     await scrollAll(false);
   });
 
+  // The figures of the footer and of the progress screen, each labelled with what it counts: the footer
+  // the cards of the level's deck, "KHO THẺ" the cards of the store due now, the forecast those due
+  // by the end of today.
+  const figures = async () => {
+    const store = (await page.locator('[data-testid="stats-store-header"]').textContent({ timeout: 5000 })).trim();
+    const match = store.match(/^(\d+)\/(\d+) đã học · (\d+) đến hạn$/);
+    assert(match, `the store's header "${store}"`);
+    const today = (await page.getByText(/^hôm nay \d+$/).textContent({ timeout: 5000 })).trim();
+    return { learned: Number(match[1]), total: Number(match[2]), dueNow: Number(match[3]), today: Number(today.split(' ')[2]) };
+  };
+
+  // What the panels of the last refresh read: the store's header and every weak word's row.
+  const refreshedRows = () => page.evaluate(() => [
+    document.querySelector('[data-testid="stats-store-header"]').textContent.trim(),
+    ...[...document.querySelectorAll('[data-testid^="weak-item-"]')].map((row) => row.getAttribute('aria-label')),
+  ].join(' | '));
+
+  await check('shown again after marks in the rapid review, the progress screen counts them', async () => {
+    const before = await figures();
+    const rowsBefore = await refreshedRows();
+    assert(before.dueNow <= before.today, `due now ${before.dueNow}, today ${before.today}`);
+    await openSection('Lướt nhanh');
+    await byId('skim-card').waitFor({ timeout: 8000 });
+    const word = (await byId('skim-expression').textContent({ timeout: 5000 })).trim();
+    await byId('skim-counter').click();
+    await page.keyboard.press('Space');  // paused: the marks stay on one card
+    for (let i = 1; i <= 3; ++i) {
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction((n) => document.querySelector('[data-testid="skim-marked"]')?.textContent.trim() === String(n), i, { timeout: 3000 });
+    }
+    // The footer shows the session of the study section here; study.mjs reads its deck count.
+    await openSection('Tiến độ');
+    await page.waitForFunction((earlier) => {
+      const header = document.querySelector('[data-testid="stats-store-header"]');
+      if (!header) return false;
+      const now = [header.textContent.trim(),
+        ...[...document.querySelectorAll('[data-testid^="weak-item-"]')].map((row) => row.getAttribute('aria-label'))].join(' | ');
+      return now !== earlier;
+    }, rowsBefore, { timeout: 5000 });
+    const rowsAfter = await refreshedRows();
+    assert(rowsAfter.includes(word) || (await figures()).learned === before.learned + 1,
+      `the marks on ${word} show: ${rowsBefore} → ${rowsAfter}`);
+    const after = await figures();
+    assert(after.dueNow <= after.today, `due now ${after.dueNow}, today ${after.today}`);
+  });
+
   await check('a wheel pulled past the top refreshes the progress screen', async () => {
     await page.evaluate(() => {
       window.spinnerSeen = false;
@@ -210,12 +283,22 @@ try {
     await page.waitForSelector('.ptr', { state: 'detached', timeout: 5000 });
   });
 
-  await check('"Ôn 2 từ hay sai" opens the study titled "Từ hay sai"', async () => {
+  await check('"Ôn 2 từ hay sai" opens the study titled "Từ hay sai"; back from it, its rating shows', async () => {
+    const rowsBefore = await refreshedRows();
     await byId('weak-review').click();
     await byId('study-card').waitFor({ timeout: 8000 });
     assert(await page.locator('header.bar h2', { hasText: 'Từ hay sai' }).count() >= 1, 'the title');
+    await page.keyboard.press('Space');
+    await byId('rating-3').waitFor({ timeout: 3000 });
+    await page.keyboard.press('3');  // "Nhớ"
+    await page.waitForFunction(() => !document.querySelector('[data-testid="rating-3"]'), null, { timeout: 3000 });
     await page.locator('.back').first().click();
     await byId('weak-review').waitFor({ timeout: 3000 });
+    await page.waitForFunction((earlier) => {
+      const now = [document.querySelector('[data-testid="stats-store-header"]').textContent.trim(),
+        ...[...document.querySelectorAll('[data-testid^="weak-item-"]')].map((row) => row.getAttribute('aria-label'))].join(' | ');
+      return now !== earlier;
+    }, rowsBefore, { timeout: 5000 });
   });
 
   await noPageErrors(pageErrors);

@@ -271,7 +271,7 @@ try {
   await check('"Về trang chủ" returns to the deck picker', async () => {
     await byId('summary-home').click();
     await byId('study-start').waitFor({ timeout: 3000 });
-    assert(/thẻ đến hạn$/.test(await text('status-text')), `status ${await text('status-text')}`);
+    assert(/thẻ trong bộ$/.test(await text('status-text')), `status ${await text('status-text')}`);
   });
 
   await check('a "Trắc nghiệm" session answered by digit', async () => {

@@ -81,10 +81,7 @@ TEST(RapidReviewNotification, UpdatesFromTheApplicationReachTheBoardAndOneReside
     };
     ASSERT_TRUE(runtime.runUntil([&] { return boardShows("1/20") && server.notified().size() == 1; }));
 
-    // The application restarts: the new process takes the running activity over and updates it.
-    app.reset();
-    app = std::make_unique<LiveRapidReviewActivity>(appCenter, immediately);
-    EXPECT_TRUE(app->isActive());
+    // The next update replaces the notification in place; the deck title of a running activity stays.
     app->update("Bộ khác", card("飲む", "のむ", "uống"), 1, 20, 1, true);
     ASSERT_TRUE(runtime.runUntil([&] { return boardShows("2/20") && server.notified().size() == 2; }));
     EXPECT_EQ(appCenter.all().size(), 1u);  // the same activity, not a second one
@@ -92,7 +89,7 @@ TEST(RapidReviewNotification, UpdatesFromTheApplicationReachTheBoardAndOneReside
     const auto notified = server.notified();
     EXPECT_EQ(notified[0].replacesId, 0u);
     EXPECT_EQ(notified[1].replacesId, notified[0].id);  // replaced in place
-    EXPECT_EQ(notified[1].summary, "N5 Từ vựng ⏸");   // the deck title of a running activity stays
+    EXPECT_EQ(notified[1].summary, "N5 Từ vựng ⏸");
     EXPECT_EQ(notified[1].body, "飲む  2/20\nのむ\nuống");
 
     server.emitAction(notified[1].id, "default");
@@ -105,8 +102,21 @@ TEST(RapidReviewNotification, UpdatesFromTheApplicationReachTheBoardAndOneReside
         EXPECT_EQ(opened, std::vector<std::string>{"velmarin://rapid"});
     }
 
-    app->end();
+    // The application quits: its activity ends with it, and the board and the notification follow.
+    app.reset();
     ASSERT_TRUE(runtime.runUntil([&] { return host.activities().empty() && !server.closed().empty(); }));
     EXPECT_EQ(server.closed(), std::vector<std::uint32_t>{notified[1].id});
+    EXPECT_TRUE(appCenter.all().empty());
+
+    // A run killed while skimming leaves its activity; the next start ends it.
+    const auto left = appCenter.request(RapidReviewAttributes::kType, RapidReviewAttributes{"N5 Từ vựng"}.toJson(),
+                                        RapidReviewAttributes::ContentState{"猫", "ねこ", "con mèo", 4, 20, 0, false}.toJson());
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(runtime.runUntil([&] { return boardShows("5/20") && server.notified().size() == 3; }));
+    app = std::make_unique<LiveRapidReviewActivity>(appCenter, immediately);
+    EXPECT_FALSE(app->isActive());
+    ASSERT_TRUE(runtime.runUntil([&] { return host.activities().empty() && server.closed().size() == 2; }));
+    EXPECT_EQ(server.closed().back(), server.notified()[2].id);
+    EXPECT_TRUE(appCenter.all().empty());
     watcher.stop();
 }

@@ -2,14 +2,11 @@
 
 #include "app/AppModel.h"
 #include "shell/design/VLTheme.h"
+#include "system/UnicodeText.h"
 
 namespace velmarin {
 
 using namespace ui;
-
-namespace {
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos; }
-}  // namespace
 
 std::string ExplainSheet::describe(const ExplainFailure& failure) {
     switch (failure.kind) {
@@ -62,7 +59,7 @@ runtime::Task<void> ExplainSheet::consume(ExplainStream stream, State* s, runtim
                 s->phase = Phase::streaming;
                 continue;
             case ExplainStream::Event::Kind::finished:
-                if (!isBlank(s->text)) {
+                if (!platform::isBlank(s->text)) {
                     s->phase = Phase::done;
                 } else {
                     s->phase = Phase::failed;

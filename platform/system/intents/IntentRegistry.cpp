@@ -1,5 +1,7 @@
 #include "system/intents/IntentRegistry.h"
 
+#include "system/UnicodeText.h"
+
 namespace velmarin::intents {
 
 std::vector<IntentParameter> IntentRegistry::parameters(const std::string& name) const {
@@ -9,19 +11,19 @@ std::vector<IntentParameter> IntentRegistry::parameters(const std::string& name)
 
 Expected<AnyIntent> IntentRegistry::make(const std::string& name, const ParameterValues& values) const {
     auto found = entries_.find(name);
-    if (found == entries_.end()) return fail("unknown", "no intent named " + name);
+    if (found == entries_.end()) return fail("unknown", "không có lệnh nào tên \"" + platform::cutForMessage(name) + "\"");
     const auto& declared = found->second.parameters;
     for (const auto& [key, value] : values) {
         bool known = false;
         for (const auto& parameter : declared) known = known || parameter.name == key;
-        if (!known) return fail("parameter", name + " has no parameter " + key);
+        if (!known) return fail("parameter", name + " không có tham số " + platform::cutForMessage(key));
     }
     for (const auto& parameter : declared) {
         auto value = values.find(parameter.name);
-        if (value == values.end()) return fail("parameter", "missing parameter " + parameter.name);
+        if (value == values.end()) return fail("parameter", "thiếu tham số " + parameter.name);
         const bool typed = parameter.type == ParameterType::text ? std::holds_alternative<std::string>(value->second)
                                                             : std::holds_alternative<std::int64_t>(value->second);
-        if (!typed) return fail("parameter", "parameter " + parameter.name + " has the wrong type");
+        if (!typed) return fail("parameter", "tham số " + parameter.name + " sai kiểu");
     }
     return found->second.make(values);
 }

@@ -36,14 +36,21 @@ Expected<std::vector<SearchableItem>> readSearchIndex(const std::filesystem::pat
         if (bytes.error().code == "missing") return std::vector<SearchableItem>{};
         return tl::unexpected(bytes.error());
     }
+    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
+    if (json.is_discarded()) return fail("parse", file.string() + " is not JSON");
+    auto items = searchItemsFromJson(json);
+    if (!items) return fail("parse", file.string() + ": " + items.error().message);
+    return items;
+}
+
+Expected<std::vector<SearchableItem>> searchItemsFromJson(const nlohmann::json& document) {
+    if (!document.is_array()) return fail("parse", "not a JSON array");
     try {
-        const auto json = nlohmann::json::parse(*bytes);
-        if (!json.is_array()) return fail("parse", file.string() + " is not a JSON array");
         std::vector<SearchableItem> items;
-        for (const auto& element : json) items.push_back(fromJson(element));
+        for (const auto& element : document) items.push_back(fromJson(element));
         return items;
     } catch (const nlohmann::json::exception& error) {
-        return fail("parse", file.string() + ": " + error.what());
+        return fail("parse", error.what());
     }
 }
 

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "system/Error.h"
 #include "system/search/SearchableIndex.h"
 
@@ -26,6 +28,8 @@ namespace velmarin::platform {
 std::filesystem::path defaultSearchIndexFile();
 // The items in the file, in file order; none for a missing file; an error ("parse") when it does not parse.
 Expected<std::vector<SearchableItem>> readSearchIndex(const std::filesystem::path& file);
+// The items of an index document already parsed; an error ("parse") when it is not an array of items.
+Expected<std::vector<SearchableItem>> searchItemsFromJson(const nlohmann::json& document);
 
 class FileSearchIndex final : public SearchableIndex {
 public:

@@ -280,16 +280,17 @@ TEST_F(RapidReviewSlideshowTest, DragEndsMarkStepOrDoNothing) {
     }
 }
 
-TEST_F(RapidReviewSlideshowTest, MarksRecordOncePerShowingAndEachBadgeClearsOnlyItself) {
+TEST_F(RapidReviewSlideshowTest, EveryMarkRecordsAReviewAndEachBadgeClearsOnlyItself) {
     auto show = started();
     run(*show, 1s);
     show->mark(Mark::needsReview);
     EXPECT_EQ(show->markFlash(), Mark::needsReview);
     runtime.advance(300ms);
-    show->mark(Mark::known);  // quick second mark of the other kind: only its badge
+    show->mark(Mark::known);  // a quick second mark of the other kind is a review of its own
     EXPECT_EQ(show->markFlash(), Mark::known);
-    EXPECT_EQ(recorded, (std::vector<std::pair<std::string, Rating>>{{"vocab:1", Rating::again}}));
-    EXPECT_EQ(show->marked(), 1);
+    EXPECT_EQ(recorded, (std::vector<std::pair<std::string, Rating>>{{"vocab:1", Rating::again}, {"vocab:1", Rating::easy}}));
+    EXPECT_EQ(show->marked(), 2);
+    EXPECT_EQ(activity.calls.back().marked, 2) << "the live activity hears every mark";
     EXPECT_EQ(show->index(), 0u) << "a mark does not move on";
     EXPECT_NEAR(show->elapsed(), 0.95, 1e-9) << "nor restart the card's time";
     runtime.advance(400ms);  // the first badge's 0.7 s are over
@@ -297,14 +298,11 @@ TEST_F(RapidReviewSlideshowTest, MarksRecordOncePerShowingAndEachBadgeClearsOnly
     runtime.advance(300ms);
     EXPECT_EQ(show->markFlash(), std::nullopt);
 
+    recorded.clear();
     show->advance();
-    show->mark(Mark::known);
-    show->advance();
-    show->advance();  // loop: the first card shows again and may be marked again
-    show->mark(Mark::known);
-    EXPECT_EQ(recorded, (std::vector<std::pair<std::string, Rating>>{
-                            {"vocab:1", Rating::again}, {"vocab:3", Rating::easy}, {"vocab:1", Rating::easy}}));
-    EXPECT_EQ(show->marked(), 3);
+    for (int i = 0; i < 3; ++i) show->mark(Mark::needsReview);
+    EXPECT_EQ(recorded, (std::vector<std::pair<std::string, Rating>>(3, {"vocab:3", Rating::again})));
+    EXPECT_EQ(show->marked(), 5);
 }
 
 TEST_F(RapidReviewSlideshowTest, Keys) {

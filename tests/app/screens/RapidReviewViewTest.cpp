@@ -229,7 +229,7 @@ TEST(RapidReviewSpeedLabel, WholeSecondsAndOneDecimal) {
     EXPECT_EQ(labels, (std::vector<std::string>{"1s", "2s", "3.5s", "5s", "8s", "10s", "15s", "20s", "30s"}));
 }
 
-TEST_F(RapidReviewViewTest, MarksReachTheServerOncePerShowingAsAgainAndEasy) {
+TEST_F(RapidReviewViewTest, EveryMarkReachesTheServerAsAgainOrEasy) {
     // Signed in: nothing is sent for no one.
     createAccount("lan@velmarin.app", "matkhau");
     runTask(runtime, model->login("lan@velmarin.app", "matkhau"));
@@ -237,15 +237,21 @@ TEST_F(RapidReviewViewTest, MarksReachTheServerOncePerShowingAsAgainAndEasy) {
     open();
     ui->focus(ui->findId("skim-session"));
     const std::string first = slideshow().current()->itemKey;
-    ui->pressKey("downArrow");
-    ASSERT_TRUE(ui->drag(ui->findId("skim-card"), 10, 120));  // the same showing: only the badge
+    for (int i = 0; i < 3; ++i) ui->pressKey("downArrow");
+    EXPECT_EQ(ui->findId("skim-marked").text, "3");
     ui->pressKey("rightArrow");
     const std::string second = slideshow().current()->itemKey;
     ui->pressKey("upArrow");
-    serveUntil([&] { return model->pendingSyncCount() >= 2; });
+    EXPECT_EQ(ui->findId("skim-badge").text, "Đã đánh dấu thuộc");
+    ASSERT_TRUE(ui->drag(ui->findId("skim-card"), 10, 120));  // ↑ then ↓: two reviews, the last "Quên"
+    EXPECT_EQ(slideshow().marked(), 5);
+    serveUntil([&] { return model->pendingSyncCount() >= 5; });
     runTask(runtime, model->flushSync());
     settle();
-    EXPECT_EQ(pushedLogs(), (std::vector<std::pair<std::string, std::string>>{{first, "again"}, {second, "easy"}}));
+    EXPECT_EQ(pushedLogs(), (std::vector<std::pair<std::string, std::string>>{
+                                {first, "again"}, {first, "again"}, {first, "again"}, {second, "easy"}, {second, "again"}}));
+    EXPECT_EQ(model->reviewCache()->memory(first)->reps, 3) << "each mark grades on the one before";
+    EXPECT_EQ(model->reviewCache()->memory(first)->lapses, 3);
 }
 
 TEST_F(RapidReviewViewTest, AMarkOnASavedItemKeepsTheLearnersStoredCard) {

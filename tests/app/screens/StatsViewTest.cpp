@@ -88,6 +88,18 @@ struct ProgressPage {
     ui::View body() const { return ui::NavigationStack(ui::View(StatsView{})); }
 };
 
+// The progress section kept while another section is shown, as the shell keeps its sections: hidden,
+// its screen disappears with its state kept; shown again, it appears.
+struct KeptProgressPage {
+    std::shared_ptr<int> shown = std::make_shared<int>(0);
+    ui::View body() const {
+        auto tab = shown;
+        return ui::TabView<int>({[tab] { return *tab; }, [tab](int next) { *tab = next; }},
+                                {ui::NavigationStack(ui::View(StatsView{})).tabItem("Tiến độ", "chart.bar").tag(0),
+                                 ui::Text("Ôn tập").tabItem("Ôn tập", "rectangle.on.rectangle").tag(1)});
+    }
+};
+
 class StatsViewTest : public ShellFixture {
 protected:
     // Signed in with the N5 deck in the vault; the first two words forgotten twice (one lapse each).
@@ -178,6 +190,35 @@ TEST_F(StatsViewTest, RefreshShowsWeakWordsAndCountsRelearningAsHocLai) {
     EXPECT_EQ(ui->texts(ui->findId("stats-levels")), (std::vector<std::string>{"2", "N5"}));
 }
 
+// Ratings given in another section reach the rows when the screen is shown again, as when it opened.
+TEST_F(StatsViewTest, ShownAgainItRefreshesWithRatingsMadeElsewhere) {
+    signInWithTwoLapses();
+    KeptProgressPage page;
+    ui = show(page);
+    serveUntil([&] { return screen().refreshes >= 1; });
+    ui->render();
+    ASSERT_TRUE(ui->hasText("sai 1/2"));
+
+    *page.shown = 1;
+    ui->render();
+    ASSERT_FALSE(ui->hasText("TỪ HAY SAI"));
+    StudyStore elsewhere;  // "Quên" then "Nhớ" on the first word, in the study section
+    elsewhere.start({deck[0]}, StudyStore::Mode::flashcard);
+    elsewhere.rate(Rating::again, runtime.now());
+    elsewhere.rate(Rating::good, runtime.now());
+    settle();
+
+    *page.shown = 0;
+    ui->render();
+    serveUntil([&] { return screen().refreshes >= 2; });
+    ui->render();
+    EXPECT_TRUE(ui->hasText("sai 2/4"));
+    EXPECT_EQ(ui->findId("weak-item-" + deck[0].itemKey).modifier<ui::mod::AccessibilityLabel>()->text,
+              deck[0].expression + ", sai 2 trên 4 lần");
+    EXPECT_EQ(screen().stats.learned, 2);
+    EXPECT_EQ(screen().refreshes, 2u) << "one refresh per showing";
+}
+
 // The whole vault is read on the pool, so the main actor stays free to answer the page meanwhile.
 TEST_F(StatsViewTest, TheRefreshReadsTheVaultOffTheMainActor) {
     signInWithTwoLapses();
@@ -258,6 +299,25 @@ TEST_F(StatsViewTest, TwoQuickPressesStudyOneDeckAndLeavingClearsIt) {
     EXPECT_FALSE(state.weakDeck.has_value());
     EXPECT_FALSE(state.weakStudy);
     EXPECT_EQ(ui->texts(ui->findId("weak-review")), std::vector<std::string>{"Ôn 2 từ hay sai"});
+}
+
+// Back from the weak-word study the screen is shown again: the ratings given there show in its rows.
+TEST_F(StatsViewTest, BackFromTheWeakWordStudyItShowsTheRatingsGivenThere) {
+    signInWithTwoLapses();
+    open();
+    StatsView::State& state = screen();
+    ASSERT_TRUE(ui->hasText("sai 1/2"));
+    ui->tapId("weak-review");
+    serveUntil([&] { return state.weakDeck.has_value(); });
+    ui->render();
+    const std::string first = state.weakStudy->current()->itemKey;
+    state.weakStudy->rate(Rating::good, runtime.now());  // "Nhớ"
+    settle();
+    ui->host().back(ui->find(ui::Kind::navigationStack).key);
+    serveUntil([&] { return state.refreshes >= 2; });
+    ui->render();
+    const std::string label = ui->findId("weak-item-" + first).modifier<ui::mod::AccessibilityLabel>()->text;
+    EXPECT_TRUE(label.ends_with(", sai 1 trên 3 lần")) << label << ": the word rated there counts three reviews";
 }
 
 TEST_F(StatsViewTest, APullRefreshesTheExamSummaryWithItsColours) {

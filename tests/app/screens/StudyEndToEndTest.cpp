@@ -105,7 +105,7 @@ TEST_F(StudyEndToEnd, TheLoadedDeckIsStudiedAndItsRatingsSyncOnceWithTheirStates
 
     // Leaving the session: the status line counts the loaded deck.
     ui->tapId("study-close");
-    EXPECT_EQ(status(), std::to_string(model->dueQueue().count()) + " thẻ đến hạn");
+    EXPECT_EQ(status(), std::to_string(model->dueQueue().count()) + " thẻ trong bộ");
 }
 
 TEST_F(StudyEndToEnd, TheStudyScreenKeepsItsStateAcrossSections) {

@@ -7,6 +7,10 @@
 
 #include "ShellFixture.h"
 #include "app/AccountFolder.h"
+#include "native/NativeCore.h"
+#include "screens/StatsView.h"
+#include "stores/StudyStore.h"
+#include "system/Calendar.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/notifications/NotificationCenter.h"
@@ -134,7 +138,7 @@ TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {
     settle();
     ui->render();
     ASSERT_GT(model->dueQueue().count(), 0u);
-    EXPECT_EQ(status(), std::to_string(model->dueQueue().count()) + " thẻ đến hạn");
+    EXPECT_EQ(status(), std::to_string(model->dueQueue().count()) + " thẻ trong bộ");
     const auto* color = ui->findId("status-text").modifier<ui::mod::Foreground>();
     ASSERT_TRUE(color);
     EXPECT_EQ(color->color.token(), VLColor::seal.token());
@@ -234,6 +238,61 @@ TEST_F(RootViewDamagedVaultTest, AVaultSetAsideIsToldOnce) {
     EXPECT_TRUE(ui->alerts().empty());
     ui->render();
     EXPECT_TRUE(ui->alerts().empty()) << "told once";
+}
+
+}  // namespace
+}  // namespace velmarin::testing
+
+namespace velmarin::testing {
+namespace {
+
+// The figures of the footer and of "Tiến độ" that count cards to study. Each counts its own set, and
+// its label says which: the footer the cards of the level's deck (new and not yet due ones included),
+// "KHO THẺ" the cards of the store due now, the forecast's "hôm nay" those due by the end of today.
+TEST_F(RootViewTest, TheFooterAndTheProgressFiguresEachSayWhatTheyCount) {
+    signIn();
+    runTask(runtime, model->loadDeck());
+    settle();
+    const std::vector<Card> deck = model->dueQueue().cards;
+    ASSERT_GE(deck.size(), 3u);
+    StudyStore session;  // one card remembered (due in days), one forgotten (due within minutes)
+    session.start({deck[0], deck[1]}, StudyStore::Mode::flashcard);
+    session.rate(Rating::good, runtime.now());
+    session.rate(Rating::again, runtime.now());
+    settle();
+
+    // What each figure counts, read from the deck and the vault themselves.
+    const auto now = runtime.now();
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, now + std::chrono::hours(24 * 400));
+    ASSERT_TRUE(rows);
+    const auto calendar = platform::Calendar::current();
+    const auto endOfToday = calendar.addingDays(1, *calendar.startOfDay(now));
+    ASSERT_TRUE(endOfToday);
+    const double nowUnix = std::chrono::duration<double>(now.time_since_epoch()).count();
+    const double endUnix = std::chrono::duration<double>(endOfToday->time_since_epoch()).count();
+    std::int64_t dueNow = 0, dueToday = 0;
+    for (const auto& row : *rows) {
+        dueNow += row.dueUnix <= nowUnix;
+        dueToday += row.dueUnix < endUnix;
+    }
+    ASSERT_LT(dueNow, std::int64_t(deck.size())) << "the scenario must tell the figures apart";
+
+    ui->render();
+    selectTab(AppSection::progress);
+    ui->render();
+    ASSERT_TRUE(runtime.runUntil([&] {
+        ui->render();
+        return ui->hasId("stats-store-header") && ui->texts(ui->findId("stats-store-header")).at(0).find("/0 ") == std::string::npos;
+    }));
+    struct Figure { const char* where; std::string shown, expected; };
+    const Figure figures[] = {
+        {"footer", status(), std::to_string(deck.size()) + " thẻ trong bộ"},
+        {"KHO THẺ", ui->texts(ui->findId("stats-store-header")).at(0),
+         "2/" + std::to_string(rows->size()) + " đã học · " + std::to_string(dueNow) + " đến hạn"},
+        {"ĐẾN HẠN 14 NGÀY TỚI", ui->hasText("hôm nay " + std::to_string(dueToday)) ? "hôm nay " + std::to_string(dueToday) : "",
+         "hôm nay " + std::to_string(dueToday)},
+    };
+    for (const Figure& f : figures) EXPECT_EQ(f.shown, f.expected) << f.where;
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ TEST(LiveRapidReviewActivity, DisabledDoesNothingButEndStillEnds) {
     EXPECT_EQ(center.calls().size(), 2u);
 }
 
-TEST(LiveRapidReviewActivity, TakesOverTheFirstRunningActivityAndEndsTheOthers) {
+// A program starts with no rapid review running, so whatever an earlier run left (killed before it
+// could end its activity) is nobody's: each is ended, and the first update requests a new one.
+TEST(LiveRapidReviewActivity, AtStartEveryActivityLeftBehindIsEnded) {
     RecordingActivityCenter center;
     const auto left = [](const char* id) {
         return platform::LiveActivity{id, std::string(RapidReviewAttributes::kType), Json{{"deckTitle", "Cũ"}},
@@ -123,12 +125,33 @@ TEST(LiveRapidReviewActivity, TakesOverTheFirstRunningActivityAndEndsTheOthers) 
     center.add({"c0001", "OtherAttributes", Json::object(), Json::object(), ActivityState::active, 1});
 
     LiveRapidReviewActivity activity(center, immediately());
-    EXPECT_TRUE(activity.isActive());
+    EXPECT_FALSE(activity.isActive());
+    EXPECT_TRUE(center.activities(RapidReviewAttributes::kType).empty());
     activity.update("Mới", kSecond, 5, 10, 2, false);
 
-    EXPECT_EQ(center.calls(), (std::vector<Call>{{Call::Kind::end, "b0002", nullptr},
-                                                 {Call::Kind::update, "b0001", contentOf(kSecond, 5, 10, 2, false)}}));
+    const auto calls = center.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (Call{Call::Kind::end, "b0001", nullptr}));
+    EXPECT_EQ(calls[1], (Call{Call::Kind::end, "b0002", nullptr}));
+    EXPECT_EQ(calls[2].kind, Call::Kind::request);
+    EXPECT_EQ(calls[2].payload["attributes"], (Json{{"deckTitle", "Mới"}}));
     EXPECT_TRUE(center.activity("c0001"));  // another type is not ours to end
+}
+
+// The program quitting (its controller going) ends the activity it holds, through the same queue.
+TEST(LiveRapidReviewActivity, GoingAwayEndsTheHeldActivity) {
+    RecordingActivityCenter center;
+    HeldQueue queue;
+    std::string id;
+    {
+        LiveRapidReviewActivity activity(center, queue.serial());
+        activity.update("Bộ", kFirst, 0, 3, 0, false);
+        id = center.activities(RapidReviewAttributes::kType).at(0).id;
+        activity.update("Bộ", kSecond, 1, 3, 0, false);
+    }
+    queue.run();
+    EXPECT_EQ(center.calls().back(), (Call{Call::Kind::end, id, nullptr}));
+    EXPECT_TRUE(center.activities(RapidReviewAttributes::kType).empty());
 }
 
 TEST(LiveRapidReviewActivity, AHeldActivityThatIsNoLongerActiveIsReplaced) {

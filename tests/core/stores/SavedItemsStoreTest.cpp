@@ -103,6 +103,11 @@ TEST(SavedItemsStore, ToggleNoteAndRemove) {
     store->setNote("vocab:1", "ghi chú");
     store->setNote("vocab:1", " \n\t ");
     EXPECT_EQ(store->items().back().note, std::nullopt) << "a blank note clears it";
+    store->setNote("vocab:1", "ghi chú");
+    store->setNote("vocab:1", "\u3000\u00a0\n");
+    EXPECT_EQ(store->items().back().note, std::nullopt) << "ideographic and no-break spaces are blank too";
+    store->setNote("vocab:1", "\u3000山\u3000");
+    EXPECT_EQ(store->items().back().note, "山");
     const int saves = f.reindexes;
     store->setNote("vocab:404", "x");
     store->remove("vocab:404");

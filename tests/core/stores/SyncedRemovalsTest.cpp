@@ -1,5 +1,6 @@
 // Removals that sync: what the learner removes from the saved items or the wrong-answer book stays
-// removed through the next pull, on this device, on another device that held it, and on a new one.
+// removed through the next pull, on this device, on another device that held it, and on a new one;
+// so does a note the learner clears.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -158,4 +159,62 @@ TEST(SyncedRemovals, ABookedQuestionAnsweredRightResolvedOrClearedStaysGone) {
     restarted.record({question(7)}, {0});
     settle(runtime, restarted);
     EXPECT_EQ(bookIds(restarted.entries()), (std::vector<std::int64_t>{2, 5, 7}));
+}
+
+TEST(SyncedRemovals, AClearedNoteStaysClearedHereAndOnTheServer) {
+    vt::TestRuntime runtime;
+    vt::LocalStudyServer local;
+    vt::TempFolder here;
+    {
+        SavedItemsStore store(here.path());
+        store.configure(local.api(), kUser);
+        store.toggle(Kind::kanji, "山", "山", "やま", "núi", "N5");
+        store.setNote("kanji:山", "núi Phú Sĩ");
+        settle(runtime, store);
+        ASSERT_EQ(local.api()->savedPull(kUser)->at(0).note, "núi Phú Sĩ");
+
+        runtime.clock().advance(2s);
+        store.setNote("kanji:山", "");  // the blank "Lưu"
+        settle(runtime, store);
+        EXPECT_EQ(store.items().at(0).note, std::nullopt);
+        EXPECT_EQ(local.api()->savedPull(kUser)->at(0).note, std::nullopt);
+        EXPECT_FALSE(nlohmann::json::parse(vt::readText(here / "saved-items.json"))[0].contains("note"));
+    }
+    SavedItemsStore restarted(here.path());
+    restarted.configure(local.api(), kUser);
+    settle(runtime, restarted);
+    EXPECT_EQ(restarted.items().at(0).note, std::nullopt);
+}
+
+TEST(SyncedRemovals, ANoteClearedOfflineIsCarriedByTheNextExchange) {
+    vt::TestRuntime runtime;
+    vt::LocalStudyServer local;
+    vt::TempFolder here;
+    {
+        SavedItemsStore store(here.path());
+        store.configure(local.api(), kUser);
+        store.toggle(Kind::vocab, "1", "一", "", "", "N5");
+        store.setNote("vocab:1", "ghi chú");
+        settle(runtime, store);
+        store.configure(std::make_shared<VelmarinAPI>("http://127.0.0.1:1/api/v1", 2000ms), kUser);  // offline
+        store.setNote("vocab:1", " \n ");
+        ASSERT_TRUE(runtime.runUntil([&] { return !store.isSyncing(); }));
+        EXPECT_TRUE(store.isDirty());
+    }
+    SavedItemsStore store(here.path());  // back online after a restart: the pull must not refill it
+    store.configure(local.api(), kUser);
+    settle(runtime, store);
+    EXPECT_EQ(store.items().at(0).note, std::nullopt);
+    EXPECT_EQ(local.api()->savedPull(kUser)->at(0).note, std::nullopt);
+
+    // A note written later on another device does reach this one.
+    vt::TempFolder there;
+    SavedItemsStore other(there.path());
+    other.configure(local.api(), kUser);
+    settle(runtime, other);
+    other.setNote("vocab:1", "từ máy khác");
+    settle(runtime, other);
+    store.toggle(Kind::grammar, "て", "〜て", "", "", "N5");
+    settle(runtime, store);
+    EXPECT_EQ(store.items().back().note, "từ máy khác");
 }

@@ -80,11 +80,12 @@ TEST(ExplainSheetRun, StreamEndings) {
         EXPECT_FALSE(r.state.unavailableReason);
         EXPECT_TRUE(r.ended);
     }
-    for (bool withBlanks : {true, false}) {
-        SCOPED_TRACE(withBlanks ? "only blanks" : "no element");
+    // Blank is Unicode's white space: the ideographic space of Japanese text and the no-break space too.
+    for (const char* blank : {" \n\t ", "\u3000", "\u00a0", " \u3000\u00a0\u2003\n", ""}) {
+        SCOPED_TRACE(*blank ? "only blanks" : "no element");
         Reader r;
         r.start();
-        if (withBlanks) r.stream.yield(" \n\t ");
+        if (*blank) r.stream.yield(blank);
         r.stream.finish();
         r.serve();
         EXPECT_EQ(r.state.phase, Phase::failed);

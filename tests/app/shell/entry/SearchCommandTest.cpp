@@ -45,17 +45,44 @@ TEST(SearchCommand, PrintsTheItemsTheTextFinds) {
         EXPECT_EQ(out.str(), c.out);
         EXPECT_EQ(err.str().empty(), c.status == 0);
     }
-    EXPECT_EQ(findSearchItem(file, "vocab:42"), true);
-    EXPECT_EQ(findSearchItem(file, "vocab:4"), false);
+    std::ostringstream err;
+    EXPECT_EQ(findSearchItem(file, "vocab:42", err), true);
+    EXPECT_EQ(findSearchItem(file, "vocab:4", err), false);
+    EXPECT_EQ(err.str(), "");
 }
 
-TEST(SearchCommand, AnUnreadableIndexIsReportedAndLeftForTheApplication) {
+// A damaged index is set aside (as every store sets aside a file it cannot read) and read as empty,
+// with a line that says so rather than the parser's own message.
+TEST(SearchCommand, ADamagedIndexIsSetAsideAndReadAsEmpty) {
     vt::TempFolder folder;
     const auto file = folder / "search_index.json";
     vt::writeText(file, "{broken");
     std::ostringstream out, err;
     EXPECT_EQ(runSearch(file, "meo", out, err), 1);
-    EXPECT_NE(err.str().find("không đọc được chỉ mục tìm kiếm"), std::string::npos);
-    EXPECT_EQ(vt::readText(file), "{broken") << "the application's index sets it aside, not a reader";
-    EXPECT_FALSE(findSearchItem(file, "vocab:42"));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("velmarin: chỉ mục tìm kiếm bị hỏng, đã để sang một bên; coi như chưa có mục nào"),
+              std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("velmarin: không tìm thấy mục nào khớp với \"meo\""), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("parse"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::size_t aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (vt::readText(entry.path()) == "{broken") ++aside;
+    EXPECT_EQ(aside, 1u) << "kept for a look";
+
+    vt::writeText(file, R"([{"id": 1}])");  // an element that is not an item
+    std::ostringstream again;
+    EXPECT_EQ(findSearchItem(file, "vocab:42", again), false);
+    EXPECT_NE(again.str().find("chỉ mục tìm kiếm bị hỏng"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(SearchCommand, ALongTextIsCutInTheMessage) {
+    vt::TempFolder folder;
+    const auto file = folder / "search_index.json";
+    const std::string text = std::string(100 * 1024, 'a');
+    std::ostringstream out, err;
+    EXPECT_EQ(runSearch(file, text, out, err), 1);
+    EXPECT_NE(err.str().find("không tìm thấy mục nào khớp với \"aaaa"), std::string::npos);
+    EXPECT_LT(err.str().size(), 200u);
 }

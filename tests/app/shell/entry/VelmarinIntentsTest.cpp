@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "../../../widget/WidgetFiles.h"
+#include "shell/design/AppIcon.h"
 #include "shell/entry/IntentCommands.h"
 #include "shell/intents/VelmarinIntents.h"
 
@@ -182,5 +183,10 @@ TEST(VelmarinDesktopEntry, OffersTheShortcutsAsActionsNamedByTheirShortTitles) {
     }
     EXPECT_EQ(groups["Desktop Entry"]["Actions"], actions);
     EXPECT_EQ(groups["Desktop Entry"]["Name"], "Velmarin");
+    // The icon is the application's own, installed with the entry under the name it gives.
+    EXPECT_EQ(groups["Desktop Entry"]["Icon"], "velmarin");
+    std::ifstream icon(VELMARIN_DESKTOP_ICON);
+    ASSERT_TRUE(icon) << VELMARIN_DESKTOP_ICON;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(icon), {}), appIconSvg());
     EXPECT_EQ(groups.size(), 5u);  // the entry and one group per action, nothing stale
 }

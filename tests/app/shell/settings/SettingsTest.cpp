@@ -102,8 +102,13 @@ TEST_F(SettingsScreens, PassiveSettingsShowTheStoredValueAndSaveEveryChange) {
     const PassiveConfig stored = PassiveConfigStore::load(standard());
     EXPECT_FALSE(stored.soundEnabled);
     EXPECT_EQ(stored.intervalSeconds, 60);
-    EXPECT_EQ(stored.startHour, 11);
-    EXPECT_EQ(stored.endHour, 2);
+    // Stored as set; read back, a window whose start passed its end is the default one, which schedules.
+    const auto saved = PassiveConfig::fromJson(*standard().value(PassiveConfigStore::key));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->startHour, 11);
+    EXPECT_EQ(saved->endHour, 2);
+    EXPECT_EQ(stored.startHour, 8);
+    EXPECT_EQ(stored.endHour, 22);
 }
 
 TEST_F(SettingsScreens, MissingPermissionShowsTheWarningWithoutANewPrompt) {

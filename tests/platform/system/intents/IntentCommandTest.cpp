@@ -100,35 +100,41 @@ TEST_F(IntentCommandTest, Int64LimitsAreNumbers) {
     EXPECT_EQ(performed.count, std::numeric_limits<std::int64_t>::min());
 }
 
-TEST_F(IntentCommandTest, BadInputIsRefusedOnStderrAndRunsNothing) {
+// The learner's language, and an argument cut to a readable length however long it was given.
+TEST_F(IntentCommandTest, BadInputIsRefusedOnStderrInVietnameseAndRunsNothing) {
     const std::string huge(kMaxTextBytes + 1, 'k');
+    const std::string enormous(100 * 1024, 'x');
     struct Case {
         std::vector<std::string> arguments;
         std::string says;
     } cases[] = {
-        {{}, "name an intent"},
-        {{"NoSuchIntent"}, "no intent named NoSuchIntent"},
-        {{"CountIntent", "count=3"}, "missing parameter key"},
-        {{"CountIntent", "key=k"}, "missing parameter count"},
-        {{"CountIntent", "key=k", "count=three"}, "not a number"},
-        {{"CountIntent", "key=k", "count=3.0"}, "not a number"},
-        {{"CountIntent", "key=k", "count="}, "not a number"},
-        {{"CountIntent", "key=k", "count=+"}, "not a number"},
-        {{"CountIntent", "key=k", "count= 3"}, "not a number"},
-        {{"CountIntent", "key=k", "count=9223372036854775808"}, "out of range"},
-        {{"CountIntent", "key=k", "count=-9223372036854775809"}, "out of range"},
-        {{"CountIntent", "key=", "count=3"}, "key is empty"},
-        {{"CountIntent", "key=" + huge, "count=3"}, "longer than"},
-        {{"CountIntent", "=k", "count=3"}, "expected key=value"},
-        {{"CountIntent", "key", "count=3"}, "expected key=value"},
-        {{"CountIntent", "key=k", "count=3", "count=4"}, "given twice"},
-        {{"CountIntent", "key=k", "count=3", "colour=red"}, "unknown parameter colour"},
+        {{}, "hãy nêu tên một lệnh"},
+        {{"NoSuchIntent"}, "không có lệnh nào tên \"NoSuchIntent\""},
+        {{"CountIntent", "count=3"}, "thiếu tham số key"},
+        {{"CountIntent", "key=k"}, "thiếu tham số count"},
+        {{"CountIntent", "key=k", "count=three"}, "count không phải là số: \"three\""},
+        {{"CountIntent", "key=k", "count=3.0"}, "không phải là số"},
+        {{"CountIntent", "key=k", "count="}, "không phải là số"},
+        {{"CountIntent", "key=k", "count=+"}, "không phải là số"},
+        {{"CountIntent", "key=k", "count= 3"}, "không phải là số"},
+        {{"CountIntent", "key=k", "count=9223372036854775808"}, "vượt giới hạn"},
+        {{"CountIntent", "key=k", "count=-9223372036854775809"}, "vượt giới hạn"},
+        {{"CountIntent", "key=", "count=3"}, "key đang trống"},
+        {{"CountIntent", "key=" + huge, "count=3"}, "dài quá 4096 byte"},
+        {{"CountIntent", "=k", "count=3"}, "cần dạng khoá=giá trị"},
+        {{"CountIntent", "key", "count=3"}, "cần dạng khoá=giá trị"},
+        {{"CountIntent", "key=k", "count=3", "count=4"}, "tham số count có hai lần"},
+        {{"CountIntent", "key=k", "count=3", "colour=red"}, "không có tham số colour"},
+        {{"CountIntent", "key=k", "count=" + enormous}, "không phải là số: \"xxxx"},
+        {{enormous}, "không có lệnh nào tên \"xxxx"},
+        {{"CountIntent", "key=k", enormous + "=1"}, "không có tham số xxxx"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        SCOPED_TRACE(c.says);
         auto result = run(c.arguments);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err.substr(0, 300);
+        EXPECT_LT(result.err.size(), 300u) << "an argument is cut in the message";
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(performed.runs, 0);
     }
@@ -141,7 +147,7 @@ TEST_F(IntentCommandTest, URLGoesToTheOpenerAndItsFailureIsReported) {
 
     auto failed = run({"OpenIntent"}, /*openerFails=*/true);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.err.find("could not open velmarin://rapid: nobody answered"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("không mở được velmarin://rapid: nobody answered"), std::string::npos) << failed.err;
 }
 
 TEST(IntentRegistryTest, MakeChecksDeclaredParametersAndTypes) {

@@ -1,0 +1,90 @@
+// The velmarin program as the desktop and a shell run it: an intent started without a terminal (the
+// desktop entry's actions) answers on the desktop's notification service, on a private bus; the
+// command line refuses `search --open` without an identifier with its usage, in Vietnamese.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "NotificationBus.h"
+#include "TempFolder.h"
+
+extern char** environ;
+
+namespace velmarin::testing {
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the program with stdout and stderr on pipes (no terminal) and the environment of the test
+// (its home and bus), and waits for it.
+Ran runProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{VELMARIN_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    Ran ran;
+    auto drain = [](int fd) {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
+        return text;
+    };
+    ran.out = drain(out[0]);
+    ran.err = drain(err[0]);
+    if (spawned != 0) return ran;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+TEST(Program, AnIntentRunWithoutATerminalAnswersOnTheDesktopsNotificationService) {
+    HomeOverride home;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    RecordingServer server(bus.address());
+    ASSERT_TRUE(server.owned());
+
+    const Ran ran = runProgram({"intent", "DueCountIntent"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "Không có thẻ nào đến hạn — nghỉ ngơi thôi!\n0\n") << "a script still reads the answer";
+    const auto shown = server.notified();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].summary, "Số thẻ đến hạn");
+    EXPECT_EQ(shown[0].body, "Không có thẻ nào đến hạn — nghỉ ngơi thôi!");
+}
+
+TEST(Program, SearchOpenWithoutAnIdentifierIsAUsageError) {
+    HomeOverride home;
+    const Ran ran = runProgram({"search", "--open"});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.err.find("velmarin search --open: hãy cho biết mã của mục cần mở"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("cách dùng:"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out, "");
+}
+
+}  // namespace
+}  // namespace velmarin::testing
