@@ -46,7 +46,8 @@ private:
                                  std::function<void()> action);
 };
 
-// The e-mail typed in the sheet as it is sent: spaces and tabs cut from both ends, lower-cased.
+// The e-mail typed in the sheet as it is sent: spaces (any Unicode space separator) and tabs cut from
+// both ends, ASCII letters lower-cased.
 std::string normalizedSheetEmail(const std::string& typed);
 
 }  // namespace velmarin

@@ -218,6 +218,9 @@ TEST(AuthSheet, EmailIsTrimmedOfSpacesAndTabsAndLowerCased) {
     EXPECT_EQ(normalizedSheetEmail(" \tAb@C.D \t"), "ab@c.d");
     EXPECT_EQ(normalizedSheetEmail("a b@c"), "a b@c");
     EXPECT_EQ(normalizedSheetEmail("   "), "");
+    // Any Unicode space goes (a Japanese keyboard's ideographic space too); a line break stays.
+    EXPECT_EQ(normalizedSheetEmail("\u3000a@b.c\u00A0"), "a@b.c");
+    EXPECT_EQ(normalizedSheetEmail("a@b.c\n"), "a@b.c\n");
 }
 
 }  // namespace
