@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ fs::path& folder() {
 }
 
 // Whole seconds, as every file writes its times at least to the second.
-runtime::ManualClock& clock() {
+runtime::ManualClock& manualClock() {
     static runtime::ManualClock instance;
     return instance;
 }
@@ -44,17 +45,17 @@ runtime::ManualClock& clock() {
 void examHistory(const fs::path& file) {
     ExamHistory history(file);
     history.load();
-    history.add(ExamResult{"FUZZ", "N5", std::nullopt, 3, 4, 60, {{"vocab", "3/4"}}, clock().wallNow()});
+    history.add(ExamResult{"FUZZ", "N5", std::nullopt, 3, 4, 60, {{"vocab", "3/4"}}, manualClock().wallNow()});
     ExamHistory again(file);
     again.load();
     require(again.recent(ExamHistory::kCapacity) == history.recent(ExamHistory::kCapacity), "exam history survives a write");
 }
 
 void pendingSync(const fs::path& file) {
-    auto defaults = std::make_shared<platform::DefaultsStore>(folder() / "defaults.json");
+    auto defaults = platform::DefaultsStore::inMemory();
     SyncStore store(file, defaults);
     store.load();
-    store.enqueue("vocab:1", Rating::good, clock().wallNow(), "fuzz");
+    store.enqueue("vocab:1", Rating::good, manualClock().wallNow(), "fuzz");
     SyncStore again(file, defaults);
     again.load();
     require(again.pending() == store.pending(), "pending reviews survive a write");
@@ -70,10 +71,10 @@ void reviewCache(const fs::path& file) {
 }
 
 void explainCache(const fs::path& file) {
-    ExplainCache cache(file, clock());
+    ExplainCache cache(file, manualClock());
     cache.load();
     cache.put("2|vocab:1", "giải thích");
-    ExplainCache again(file, clock());
+    ExplainCache again(file, manualClock());
     again.load();
     require(again.count() == cache.count() && again.get("2|vocab:1") == "giải thích", "explanations survive a write");
 }
@@ -96,7 +97,7 @@ void wrongAnswers(const fs::path&) {
 void widgetReviews(const fs::path& file) {
     WidgetReviewQueue::setFileURLOverride(file);
     auto pending = WidgetReviewQueue::pending();
-    const WidgetReview added{"vocab:1", 3, clock().wallNow()};
+    const WidgetReview added{"vocab:1", 3, manualClock().wallNow()};
     WidgetReviewQueue::append(added);
     const auto after = WidgetReviewQueue::pending();
     require(!after.empty() && after.back() == added, "an appended rating is queued last");
@@ -146,7 +147,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fs::remove_all(folder(), ignored);
     });
     // The stores' "now" (new saved items, wrong answers) comes from the main actor's clock.
-    static runtime::RunLoop loop(clock());
+    static runtime::RunLoop loop(manualClock());
     runtime::MainActor::install(&loop);
     return 0;
 }

@@ -23,8 +23,16 @@ bool yearFits(std::string_view text) {
     return year >= kFirstYear && year <= kLastYear;
 }
 
+// An offset is at most 23:59, its minutes below 60; date::parse takes any two digits for either. Both
+// offset forms ("+07:00", "+0700") end with the minutes.
+bool offsetFits(std::string_view text, minutes offset) {
+    if (abs(offset) >= hours(24)) return false;
+    return text.size() < 2 || text[text.size() - 2] <= '5';
+}
+
 // Reads `text` whole with `format`; nothing may be left over. The year is checked first: parsing at
-// nanoseconds would overflow for a year a WallTime cannot hold.
+// nanoseconds would overflow for a year a WallTime cannot hold. So is the moment in UTC after the offset:
+// a time this reader could not read once written would be lost at the next write.
 template <class Duration>
 std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
     if (!yearFits(text)) return std::nullopt;
@@ -33,6 +41,9 @@ std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
     minutes offset{0};
     in >> date::parse(format, time, offset);
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    if (offset != minutes(0) && !offsetFits(text, offset)) return std::nullopt;
+    const int utcYear = int(date::year_month_day(floor<date::days>(time)).year());
+    if (utcYear < kFirstYear || utcYear > kLastYear) return std::nullopt;
     return time_point_cast<WallTime::duration>(time);
 }
 
