@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Require.h"
+#include "system/Log.h"
 #include "ai/ExplainCache.h"
 #include "passive/PassiveSnapshot.h"
 #include "passive/WidgetReviewQueue.h"
@@ -139,6 +140,8 @@ constexpr StoreFile kFiles[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Damaged files and refused requests are logged by the thousand; the fuzzer's report is what counts.
+    velmarin::platform::Log::setSink([](velmarin::platform::LogLevel, std::string_view, std::string_view) {});
     char path[] = "/tmp/velmarin-fuzz-XXXXXX";
     require(mkdtemp(path) != nullptr, "a temporary folder");
     folder() = path;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Require.h"
+#include "system/Log.h"
 #include "StudyServer.h"
 
 namespace studyserver = velmarin::studyserver;
@@ -36,6 +37,8 @@ std::unique_ptr<studyserver::StudyServer>& server() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Damaged files and refused requests are logged by the thousand; the fuzzer's report is what counts.
+    velmarin::platform::Log::setSink([](velmarin::platform::LogLevel, std::string_view, std::string_view) {});
     char folder[] = "/tmp/velmarin-fuzz-XXXXXX";
     require(mkdtemp(folder) != nullptr, "a temporary folder");
     dataFolder() = folder;

@@ -23,6 +23,19 @@ bool yearFits(std::string_view text) {
     return year >= kFirstYear && year <= kLastYear;
 }
 
+// "YYYY-MM-DD?HH:MM:SS": two digits to every field, as every writer of ours and of the servers writes.
+// date::parse is given nothing else: on a time field that is not a number it converts a NaN to whole
+// seconds, which is undefined behaviour.
+bool shapeFits(std::string_view text) {
+    if (text.size() < 19) return false;
+    for (std::size_t i = 0; i < 19; ++i) {
+        const char c = text[i];
+        const bool fits = i == 4 || i == 7 ? c == '-' : i == 13 || i == 16 ? c == ':' : i == 10 || (c >= '0' && c <= '9');
+        if (!fits) return false;
+    }
+    return true;
+}
+
 // An offset is at most 23:59, its minutes below 60; date::parse takes any two digits for either. Both
 // offset forms ("+07:00", "+0700") end with the minutes.
 bool offsetFits(std::string_view text, minutes offset) {
@@ -35,7 +48,7 @@ bool offsetFits(std::string_view text, minutes offset) {
 // a time this reader could not read once written would be lost at the next write.
 template <class Duration>
 std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
-    if (!yearFits(text)) return std::nullopt;
+    if (!yearFits(text) || !shapeFits(text)) return std::nullopt;
     std::istringstream in{std::string(text)};
     date::sys_time<Duration> time;
     minutes offset{0};

@@ -50,6 +50,10 @@ TEST(DateCoding, Iso8601ReadsAnyOffsetAndWritesUtc) {
         {"2026-01-15T09:00:00+24:00", Fraction::without, std::nullopt},
         {"2026-01-15T09:00:00+0099", Fraction::without, std::nullopt},
         {"2026-01-15T09:00:00.5-00:60", Fraction::withMilliseconds, std::nullopt},
+        // Every field has its two digits; a field that is no number is refused before it is converted.
+        {"2026-01-15T09:p0:00Z", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:p0.5Z", Fraction::withMilliseconds, std::nullopt},
+        {"2026-1-15T09:00:00Z", Fraction::without, std::nullopt},
         {"", Fraction::without, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -67,6 +71,7 @@ TEST(DateCoding, VaultTextIsWholeSecondsUtc) {
     EXPECT_EQ(formatVaultTime(at(2026, 2, 28, 23, 59, 59, 900)), "2026-02-28 23:59:59");
     EXPECT_EQ(parseVaultTime("2026-02-28 23:59:59"), at(2026, 2, 28, 23, 59, 59));
     EXPECT_FALSE(parseVaultTime("2026-02-28T23:59:59"));
+    EXPECT_FALSE(parseVaultTime("2026-02-28 23:5x:59"));
 }
 
 // A WallTime counts nanoseconds in 64 bits: years outside 1678–2261 would wrap to another century.
