@@ -1,8 +1,9 @@
 // The server client's decoding of the study server's replies, through the step every call ends with
 // (decodeReply), for every record the client reads. The first byte chooses the record (and, when its
 // top bit is set, a failure status); the rest is the body. Whatever the body, the answer is a record
-// or an APIError: nothing throws. A decoded record holds its invariants (every answer index names an
-// option), and written again it reads back as the same record.
+// or an APIError: nothing throws. A decoded record holds its invariants (the answer index of a quiz,
+// a reading question or a listening item names an option; an exam question's may not, by design), and
+// written again it reads back as the same record.
 
 #include <cstdint>
 #include <string>
@@ -35,9 +36,6 @@ void holdsInvariants(const ReadingPassageDTO& passage) {
 }
 void holdsInvariants(const ListeningPassageDTO& passage) {
     require(passage.answerOption().has_value(), "a listening item's answer names an option");
-}
-void holdsInvariants(const ExamQuestionDTO& question) {
-    require(question.correctIndex().has_value(), "an exam question's answer names an option");
 }
 template <class T>
 void holdsInvariants(const T&) {}

@@ -3,6 +3,7 @@
 // date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <date/date.h>
+#include <algorithm>
 #include <sstream>
 
 namespace velmarin::platform {
@@ -36,11 +37,21 @@ bool shapeFits(std::string_view text) {
     return true;
 }
 
-// An offset is at most 23:59, its minutes below 60; date::parse takes any two digits for either. Both
-// offset forms ("+07:00", "+0700") end with the minutes.
-bool offsetFits(std::string_view text, minutes offset) {
-    if (abs(offset) >= hours(24)) return false;
-    return text.size() < 2 || text[text.size() - 2] <= '5';
+// What follows the seconds of an ISO text: an optional fraction, then "Z", "±HH:MM" or "±HHMM" with
+// minutes below 60. date::parse takes any two digits for either, and on a damaged offset negates its
+// "none read" value, which is undefined behaviour; so it is given only these.
+bool zoneFits(std::string_view text) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 19;
+    if (at < text.size() && text[at] == '.')
+        for (++at; at < text.size() && digit(text[at]);) ++at;
+    const std::string_view zone = text.substr(std::min(at, text.size()));
+    if (zone == "Z") return true;
+    const bool colon = zone.size() == 6 && zone[3] == ':';
+    if (!colon && zone.size() != 5) return false;
+    const std::size_t minutesAt = colon ? 4 : 3;
+    return (zone[0] == '+' || zone[0] == '-') && digit(zone[1]) && digit(zone[2]) && digit(zone[minutesAt]) &&
+           zone[minutesAt] <= '5' && digit(zone[minutesAt + 1]);
 }
 
 // Reads `text` whole with `format`; nothing may be left over. The year is checked first: parsing at
@@ -54,7 +65,7 @@ std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
     minutes offset{0};
     in >> date::parse(format, time, offset);
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
-    if (offset != minutes(0) && !offsetFits(text, offset)) return std::nullopt;
+    if (offset <= -hours(24) || offset >= hours(24)) return std::nullopt;  // an offset is less than a day
     const int utcYear = int(date::year_month_day(floor<date::days>(time)).year());
     if (utcYear < kFirstYear || utcYear > kLastYear) return std::nullopt;
     return time_point_cast<WallTime::duration>(time);
@@ -92,7 +103,8 @@ std::string formatIso8601(WallTime time, Fraction fraction) {
 }
 
 std::optional<WallTime> parseIso8601(std::string_view text, Fraction fraction) {
-    if (hasFraction(text) != (fraction == Fraction::withMilliseconds)) return std::nullopt;
+    if (hasFraction(text) != (fraction == Fraction::withMilliseconds) || !shapeFits(text) || !zoneFits(text))
+        return std::nullopt;
     // %S reads as many fraction digits as the duration resolves, so parse at nanoseconds when present.
     // A trailing "Z" is the zero offset; %Ez reads "+07:00" and %z "+0700". parse() subtracts the offset.
     for (const char* format : {"%FT%TZ", "%FT%T%Ez", "%FT%T%z"}) {

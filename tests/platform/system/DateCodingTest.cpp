@@ -54,6 +54,8 @@ TEST(DateCoding, Iso8601ReadsAnyOffsetAndWritesUtc) {
         {"2026-01-15T09:p0:00Z", Fraction::without, std::nullopt},
         {"2026-01-15T09:00:p0.5Z", Fraction::withMilliseconds, std::nullopt},
         {"2026-1-15T09:00:00Z", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00-0\xe9\x07", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00+07", Fraction::without, std::nullopt},
         {"", Fraction::without, std::nullopt},
     };
     for (const Case& c : cases) {
