@@ -6,8 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "api/ReplyDecoding.h"
 #include "models/JsonCoder.h"
-#include "system/BoundedJson.h"
 
 #ifndef VELMARIN_PROD_HOST
 #define VELMARIN_PROD_HOST "api.velmarin.app"
@@ -66,38 +66,6 @@ void setCommonOptions(CURL* handle, const std::string& url, std::chrono::millise
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-}
-
-// nlohmann's messages open with "[json.exception.parse_error.101] "; the learner needs none of that.
-std::string withoutExceptionTag(const std::string& text) {
-    if (!text.empty() && text.front() == '[') {
-        auto end = text.find("] ");
-        if (end != std::string::npos) return text.substr(end + 2);
-    }
-    return text;
-}
-
-// The status check and decoding step of every call: outside 200..299 is `http` with the excerpt and
-// nothing decoded; then the whole body must be JSON and decode as the expected record.
-template <class Read>
-auto decodeReply(const APIResult<Reply>& reply, Read read) -> APIResult<decltype(read(std::declval<const Json&>()))> {
-    if (!reply) return tl::unexpected(reply.error());
-    if (reply->status < 200 || reply->status > 299)
-        return tl::unexpected(APIError::http(reply->status, bodyExcerpt(reply->body)));
-    auto parsed = platform::parseBounded<Json>(reply->body);
-    if (!parsed) return tl::unexpected(APIError::decoding("JSON không hợp lệ: " + withoutExceptionTag(parsed.error())));
-    try {
-        return read(*parsed);
-    } catch (const wire::DecodeError& error) {
-        return tl::unexpected(APIError::decoding(wire::describe(error)));
-    } catch (const Json::exception& error) {
-        return tl::unexpected(APIError::decoding("JSON không hợp lệ: " + withoutExceptionTag(error.what())));
-    }
-}
-
-template <class T>
-auto listOf() {
-    return [](const Json& json) { return wire::readList<T>(json, T::fromJson); };
 }
 
 std::string decimal(std::int64_t number) { return std::to_string(number); }

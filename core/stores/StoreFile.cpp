@@ -41,6 +41,11 @@ std::optional<SalvagedArray> salvageJsonArray(std::string_view text) {
             ++salvaged.lost;
             break;
         }
+        if (at == start) {  // a closing brace outside any element: damage, stepped over
+            ++salvaged.lost;
+            ++at;
+            continue;
+        }
         auto element = nlohmann::json::parse(text.substr(start, at - start), nullptr, false);
         if (element.is_discarded()) ++salvaged.lost;
         else salvaged.elements.push_back(std::move(element));

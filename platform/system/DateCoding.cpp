@@ -3,6 +3,7 @@
 // date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <date/date.h>
+#include <algorithm>
 #include <sstream>
 
 namespace velmarin::platform {
@@ -23,16 +24,50 @@ bool yearFits(std::string_view text) {
     return year >= kFirstYear && year <= kLastYear;
 }
 
+// "YYYY-MM-DD?HH:MM:SS": two digits to every field, as every writer of ours and of the servers writes.
+// date::parse is given nothing else: on a time field that is not a number it converts a NaN to whole
+// seconds, which is undefined behaviour.
+bool shapeFits(std::string_view text) {
+    if (text.size() < 19) return false;
+    for (std::size_t i = 0; i < 19; ++i) {
+        const char c = text[i];
+        const bool fits = i == 4 || i == 7 ? c == '-' : i == 13 || i == 16 ? c == ':' : i == 10 || (c >= '0' && c <= '9');
+        if (!fits) return false;
+    }
+    return true;
+}
+
+// What follows the seconds of an ISO text: an optional fraction, then "Z", "±HH:MM" or "±HHMM" with
+// minutes below 60. date::parse takes any two digits for either, and on a damaged offset negates its
+// "none read" value, which is undefined behaviour; so it is given only these.
+bool zoneFits(std::string_view text) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 19;
+    if (at < text.size() && text[at] == '.')
+        for (++at; at < text.size() && digit(text[at]);) ++at;
+    const std::string_view zone = text.substr(std::min(at, text.size()));
+    if (zone == "Z") return true;
+    const bool colon = zone.size() == 6 && zone[3] == ':';
+    if (!colon && zone.size() != 5) return false;
+    const std::size_t minutesAt = colon ? 4 : 3;
+    return (zone[0] == '+' || zone[0] == '-') && digit(zone[1]) && digit(zone[2]) && digit(zone[minutesAt]) &&
+           zone[minutesAt] <= '5' && digit(zone[minutesAt + 1]);
+}
+
 // Reads `text` whole with `format`; nothing may be left over. The year is checked first: parsing at
-// nanoseconds would overflow for a year a WallTime cannot hold.
+// nanoseconds would overflow for a year a WallTime cannot hold. So is the moment in UTC after the offset:
+// a time this reader could not read once written would be lost at the next write.
 template <class Duration>
 std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
-    if (!yearFits(text)) return std::nullopt;
+    if (!yearFits(text) || !shapeFits(text)) return std::nullopt;
     std::istringstream in{std::string(text)};
     date::sys_time<Duration> time;
     minutes offset{0};
     in >> date::parse(format, time, offset);
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    if (offset <= -hours(24) || offset >= hours(24)) return std::nullopt;  // an offset is less than a day
+    const int utcYear = int(date::year_month_day(floor<date::days>(time)).year());
+    if (utcYear < kFirstYear || utcYear > kLastYear) return std::nullopt;
     return time_point_cast<WallTime::duration>(time);
 }
 
@@ -68,7 +103,8 @@ std::string formatIso8601(WallTime time, Fraction fraction) {
 }
 
 std::optional<WallTime> parseIso8601(std::string_view text, Fraction fraction) {
-    if (hasFraction(text) != (fraction == Fraction::withMilliseconds)) return std::nullopt;
+    if (hasFraction(text) != (fraction == Fraction::withMilliseconds) || !shapeFits(text) || !zoneFits(text))
+        return std::nullopt;
     // %S reads as many fraction digits as the duration resolves, so parse at nanoseconds when present.
     // A trailing "Z" is the zero offset; %Ez reads "+07:00" and %z "+0700". parse() subtracts the offset.
     for (const char* format : {"%FT%TZ", "%FT%T%Ez", "%FT%T%z"}) {

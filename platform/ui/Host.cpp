@@ -242,7 +242,7 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             auto [isPresented, content] = destinations[j];
             Context screen = *context;
             screen.destinations = nullptr;
-            screen.values.dismiss = [isPresented] { isPresented.set(false); };
+            screen.values.dismiss = [isPresented = isPresented] { isPresented.set(false); };
             Node& covered = node->children.back().mutableNode();
             if (!covered.covered) {
                 covered.covered = true;

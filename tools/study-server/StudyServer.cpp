@@ -105,8 +105,8 @@ IntParam intParam(const Request& request, const char* name) {
     }
 }
 
-std::optional<Json> jsonBody(const Request& request) {
-    auto body = platform::parseBounded<Json>(request.body);
+std::optional<Json> jsonBody(std::string_view text) {
+    auto body = platform::parseBounded<Json>(text);
     if (!body || !body->is_object()) return std::nullopt;
     return std::move(*body);
 }
@@ -197,6 +197,13 @@ void StudyServer::waitUntilStopped() {
     if (thread_.joinable()) thread_.join();
 }
 
+Reply StudyServer::answerBody(std::string_view route, std::string_view body) const {
+    auto handle = bodyRoutes_.find(route);
+    if (handle == bodyRoutes_.end()) return Reply::failure(404, "Không có đường dẫn này");
+    auto json = jsonBody(body);
+    return json ? handle->second(*json) : Reply::failure(400, kBadBody);
+}
+
 std::string StudyServer::rootUrl() const { return "http://" + options_.host + ":" + std::to_string(port_); }
 std::string StudyServer::apiBase() const { return rootUrl() + "/api/v1"; }
 
@@ -249,15 +256,14 @@ void StudyServer::routes() {
     const std::string api = "/api/v1/";
     http.Get(api + "health", [](const Request&, Response& res) { send(res, Reply::ok({{"status", "ok"}})); });
 
-    auto withBody = [](auto handle) {
-        return [handle](const Request& req, Response& res) {
-            auto body = jsonBody(req);
-            send(res, body ? handle(*body) : Reply::failure(400, kBadBody));
-        };
+    // A route that reads a JSON object body: answered by answerBody, which the HTTP path shares.
+    auto withBody = [this, &http, &api](const std::string& route, BodyRoute handle) {
+        bodyRoutes_.emplace(route, std::move(handle));
+        http.Post(api + route, [this, route](const Request& req, Response& res) { send(res, answerBody(route, req.body)); });
     };
-    http.Post(api + "auth/register", withBody([&accounts, now](const Json& b) { return accounts.registerUser(b, now()); }));
-    http.Post(api + "auth/login", withBody([&accounts, now](const Json& b) { return accounts.login(b, now()); }));
-    http.Post(api + "auth/logout", withBody([&accounts](const Json& b) { return accounts.logout(b); }));
+    withBody("auth/register", [&accounts, now](const Json& b) { return accounts.registerUser(b, now()); });
+    withBody("auth/login", [&accounts, now](const Json& b) { return accounts.login(b, now()); });
+    withBody("auth/logout", [&accounts](const Json& b) { return accounts.logout(b); });
 
     // Reads share the rules: "limit" defaults to 20; an integer that is not one is a 400.
     auto read = [](auto handle) {
@@ -316,26 +322,26 @@ void StudyServer::routes() {
                  if (!level || !count) return Reply::failure(400, "Thiếu level hoặc count");
                  return Reply::ok(content.generateExam(*level, *count, param(r, "task")));
              }));
-    http.Post(api + "sync/push", withBody([&progress, now](const Json& b) { return progress.syncPush(b, now()); }));
+    withBody("sync/push", [&progress, now](const Json& b) { return progress.syncPush(b, now()); });
     http.Get(api + "saved", [&progress](const Request& req, Response& res) {
         send(res, progress.savedPull(param(req, "user_id").value_or("")));
     });
-    http.Post(api + "saved", withBody([&progress](const Json& b) { return progress.savedPush(b); }));
+    withBody("saved", [&progress](const Json& b) { return progress.savedPush(b); });
     http.Get(api + "wrongbook", [&progress](const Request& req, Response& res) {
         send(res, progress.wrongbookPull(param(req, "user_id").value_or("")));
     });
-    http.Post(api + "wrongbook", withBody([&progress](const Json& b) { return progress.wrongbookPush(b); }));
+    withBody("wrongbook", [&progress](const Json& b) { return progress.wrongbookPush(b); });
     http.Get(api + "patterns", read([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
                  return Reply::ok(content.sentencePatterns(param(r, "level"), lesson, limit));
              }));
-    http.Post(api + "annotate", withBody([&content](const Json& b) {
+    withBody("annotate", [&content](const Json& b) {
                   auto text = b.find("text");
                   if (text == b.end() || !text->is_string()) return Reply::failure(400, "Thiếu text");
                   // The answer grows about forty-fold with the text: a passage is a few kilobytes.
                   if (text->get_ref<const std::string&>().size() > kMaxAnnotatedText)
                       return Reply::failure(413, "Văn bản quá dài để chú thích");
                   return Reply::ok(content.annotate(text->get<std::string>()));
-              }));
+              });
     http.Get(api + "collocations", read([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
                  return Reply::ok(content.collocations(param(r, "vocab"), param(r, "level"), lesson, limit));
              }));
@@ -350,7 +356,7 @@ void StudyServer::routes() {
         std::deque<std::string> order;
     };
     auto explained = std::make_shared<Explained>();
-    http.Post(api + "ai/explain", withBody([&content, explained, limit = options_.rememberedExplanations](const Json& b) {
+    withBody("ai/explain", [&content, explained, limit = options_.rememberedExplanations](const Json& b) {
                   for (const char* key : {"email", "device_id", "item_key", "expression", "reading", "meaning", "kind",
                                           "level", "lang"})
                       if (!b.contains(key) || !b[key].is_string())
@@ -370,7 +376,7 @@ void StudyServer::routes() {
                       }
                   }
                   return Reply::ok({{"explanation", content.explanation(b)}, {"cached", cached}});
-              }));
+              });
 
     // Assets under the server root.
     std::filesystem::path strokes = options_.strokeDataFolder;

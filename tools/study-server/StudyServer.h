@@ -13,13 +13,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "Passwords.h"
+#include "Reply.h"
 #include "api/ApiUrl.h"
 #include "runtime/Clock.h"
 #include "system/Error.h"
@@ -86,6 +89,12 @@ public:
     std::string rootUrl() const;  // http://127.0.0.1:<port>
     std::string apiBase() const;  // http://127.0.0.1:<port>/api/v1
 
+    // What the server answers a POST to one of its routes that read a JSON object body ("auth/login",
+    // "sync/push" …, under /api/v1/), as the HTTP path answers it: a body that is not a JSON object is
+    // a 400, a route that reads no body a 404. A handler's exception comes out of here; on the HTTP path
+    // it would be a 500, which no body may cause.
+    Reply answerBody(std::string_view route, std::string_view body) const;
+
     std::vector<SeenRequest> seenRequests() const;
     SeenRequest lastRequest() const;  // an empty record when none came
 
@@ -102,6 +111,8 @@ private:
     std::unique_ptr<Database> database_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Progress> progress_;
+    using BodyRoute = std::function<Reply(const Json&)>;
+    std::map<std::string, BodyRoute, std::less<>> bodyRoutes_;  // Constant once started.
     std::unique_ptr<platform::HttpServer> server_;
     std::thread thread_;
     int port_ = 0;

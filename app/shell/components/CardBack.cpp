@@ -206,7 +206,7 @@ View CardBack::actionRow(State& s, AppModel& app) const {
     SavedItemsStore* items = &app.savedItems();
     return HStack({.spacing = 16}, {
         capsuleButton(Label(saved ? "Đã lưu" : "Lưu", saved ? "bookmark.fill" : "bookmark"), tone,
-                      [items, kind, key, c = card] { items->toggle(kind, key, c.expression, c.reading, c.meaning, c.level); })
+                      [items, kind = kind, key = key, c = card] { items->toggle(kind, key, c.expression, c.reading, c.meaning, c.level); })
             .accessibilityIdentifier("card-save"),
         capsuleButton(Label("Giải thích AI", "sparkles"), VLColor::action, [&s] { s.showExplain = true; })
             .accessibilityIdentifier("card-explain-ai")

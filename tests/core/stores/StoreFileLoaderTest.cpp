@@ -68,6 +68,9 @@ TEST(StoreFileLoader, WhatTheFileHoldsDecidesWhatTheStoreTakes) {
         {"parsed but refused", R"({"a":1})", Salvage::none, true, Outcome::setAside, json{{"a", 1}}, true},
         {"does not parse", "[1,", Salvage::none, false, Outcome::setAside, std::nullopt, true},
         {"cut short, salvaged", "[1,{\"a\":", Salvage::arrayElements, false, Outcome::recovered, json::array({1}), true},
+        // A closing brace outside any element is damage to step over, not the end of an element (the
+        // reader used to wait on it for ever).
+        {"stray brace, salvaged past it", "[1}, 2]", Salvage::arrayElements, false, Outcome::recovered, json::array({1, 2}), true},
         {"not an array, nothing to salvage", "{\"a\":", Salvage::arrayElements, false, Outcome::setAside, std::nullopt, true},
     };
     for (const Case& c : cases) {

@@ -44,6 +44,18 @@ TEST(DateCoding, Iso8601ReadsAnyOffsetAndWritesUtc) {
         {"2026-01-15T09:00:00", Fraction::without, std::nullopt},
         {"2026-01-15 09:00:00Z", Fraction::without, std::nullopt},
         {"2026-01-15T09:00:00Zjunk", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00-23:59", Fraction::without, at(2026, 1, 16, 8, 59, 0)},
+        // No offset reaches a day, nor has 60 minutes or more.
+        {"2026-01-15T09:00:00+99:99", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00+24:00", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00+0099", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00.5-00:60", Fraction::withMilliseconds, std::nullopt},
+        // Every field has its two digits; a field that is no number is refused before it is converted.
+        {"2026-01-15T09:p0:00Z", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:p0.5Z", Fraction::withMilliseconds, std::nullopt},
+        {"2026-1-15T09:00:00Z", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00-0\xe9\x07", Fraction::without, std::nullopt},
+        {"2026-01-15T09:00:00+07", Fraction::without, std::nullopt},
         {"", Fraction::without, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -61,6 +73,7 @@ TEST(DateCoding, VaultTextIsWholeSecondsUtc) {
     EXPECT_EQ(formatVaultTime(at(2026, 2, 28, 23, 59, 59, 900)), "2026-02-28 23:59:59");
     EXPECT_EQ(parseVaultTime("2026-02-28 23:59:59"), at(2026, 2, 28, 23, 59, 59));
     EXPECT_FALSE(parseVaultTime("2026-02-28T23:59:59"));
+    EXPECT_FALSE(parseVaultTime("2026-02-28 23:5x:59"));
 }
 
 // A WallTime counts nanoseconds in 64 bits: years outside 1678–2261 would wrap to another century.
@@ -71,6 +84,11 @@ TEST(DateCoding, DatesAWallTimeCannotHoldAreRefusedNotWrapped) {
     EXPECT_FALSE(parseVaultTime("9999-12-31 23:59:59"));
     EXPECT_EQ(parseIso8601("2261-12-31T23:59:59.999Z", Fraction::withMilliseconds), at(2261, 12, 31, 23, 59, 59, 999));
     EXPECT_EQ(parseIso8601("1678-01-02T00:00:00Z", Fraction::without), at(1678, 1, 2, 0, 0, 0));
+    // The range holds for the moment in UTC: an offset must not carry a time out of it, where the time
+    // written again ("2262-…Z", "1677-…Z") could not be read.
+    EXPECT_FALSE(parseIso8601("2261-12-31T23:59:59-05:30", Fraction::without));
+    EXPECT_FALSE(parseIso8601("1678-01-01T00:00:00.000+01:00", Fraction::withMilliseconds));
+    EXPECT_EQ(parseIso8601("2261-12-31T23:59:59+05:30", Fraction::without), at(2261, 12, 31, 18, 29, 59));
     EXPECT_FALSE(fitsWallTime(1e12));
     EXPECT_FALSE(fitsWallTime(-1e11));
     EXPECT_FALSE(fitsWallTime(std::nan("")));
