@@ -3,6 +3,7 @@
 // date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <date/date.h>
+#include <algorithm>
 #include <sstream>
 
 namespace velmarin::platform {
@@ -34,6 +35,25 @@ std::optional<WallTime> parseWhole(std::string_view text, const char* format) {
     in >> date::parse(format, time, offset);
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
     return time_point_cast<WallTime::duration>(time);
+}
+
+// The offset after the time, if any, names a possible one: hours 00–23, minutes 00–59 (the parser
+// would take "+99:99" as well).
+bool offsetPossible(std::string_view text) {
+    const auto t = text.find('T');
+    if (t == std::string_view::npos) return true;
+    const auto sign = text.find_first_of("+-", t);
+    if (sign == std::string_view::npos) return true;
+    std::string_view offset = text.substr(sign + 1);
+    std::string digits;
+    for (char c : offset)
+        if (c != ':') digits += c;
+    if (digits.size() != 4) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    const int hours = (digits[0] - '0') * 10 + (digits[1] - '0');
+    const int minutes = (digits[2] - '0') * 10 + (digits[3] - '0');
+    return hours <= 23 && minutes <= 59;
 }
 
 bool hasFraction(std::string_view text) {
@@ -69,6 +89,7 @@ std::string formatIso8601(WallTime time, Fraction fraction) {
 
 std::optional<WallTime> parseIso8601(std::string_view text, Fraction fraction) {
     if (hasFraction(text) != (fraction == Fraction::withMilliseconds)) return std::nullopt;
+    if (!offsetPossible(text)) return std::nullopt;
     // %S reads as many fraction digits as the duration resolves, so parse at nanoseconds when present.
     // A trailing "Z" is the zero offset; %Ez reads "+07:00" and %z "+0700". parse() subtracts the offset.
     for (const char* format : {"%FT%TZ", "%FT%T%Ez", "%FT%T%z"}) {
@@ -82,6 +103,20 @@ std::optional<WallTime> parseIso8601(std::string_view text, Fraction fraction) {
 std::optional<WallTime> parseIso8601Any(std::string_view text) {
     if (auto withFraction = parseIso8601(text, Fraction::withMilliseconds)) return withFraction;
     return parseIso8601(text, Fraction::without);
+}
+
+WallTime lastReadableTime() {
+    return WallTime{date::sys_days{date::year{kLastYear} / date::December / date::day{31}}.time_since_epoch() + hours(23) + minutes(59) + seconds(59)};
+}
+
+WallTime addDaysHeld(WallTime time, std::int64_t days) {
+    const WallTime last = lastReadableTime();
+    if (time >= last) return last;
+    // Compared in seconds first: the days in nanoseconds, or the distance from an early time to the last
+    // one, may not fit a WallTime's count.
+    const std::int64_t left = floor<seconds>(last).time_since_epoch().count() - floor<seconds>(time).time_since_epoch().count();
+    if (days > left / 86400) return last;
+    return std::min(time + date::days(days), last);
 }
 
 std::string formatVaultTime(WallTime time) { return date::format("%Y-%m-%d %H:%M:%S", floor<seconds>(time)); }
