@@ -215,6 +215,8 @@ void ReadingStage::handOver(const Held& connection) {
         const bool again = serve_(connection->socket, std::string_view(connection->buffer.data(), length), last);
         if (!again || last) return close(connection->socket);
         connection->buffer.erase(0, length);
+        // An idle connection keeps no room a large body needed.
+        if (connection->buffer.capacity() > 2 * kReadSize && connection->buffer.size() < kReadSize) connection->buffer.shrink_to_fit();
         connection->framing = RequestFraming(limits_.maxHead, limits_.maxBody);
         giveBack(connection);
     });

@@ -226,8 +226,8 @@ struct WebServer::Impl {
         // Small answers must leave at once: with Nagle's algorithm the body waits for the browser's
         // delayed acknowledgement of the headers, tens of milliseconds per event.
         server.set_tcp_nodelay(true);
-        // Slow or idle connections give their worker back; event streams stand aside from the workers.
-        server.set_read_timeout(kSlowClient);
+        // Requests reach the workers whole (slow clients hold none); an idle connection is closed after
+        // kSlowClient, a write waits as long for room; event streams stand aside from the workers.
         server.set_write_timeout(kSlowClient);
         server.set_keep_alive_timeout(kSlowClient.count());
         server.set_payload_max_length(kMaxBody);

@@ -141,9 +141,9 @@ constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 constexpr std::size_t kMaxAnnotatedText = 64 * 1024;
 constexpr std::size_t kMaxSeenRequests = 4096;
 
-// A connection holds a worker for as long as its client keeps it alive: the pool is sized for a few
-// hundred learners syncing at once (idle workers cost a stack each, little of it touched), and a
-// connection silent for longer than kIdleClient gives its worker back. A connection serves many requests
+// A worker serves one whole request at a time (connections wait for their next request in the reading
+// stage, holding none): the pool is sized for a few hundred learners syncing at once (idle workers cost
+// a stack each, little of it touched), and a connection silent for longer than kIdleClient is closed. A connection serves many requests
 // before it is closed: a client reconnecting every few requests leaves a socket waiting out its close
 // for a minute each time, and a few hundred clients would run out of local ports.
 constexpr std::size_t kWorkers = 256;
@@ -188,7 +188,6 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     // Keep-alive requests would wait for the client's delayed acknowledgement without it.
     server->server_->set_tcp_nodelay(true);
     server->server_->set_payload_max_length(kMaxBody);
-    server->server_->set_read_timeout(kIdleClient);
     server->server_->set_write_timeout(kIdleClient);
     server->server_->set_keep_alive_timeout(kIdleClient.count());
     server->server_->set_keep_alive_max_count(kRequestsPerConnection);

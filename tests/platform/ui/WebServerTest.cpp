@@ -236,6 +236,21 @@ TEST_F(WebServerTest, MalformedAndOversizedEventsAreRefusedAndTheServerGoesOn) {
     auto oversized = call([&] { return client().Post("/event", token, std::string(1 << 20, ' '), "application/json"); });
     ASSERT_TRUE(oversized);
     EXPECT_EQ(oversized->status, 413);
+    // The same sent in chunks, with no length said beforehand.
+    auto chunked = call([&] {
+        auto sent = std::make_shared<int>(0);
+        return client().Post(
+            "/event", token,
+            [sent](size_t, httplib::DataSink& sink) {
+                const std::string chunk(64 * 1024, ' ');
+                if ((*sent)++ < 16) return sink.write(chunk.data(), chunk.size());
+                sink.done();
+                return true;
+            },
+            "application/json");
+    });
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
     const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
     auto good = call([&] { return client().Post("/event", token, tap.dump(), "application/json"); });
     ASSERT_TRUE(good);
