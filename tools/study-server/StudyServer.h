@@ -4,8 +4,8 @@
 // keeps accounts and learners' progress in a SQLite database in a data folder (taking in the JSON
 // files of earlier versions once), and serves the assets under the server
 // root: kanji stroke-order drawings (/assets/kanji/<kanji>.svg), card pictures (/img/vocab/<id>.png)
-// and the stroke-data documents of the installed hanzi-writer-data package
-// (/npm/hanzi-writer-data@2.0/<kanji>.json).
+// and the stroke-data documents of the installed hanzi-writer-data packages, the Japanese edition
+// (/npm/hanzi-writer-data-jp@0/<kanji>.json) and the Chinese one (/npm/hanzi-writer-data@2.0/<kanji>.json).
 // It serves this machine's programs only: a request addressed to another host name than the loopback
 // address at its port (or localhost), or carrying an Origin (a web page's), is refused 403; a write
 // whose Content-Type is not application/json is refused 415. Bodies are capped at 4 MiB (413).
@@ -45,6 +45,7 @@ struct ServerOptions {
     std::filesystem::path contentFolder;     // the sample content (tools/study-server/content)
     std::filesystem::path dataFolder;        // study.sqlite; created when missing
     std::filesystem::path strokeDataFolder;  // node_modules/hanzi-writer-data
+    std::filesystem::path japaneseStrokeDataFolder;  // node_modules/hanzi-writer-data-jp
     std::string host = "127.0.0.1";
     int port = 8085;  // 0: any free port
     std::function<runtime::WallTime()> now = [] { return runtime::SystemClock::shared().wallNow(); };
