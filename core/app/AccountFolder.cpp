@@ -63,12 +63,11 @@ void adoptLegacyStudyData(const fs::path& folder, platform::DefaultsStore& stand
     for (const char* name : kStudyFiles)
         if (fs::exists(app / name)) found.push_back(name);
     if (!found.empty()) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) {
-            platform::Log::error(kLogCategory, "study data left in the app folder: " + error.message());
+        if (auto made = platform::ensureFolder(folder); !made) {
+            platform::Log::error(kLogCategory, "study data left in the app folder: " + made.error().message);
             return;
         }
+        std::error_code error;
         for (const char* name : found) {
             if (fs::exists(folder / name)) {
                 platform::Log::error(kLogCategory, std::string(name) + " left in the app folder: " +

@@ -79,9 +79,8 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
 AppModel::~AppModel() = default;
 
 void AppModel::openStudyData(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) Log::error(kLogCategory, "study folder not created: " + error.message());
+    // An account's folder is named by its e-mail address: only its owner may list it.
+    if (auto made = platform::ensureFolder(folder); !made) Log::error(kLogCategory, "study folder not created: " + made.error().message);
     studyFolder_ = folder;
     auto settings = platform::DefaultsStore::atFile(folder / kAccountSettingsFileName);
     reviewCache_ = std::make_shared<ReviewCache>(folder / "review_cache.json");

@@ -5,6 +5,7 @@
 
 #include "ai/ExplainService.h"
 #include "app/AccountFolder.h"
+#include "models/EmailAddress.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -24,6 +25,10 @@ std::string AppModel::deviceName() const {
 
 runtime::Task<void> AppModel::login(std::string email, std::string password) {
     assign(authError_, std::optional<std::string>(), Property::authError);
+    if (!isEmailAddress(email)) {
+        assign(authError_, std::optional<std::string>(kBadEmailText), Property::authError);
+        co_return;
+    }
     auto request = runtime::onBackground(
         [api = api_, email, password, deviceId = deviceId_, name = deviceName()] {
             return api->login(email, password, deviceId, kDeviceType, name, kOsName);
@@ -49,6 +54,11 @@ runtime::Task<void> AppModel::loginOAuth(std::string provider, std::string email
 // learner is then signed in exactly as by a sign-in, so what they save from the first minute syncs.
 runtime::Task<void> AppModel::registerAccount(std::string email, std::string password, std::string name) {
     assign(authError_, std::optional<std::string>(), Property::authError);
+    // An address without "@" would make an account no one can reach; nothing is sent.
+    if (!isEmailAddress(email)) {
+        assign(authError_, std::optional<std::string>(kBadEmailText), Property::authError);
+        co_return;
+    }
     auto request = runtime::onBackground(
         [api = api_, email, password, name] { return api->registerAccount(email, password, name, "N5"); });
     auto reply = co_await request;

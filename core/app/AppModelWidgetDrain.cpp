@@ -34,7 +34,7 @@ MemoryState memoryAfter(const MemoryState& before, const FsrsNextState& next, Ra
     memory.fsrsState = next.fsrsState;
     memory.reps = before.reps + 1;
     memory.lastReview = at;
-    memory.due = at + std::chrono::hours(24) * next.intervalDays;
+    memory.due = platform::addDaysHeld(at, next.intervalDays);
     return memory;
 }
 

@@ -14,6 +14,7 @@
 #include "data/Schema.h"
 #include "system/Log.h"
 #include "system/OwnerOnlyFile.h"
+#include "system/AppPaths.h"
 
 namespace velmarin::native {
 namespace {
@@ -212,8 +213,8 @@ Expected<Vault> Vault::open(const std::string& path) {
     const bool uri = path.rfind("file:", 0) == 0;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!uri && !parent.empty()) {
-        std::error_code ignored;  // opening reports the real failure if the folder is missing
-        std::filesystem::create_directories(parent, ignored);
+        // Opening reports the real failure if the folder is missing.
+        if (auto made = platform::ensureFolder(parent); !made) platform::Log::error("vault", made.error().message);
     }
     // SQLite would create the file with the umask's mode (often readable by everyone); the learner's
     // study data is theirs alone. A mode that cannot be set is logged, not fatal: the vault still opens.

@@ -1,7 +1,13 @@
 #include "system/AppPaths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
+
+#include "system/Log.h"
 
 namespace velmarin::platform {
 
@@ -23,9 +29,25 @@ fs::path AppPaths::groupFolder() { return appFolder() / "group"; }
 fs::path AppPaths::defaultsFile() { return root("XDG_CONFIG_HOME", ".config") / "velmarin" / "defaults.json"; }
 
 Expected<fs::path> ensureFolder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fail("io", "cannot create " + folder.string() + ": " + error.message());
+    // mkdir's mode passes through the umask (0777 under umask 000 would let every user read a learner's
+    // study data and the account folders' names, which are e-mail addresses), so each folder made here
+    // is set to 0700 afterwards.
+    fs::path made;
+    for (const fs::path& part : folder) {
+        if (part.empty()) continue;
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0) {
+            if (::chmod(made.c_str(), 0700) != 0) return fail("io", "cannot narrow " + made.string() + ": " + std::strerror(errno));
+        } else if (errno != EEXIST) {
+            return fail("io", "cannot create " + made.string() + ": " + std::strerror(errno));
+        }
+    }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return fail("io", "cannot create " + folder.string() + ": not a folder");
+    // A folder made before this rule, or by another program's umask, is narrowed to its owner.
+    if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), status.st_mode & 0700) != 0)
+        Log::error("paths", "cannot narrow " + folder.string() + ": " + std::strerror(errno));
     return folder;
 }
 

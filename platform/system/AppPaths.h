@@ -4,7 +4,9 @@
 //   app-group folder  <app folder>/group               (shared with the widget extension)
 //   defaults file     $XDG_CONFIG_HOME/velmarin/defaults.json (default ~/.config/velmarin/…)
 // VELMARIN_HOME, when set, replaces both XDG roots: <home>/velmarin/… for all three.
-// Folders are created on demand by the ensure… calls. Thread safety: any thread.
+// Folders are created on demand by the ensure… calls, each one it makes with mode 0700 whatever the
+// umask; the folder asked for is narrowed to its owner when it already exists wider (its parents that
+// already exist are left as they are). Thread safety: any thread.
 
 #include <filesystem>
 

@@ -120,6 +120,20 @@ std::optional<WallTime> parseIso8601Any(std::string_view text) {
     return parseIso8601(text, Fraction::without);
 }
 
+WallTime lastReadableTime() {
+    return WallTime{date::sys_days{date::year{kLastYear} / date::December / date::day{31}}.time_since_epoch() + hours(23) + minutes(59) + seconds(59)};
+}
+
+WallTime addDaysHeld(WallTime time, std::int64_t days) {
+    const WallTime last = lastReadableTime();
+    if (time >= last) return last;
+    // Compared in seconds first: the days in nanoseconds, or the distance from an early time to the last
+    // one, may not fit a WallTime's count.
+    const std::int64_t left = floor<seconds>(last).time_since_epoch().count() - floor<seconds>(time).time_since_epoch().count();
+    if (days > left / 86400) return last;
+    return std::min(time + date::days(days), last);
+}
+
 std::string formatVaultTime(WallTime time) { return date::format("%Y-%m-%d %H:%M:%S", floor<seconds>(time)); }
 
 std::optional<WallTime> parseVaultTime(std::string_view text) {

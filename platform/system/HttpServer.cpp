@@ -15,7 +15,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
+
+#include "system/ReadingStage.h"
 
 namespace velmarin::platform {
 
@@ -25,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kBacklog = 512;
+// The largest request head (its line and headers): a browser's or a program's is a few hundred bytes.
+constexpr std::size_t kMaxHead = 32 * 1024;
 // Waits are cut into slices this long, so that a stopping server's workers notice it soon.
 constexpr milliseconds kSlice{100};
 
@@ -61,42 +66,32 @@ void describe(const sockaddr_storage& address, std::string& ip, int& port) {
     ip = text;
 }
 
-// One connection's stream: reads are buffered (the library reads request lines a byte at a time) and
-// stop at the current request's deadline; writes wait for room at most the write timeout each.
-class DeadlineStream final : public httplib::Stream {
+// One request's stream on a worker: reads come from the request's bytes, which the reading stage has
+// read whole (nothing past them: a request cannot read into the next one); writes go to the socket and
+// wait for room at most the write timeout each.
+class RequestStream final : public httplib::Stream {
 public:
-    DeadlineStream(socket_t sock, milliseconds readTimeout, milliseconds writeTimeout, const std::atomic<socket_t>& listening)
-        : sock_(sock), readTimeout_(readTimeout), writeTimeout_(writeTimeout), listening_(listening) {}
+    RequestStream(socket_t sock, std::string_view request, milliseconds writeTimeout, const std::atomic<socket_t>& listening)
+        : sock_(sock), request_(request), writeTimeout_(writeTimeout), listening_(listening) {}
 
-    void startRequest(Clock::time_point deadline) { deadline_ = deadline; }
-    bool hasBuffered() const { return offset_ < filled_; }
-
-    bool is_readable() const override {
-        return ready(sock_, POLLIN, std::min(deadline_, Clock::now() + readTimeout_), listening_);
-    }
+    bool is_readable() const override { return offset_ < request_.size(); }
     bool is_writable() const override { return ready(sock_, POLLOUT, Clock::now() + writeTimeout_, listening_); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (!hasBuffered()) {
-            if (!is_readable()) return -1;
-            ssize_t n = 0;
-            do n = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
-            offset_ = 0;
-            filled_ = static_cast<std::size_t>(n);
-        }
-        const std::size_t count = std::min(size, filled_ - offset_);
-        std::memcpy(ptr, buffer_.data() + offset_, count);
+        const std::size_t count = std::min(size, request_.size() - offset_);
+        std::memcpy(ptr, request_.data() + offset_, count);
         offset_ += count;
         return static_cast<ssize_t>(count);
     }
 
+    // The socket does not block (the reading stage waits on it): a full send buffer answers 0, and the
+    // library's write loop comes back here to wait for room.
     ssize_t write(const char* ptr, size_t size) override {
         if (!is_writable()) return -1;
         ssize_t n = 0;
         do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
         while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         return n;
     }
 
@@ -114,13 +109,10 @@ public:
 
 private:
     socket_t sock_;
-    milliseconds readTimeout_;
+    std::string_view request_;
+    std::size_t offset_ = 0;
     milliseconds writeTimeout_;
     const std::atomic<socket_t>& listening_;
-    Clock::time_point deadline_ = Clock::time_point::max();
-    std::array<char, 4096> buffer_{};
-    std::size_t offset_ = 0;
-    std::size_t filled_ = 0;
 };
 
 // The workers: detached threads taking connections in turn. One whose connection stands aside is
@@ -195,14 +187,52 @@ private:
 thread_local WorkerPool* WorkerPool::current = nullptr;
 thread_local bool WorkerPool::leaving_ = false;
 
+// The socket of the request this thread serves, for peerGone().
+thread_local socket_t servedSocket = INVALID_SOCKET;
+
+// What the library takes for its task queue: the listener's job (handing a new connection on) runs at
+// once on the listener's thread; the reading stage and the workers behind it serve the requests.
+class Stages final : public httplib::TaskQueue {
+public:
+    Stages(ReadingStage::Limits limits, ReadingStage::Serve serve, std::size_t workers)
+        : workers_(workers), reading_(limits, std::move(serve), [this](std::function<void()> job) { workers_.enqueue(std::move(job)); }) {
+        reading_.start();
+    }
+    ~Stages() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override { job(); }
+    void shutdown() override {
+        reading_.stop();
+        workers_.shutdown();
+    }
+
+    ReadingStage& reading() { return reading_; }
+
+private:
+    WorkerPool workers_;
+    ReadingStage reading_;
+};
+
 }  // namespace
 
 HttpServer::HttpServer(milliseconds requestDeadline, std::size_t workers) : requestDeadline_(requestDeadline) {
-    new_task_queue = [workers] { return new WorkerPool(workers); };
+    new_task_queue = [this, workers]() -> httplib::TaskQueue* {
+        const ReadingStage::Limits limits{requestDeadline_, std::chrono::seconds(keep_alive_timeout_sec_), kMaxHead,
+                                          payload_max_length_, keep_alive_max_count_};
+        auto* stages = new Stages(limits, [this](int sock, std::string_view request, bool last) { return serve(sock, request, last); }, workers);
+        stages_ = stages;
+        return stages;
+    };
 }
 
 void HttpServer::standAside() {
     if (WorkerPool::current) WorkerPool::current->standAside();
+}
+
+bool HttpServer::peerGone() {
+    if (servedSocket == INVALID_SOCKET) return false;
+    pollfd entry{servedSocket, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
 int HttpServer::bindAnyPort(const std::string& host) {
@@ -219,22 +249,20 @@ int HttpServer::bindPort(const std::string& host, int port) {
     return port;
 }
 
-// The library's keep-alive loop, with one stream per connection whose reads end at each request's deadline.
+// The listener's thread: the connection waits in the reading stage until a request has arrived whole.
 bool HttpServer::process_and_close_socket(socket_t sock) {
-    DeadlineStream stream(sock, timeout(read_timeout_sec_, read_timeout_usec_), timeout(write_timeout_sec_, write_timeout_usec_), svr_sock_);
-    const milliseconds keepAlive = std::chrono::seconds(keep_alive_timeout_sec_);
-    bool served = false;
-    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-        // The next request may already be in the buffer (pipelined); otherwise wait for its first byte.
-        if (!stream.hasBuffered() && !ready(sock, POLLIN, Clock::now() + keepAlive, svr_sock_)) break;
-        stream.startRequest(Clock::now() + requestDeadline_);
-        bool closed = false;
-        served = process_request(stream, left == 1, closed, nullptr);
-        if (!served || closed) break;
-    }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return served;
+    static_cast<Stages*>(stages_)->reading().adopt(sock);
+    return true;
+}
+
+// A worker: one whole request, answered.
+bool HttpServer::serve(int sock, std::string_view request, bool last) {
+    RequestStream stream(sock, request, timeout(write_timeout_sec_, write_timeout_usec_), svr_sock_);
+    servedSocket = sock;
+    bool closed = false;
+    const bool served = process_request(stream, last, closed, nullptr);
+    servedSocket = INVALID_SOCKET;
+    return served && !closed;
 }
 
 }  // namespace velmarin::platform

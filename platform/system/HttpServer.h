@@ -1,25 +1,30 @@
 #pragma once
 // HttpServer: the HTTP library's server with the limits a server that other programs can reach needs,
 // which the library leaves out:
-// - A request must arrive whole (its line, headers and body) within a deadline counted from its first
-//   byte. The library's read timeout restarts with every byte, so a client that sends one byte a second
-//   would otherwise hold a worker for as long as it likes, and a few dozen of them would hold them all;
-//   a request without the page's token is refused only once its headers are in.
+// - A connection holds no worker until its request (line, headers and body) has arrived whole: a
+//   reading stage of our own (ReadingStage, one thread over epoll) reads every connection's requests
+//   and hands the workers whole ones only, so clients that send slowly cannot hold the workers. A
+//   request must arrive within a deadline counted from its first byte, or its connection is closed.
+// - Heads and bodies are counted as they arrive, whatever the framing (a length or chunks): past the
+//   head's cap (32 KiB) a request is answered 431, past the body's cap (set_payload_max_length) 413,
+//   at once and without keeping what it sent.
 // - The listen backlog is 512: the library's compiled default of 5 drops the connections of a burst of
 //   clients, which then wait a second or more for their SYN to be sent again.
 // - Requests are served by a fixed number of workers, and an answer that streams for as long as a page
 //   is open (server-sent events) need not hold one of them: its handler calls standAside(), another
-//   thread takes its place among the workers, and the streaming thread ends with its connection.
-// Everything else (routes, keep-alive, the per-read and keep-alive timeouts) is the library's, set the
-// library's way. Answers that stream are not cut: the deadline bounds reading a request, not writing its
-// answer.
-// Thread safety: as the library's server; bind before listen_after_bind on one thread.
+//   thread takes its place among the workers, and the streaming thread ends with its connection. Such
+//   a stream notices its client's hang-up with peerGone().
+// Everything else (routes, keep-alive, the write timeout) is the library's, set the library's way.
+// Answers that stream are not cut: the deadline bounds reading a request, not writing its answer.
+// Thread safety: as the library's server; bind before listen_after_bind on one thread; one listen per
+// server.
 
 #include <httplib.h>
 
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace velmarin::platform {
 
@@ -30,6 +35,8 @@ public:
     // From a handler: this request will hold its thread for long (a stream), so another thread joins
     // the workers in its place; this one ends when the request does. Elsewhere it does nothing.
     static void standAside();
+    // From a handler or its stream: whether the client of the request this thread serves has hung up.
+    static bool peerGone();
 
     // The library's bind_to_any_port / bind_to_port with the backlog above; the port, or -1.
     int bindAnyPort(const std::string& host);
@@ -37,8 +44,10 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override;
+    bool serve(int sock, std::string_view request, bool last);
 
     std::chrono::milliseconds requestDeadline_;
+    httplib::TaskQueue* stages_ = nullptr;  // the library owns it while listening
 };
 
 }  // namespace velmarin::platform

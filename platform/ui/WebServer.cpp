@@ -58,6 +58,10 @@ std::string randomToken() {
 // event carries at most a typed text).
 constexpr std::size_t kWorkers = 32;
 constexpr int kMaxStreams = 16;
+// How often an open stream looks whether its page went away (a reload, a closed tab), so that its slot
+// is free for the page that replaces it; and how long a new stream waits for a slot before its 429.
+constexpr std::chrono::milliseconds kHangUpCheck{25};
+constexpr std::chrono::milliseconds kSlotWait{250};
 constexpr std::chrono::seconds kSlowClient{5};
 constexpr std::chrono::seconds kWholeRequest{5};
 constexpr std::size_t kMaxBody = 256 * 1024;
@@ -222,8 +226,8 @@ struct WebServer::Impl {
         // Small answers must leave at once: with Nagle's algorithm the body waits for the browser's
         // delayed acknowledgement of the headers, tens of milliseconds per event.
         server.set_tcp_nodelay(true);
-        // Slow or idle connections give their worker back; event streams stand aside from the workers.
-        server.set_read_timeout(kSlowClient);
+        // Requests reach the workers whole (slow clients hold none); an idle connection is closed after
+        // kSlowClient, a write waits as long for room; event streams stand aside from the workers.
         server.set_write_timeout(kSlowClient);
         server.set_keep_alive_timeout(kSlowClient.count());
         server.set_payload_max_length(kMaxBody);
@@ -306,7 +310,10 @@ struct WebServer::Impl {
         server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
             auto sent = std::make_shared<std::uint64_t>(0);
             {
-                std::lock_guard lock(mutex);
+                // A reloaded page asks for its new stream as its old one closes: the old one's slot is
+                // freed within kHangUpCheck, so wait that long rather than refuse the new one.
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, kSlotWait, [this] { return stopping || openStreams < kMaxStreams; });
                 if (openStreams >= kMaxStreams) {
                     // More open pages than anyone uses: the page still works by its own requests.
                     response.status = 429;
@@ -319,8 +326,17 @@ struct WebServer::Impl {
             response.set_chunked_content_provider(
                 "text/event-stream",
                 [this, sent](std::size_t, httplib::DataSink& sink) {
+                    // Waits in short slices, looking between them whether the page hung up: a stream
+                    // whose page went away must not keep its slot until the next ping fails.
+                    const auto ping = std::chrono::steady_clock::now() + options.streamPing;
                     std::unique_lock lock(mutex);
-                    changed.wait_for(lock, options.streamPing, [&] { return stopping || version > *sent; });
+                    while (!stopping && version <= *sent && std::chrono::steady_clock::now() < ping) {
+                        changed.wait_for(lock, kHangUpCheck, [&] { return stopping || version > *sent; });
+                        lock.unlock();
+                        const bool gone = platform::HttpServer::peerGone();
+                        lock.lock();
+                        if (gone) return false;
+                    }
                     if (stopping) return false;
                     std::string message;
                     if (version > *sent) {
@@ -341,7 +357,9 @@ struct WebServer::Impl {
     void streamEnded() {
         {
             std::lock_guard lock(mutex);
-            if (--openStreams > 0 || stopping) return;
+            --openStreams;
+            changed.notify_all();  // a page waiting for a slot
+            if (openStreams > 0 || stopping) return;
         }
         runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive)] {
             if (alive.lock()) host.setScenePhase(ScenePhase::background);

@@ -40,7 +40,8 @@ struct WebServerOptions {
     int port = 0;                         // 0: any free port
     std::string token{};                  // empty: a new random token (else a kept one, PageAddress)
     double regularWidth = 700;            // CSS pixels from which the size class is regular
-    // How often an idle event stream is pinged; a closed tab is noticed at the next ping.
+    // How often an idle event stream is pinged; a closed tab is noticed at once by its hang-up, or at
+    // the latest at the next ping.
     std::chrono::milliseconds streamPing{10'000};
     // Origins ("http://127.0.0.1:8787") besides https ones whose pictures the page may show: a study
     // server on plain http. Anything that is not a bare http(s) origin is left out of the policy.

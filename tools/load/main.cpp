@@ -1,13 +1,13 @@
 // velmarin-load: a load run against the local study server and the application's page server.
-//   velmarin-load [--build DIR] [--clients N] [--seconds S] [--think-ms T]
+//   velmarin-load [--build DIR] [--clients N] [--seconds S] [--think-ms T] [--slow-clients K]
 // Starts build/tools/study-server/velmarin-study-server and build/app/velmarin (data in a temporary
 // folder), then for S seconds (60):
 // - N learners (200), each on a keep-alive connection of its own, wait 0..T ms (200) between requests
 //   and send a search (vocabulary, kanji or grammar; three in four requests) or a sync push of 1–5 new
 //   review logs with the last server time they were answered;
-// - 8 tabs keep the page's event stream open; 8 slow clients begin a request without the token, four
-//   then fall silent and four send one byte a second; the owner clicks (an event with the token) four
-//   times a second.
+// - 8 tabs keep the page's event stream open; K slow clients (8) begin a request without the token,
+//   half of them then fall silent and half send one byte a second; the owner clicks (an event with the
+//   token) four times a second.
 // Prints the latencies per kind, the errors, and the resident memory of both programs every 10 s.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -41,6 +41,7 @@ struct Settings {
     int clients = 200;
     int seconds = 60;
     int thinkMs = 200;
+    int slowClients = 8;
 };
 
 Settings parse(int argc, char** argv) {
@@ -51,8 +52,9 @@ Settings parse(int argc, char** argv) {
         else if (flag == "--clients") settings.clients = std::stoi(value);
         else if (flag == "--seconds") settings.seconds = std::stoi(value);
         else if (flag == "--think-ms") settings.thinkMs = std::stoi(value);
+        else if (flag == "--slow-clients") settings.slowClients = std::stoi(value);
         else {
-            std::cerr << "usage: velmarin-load [--build DIR] [--clients N] [--seconds S] [--think-ms T]\n";
+            std::cerr << "usage: velmarin-load [--build DIR] [--clients N] [--seconds S] [--think-ms T] [--slow-clients K]\n";
             std::exit(2);
         }
     }
@@ -222,7 +224,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) threads.emplace_back(tab, pagePort, token, std::cref(stop), std::ref(openTabs));
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < settings.slowClients; ++i)
         threads.emplace_back(slowClient, pagePort, i % 2 == 1, std::cref(stop), std::ref(i % 2 == 1 ? cutDribbling : cutSilent));
     threads.emplace_back(owner, pagePort, token, end, std::ref(clicks));
 
@@ -237,12 +239,13 @@ int main(int argc, char** argv) {
     for (auto& thread : learners) thread.join();
     threads.back().join();
     velmarin::load::stopProgram(app);
-    for (std::size_t i = 0; i < 16; ++i) threads[i].join();
+    for (std::size_t i = 0; i + 1 < threads.size(); ++i) threads[i].join();
     velmarin::load::stopProgram(study);
 
-    std::printf("\n%d learners for %d s, think time 0–%d ms; 8 tabs (%d streams opened); 8 slow clients without the "
-                "token: connections cut by the server, 4 silent: %d, 4 sending a byte a second: %d\n\n",
-                settings.clients, settings.seconds, settings.thinkMs, openTabs.load(), cutSilent.load(), cutDribbling.load());
+    std::printf("\n%d learners for %d s, think time 0–%d ms; 8 tabs (%d streams opened); %d slow clients without the "
+                "token: connections cut by the server, %d silent: %d, %d sending a byte a second: %d\n\n",
+                settings.clients, settings.seconds, settings.thinkMs, openTabs.load(), settings.slowClients,
+                (settings.slowClients + 1) / 2, cutSilent.load(), settings.slowClients / 2, cutDribbling.load());
     std::printf("| requests | count | errors | p50 ms | p99 ms | p99.9 ms | max ms |\n|---|---|---|---|---|---|---|\n");
     std::printf("%s\n%s\n%s\n", searches.summary("search").c_str(), syncs.summary("sync push").c_str(),
                 clicks.summary("owner's event").c_str());

@@ -6,6 +6,7 @@
 
 #include "Passwords.h"
 #include "data/Sqlite.h"
+#include "models/EmailAddress.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
 
@@ -24,13 +25,6 @@ std::optional<std::string> text(const Json& body, const char* key) {
 
 // An address with a control byte (a NUL, a line break) names no mailbox and would cut or split where it
 // is stored or logged.
-bool hasControlBytes(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
-}
-
-const char* kBadEmail = "Email không hợp lệ";
 const char* kWrongPassword = "Sai email hoặc mật khẩu";
 
 std::string stamp(runtime::WallTime now) { return platform::formatIso8601(now, platform::Fraction::without); }
@@ -151,7 +145,7 @@ Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
          level = text(body, "target_level");
     if (!email || !password || !name || !level || email->empty())
         return Reply::failure(400, "Thiếu email, mật khẩu, tên hoặc cấp độ mục tiêu");
-    if (hasControlBytes(*email)) return Reply::failure(400, kBadEmail);
+    if (!isEmailAddress(*email)) return Reply::failure(400, kBadEmailText);
     std::optional<User> existing;
     auto found = database_.read([&](sqlite3* db) {
         return findUser(db, *email).map([&](std::optional<User> user) { existing = std::move(user); });
@@ -175,7 +169,7 @@ Reply Accounts::login(const Json& body, runtime::WallTime now) {
     auto email = text(body, "email");
     auto deviceId = text(body, "device_id");
     if (!email || email->empty() || !deviceId) return Reply::failure(400, "Thiếu email hoặc mã thiết bị");
-    if (hasControlBytes(*email)) return Reply::failure(400, kBadEmail);
+    if (!isEmailAddress(*email)) return Reply::failure(400, kBadEmailText);
 
     if (auto provider = text(body, "provider")) {
         User answer;

@@ -73,6 +73,16 @@ Error storageError(sqlite3* db, Error error) {
     return error;
 }
 
+// A work's failure as a value, thrown or not: a work that throws (a document that does not read, a
+// date past any the server writes) must not leave its transaction open and the write queue held.
+Expected<void> attempt(const Database::Work& work, sqlite3* db) {
+    try {
+        return work(db);
+    } catch (const std::exception& error) {
+        return fail("thrown", error.what());
+    }
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<Database>> Database::open(Options options) {
@@ -162,9 +172,14 @@ Expected<void> Database::write(const Work& work) {
             waiting_.pop_front();
         }
         lock.unlock();
-        std::vector<Work> works;
-        for (Job* each : batch) works.push_back(*each->work);
-        std::vector<Expected<void>> results = run("BEGIN IMMEDIATE", works);
+        std::vector<Expected<void>> results;
+        try {
+            std::vector<Work> works;
+            for (Job* each : batch) works.push_back(*each->work);
+            results = run("BEGIN IMMEDIATE", works);
+        } catch (const std::exception& error) {  // out of memory: the batch fails, the queue goes on
+            results.assign(batch.size(), fail("sqlite", error.what()));
+        }
         lock.lock();
         for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->result = std::move(results[i]);
         committing_ = false;
@@ -183,7 +198,7 @@ std::vector<Expected<void>> Database::run(const char* begin, const std::vector<W
         if (!transaction) break;
         // One work's failure undoes its own changes only.
         Expected<void> done = execute(db, "SAVEPOINT work");
-        if (done) done = work(db);
+        if (done) done = attempt(work, db);
         if (!done) {
             done = tl::unexpected(storageError(db, done.error()));
             // SQLite may have rolled the whole transaction back (a full disk can): then nothing of the

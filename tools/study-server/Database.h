@@ -14,8 +14,9 @@
 // the log is paid once per batch rather than once per write, and writers queue here rather than on
 // SQLite's busy handler, which polls with sleeps of up to 100 ms. A write answers success only once its
 // batch is committed; a batch that cannot be committed fails every write in it.
-// Failures are Error values: code "full" when the disk (or the page limit) has no room left, "sqlite"
-// for any other failure of the database.
+// Failures are Error values: code "full" when the disk (or the page limit) has no room left, "thrown"
+// when a work threw (its savepoint is undone like any failed work's), "sqlite" for any other failure
+// of the database. Nothing a work does leaves the queue held or a connection inside its transaction.
 // Thread safety: any thread; a connection is used by one call at a time.
 
 #include <condition_variable>

@@ -7,6 +7,7 @@
 #include "api/SyncDTOs.h"
 #include "ffi/velmarin.h"
 #include "data/Sqlite.h"
+#include "system/DateCoding.h"
 #include "system/Log.h"
 
 namespace velmarin::studyserver {
@@ -54,7 +55,8 @@ bool step(CardSyncDTO& card, const SyncReviewLog& log) {
     card.fsrsState = data.at("fsrs_state").get<std::int64_t>();
     card.reps += 1;
     card.lastReview = log.reviewedAt;
-    card.dueDate = log.reviewedAt + std::chrono::hours(24) * data.at("interval_days").get<std::int64_t>();
+    // A late review with a long interval would pass the last date the card's text can hold: held there.
+    card.dueDate = platform::addDaysHeld(log.reviewedAt, data.at("interval_days").get<std::int64_t>());
     return true;
 }
 

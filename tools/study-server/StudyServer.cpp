@@ -1,6 +1,7 @@
 #include "StudyServer.h"
 
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <deque>
@@ -113,15 +114,39 @@ std::optional<Json> jsonBody(std::string_view text) {
 
 const char* kBadBody = "Thân yêu cầu phải là một đối tượng JSON";
 
+// The server serves this machine's programs, never a web page: a page another site put in the learner's
+// browser could otherwise write to it (a form or a text/plain fetch needs no preflight), and a page on
+// a rebinding name could read from it. A browser names the page's origin in `Origin` on every request
+// a page's script makes to another origin (an <img> sends none, so pictures still show); the Host is
+// the name the request was addressed to; and a write that says it is JSON cannot come from another
+// origin without a preflight, which this server never grants.
+std::optional<Reply> refusal(const Request& request, const std::string& boundHost, int port) {
+    const std::string suffix = ":" + std::to_string(port);
+    std::string host = request.get_header_value("Host");
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool local = host == "127.0.0.1" + suffix || host == "localhost" + suffix || host == "[::1]" + suffix ||
+                       host == boundHost + suffix;
+    if (!local || request.has_header("Origin"))
+        return Reply::failure(403, "Máy chủ học chỉ phục vụ các chương trình trên máy này");
+    if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH" || request.method == "DELETE") {
+        std::string type = request.get_header_value("Content-Type");
+        type = type.substr(0, type.find(';'));
+        while (!type.empty() && type.back() == ' ') type.pop_back();
+        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (type != "application/json") return Reply::failure(415, "Yêu cầu ghi phải có Content-Type: application/json");
+    }
+    return std::nullopt;
+}
+
 // Limits of a development server that may face a careless or hostile local caller: the largest body
 // (413 above it), the longest text annotated at once, and how many requests it remembers for tests.
 constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 constexpr std::size_t kMaxAnnotatedText = 64 * 1024;
 constexpr std::size_t kMaxSeenRequests = 4096;
 
-// A connection holds a worker for as long as its client keeps it alive: the pool is sized for a few
-// hundred learners syncing at once (idle workers cost a stack each, little of it touched), and a
-// connection silent for longer than kIdleClient gives its worker back. A connection serves many requests
+// A worker serves one whole request at a time (connections wait for their next request in the reading
+// stage, holding none): the pool is sized for a few hundred learners syncing at once (idle workers cost
+// a stack each, little of it touched), and a connection silent for longer than kIdleClient is closed. A connection serves many requests
 // before it is closed: a client reconnecting every few requests leaves a socket waiting out its close
 // for a minute each time, and a few hundred clients would run out of local ports.
 constexpr std::size_t kWorkers = 256;
@@ -167,7 +192,6 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     // Keep-alive requests would wait for the client's delayed acknowledgement without it.
     server->server_->set_tcp_nodelay(true);
     server->server_->set_payload_max_length(kMaxBody);
-    server->server_->set_read_timeout(kIdleClient);
     server->server_->set_write_timeout(kIdleClient);
     server->server_->set_keep_alive_timeout(kIdleClient.count());
     server->server_->set_keep_alive_max_count(kRequestsPerConnection);
@@ -240,6 +264,12 @@ void StudyServer::routes() {
 
     // Every request is recorded after its body was read and before its reply is written, so a test
     // sees it once the reply has arrived.
+    http.set_pre_routing_handler([this](const Request& request, Response& response) {
+        auto refused = refusal(request, options_.host, port_);
+        if (!refused) return httplib::Server::HandlerResponse::Unhandled;
+        send(response, *refused);
+        return httplib::Server::HandlerResponse::Handled;
+    });
     if (options_.keepRequests)
         http.set_post_routing_handler([this](const Request& request, Response&) { record(request); });
     http.set_exception_handler([](const Request&, Response& response, std::exception_ptr error) {

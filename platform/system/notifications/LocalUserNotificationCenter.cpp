@@ -7,6 +7,7 @@
 #include "system/Log.h"
 #include "system/Uuid.h"
 #include "system/notifications/TriggerDates.h"
+#include "system/AppPaths.h"
 
 namespace velmarin::platform {
 
@@ -271,12 +272,12 @@ Expected<void> LocalUserNotificationCenter::add(NotificationRequest request) {
     // A copy, so that nothing the centre does to its attachments touches the caller's file.
     std::vector<NotificationAttachment> copies;
     for (const auto& attachment : request.content.attachments) {
+        auto made = ensureFolder(copies_);
         std::error_code error;
-        std::filesystem::create_directories(copies_, error);
         const auto copy = copies_ / (makeUuid() + attachment.file.extension().string());
-        if (error || !std::filesystem::copy_file(attachment.file, copy, error)) {
+        if (!made || !std::filesystem::copy_file(attachment.file, copy, error)) {
             Log::info(kLogCategory, "notifications: attachment " + attachment.file.string() + " left out of " +
-                                        request.identifier + ": " + error.message());
+                                        request.identifier + ": " + (made ? error.message() : made.error().message));
             continue;
         }
         copies.push_back({attachment.identifier, copy});

@@ -58,6 +58,20 @@ TEST_F(AppModelAccount, AWrongPasswordLeavesTheLearnerOutWithTheServersText) {
     EXPECT_EQ(body["os_name"], "iOS");
 }
 
+// The e-mail form refuses an address without "@" (or with nothing on one side of it) before sending it.
+TEST_F(AppModelAccount, AnAddressWithoutAnAtIsRefusedBeforeAnythingIsSent) {
+    for (const char* email : {"lan.example.vn", "@example.vn", "lan@"}) {
+        SCOPED_TRACE(email);
+        runTask(runtime, model->registerAccount(email, "matkhau-1", "Lan"));
+        EXPECT_EQ(model->authError(), std::optional<std::string>("Email không hợp lệ"));
+        runTask(runtime, model->login(email, "matkhau-1"));
+        EXPECT_EQ(model->authError(), std::optional<std::string>("Email không hợp lệ"));
+        EXPECT_FALSE(model->isLoggedIn());
+    }
+    EXPECT_TRUE(requestsTo("auth/register").empty());
+    EXPECT_TRUE(requestsTo("auth/login").empty());
+}
+
 TEST_F(AppModelAccount, AProviderSignInSendsOnlyTheKeysItHas) {
     runTask(runtime, model->loginOAuth("google", " Mai@Example.vn ", std::nullopt, std::nullopt, std::nullopt));
     ASSERT_TRUE(model->isLoggedIn()) << model->authError().value_or("");

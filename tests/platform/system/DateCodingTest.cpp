@@ -77,6 +77,38 @@ TEST(DateCoding, VaultTextIsWholeSecondsUtc) {
 }
 
 // A WallTime counts nanoseconds in 64 bits: years outside 1678–2261 would wrap to another century.
+// An offset is hours 00–23 and minutes 00–59; a due date past the last day the codings read back is held
+// at it, however far the interval runs (no product or distance overflows).
+TEST(DateCoding, ImpossibleOffsetsAreRefusedAndLateDatesHeld) {
+    for (const char* text : {"2026-01-15T09:00:00+99:99", "2026-01-15T09:00:00+24:00", "2026-01-15T09:00:00-07:60",
+                             "2026-01-15T09:00:00+0760", "2026-01-15T09:00:00.000+99:99", "2026-01-15T09:00:00+7:00"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parseIso8601Any(text));
+    }
+    EXPECT_EQ(parseIso8601Any("2026-01-15T09:00:00+23:59"), at(2026, 1, 14, 9, 1, 0));
+
+    const auto last = lastReadableTime();
+    EXPECT_EQ(formatIso8601(last, Fraction::without), "2261-12-31T23:59:59Z");
+    EXPECT_EQ(parseIso8601Any(formatIso8601(last, Fraction::withMilliseconds)), last);
+    struct Case {
+        WallTime from;
+        std::int64_t days;
+        WallTime expected;
+    };
+    const Case cases[] = {
+        {at(2261, 12, 1, 8, 0, 0), 10, at(2261, 12, 11, 8, 0, 0)},
+        {at(2261, 12, 31, 8, 0, 0), 0, at(2261, 12, 31, 8, 0, 0)},
+        {at(2261, 12, 1, 8, 0, 0), 100, last},
+        {at(2254, 1, 1, 8, 0, 0), 36500, last},
+        {at(1700, 1, 1, 0, 0, 0), 300000, last},
+        {at(2026, 1, 1, 0, 0, 0), std::numeric_limits<std::int64_t>::max(), last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(formatIso8601(c.from, Fraction::without) + " + " + std::to_string(c.days));
+        EXPECT_EQ(addDaysHeld(c.from, c.days), c.expected);
+    }
+}
+
 TEST(DateCoding, DatesAWallTimeCannotHoldAreRefusedNotWrapped) {
     EXPECT_FALSE(parseIso8601("2300-01-01T00:00:00Z", Fraction::without));
     EXPECT_FALSE(parseIso8601("2300-01-01T00:00:00.000Z", Fraction::withMilliseconds));

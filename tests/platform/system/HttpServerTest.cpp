@@ -58,6 +58,23 @@ std::size_t readAnswers(int socket, std::size_t count) {
     return whole();
 }
 
+// Everything the socket says until the server closes it or `wait` passes.
+std::string readUntilClosed(int socket, std::chrono::milliseconds wait) {
+    std::string received;
+    const auto until = Clock::now() + wait;
+    while (Clock::now() < until) {
+        pollfd entry{socket, POLLIN, 0};
+        if (::poll(&entry, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received;
+}
+
+constexpr std::size_t kCap = 64 * 1024;
+
 class HttpServerTest : public ::testing::Test {
 protected:
     HttpServer server{300ms, 2};
@@ -68,7 +85,11 @@ protected:
     void SetUp() override {
         server.set_read_timeout(5, 0);
         server.set_keep_alive_timeout(5);
+        server.set_payload_max_length(kCap);
         server.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+        server.Post("/", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("ok " + std::to_string(request.body.size()), "text/plain");
+        });
         // A stream that stands aside from the workers, sending a line every 20 ms until the test ends.
         server.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
             HttpServer::standAside();
@@ -127,6 +148,58 @@ TEST_F(HttpServerTest, RequestsThatArriveInTimeAreServedPipelinedOrKeptAlive) {
     sendAll(socket, request);
     EXPECT_EQ(readAnswers(socket, 1), 1u);
     ::close(socket);
+}
+
+// Bodies and heads past their caps are answered as soon as the cap is passed, whatever the framing:
+// the client is still sending (no last chunk, no end of head) when the answer comes. A body within
+// its cap is served, chunked or not.
+TEST_F(HttpServerTest, CapsHoldForEveryFramingAndAreCountedWhileReading) {
+    const std::string chunk = std::string("4000\r\n") + std::string(0x4000, 'x') + "\r\n";
+    std::string chunked;
+    for (int i = 0; i < 8; ++i) chunked += chunk;  // twice the cap, and no last chunk
+    std::string manyHeaders;
+    for (int i = 0; i < 2000; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'y') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"chunked past the cap", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked, " 413 "},
+        {"length past the cap", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n" + std::string(1000, 'x'), " 413 "},
+        {"head past its cap", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + manyHeaders, " 431 "},
+        {"chunked within the cap", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk + chunk +
+                                       "0\r\n\r\n", "ok 32768"},
+        {"bad chunk size", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", " 400 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int socket = connectTo(port);
+        sendAll(socket, c.request);
+        const std::string answer = readUntilClosed(socket, 200ms);
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << answer.substr(0, 80);
+        ::close(socket);
+    }
+}
+
+// Clients that send their request a byte at a time hold no worker: with two workers and forty such
+// clients, a whole request is still answered at once.
+TEST_F(HttpServerTest, ClientsStillSendingTheirRequestHoldNoWorker) {
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(connectTo(port));
+        sendAll(slow.back(), "G");
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int socket : slow) sendAll(socket, "E");
+        const auto started = Clock::now();
+        const int socket = connectTo(port);
+        sendAll(socket, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(readAnswers(socket, 1), 1u);
+        EXPECT_LT(Clock::now() - started, 100ms);
+        ::close(socket);
+    }
+    for (int socket : slow) ::close(socket);
 }
 
 // With two workers, four open streams leave both to the requests that come after them.

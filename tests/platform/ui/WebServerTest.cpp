@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <optional>
@@ -235,6 +236,21 @@ TEST_F(WebServerTest, MalformedAndOversizedEventsAreRefusedAndTheServerGoesOn) {
     auto oversized = call([&] { return client().Post("/event", token, std::string(1 << 20, ' '), "application/json"); });
     ASSERT_TRUE(oversized);
     EXPECT_EQ(oversized->status, 413);
+    // The same sent in chunks, with no length said beforehand.
+    auto chunked = call([&] {
+        auto sent = std::make_shared<int>(0);
+        return client().Post(
+            "/event", token,
+            [sent](size_t, httplib::DataSink& sink) {
+                const std::string chunk(64 * 1024, ' ');
+                if ((*sent)++ < 16) return sink.write(chunk.data(), chunk.size());
+                sink.done();
+                return true;
+            },
+            "application/json");
+    });
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
     const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
     auto good = call([&] { return client().Post("/event", token, tap.dump(), "application/json"); });
     ASSERT_TRUE(good);
@@ -291,6 +307,81 @@ TEST_F(WebServerTest, OpenPagesAndSlowClientsDoNotStopTheOwnersEvents) {
     EXPECT_TRUE(rt.runUntil([&] { return true; }));
     server.stop();
     for (auto& page : pages) page.join();
+}
+
+// A page reloaded again and again closes its stream each time and opens another: every new stream is
+// served, because a closed one gives its slot back at once rather than at its next ping.
+TEST_F(WebServerTest, QuickReloadsAllGetTheirStream) {
+    const int reloads = 24;  // more than the streams open at once
+    auto served = call([&] {
+        int got = 0;
+        for (int i = 0; i < reloads; ++i) {
+            bool first = false;
+            auto result = client().Get(("/events?t=" + server.token()).c_str(), [&](const char* data, size_t size) {
+                first = std::string_view(data, size).find("data: ") != std::string_view::npos;
+                return false;  // the page goes away after its first render
+            });
+            if (first) ++got;
+            else ADD_FAILURE() << "reload " << i << ": " << (result ? std::to_string(result->status) : "no answer");
+        }
+        return got;
+    });
+    EXPECT_EQ(served, reloads);
+}
+
+// Clients without the token that send their request a byte at a time (reconnecting when cut), twice as
+// many as the workers, leave the owner's events as quick as ever.
+TEST_F(WebServerTest, SlowClientsWithoutTheTokenDoNotDelayTheOwnersEvents) {
+    constexpr int kSlowClients = 64;
+    const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\nX-Filler: ";
+    auto connectSlow = [&] {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return socket;
+    };
+    std::vector<int> slow;
+    std::vector<std::size_t> sentBytes(kSlowClients, 0);
+    for (int i = 0; i < kSlowClients; ++i) slow.push_back(connectSlow());
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        while (!stop) {
+            for (int i = 0; i < kSlowClients; ++i) {
+                const char byte = sentBytes[i] < head.size() ? head[sentBytes[i]] : 'x';
+                if (::send(slow[i], &byte, 1, MSG_NOSIGNAL) != 1) {
+                    ::close(slow[i]);
+                    slow[i] = connectSlow();
+                    sentBytes[i] = 0;
+                } else {
+                    ++sentBytes[i];
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    std::this_thread::sleep_for(200ms);  // every slow client has begun its request
+
+    const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
+    auto latencies = call([&] {
+        std::vector<std::chrono::steady_clock::duration> took;
+        auto owner = client();
+        for (int i = 0; i < 50; ++i) {
+            const auto started = std::chrono::steady_clock::now();
+            auto result = owner.Post("/event", {{"X-Velmarin-Token", server.token()}}, tap.dump(), "application/json");
+            took.push_back(std::chrono::steady_clock::now() - started);
+            if (!result || result->status != 200) ADD_FAILURE() << "event " << i << " not answered";
+        }
+        return took;
+    });
+    stop = true;
+    trickle.join();
+    for (int socket : slow) ::close(socket);
+    std::sort(latencies.begin(), latencies.end());
+    const auto p99 = latencies[latencies.size() * 99 / 100];
+    EXPECT_LT(p99, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(p99).count() << " ms at p99";
 }
 
 // A closed tab ends its event stream; with no page left open the scene is in the background.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,25 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = 0;
         return status;
+    }
+
+    // SIGTERM; whether the process ended within `wait` (else it is killed).
+    bool stopWithin(std::chrono::milliseconds wait) {
+        if (!started_ || pid_ <= 0) return false;
+        ::kill(pid_, SIGTERM);
+        const auto until = std::chrono::steady_clock::now() + wait;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return true;
+            }
+            ::usleep(10'000);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return false;
     }
 
 private:

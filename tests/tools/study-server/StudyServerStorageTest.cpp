@@ -14,6 +14,7 @@
 #include "TempFolder.h"
 #include "api/VelmarinAPI.h"
 #include "stores/SyncStore.h"
+#include "system/DateCoding.h"
 
 extern char** environ;
 
@@ -221,6 +222,57 @@ TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
     ASSERT_TRUE(pushed) << pushed.error().errorDescription();
     EXPECT_EQ(*pushed, 200);  // none was half-stored before
     EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+// Dates at the end of what the server can write: a log of the last day it reads, and nineteen "easy"
+// logs three years apart from 2200, whose intervals run past that day. The due dates are held at the
+// last day (never wrapped into an earlier century), the pushes answered, and the next push served.
+TEST(StudyServerStorage, DueDatesPastTheLastDayAreHeldThereAndTheServerGoesOn) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    const auto lastDay = platform::parseIso8601("2261-12-31T23:59:59Z", platform::Fraction::without);
+    ASSERT_TRUE(lastDay);
+    VelmarinAPI api(server->apiBase(), 3000ms);
+
+    auto late = api.syncPush(SyncPushRequest{"d", "late@x.vn", std::nullopt,
+                                             {SyncReviewLog("l1", "kanji:日", Rating::good, *lastDay - std::chrono::hours(20))}, {}, {}, {}});
+    ASSERT_TRUE(late) << late.error().errorDescription();
+    ASSERT_EQ(late->updatedCards.size(), 1u);
+    EXPECT_EQ(late->updatedCards.front().dueDate, *lastDay);
+
+    const auto from2200 = platform::parseIso8601("2200-01-01T08:00:00Z", platform::Fraction::without);
+    ASSERT_TRUE(from2200);
+    SyncPushRequest easy{"d", "easy@x.vn", std::nullopt, {}, {}, {}, {}};
+    for (int i = 0; i < 19; ++i)
+        easy.newLogs.emplace_back("e" + std::to_string(i), "kanji:日", Rating::easy, *from2200 + std::chrono::hours(24 * 365 * 3 * i));
+    auto held = api.syncPush(easy);
+    ASSERT_TRUE(held) << held.error().errorDescription();
+    ASSERT_EQ(held->updatedCards.size(), 1u);
+    const CardSyncDTO& card = held->updatedCards.front();
+    EXPECT_EQ(card.reps, 19);
+    ASSERT_TRUE(card.lastReview);
+    EXPECT_GE(card.dueDate, *card.lastReview) << platform::formatIso8601(card.dueDate, platform::Fraction::without);
+    EXPECT_EQ(card.dueDate, *lastDay);
+
+    auto next = api.syncPush(pushOf("next@x.vn", {"n1"}, runtime::ManualClock::defaultStart()));
+    ASSERT_TRUE(next) << next.error().errorDescription();
+    EXPECT_EQ(next->logsAccepted, 1);
+}
+
+// The executable stops within a second of SIGTERM, after a push at the end of the dates too.
+TEST(StudyServerStorage, SigtermStopsTheServerWithinASecond) {
+    TempFolder data;
+    const std::string folder = data.path().string();
+    ServerProcess server(VELMARIN_STUDY_SERVER_EXECUTABLE, {"velmarin-study-server", "--port", "0", "--data", folder.c_str()}, environ);
+    ASSERT_TRUE(server.started());
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    VelmarinAPI api("http://127.0.0.1:" + std::to_string(server.port()) + "/api/v1", 3000ms);
+    const auto lastDay = platform::parseIso8601("2261-12-31T00:00:00Z", platform::Fraction::without);
+    ASSERT_TRUE(lastDay);
+    EXPECT_TRUE(api.syncPush(pushOf("lan@x.vn", {"l1"}, *lastDay)));
+    EXPECT_TRUE(api.syncPush(pushOf("lan@x.vn", {"l2"}, runtime::ManualClock::defaultStart())));
+    EXPECT_TRUE(server.stopWithin(1s)) << "SIGTERM did not stop the server";
 }
 
 // A process this test started, stopped and reaped on every way out of the test.

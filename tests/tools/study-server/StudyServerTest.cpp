@@ -1,7 +1,12 @@
 // The local study server's own rules: what it keeps on disk, what it refuses, what it serves.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -109,6 +114,92 @@ TEST(StudyServer, RefusesRequestsItCannotRead) {
     ASSERT_TRUE(negativeDuration);
     EXPECT_EQ(negativeDuration->status, 400);
     EXPECT_NE(negativeDuration->body.find("âm"), std::string::npos) << negativeDuration->body;
+}
+
+// Requests only another origin's page, a rebinding page or a careless program would send. The server
+// serves this machine's programs only: the Host must be the loopback address at its port, a request
+// carrying an Origin (a browser's, from a page) is refused, and a write must say it is JSON (a page
+// cannot send that to another origin without a preflight, which is never granted). Pictures and stroke
+// drawings a page shows by <img> (no Origin) and the application's own client are served.
+TEST(StudyServer, ServesThisMachinesProgramsOnly) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase());
+    ASSERT_TRUE(api.savedPush("lan@x.vn", {SavedItemDTO{"vocab:1", "vocab", "1", "先生", "", "", "", std::nullopt, std::nullopt}}));
+    const std::string here = "127.0.0.1:" + std::to_string(server->port());
+    const std::string saved = R"({"userId":"lan@x.vn","items":[]})";
+    const std::string noAt = R"({"email":"lan.x.vn","password":"x","name":"Lan","target_level":"N5"})";
+    struct Case {
+        const char* name;
+        const char* method;
+        std::string path;
+        httplib::Headers headers;
+        std::string body;
+        const char* contentType;
+        int status;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {"a page's write", "POST", "/api/v1/saved", {{"Host", here}, {"Origin", "http://evil.example"}}, saved, "application/json", 403, "máy này"},
+        {"a page's read", "GET", "/api/v1/saved?user_id=lan%40x.vn", {{"Host", here}, {"Origin", "null"}}, "", "", 403, ""},
+        {"a rebinding page", "GET", "/api/v1/saved?user_id=lan%40x.vn", {{"Host", "evil.example"}}, "", "", 403, ""},
+        {"the right address, another port", "GET", "/api/v1/health", {{"Host", "127.0.0.1:1"}}, "", "", 403, ""},
+        {"a text/plain write", "POST", "/api/v1/saved", {{"Host", here}}, saved, "text/plain", 415, "application/json"},
+        {"a form's write", "POST", "/api/v1/sync/push", {{"Host", here}}, "a=b", "application/x-www-form-urlencoded", 415, ""},
+        {"an address without @", "POST", "/api/v1/auth/register", {{"Host", here}}, noAt, "application/json", 400, "Email không hợp lệ"},
+        {"localhost, as a program", "GET", "/api/v1/saved?user_id=lan%40x.vn", {{"Host", "localhost:" + std::to_string(server->port())}}, "", "", 200, "vocab:1"},
+        {"a picture by <img>", "GET", "/img/vocab/6.png", {{"Host", here}, {"Referer", "http://127.0.0.1:9/"}, {"Sec-Fetch-Dest", "image"}}, "", "", 200, "PNG"},
+        {"a stroke drawing by <img>", "GET", "/assets/kanji/%E6%97%A5.svg", {{"Host", here}, {"Sec-Fetch-Dest", "image"}}, "", "", 200, "<svg"},
+    };
+    httplib::Client raw("127.0.0.1", server->port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = std::string(c.method) == "POST" ? raw.Post(c.path, c.headers, c.body, c.contentType) : raw.Get(c.path, c.headers);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_NE(reply->body.find(c.contains), std::string::npos) << reply->body.substr(0, 100);
+    }
+    // A saved list sent in chunks past the cap (4 MiB) is answered 413 while the client is still
+    // sending (no last chunk was sent), and nothing of it is stored.
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string chunked = "POST /api/v1/saved HTTP/1.1\r\nHost: " + here +
+                          "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string opening = R"({"userId":"lan@x.vn","items":)";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", opening.size());
+    chunked += size + ("\r\n" + opening) + "\r\n";
+    const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+    std::string answer;
+    for (int i = 0; i < 6 && answer.empty(); ++i) {
+        chunked += chunk;
+        if (::send(socket, chunked.data(), chunked.size(), MSG_NOSIGNAL) < 0) break;
+        chunked.clear();
+        pollfd entry{socket, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0) {
+            char buffer[512];
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n > 0) answer.assign(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    if (answer.empty()) {
+        pollfd entry{socket, POLLIN, 0};
+        if (::poll(&entry, 1, 1000) > 0) {
+            char buffer[512];
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n > 0) answer.assign(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(socket);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+    auto kept = api.savedPull("lan@x.vn");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 1u);
 }
 
 TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {

@@ -1,0 +1,161 @@
+#include "system/RequestFraming.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+namespace velmarin::platform {
+
+namespace {
+
+// The longest line of a chunk's size (with its extensions) or of a trailer.
+constexpr std::size_t kMaxChunkLine = 1024;
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<std::size_t> number(std::string_view digits, int base) {
+    if (digits.empty() || digits.size() > 15) return std::nullopt;
+    std::size_t value = 0;
+    for (char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * static_cast<std::size_t>(base) + static_cast<std::size_t>(digit);
+    }
+    return value;
+}
+
+}  // namespace
+
+RequestFraming::State RequestFraming::readHead(std::string& buffer) {
+    // The head is whole once an empty line follows the request line. Lines already looked at are not
+    // looked at again: a head sent a byte at a time costs its length, not its length squared.
+    std::size_t lineStart = headLine_;
+    std::size_t headEnd = std::string::npos;
+    for (std::size_t newline = buffer.find('\n', lineStart); newline != std::string::npos;
+         newline = buffer.find('\n', lineStart)) {
+        const std::string_view line(buffer.data() + lineStart, newline - lineStart);
+        const bool requestLine = lineStart == 0;
+        lineStart = newline + 1;
+        if (lineStart > maxHead_) return fail(State::headTooLarge);
+        if (!requestLine && (line.empty() || line == "\r")) {
+            headEnd = lineStart;
+            break;
+        }
+    }
+    headLine_ = lineStart;
+    if (headEnd == std::string::npos) {
+        if (buffer.size() > maxHead_) return fail(State::headTooLarge);
+        return State::incomplete;
+    }
+
+    std::optional<std::size_t> length;
+    bool chunked = false, coded = false;
+    std::size_t at = buffer.find('\n') + 1;  // past the request line
+    while (at < headEnd) {
+        const std::size_t newline = buffer.find('\n', at);
+        const std::string_view line(buffer.data() + at, newline - at);
+        const std::size_t colon = line.find(':');
+        const std::string_view name = colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
+        const std::string_view value = colon == std::string_view::npos ? std::string_view() : trimmed(line.substr(colon + 1));
+        if (sameName(name, "Content-Length")) {
+            auto given = number(value, 10);
+            if (!given || length) return fail(State::bad);
+            length = given;
+        } else if (sameName(name, "Transfer-Encoding")) {
+            if (coded || !sameName(value, "chunked")) return fail(State::bad);
+            coded = chunked = true;
+        } else if (sameName(name, "Expect") && sameName(value, "100-continue")) {
+            buffer.erase(at, newline + 1 - at);
+            headEnd -= newline + 1 - at;
+            wantsContinue_ = true;
+            continue;
+        }
+        at = newline + 1;
+    }
+    if (chunked && length) return fail(State::bad);
+    position_ = headEnd;
+    if (chunked) {
+        phase_ = Phase::chunkSize;
+    } else {
+        left_ = length.value_or(0);
+        if (left_ > maxBody_) return fail(State::bodyTooLarge);
+        phase_ = Phase::fixed;
+    }
+    if (!chunked && left_ == 0) wantsContinue_ = false;
+    return State::incomplete;
+}
+
+RequestFraming::State RequestFraming::scan(std::string& buffer) {
+    if (state_ != State::incomplete) return state_;
+    if (phase_ == Phase::head) {
+        if (State state = readHead(buffer); state != State::incomplete || phase_ == Phase::head) return state;
+    }
+    if (buffer.size() > position_) wantsContinue_ = false;  // the body is coming anyway
+    for (;;) {
+        switch (phase_) {
+            case Phase::head:
+                return state_;
+            case Phase::fixed: {
+                const std::size_t taken = std::min(left_, buffer.size() - position_);
+                position_ += taken;
+                left_ -= taken;
+                if (left_ > 0) return State::incomplete;
+                return state_ = State::complete;
+            }
+            case Phase::chunkSize:
+            case Phase::trailer: {
+                const std::size_t newline = buffer.find('\n', position_);
+                if (newline == std::string::npos) {
+                    if (buffer.size() - position_ > kMaxChunkLine) return fail(State::bad);
+                    return State::incomplete;
+                }
+                if (newline - position_ > kMaxChunkLine) return fail(State::bad);
+                std::string_view line(buffer.data() + position_, newline - position_);
+                position_ = newline + 1;
+                if (phase_ == Phase::trailer) {
+                    if (trimmed(line).empty()) return state_ = State::complete;
+                    continue;
+                }
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                auto size = number(line.substr(0, line.find(';')), 16);
+                if (!size) return fail(State::bad);
+                if (*size > maxBody_ - std::min(body_, maxBody_)) return fail(State::bodyTooLarge);
+                body_ += *size;
+                left_ = *size;
+                phase_ = *size == 0 ? Phase::trailer : Phase::chunkData;
+                continue;
+            }
+            case Phase::chunkData: {
+                const std::size_t taken = std::min(left_, buffer.size() - position_);
+                position_ += taken;
+                left_ -= taken;
+                if (left_ > 0) return State::incomplete;
+                phase_ = Phase::chunkEnd;
+                continue;
+            }
+            case Phase::chunkEnd: {
+                if (buffer.size() - position_ < 2) return State::incomplete;
+                if (buffer.compare(position_, 2, "\r\n") != 0) return fail(State::bad);
+                position_ += 2;
+                phase_ = Phase::chunkSize;
+                continue;
+            }
+        }
+    }
+}
+
+}  // namespace velmarin::platform

@@ -1,0 +1,51 @@
+#pragma once
+// RequestFraming: where one HTTP/1.1 request ends in the bytes read so far, found as they arrive: its
+// head (up to the empty line), then its body by its length or by its chunks. Sizes are counted while
+// the bytes come in, so a head or a body past its cap is known as soon as the cap is passed, whatever
+// the framing, and nothing past the cap need be read.
+// Framing the HTTP library could read differently is refused (400): a length and chunks together, two
+// lengths, a transfer coding other than "chunked", a chunk size that is not hexadecimal.
+// A head that asks "Expect: 100-continue" has that line taken out of the buffer (the reading stage
+// answers it), so the request handed on is the one the client would have sent without it.
+// Thread safety: a value, used by one thread at a time.
+
+#include <cstddef>
+#include <string>
+
+namespace velmarin::platform {
+
+class RequestFraming {
+public:
+    enum class State { incomplete, complete, bad, headTooLarge, bodyTooLarge };
+
+    RequestFraming(std::size_t maxHead, std::size_t maxBody) : maxHead_(maxHead), maxBody_(maxBody) {}
+
+    // Looks further into `buffer` (the bytes from this request's first one on, grown since the last call;
+    // the Expect line may be erased from it). Once complete, end() is the request's length in it.
+    State scan(std::string& buffer);
+
+    std::size_t end() const { return position_; }
+    // Whether the head asked to be told to send its body, and the body has not begun to arrive.
+    bool wantsContinue() const { return wantsContinue_; }
+    void continueSent() { wantsContinue_ = false; }
+
+private:
+    enum class Phase { head, fixed, chunkSize, chunkData, chunkEnd, trailer };
+
+    State readHead(std::string& buffer);
+    State fail(State state) { return state_ = state; }
+
+    // Constant after construction.
+    std::size_t maxHead_;
+    std::size_t maxBody_;
+
+    Phase phase_ = Phase::head;
+    State state_ = State::incomplete;
+    std::size_t headLine_ = 0;  // the first line of the head not yet looked at
+    std::size_t position_ = 0;  // scanned up to here
+    std::size_t left_ = 0;      // of the fixed body or the current chunk
+    std::size_t body_ = 0;      // body bytes announced so far
+    bool wantsContinue_ = false;
+};
+
+}  // namespace velmarin::platform
