@@ -77,6 +77,10 @@ View RootView::body(State& s) const {
                app.vaultNotice().value_or(""))
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
+        // The open account's folder names the learner: a sign-in to another account ends the session.
+        .onChange<std::string>(app.studyFolder().string(),
+                               [&s](const std::string&, const std::string& folder) { s.studyStore->setAccount(folder); },
+                               /*initial=*/true)
         .onChange<bool>(app.isLoggedIn(),
                         [model](const bool&, const bool& signedIn) {
                             if (signedIn) model->drainWidgetReviews();

@@ -2,7 +2,8 @@
 // RootView: the content of every window. Until someone is signed in it shows the sign-in screen;
 // then the fifteen sections: a tab bar with a status line under the tab content on compact width
 // (or no size class), a sidebar beside the detail on regular width. It owns the selected section and
-// the one study session of the study section, so a session survives switching sections and layouts.
+// the one study session of the study section, so a session survives switching sections and layouts
+// (and a sign-out), and ends when another account signs in (StudyStore::setAccount).
 // It also carries the window's reactions: to its scene phase (active with a user: drain the widget
 // ratings, then sync; background: flush the sync) and to signing in (drain), and the handlers of
 // opened URLs, continued user activities and card-notification taps, which act while the sign-in

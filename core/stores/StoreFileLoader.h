@@ -45,6 +45,9 @@ public:
     bool isRead() const { return read_; }
     // Writes the whole file atomically, only once it has been read; false when nothing was written.
     bool write(std::string_view bytes) const;
+    // The same, answering why nothing was written ("unread" before the file was read; the platform's
+    // code otherwise, platform::kNoSpaceCode for a full device). The failure is logged.
+    Expected<void> writeChecked(std::string_view bytes) const;
     // Deletes the file; its content is gone either way, so later writes replace whatever is left.
     void remove();
 

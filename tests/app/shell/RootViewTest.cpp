@@ -189,6 +189,41 @@ TEST_F(RootViewTest, SigningOutInSettingsReturnsToTheSignInScreen) {
     EXPECT_EQ(root().selection, AppSection::settings) << "the selection is kept for the next sign-in";
 }
 
+// A session is one learner's: a sign-out keeps it for that learner, another learner never sees it.
+TEST_F(RootViewTest, AnotherLearnerSigningInNeverSeesTheSession) {
+    signIn();
+    StudyStore* store = root().studyStore.get();
+    Card a, b, c;
+    a.itemKey = "vocab:a";
+    b.itemKey = "vocab:b";
+    c.itemKey = "vocab:c";
+    store->start({a, b, c}, StudyStore::Mode::flashcard);
+    store->rate(Rating::again, runtime.now());
+    ui->render();
+    EXPECT_EQ(status(), "1/3 thẻ");
+
+    runTask(runtime, model->logout());
+    settle();
+    ui->render();
+    EXPECT_EQ(store->doneCount(), 1) << "a sign-out clears nothing";
+    runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
+    settle();
+    ui->render();
+    EXPECT_EQ(status(), "1/3 thẻ") << "the same learner finds the session again";
+
+    runTask(runtime, model->logout());
+    createAccount("binh@velmarin.app", "matkhau");
+    runTask(runtime, model->login("binh@velmarin.app", "matkhau"));
+    settle();
+    ui->render();
+    EXPECT_EQ(statusTitle(), "JLPT N5");
+    EXPECT_NE(status(), "1/3 thẻ");
+    EXPECT_EQ(store->phase().kind, StudyStore::Phase::Kind::idle);
+    EXPECT_EQ(store->doneCount(), 0);
+    EXPECT_TRUE(store->ratings().empty()) << "the words A forgot are not B's summary";
+    EXPECT_TRUE(store->queue().empty());
+}
+
 // A vault that could not be opened was set aside at start: the window says so once.
 class RootViewDamagedVaultTest : public RootViewTest {
 protected:

@@ -285,10 +285,11 @@ TEST(PassiveSnapshotSurfaces, TheRootModelsSeamsReadAndWriteTheSnapshot) {
     SnapshotFile s;
     const PassiveSurfaces surfaces = withSnapshotSurfaces({.updateReminder = [](std::int64_t) {}, .snapshotCards = {}, .writeSnapshot = {}});
     ASSERT_TRUE(surfaces.updateReminder && surfaces.snapshotCards && surfaces.writeSnapshot);
-    EXPECT_TRUE(surfaces.snapshotCards().empty());
-    surfaces.writeSnapshot(cards("vocab:", 5), 3);
+    EXPECT_TRUE(surfaces.snapshotCards().cards.empty());
+    surfaces.writeSnapshot(cards("vocab:", 5), 3, "an@example.vn");
     EXPECT_EQ(keysOf(PassiveSnapshot::read()), (std::vector<std::string>{"vocab:0", "vocab:1", "vocab:2"}));
-    EXPECT_EQ(surfaces.snapshotCards(), PassiveSnapshot::read());
+    EXPECT_EQ(surfaces.snapshotCards().cards, PassiveSnapshot::read());
+    EXPECT_EQ(surfaces.snapshotCards().account, "an@example.vn");
 }
 
 // The extension's side in a process of its own: moves the first card of the snapshot at
