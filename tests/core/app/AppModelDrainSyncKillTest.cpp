@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
 #include "app/AccountFolder.h"
@@ -20,6 +22,7 @@
 #include "passive/WidgetReviewQueue.h"
 #include "stores/SyncStore.h"
 #include "system/AppPaths.h"
+#include "system/AtomicFile.h"
 #include "system/DateCoding.h"
 #include "system/Uuid.h"
 
@@ -45,6 +48,16 @@ enum class KillAt {
 
 void die() { ::kill(::getpid(), SIGKILL); }
 
+// The last sync time as the account's settings file holds it: what a killed process leaves behind.
+std::optional<double> storedLastSync(const AppModel& model) {
+    auto bytes = platform::readFile(model.studyFolder() / kAccountSettingsFileName);
+    if (!bytes) return std::nullopt;
+    const auto settings = nlohmann::json::parse(*bytes, nullptr, false);
+    const auto found = settings.is_object() ? settings.find(SyncStore::kLastSyncedAtKey) : settings.end();
+    if (found == settings.end() || !found->is_number()) return std::nullopt;
+    return found->get<double>();
+}
+
 // Serves the main actor and looks at the condition every millisecond as well as after every turn:
 // a step taken on the pool (a time stored) is seen before the main actor's next turn.
 bool pollUntil(TestRuntime& runtime, const std::function<bool()>& done) {
@@ -65,7 +78,7 @@ void live(KillAt killAt) {
     ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; }));
 
     bool signedIn = false, drained = false;
-    auto timeBefore = model->sync()->lastSyncedAt();
+    auto timeBefore = storedLastSync(*model);
     runtime::spawn([](std::shared_ptr<AppModel> model, bool& done) -> runtime::Task<void> {
         co_await model->login(std::getenv("VELMARIN_TEST_EMAIL"), kPassword);
         done = true;
@@ -78,14 +91,14 @@ void live(KillAt killAt) {
             drained = true;
             if (killAt == KillAt::drainedSignInOnTheWire) die();
         }
-        if (killAt == KillAt::signInTimeStored && model->sync()->lastSyncedAt() != timeBefore) die();
+        if (killAt == KillAt::signInTimeStored && storedLastSync(*model) != timeBefore) die();
         return signedIn && model->activeTasks() == 0;
     }));
     ASSERT_TRUE(model->isLoggedIn());
     if (!drained) model->drainWidgetReviews();
 
     bool sent = false;
-    timeBefore = model->sync()->lastSyncedAt();
+    timeBefore = storedLastSync(*model);
     runtime::spawn([](std::shared_ptr<AppModel> model, bool& done) -> runtime::Task<void> {
         co_await model->flushSync();
         done = true;
@@ -94,7 +107,7 @@ void live(KillAt killAt) {
         if (model->syncStatus() == AppModel::SyncStatus::syncing) {
             if (killAt == KillAt::secondOnTheWire) die();
             if (killAt == KillAt::secondQueueEmptied && model->sync()->pendingCount() == 0) die();
-            if (killAt == KillAt::secondTimeStored && model->sync()->lastSyncedAt() != timeBefore) die();
+            if (killAt == KillAt::secondTimeStored && storedLastSync(*model) != timeBefore) die();
         }
         return sent && model->activeTasks() == 0;
     }));
