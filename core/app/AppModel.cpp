@@ -1,5 +1,7 @@
 #include "app/AppModel.h"
 
+#include <tuple>
+
 #include "app/AccountFolder.h"
 #include "ai/ExplainCache.h"
 #include "ai/ExplainService.h"
@@ -181,12 +183,20 @@ runtime::Task<void> AppModel::loadStores() {
     auto explanationsLoad = runtime::onBackground([explain = explain_] { explain->load(); });
     co_await explanationsLoad;
     auto queueState = runtime::onBackground(
-        [sync = sync_] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
+        [sync = sync_] { return std::make_tuple(sync->lastSyncedAt(), sync->pendingCount(), sync->setAside()); });
     const std::shared_ptr<SyncStore> loaded = sync_;
-    auto [last, count] = co_await queueState;
+    auto [last, count, damaged] = co_await queueState;
     if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+    if (damaged) assign(queueNotice_, std::optional<std::string>(queueNoticeText(damaged->lost, damaged->kept)), Property::queueNotice);
+}
+
+std::string AppModel::queueNoticeText(std::optional<std::size_t> lost, std::size_t kept) {
+    const std::string head = "Danh sách lượt chấm chờ đồng bộ bị hỏng nên đã được cất riêng; ";
+    if (!lost) return head + "không đọc được lượt chấm nào trong đó.";
+    return head + std::to_string(*lost) + " lượt chấm không đọc được đã bị mất, " + std::to_string(kept) +
+           " lượt còn lại vẫn được giữ.";
 }
 
 // Counted from the spawn, not from the first turn, so activeTasks() never reads 0 while one waits.

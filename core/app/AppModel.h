@@ -74,7 +74,7 @@ public:
     enum class SyncStatus { idle, syncing, synced, error };
     enum class Property {
         user, authError, glossLang, selectedLevel, dueQueue, isOfflineDeck, onDeckChanged,
-        syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice, studyFolder, storageNotice,
+        syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice, studyFolder, storageNotice, queueNotice,
     };
     using DeckChanged = std::function<void(const std::vector<Card>&)>;
     using Observer = std::function<void(Property)>;
@@ -141,6 +141,12 @@ public:
     // kStorageFullNotice); the study screen shows it. Cleared once a later attempt (every
     // kStorageRetry, and with every rating and exchange) has written them.
     const std::optional<std::string>& storageNotice() const { return storageNotice_; }
+
+    // Set when the open account's queue of ratings waiting for the server was found damaged and set
+    // aside: what was lost (queueNoticeText); the page tells it once.
+    const std::optional<std::string>& queueNotice() const { return queueNotice_; }
+    // "Hàng đợi … bị hỏng …": the count lost and the count kept, or that the count is unknown.
+    static std::string queueNoticeText(std::optional<std::size_t> lost, std::size_t kept);
 
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
@@ -307,6 +313,7 @@ private:
     std::int64_t pendingSyncCount_ = 0;
     std::optional<std::string> vaultNotice_;
     std::optional<std::string> storageNotice_;
+    std::optional<std::string> queueNotice_;
     runtime::TimerHandle storageRetry_;
     // Counts the vaults opened; read by the damage report on any thread.
     std::atomic<std::uint64_t> vaultGeneration_{0};

@@ -32,6 +32,14 @@ MemoryState memoryOf(const CardSyncDTO& state) {
     return memory;
 }
 
+// SQLite's words for a write the file could not take, as opposed to a state the vault refuses.
+bool isStorageFailure(const NativeCoreError& error) {
+    if (NativeCore::isDamage(error)) return true;
+    for (const char* words : {"disk is full", "disk I/O error", "database is locked", "readonly database"})
+        if (error.message.find(words) != std::string::npos) return true;
+    return false;
+}
+
 runtime::Task<void> updateCachedMemories(std::shared_ptr<ReviewCache> cache,
                                          std::vector<std::pair<std::string, MemoryState>> memories) {
     auto cacheUpdate = runtime::onBackground([cache, memories] {
@@ -205,9 +213,9 @@ bool AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
         auto written = NativeCore::vaultApply(parts->type, parts->key, state);
         if (!written) {
             Log::debug(kLogCategory, "synced state not in the vault: " + written.error().message);
-            // An open vault that refused the write must be sent the state again; without a vault
-            // there is nothing to keep up to date.
-            if (NativeCore::vaultReady()) stored = false;
+            // A vault that could not store the state (full, damaged, busy) must be sent it again; a
+            // state the vault refuses as such would be refused again, and must not hold back the rest.
+            if (NativeCore::vaultReady() && isStorageFailure(written.error())) stored = false;
         }
         memories.emplace_back(state.itemKey, memoryOf(state));
     }

@@ -202,6 +202,11 @@ void SyncStore::persistLocked() {
     if (written) fileBytes_ = bytes->size();
 }
 
+std::optional<StoreFileLoader::SetAside> SyncStore::setAside() const {
+    std::lock_guard lock(mutex_);
+    return file_.setAside();
+}
+
 bool SyncStore::isWritten() const {
     std::lock_guard lock(mutex_);
     return !behind_;

@@ -64,6 +64,9 @@ public:
     bool lackedSpace() const;
     // Writes the file again when it is behind; answers isWritten().
     bool writeIfBehind();
+    // Set when the load found the file damaged and set it aside: how many logs were lost (none when
+    // unknown) and how many kept.
+    std::optional<StoreFileLoader::SetAside> setAside() const;
 
     // One exchange: sends every pending log with the last sync time; on success removes what was sent,
     // calls apply with the server's card states (also when there are none) and applyDeleted with its

@@ -101,7 +101,7 @@ TEST_F(PassiveManagerTest, AnEmptyDeckWritesAnEmptySnapshotReloadsAndCancels) {
     loadDeck();
     ASSERT_TRUE(model->dueQueue().isEmpty());
     EXPECT_TRUE(PassiveSnapshot::read().empty());
-    EXPECT_EQ(readText(PassiveSnapshot::url()), "[]");
+    EXPECT_EQ(readText(PassiveSnapshot::url()), R"({"account":"hoa@velmarin.app","cards":[]})") << "written for the learner";
     EXPECT_EQ(widgets.allReloads(), reloads + 1);
     EXPECT_EQ(notifier.cancels, cancels + 1);
     EXPECT_EQ(notifier.reschedules.size(), reschedules);

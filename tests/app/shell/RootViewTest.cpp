@@ -244,5 +244,26 @@ TEST_F(RootViewDamagedVaultTest, AVaultSetAsideIsToldOnce) {
     EXPECT_TRUE(ui->alerts().empty()) << "told once";
 }
 
+// A queue of ratings cut inside a record at start: the window tells once what was lost.
+class RootViewDamagedQueueTest : public RootViewTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(signedOutFolder());
+        writeText(signedOutFolder() / "pending_sync.json",
+                  R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},{"id":"3b0c)");
+        RootViewTest::SetUp();
+    }
+};
+
+TEST_F(RootViewDamagedQueueTest, ADamagedQueueIsToldOnceWithWhatWasLost) {
+    ASSERT_TRUE(model->queueNotice());
+    ASSERT_EQ(ui->alerts().size(), 1u);
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::queueNoticeText(1, 1));
+    ui->tapId("queue-notice-ok");
+    EXPECT_TRUE(ui->alerts().empty());
+    ui->render();
+    EXPECT_TRUE(ui->alerts().empty()) << "told once";
+}
+
 }  // namespace
 }  // namespace velmarin::testing

@@ -266,3 +266,26 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
         runtime.runUntilIdle();
     }
 }
+
+// A queue of ratings cut inside a record (a crash, a full device): the whole records are kept and the
+// learner is told what was lost.
+TEST_F(LearnerData, AQueueCutInsideARecordKeepsTheWholeOnesAndTellsWhatWasLost) {
+    const auto queue = accountFolder(kA) / "pending_sync.json";
+    std::filesystem::create_directories(queue.parent_path());
+    writeText(queue, R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},)"
+                     R"({"id":"3b0c5a4e-0000-4000-8000-000000000002","item_key":"vocab:2","rating":"again","reviewed_at":1765360801.0},)"
+                     R"({"id":"3b0c5a4e-0000-4000-8000-0000000)");
+    defaults->setString(AppModel::kEmailKey, kA);
+    makeModel();
+    EXPECT_EQ(model->pendingSyncCount(), 2);
+    ASSERT_TRUE(model->queueNotice());
+    EXPECT_EQ(*model->queueNotice(), AppModel::queueNoticeText(1, 2));
+    EXPECT_NE(model->queueNotice()->find("1 lượt chấm không đọc được đã bị mất, 2 lượt còn lại vẫn được giữ"), std::string::npos);
+
+    // Told once: the next start finds the queue whole.
+    model.reset();
+    runtime.runUntilIdle();
+    makeModel();
+    EXPECT_EQ(model->queueNotice(), std::nullopt);
+    EXPECT_EQ(model->pendingSyncCount(), 2);
+}
