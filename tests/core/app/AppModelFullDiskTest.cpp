@@ -70,14 +70,6 @@ protected:
         for (const auto& log : stored.pending()) keys.push_back(log.itemKey);
         return keys;
     }
-    std::vector<std::string> sentToServer() const {
-        std::vector<std::string> keys;
-        for (const auto& push : requestsTo("sync/push")) {
-            const auto body = nlohmann::json::parse(push.body);
-            for (const auto& log : body["new_logs"]) keys.push_back(log["item_key"]);
-        }
-        return keys;
-    }
 };
 
 }  // namespace
@@ -101,7 +93,7 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
     disk.fill();
     runTask(runtime, model->flushSync());
     settle();
-    EXPECT_EQ(sentToServer().size(), 2u);
+    EXPECT_EQ(logsSentFor(kEmail).size(), 2u);
     EXPECT_EQ(model->pendingSyncCount(), 0);
     EXPECT_NE(model->syncStatus(), AppModel::SyncStatus::synced) << "the file still lists what was sent";
 

@@ -48,16 +48,6 @@ protected:
         runTask(runtime, model->logout());
         settle();
     }
-    // Every log that reached the server for `email`, across all exchanges.
-    std::vector<std::string> logsSentFor(const std::string& email) const {
-        std::vector<std::string> keys;
-        for (const auto& push : requestsTo("sync/push")) {
-            const auto body = nlohmann::json::parse(push.body);
-            if (body["user_id"] != email) continue;
-            for (const auto& log : body["new_logs"]) keys.push_back(log["item_key"]);
-        }
-        return keys;
-    }
     // The vault rows that have been reviewed, by item key, with their review counts.
     static std::map<std::string, std::int64_t> reviewedInVault() {
         std::map<std::string, std::int64_t> reviewed;
