@@ -1,5 +1,7 @@
 #include "ui/ImageLoading.h"
 
+#include "ui/PhotoMetadata.h"
+
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -35,6 +37,7 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
+    if (!readPhotoMetadata({data, bytes.size()}).jpegTablesFit) return std::nullopt;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return std::nullopt;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
@@ -42,6 +45,27 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
                                                      &stbi_image_free);
     if (!pixels) return std::nullopt;
     return LoadedImage{path, width, height};
+}
+
+Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return fail("empty", "no bytes");
+    if (bytes.size() > kMaxFileBytes) return fail("too-large", std::to_string(bytes.size()) + " bytes, above 32 MiB");
+    const PhotoMetadata metadata = readPhotoMetadata(bytes);
+    if (metadata.format == PhotoFormat::other) return fail("format", "not a PNG or JPEG picture");
+    if (metadata.jpegComponents == 4) return fail("cmyk", "a CMYK JPEG");
+    if (!metadata.jpegTablesFit) return fail("decode", "a Huffman table of more than 256 codes");
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+        return fail("decode", std::string("unreadable header: ") + stbi_failure_reason());
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return fail("dimensions", std::to_string(width) + " × " + std::to_string(height) + ", a side above 8192");
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4),
+                                                     &stbi_image_free);
+    if (!pixels) return fail("decode", std::string("unreadable pixels: ") + stbi_failure_reason());
+
+    return uprightPage(pixels.get(), width, height, metadata.orientation);
 }
 
 }  // namespace velmarin::ui

@@ -2,10 +2,16 @@
 // ImageLoading: a picture read from a file, as the platform's image-from-file loader gives it: the
 // whole file is decoded (PNG, JPEG, GIF, BMP), so a file that is missing, cut short, too large or not
 // a picture gives none. The view then shows the file by its path (ImageFile).
+// decodeImage reads a photo of a page from its bytes, under the same limits, into pixels.
 // Thread safety: any thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
+
+#include "system/Error.h"
+#include "ui/Rgba8Image.h"
 
 namespace velmarin::ui {
 
@@ -15,5 +21,12 @@ struct LoadedImage {
 };
 
 std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path);
+
+// A PNG or JPEG photo as the platform's document camera hands over a page: upright (the EXIF
+// orientation applied) and opaque (transparent pixels laid on white paper, not read as ink). The header
+// is read before any pixel is decoded. Fails, with the reason in the error's code, for no bytes
+// ("empty"), more than 32 MiB ("too-large"), anything but PNG or JPEG ("format"), a side above 8192
+// ("dimensions"), a CMYK JPEG ("cmyk") and a file cut short or damaged ("decode").
+Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes);
 
 }  // namespace velmarin::ui

@@ -92,6 +92,15 @@ Path& Path::closeSubpath() {
     return *this;
 }
 
+Path Path::scaled(double sx, double sy) const {
+    Path out = *this;
+    for (Command& c : out.commands_) {
+        c.x1 *= sx, c.x2 *= sx, c.x *= sx;
+        c.y1 *= sy, c.y2 *= sy, c.y *= sy;
+    }
+    return out;
+}
+
 Path& Path::stretchedFrom(Size space) {
     stretchSpace_ = space;
     return *this;

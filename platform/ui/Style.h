@@ -140,6 +140,8 @@ public:
     Path& closeSubpath();
     const std::vector<Command>& commands() const { return commands_; }
     std::string svg() const;  // the "d" attribute
+    // The same path with every point multiplied by the factors (an affine scale about the origin).
+    Path scaled(double sx, double sy) const;
     // Draws the path in a space of the given size stretched to fill the frame, strokes keeping their
     // width: a graph laid out in fractions of a width only the page knows.
     Path& stretchedFrom(Size space);

@@ -1,5 +1,5 @@
-// The design-system gallery: every token, the seal, the brush circle, the flow layout and the six
-// answer-row states on one page, plus a counter, a key handler and a ticking text for the browser
+// The design-system gallery: every token, the seal, the brush circle, the flow layout, a scored take's
+// mora chips in a flow row over the waveform of a rising level, and the six answer-row states on one page, plus a counter, a key handler and a ticking text for the browser
 // tests. Prints "READY <url>" once it serves; stops on SIGINT or SIGTERM.
 // Usage: velmarin_ui_gallery [port]
 
@@ -13,8 +13,11 @@
 #include "runtime/MainActor.h"
 #include "GalleryCases.h"
 #include "runtime/Task.h"
+#include "pronunciation/SpeechScorer.h"
 #include "shell/components/FlowLayout.h"
+#include "shell/components/FlowRow.h"
 #include "shell/components/OMRRow.h"
+#include "shell/components/WaveformView.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
@@ -51,6 +54,28 @@ ui::View chip(const std::string& title, bool selected) {
         .overlay(StrokeBorder(RoundedRectangle(VLRadius::badge), VLColor::edge, 1));
 }
 
+const ui::Color& statusColor(MoraScore::Status status) {
+    switch (status) {
+        case MoraScore::Status::perfect: return VLColor::matcha;
+        case MoraScore::Status::good: return VLColor::action;
+        case MoraScore::Status::warning: return VLColor::ochre;
+        case MoraScore::Status::error: return VLColor::sakura;
+    }
+    return VLColor::sakura;
+}
+
+ui::View moraChip(const std::string& text, MoraScore::Status status) {
+    using namespace ui;
+    const Color& color = statusColor(status);
+    return Text(text)
+        .font(VLType::caption)
+        .foregroundStyle(color)
+        .padding(Edges::horizontal, 8)
+        .padding(Edges::vertical, 4)
+        .background(Fill(Rectangle(), color.opacity(0.18)))
+        .clipShape(RoundedRectangle(6));
+}
+
 struct Gallery {
     struct State {
         int taps = 0;
@@ -77,6 +102,7 @@ struct Gallery {
                 typeScale(),
                 seals(),
                 flow(),
+                pronunciation(),
                 options(s),
                 interaction(s),
                 cases(s),
@@ -152,6 +178,28 @@ struct Gallery {
         for (const char* task : {"Từ vựng", "Ngữ pháp", "Đọc hiểu", "Nghe hiểu", "Kanji", "Hội thoại"}) chips.push_back(chip(task, false));
         return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm},
                       {heading("BỐ CỤC DÒNG CHẢY"), FlowLayout{.spacing = VLSpacing::sm}(std::move(chips))});
+    }
+
+    // A take of ありがとうございます with a slip, a swallowed mora and a wrong one, then one chip of each
+    // status; the row is narrow enough to wrap. Under it the bars of a level rising past the 40-point row.
+    ui::View pronunciation() const {
+        using namespace ui;
+        const SpeechEvaluationResult take = SpeechScorer::evaluate("ありがとうございます", "ありかとうごじゃいま", 0.2);
+        std::vector<View> chips;
+        for (const MoraScore& mora : take.moraBreakdown) chips.push_back(moraChip(mora.mora, mora.status));
+        for (auto status : {MoraScore::Status::perfect, MoraScore::Status::good, MoraScore::Status::warning, MoraScore::Status::error})
+            chips.push_back(moraChip(std::string(rawValue(status)), status));
+        std::vector<double> levels;
+        for (int i = 0; i < 60; ++i) levels.push_back(i * 0.005);
+        return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
+            heading("PHÁT ÂM"),
+            Text(std::string(rawValue(take.grade)) + " · " + std::to_string(take.overallScore) + " — " + take.feedbackText)
+                .font(VLType::caption).foregroundStyle(VLColor::ink),
+            FlowRow{.spacing = 6}(std::move(chips)).frame(320, std::nullopt, Alignment::topLeading()).accessibilityIdentifier("mora-chips"),
+            ui::View(WaveformView{.levels = std::move(levels)}).frame({.height = 40}).accessibilityIdentifier("waveform"),
+        })
+            .padding(VLSpacing::md)
+            .modifier(vlPaperCard(VLRadius::card));
     }
 
     ui::View options(State& s) const {

@@ -1,6 +1,8 @@
 #include "GalleryCases.h"
 
 #include "shell/components/FlowLayout.h"
+#include "shell/components/FlowRow.h"
+#include "shell/components/WaveformView.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -116,7 +118,9 @@ View LayoutCase::sheets(State& s) const {
 }
 
 // The worked example of the flow layout: spacing 8, width 130, subviews of 50×20, 60×24 and 70×20 go to
-// (0, 0), (58, 0) and (0, 32); a subview ending exactly at the width stays in its row.
+// (0, 0), (58, 0) and (0, 32); a subview ending exactly at the width stays in its row. The flow row's:
+// spacing 6, width 120, chips 40, 50 and 60 wide go to (0, 0), (46, 0) and (0, 26), 46 high in all. Bars
+// of the levels 0, 0.01, 0.1 and 0.5 stand 3, 3, 16 and 80 high, centred in a 40-point row.
 View LayoutCase::flow() const {
     auto box = [](double width, double height, const std::string& id) {
         return Fill(Rectangle(), VLColor::seal.opacity(0.5)).frame(width, height).accessibilityIdentifier(id);
@@ -128,6 +132,10 @@ View LayoutCase::flow() const {
         FlowLayout{.spacing = 8, .rowSpacing = 0}({box(61, 20, "flow-d"), box(61, 20, "flow-e"), box(200, 20, "flow-f")})
             .frame(130, std::nullopt, Alignment::topLeading())
             .accessibilityIdentifier("flow-exact"),
+        FlowRow{.spacing = 6}({box(40, 20, "row-a"), box(50, 20, "row-b"), box(60, 20, "row-c")})
+            .frame(120, std::nullopt, Alignment::topLeading())
+            .accessibilityIdentifier("flow-row"),
+        View(WaveformView{.levels = {0, 0.01, 0.1, 0.5}}).frame({.width = 200, .height = 40}).accessibilityIdentifier("waveform-case"),
         exitButton(),
     })
         .padding(24);

@@ -4,7 +4,8 @@
 // least 44×44 px with one-line labels, and "Thêm" opens the other tabs, which keep their state; form
 // rows are at least 44 px tall under styled headers; Escape and a tap on the backdrop close a sheet
 // unless it turned that off; every icon draws from the page's sprite, those a later answer brings
-// too; the flow layout places its worked example by the numbers; the page
+// too; the flow layout and the flow row place their worked examples by the numbers, and the waveform's
+// bars stand as high as their levels say; the page
 // answers its icon, and a request without the token gets the Vietnamese page. Exits non-zero when a
 // check fails.
 // Usage: node tests/browser/layout.mjs <velmarin_ui_gallery>
@@ -202,7 +203,7 @@ try {
     await leaveCase();
   });
 
-  await check('the flow layout places its worked example by the numbers', async () => {
+  await check('the flow layout and the flow row place their worked examples by the numbers, waveform bars by their levels', async () => {
     await openCase('flow');
     const origin = await box('flow-example');
     const at = async (id) => { const b = await box(id); return [Math.round(b.x - origin.x), Math.round(b.y - origin.y)]; };
@@ -215,6 +216,18 @@ try {
     const f = await box('flow-f');
     assert(Math.round(e.y - exact.y) === 0 && Math.round(e.x - exact.x) === 69, 'a subview ending exactly at the width stays in its row');
     assert(Math.round(f.x - exact.x) === 0 && Math.round(f.y - exact.y) === 20, 'a wider subview starts a row of its own, rows touching');
+    // The flow row: the numbers of FlowRow.arrange, the row as wide as offered.
+    const row = await box('flow-row');
+    const inRow = async (id) => { const b = await box(id); return [Math.round(b.x - row.x), Math.round(b.y - row.y)]; };
+    assert(JSON.stringify([await inRow('row-a'), await inRow('row-b'), await inRow('row-c')]) === '[[0,0],[46,0],[0,26]]',
+           `row chips at ${JSON.stringify([await inRow('row-a'), await inRow('row-b'), await inRow('row-c')])}`);
+    assert(near(row.width, 120, 0.5) && near(row.height, 46, 0.5), `the row is 120 × 46, got ${row.width} × ${row.height}`);
+    const bars = await page.locator('[data-testid="waveform-case"] .shp').evaluateAll(
+      (shapes) => shapes.map((s) => { const b = s.getBoundingClientRect(); return [b.x, b.y + b.height / 2, b.width, b.height]; }));
+    const wave = await box('waveform-case');
+    assert(JSON.stringify(bars.map((b) => Math.round(b[3]))) === '[3,3,16,80]', `bar heights ${JSON.stringify(bars.map((b) => b[3]))}`);
+    assert(bars.every((b) => near(b[2], 3, 0.5) && near(b[1], wave.y + 20, 0.5)), 'bars 3 wide, centred on the row');
+    assert(near(bars[1][0] - bars[0][0], 5, 0.5) && near(bars[0][0] - wave.x, (200 - 18) / 2, 0.5), 'bars 2 apart, centred in the width');
     await leaveCase();
   });
 

@@ -1,6 +1,6 @@
 #pragma once
 // Assets of the local study server, made from installed data: the stroke-data document of a kanji
-// (the hanzi-writer-data package's file, checked to be one character so no path leaves its folder),
+// (a file of either hanzi-writer-data edition's folder, checked to be one character so no path leaves it),
 // a stroke-order drawing built from it (every stroke outline as a grey shape, then every centre line
 // as a path with fill "none", in writing order, which the stroke-order view animates), and a card
 // picture of a word drawn with cairo.

@@ -26,6 +26,9 @@
 #ifndef VELMARIN_STROKE_DATA
 #define VELMARIN_STROKE_DATA "node_modules/hanzi-writer-data"
 #endif
+#ifndef VELMARIN_STROKE_DATA_JP
+#define VELMARIN_STROKE_DATA_JP "node_modules/hanzi-writer-data-jp"
+#endif
 
 namespace velmarin::studyserver {
 
@@ -133,6 +136,7 @@ ServerOptions ServerOptions::defaults() {
     ServerOptions options;
     options.contentFolder = VELMARIN_STUDY_SERVER_CONTENT;
     options.strokeDataFolder = VELMARIN_STROKE_DATA;
+    options.japaneseStrokeDataFolder = VELMARIN_STROKE_DATA_JP;
     options.dataFolder = platform::AppPaths::appFolder() / "study-server";
     if (const char* rounds = std::getenv("VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS")) {
         std::int64_t value = 0;
@@ -372,6 +376,12 @@ void StudyServer::routes() {
     std::filesystem::path strokes = options_.strokeDataFolder;
     http.Get("/npm/hanzi-writer-data@2.0/(.+)\\.json", [strokes](const Request& req, Response& res) {
         auto document = strokeDocument(strokes, req.matches[1]);
+        if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
+        res.set_content(*document, "application/json; charset=utf-8");
+    });
+    std::filesystem::path japaneseStrokes = options_.japaneseStrokeDataFolder;
+    http.Get("/npm/hanzi-writer-data-jp@0/(.+)\\.json", [japaneseStrokes](const Request& req, Response& res) {
+        auto document = strokeDocument(japaneseStrokes, req.matches[1]);
         if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
         res.set_content(*document, "application/json; charset=utf-8");
     });

@@ -4,8 +4,8 @@
 // keeps accounts and learners' progress in a SQLite database in a data folder (taking in the JSON
 // files of earlier versions once), and serves the assets under the server
 // root: kanji stroke-order drawings (/assets/kanji/<kanji>.svg), card pictures (/img/vocab/<id>.png)
-// and the stroke-data documents of the installed hanzi-writer-data package
-// (/npm/hanzi-writer-data@2.0/<kanji>.json).
+// and the stroke-data documents of the installed hanzi-writer-data packages, the Japanese edition
+// (/npm/hanzi-writer-data-jp@0/<kanji>.json) and the Chinese one (/npm/hanzi-writer-data@2.0/<kanji>.json).
 // Tests start it on port 0 and read back the requests as the server saw them (seenRequests(): the
 // latest few thousand, unless options.keepRequests is off).
 // Thread safety: start/stop from one thread; requests are served on the server's own threads;
@@ -42,6 +42,7 @@ struct ServerOptions {
     std::filesystem::path contentFolder;     // the sample content (tools/study-server/content)
     std::filesystem::path dataFolder;        // study.sqlite; created when missing
     std::filesystem::path strokeDataFolder;  // node_modules/hanzi-writer-data
+    std::filesystem::path japaneseStrokeDataFolder;  // node_modules/hanzi-writer-data-jp
     std::string host = "127.0.0.1";
     int port = 8085;  // 0: any free port
     std::function<runtime::WallTime()> now = [] { return runtime::SystemClock::shared().wallNow(); };

@@ -1,5 +1,5 @@
 // velmarin-study-server: the local study server for development and demonstrations.
-//   velmarin-study-server [--port N] [--data DIR] [--content DIR] [--strokes DIR]
+//   velmarin-study-server [--port N] [--data DIR] [--content DIR] [--strokes DIR] [--strokes-jp DIR]
 // --port 0 picks a free port; the chosen port is printed on the first line ("port N").
 // Data (study.sqlite; an earlier version's accounts.json and progress.json are taken in once) defaults to <app folder>/study-server, i.e.
 // $VELMARIN_HOME/velmarin/study-server or ~/.local/share/velmarin/study-server.
@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
             options.contentFolder = next();
         } else if (arg == "--strokes") {
             options.strokeDataFolder = next();
+        } else if (arg == "--strokes-jp") {
+            options.japaneseStrokeDataFolder = next();
         } else {
-            std::cerr << "usage: velmarin-study-server [--port N] [--data DIR] [--content DIR] [--strokes DIR]\n";
+            std::cerr << "usage: velmarin-study-server [--port N] [--data DIR] [--content DIR] [--strokes DIR] [--strokes-jp DIR]\n";
             return arg == "--help" ? 0 : 2;
         }
     }

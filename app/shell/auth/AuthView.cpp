@@ -6,6 +6,7 @@
 #include "runtime/Task.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
+#include "system/Trimming.h"
 #include "system/signin/AppleSignIn.h"
 
 namespace velmarin {
@@ -13,13 +14,6 @@ namespace velmarin {
 namespace {
 
 using namespace ui;
-
-std::string trimSpacesAndTabs(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // Runs an account operation the screen started, holding the model until it returns (its coroutine
 // uses the model to the end); `busy` is cleared then, if the screen is still there, and `then` runs
@@ -88,7 +82,7 @@ void googleTap(AuthView::State& s, AppModel& app) {
 
 void submitSheet(AuthView::State& s, AppModel& app, const std::string& provider) {
     const std::string email = normalizedSheetEmail(s.oauthEmail);
-    const std::string name = trimSpacesAndTabs(s.oauthName);
+    const std::string name(platform::trimSpacesAndTabs(s.oauthName));
     AuthView::State* state = &s;
     std::shared_ptr<AppModel> model = app.shared_from_this();
     runAccountOperation(s, app, app.loginOAuth(provider, email, name.empty() ? std::nullopt : std::optional(name),
@@ -114,7 +108,7 @@ View errorText(AppModel& app) {
 }  // namespace
 
 std::string normalizedSheetEmail(const std::string& typed) {
-    std::string email = trimSpacesAndTabs(typed);
+    std::string email(platform::trimSpacesAndTabs(typed));
     // Letters of other scripts stay as typed: addresses are ASCII in practice.
     for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return email;

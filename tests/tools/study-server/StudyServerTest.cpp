@@ -123,7 +123,12 @@ TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
     };
     const Case cases[] = {
         {"/npm/hanzi-writer-data@2.0/%E6%97%A5.json", 200, "\"medians\""},
-        {"/npm/hanzi-writer-data-jp@0/%E6%97%A5.json", 404, ""},  // that edition is not installed
+        {"/npm/hanzi-writer-data-jp@0/%E6%97%A5.json", 200, "\"medians\""},
+        {"/npm/hanzi-writer-data-jp@0/%E9%A7%85.json", 200, "\"strokes\""},  // 駅: in the Japanese edition only
+        {"/npm/hanzi-writer-data@2.0/%E9%A7%85.json", 404, ""},
+        {"/npm/hanzi-writer-data-jp@0/..%2F..%2Fpackage.json", 404, ""},
+        {"/npm/hanzi-writer-data-jp@0/..%2Fhanzi-writer-data%2F%E6%97%A5.json", 404, ""},
+        {"/npm/hanzi-writer-data-jp@0/%2E%2E.json", 404, ""},
         {"/npm/hanzi-writer-data@2.0/..%2F..%2Fpackage.json", 404, ""},
         {"/npm/hanzi-writer-data@2.0/%2E%2E.json", 404, ""},
         {"/assets/kanji/%E6%97%A5.svg", 200, "fill=\"none\""},

@@ -1,0 +1,148 @@
+#include "screens/OMRScanView.h"
+
+#include "exam/OMRImageAnalyzer.h"
+#include "shell/components/OMRRow.h"
+#include "shell/design/VLTheme.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+std::string OMRScanView::bubbleLabel(int question, int option) {
+    return "Câu " + std::to_string(question + 1) + ", đáp án " + OMROptionRow::letter(option);
+}
+
+platform::DocumentScanner& OMRScanView::camera() const {
+    return scanner ? *scanner : platform::DocumentScanner::shared();
+}
+
+View OMRScanView::body(State& s) const {
+    if (!s.image && camera().isSupported()) {
+        const int count = questionCount;
+        return View(DocumentScannerView{
+            .scanner = &camera(),
+            .onScan = [&s, alive = s.alive, count](ui::Rgba8Image page) {
+                if (!*alive) return;
+                // Read where the page arrives, as the camera's completion does, so the grid shows what
+                // was read the moment it replaces the camera.
+                s.detected = OMRImageAnalyzer::detect(page, count);
+                s.image = std::make_shared<const ui::Rgba8Image>(std::move(page));
+            },
+        });
+    }
+    return correction(s);
+}
+
+View OMRScanView::correction(State& s) const {
+    std::vector<View> cells;
+    cells.reserve(static_cast<std::size_t>(std::max(questionCount, 0)));
+    for (int q = 0; q < questionCount; ++q) cells.push_back(cell(s, q));
+    return VStack({.spacing = 0}, {
+        header(s),
+        Divider().opacity(0.3),
+        ScrollView({LazyVGrid({GridItem{}, GridItem{}}, 8, std::move(cells)).padding(16)}),
+        applyButton(s),
+    })
+        .backgroundIgnoringSafeArea(VLColor::canvas);
+}
+
+View OMRScanView::header(State& s) const {
+    const std::string read = "Nhận " + std::to_string(s.detected.size()) + "/" + std::to_string(questionCount) +
+                             " ô — chạm ô sai để sửa";
+    return HStack({
+        VStack({.alignment = HAlign::leading, .spacing = 2}, {
+            Text("Kiểm tra phiếu").font(VLType::caption.weight(Weight::semibold)),
+            Text(read).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+        }),
+        Spacer(),
+        Button(Label("Quét lại", "arrow.counterclockwise").font(VLType::caption),
+               [&s] {
+                   s.image.reset();
+                   s.detected.clear();
+               })
+            .modifier(vlGlassButton())
+            .accessibilityIdentifier("omr-rescan"),
+    })
+        .padding(16);
+}
+
+View OMRScanView::cell(State& s, int question) {
+    const bool answered = s.detected.contains(question);
+    std::vector<View> bubbles;
+    for (int option = 0; option < 4; ++option) bubbles.push_back(bubble(s, question, option));
+    return HStack({.spacing = 8}, {
+        Text(std::to_string(question + 1))
+            .font(VLType::caption.monospacedDigit().weight(Weight::semibold))
+            .foregroundStyle(answered ? VLColor::ink : VLColor::inkSubtle)
+            .frame({.width = 28, .alignment = Alignment::leading()}),
+        HStack({.spacing = 4}, std::move(bubbles)),
+        Spacer(),
+    })
+        .padding(Edges::vertical, 2);
+}
+
+View OMRScanView::bubble(State& s, int question, int option) {
+    const auto found = s.detected.find(question);
+    const bool selected = found != s.detected.end() && found->second == option;
+    return Button(Text(OMROptionRow::letter(option))
+                      .font(VLType::caption.weight(Weight::bold))
+                      .foregroundStyle(selected ? Color::white() : VLColor::ink)
+                      .frame(30, 30)
+                      .background(Fill(Circle(), selected ? VLColor::seal : VLColor::surface))
+                      .overlay(StrokeBorder(Circle(), selected ? VLColor::seal : VLColor::inkSubtle.opacity(0.3), 1)),
+                  [&s, question, option] { toggleAnswer(s.detected, question, option); })
+        .buttonStyle(BuiltinButtonStyle::plain)
+        .accessibilityLabel(bubbleLabel(question, option))
+        .accessibilityIdentifier("omr-q" + std::to_string(question) + "-" + std::to_string(option));
+}
+
+View OMRScanView::applyButton(State& s) const {
+    const auto dismiss = environment().dismiss;
+    const std::string label = "Áp dụng " + std::to_string(s.detected.size()) + " câu đã nhận";
+    return Button(Label(label, "checkmark.circle.fill")
+                      .font(VLType::body.weight(Weight::semibold))
+                      .frame({.maxWidth = infinity})
+                      .padding(Edges::vertical, 4),
+                  [&s, apply = onApply, dismiss] {
+                      // The map as it stands now: the sheet's state goes with the dismissal.
+                      const OMRAnswers answers = s.detected;
+                      if (apply) apply(answers);
+                      dismiss();
+                  })
+        .modifier(vlPrimaryButton())
+        .tint(VLColor::seal)
+        .disabled(s.detected.empty())
+        .padding(16)
+        .accessibilityIdentifier("omr-apply");
+}
+
+View DocumentScannerView::body(State& s) const {
+    const auto dismiss = environment().dismiss;
+    platform::DocumentScanner* camera = scanner;
+    auto scanned = onScan;
+    return VStack({.spacing = 16}, {
+        Spacer(),
+        ProgressView(),
+        Text("Đang chờ ảnh phiếu trả lời…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+        Button("Hủy", dismiss).modifier(vlGlassButton()).accessibilityIdentifier("omr-scanner-cancel"),
+        Spacer(),
+    })
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .onAppear([&s, camera, scanned, dismiss] {
+            s.presentation = runtime::CancellationToken{};
+            camera->present({.onScan = scanned,
+                             .onCancel = dismiss,
+                             .onFail =
+                                 [dismiss](Error error) {
+                                     platform::Log::error("scanner", "the camera failed: " + error.code + ": " + error.message);
+                                     dismiss();
+                                 }},
+                            s.presentation);
+        })
+        // Escape, the backdrop or a page read: whatever the camera sends later goes nowhere.
+        .onDisappear([&s] { s.presentation.cancel(); });
+}
+
+}  // namespace velmarin

@@ -1,0 +1,57 @@
+#pragma once
+// OMRScanView: the answer-sheet scan, presented as a sheet over a running exam. With a document camera
+// it first shows the camera; the page it delivers is read by OMRImageAnalyzer and the correction grid
+// shows what was read, one row of four bubbles per question, two questions to a grid row. A tap on a
+// bubble chooses it or, when chosen, clears it (toggleAnswer). "Áp dụng" hands the whole map to
+// `onApply` and closes the sheet; cancelling or a failure of the camera, Escape or the backdrop close
+// it without applying. Without a camera the grid shows at once, empty, for entry by hand.
+// DocumentScannerView: the camera while it waits for its page.
+// Main actor only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "exam/OMRAnswers.h"
+#include "shell/ScreenLifetime.h"
+#include "system/camera/DocumentScanner.h"
+#include "ui/Views.h"
+
+namespace velmarin {
+
+struct OMRScanView {
+    int questionCount = 0;
+    std::function<void(const OMRAnswers&)> onApply{};
+    platform::DocumentScanner* scanner = nullptr;  // none: DocumentScanner::shared()
+
+    struct State : ScreenLifetime {
+        std::shared_ptr<const ui::Rgba8Image> image;  // the page read; none before a scan
+        OMRAnswers detected;
+    };
+
+    ui::View body(State& s) const;
+
+    // "Câu 3, đáp án C" for question index 2, option 2.
+    static std::string bubbleLabel(int question, int option);
+
+private:
+    platform::DocumentScanner& camera() const;
+    ui::View correction(State& s) const;
+    ui::View header(State& s) const;
+    static ui::View cell(State& s, int question);
+    static ui::View bubble(State& s, int question, int option);
+    ui::View applyButton(State& s) const;
+};
+
+struct DocumentScannerView {
+    platform::DocumentScanner* scanner = nullptr;
+    std::function<void(ui::Rgba8Image page)> onScan{};
+
+    struct State {
+        runtime::CancellationToken presentation;
+    };
+
+    ui::View body(State& s) const;
+};
+
+}  // namespace velmarin

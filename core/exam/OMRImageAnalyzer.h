@@ -1,0 +1,34 @@
+#pragma once
+// OMRImageAnalyzer: reads the filled bubbles of a photographed paper answer sheet. It does not look for
+// the sheet in the picture: it expects a page already cropped and straightened, and reads four bubbles
+// per question at the fixed places of OMRSheetGeometry. The picture is read as given (its rows as
+// stored; an orientation tag is the decoder's business) and its alpha is ignored.
+//
+// The picture is scaled to a working page 800 wide and trunc(h ÷ w × 800) high (area averaging), made
+// grey (0.299 R + 0.587 G + 0.114 B in single precision), and each bubble's mean grey is taken over a
+// disc around its centre, counting only pixels on the page. A question is read as its darkest bubble
+// when that bubble is below 0.92 × the page's mean grey or more than 12 levels darker than the next
+// darkest of its row; otherwise it is left out. Equally dark bubbles give the earlier letter.
+//
+// The answer maps question index to option index, both 0-based (0 = A); an unread question has no
+// entry. Every failure (no usable picture, no questions, a page of no height or taller than
+// kMaxPageHeight) is an empty map: a 1 × 8000 strip would otherwise ask for a working page of 6.4
+// million rows.
+// Thread safety: pure and re-entrant; each call owns its buffers.
+
+#include "exam/OMRAnswers.h"
+#include "ui/Rgba8Image.h"
+
+namespace velmarin {
+
+class OMRImageAnalyzer {
+public:
+    OMRImageAnalyzer() = delete;
+
+    static constexpr int kPageWidth = 800;
+    static constexpr int kMaxPageHeight = 4 * kPageWidth;
+
+    static OMRAnswers detect(const ui::Rgba8Image& image, int questionCount);
+};
+
+}  // namespace velmarin

@@ -1,0 +1,110 @@
+#include "system/camera/DocumentScanner.h"
+
+#include <mutex>
+
+#include "runtime/BackgroundPool.h"
+#include "runtime/MainActor.h"
+#include "system/Log.h"
+#include "ui/ImageLoading.h"
+
+namespace velmarin::platform {
+namespace {
+
+class UnsupportedDocumentScanner final : public DocumentScanner {
+public:
+    bool isSupported() const override { return false; }
+    void present(Handlers handlers, runtime::CancellationToken token) override {
+        // Screens check isSupported first; one that presents anyway hears that there is no camera.
+        runtime::MainActor::post([handlers = std::move(handlers), token] {
+            if (!token.isCancelled() && handlers.onFail) handlers.onFail(Error{"unsupported", "no document camera"});
+        });
+    }
+};
+
+std::mutex sharedMutex;
+std::shared_ptr<DocumentScanner>& sharedScanner() {
+    static std::shared_ptr<DocumentScanner> scanner = DocumentScanner::unsupported();
+    return scanner;
+}
+
+}  // namespace
+
+std::shared_ptr<DocumentScanner> DocumentScanner::unsupported() { return std::make_shared<UnsupportedDocumentScanner>(); }
+
+DocumentScanner& DocumentScanner::shared() {
+    std::lock_guard lock(sharedMutex);
+    return *sharedScanner();
+}
+
+void DocumentScanner::install(std::shared_ptr<DocumentScanner> scanner) {
+    std::lock_guard lock(sharedMutex);
+    sharedScanner() = scanner ? std::move(scanner) : unsupported();
+}
+
+void PendingScan::replace(DocumentScanner::Handlers handlers, runtime::CancellationToken token) {
+    handlers_ = std::move(handlers);
+    token_ = std::move(token);
+}
+
+std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> PendingScan::take() {
+    if (!isOpen()) return std::nullopt;
+    auto taken = std::make_pair(std::move(*handlers_), token_);
+    handlers_.reset();
+    return taken;
+}
+
+void PhotoDocumentScanner::present(Handlers handlers, runtime::CancellationToken token) {
+    pending_.replace(std::move(handlers), std::move(token));
+}
+
+void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes) {
+    auto open = pending_.take();
+    if (!open) return;
+    auto [handlers, token] = std::move(*open);
+    runtime::background([bytes = std::move(bytes)] { return ui::decodeImage(bytes); },
+                        [handlers = std::move(handlers)](Expected<ui::Rgba8Image> page) {
+                            if (page) {
+                                if (handlers.onScan) handlers.onScan(std::move(*page));
+                                return;
+                            }
+                            Log::error("scanner", "the photo was not read: " + page.error().code + ": " + page.error().message);
+                            if (handlers.onFail) handlers.onFail(page.error());
+                        },
+                        token);
+}
+
+void PhotoDocumentScanner::cancel() {
+    auto open = pending_.take();
+    if (!open) return;
+    runtime::MainActor::post([open = std::move(*open)] {
+        if (!open.second.isCancelled() && open.first.onCancel) open.first.onCancel();
+    });
+}
+
+void FakeDocumentScanner::present(Handlers handlers, runtime::CancellationToken token) {
+    ++presentations_;
+    pending_.replace(std::move(handlers), std::move(token));
+}
+
+bool FakeDocumentScanner::answer(std::function<void(DocumentScanner::Handlers&)> call) {
+    auto open = pending_.take();
+    if (!open) return false;
+    runtime::MainActor::post([open = std::move(*open), call = std::move(call)]() mutable {
+        if (!open.second.isCancelled()) call(open.first);
+    });
+    return true;
+}
+
+bool FakeDocumentScanner::deliver(ui::Rgba8Image page) {
+    return answer([page = std::move(page)](Handlers& h) mutable { if (h.onScan) h.onScan(std::move(page)); });
+}
+
+bool FakeDocumentScanner::cancel() {
+    return answer([](Handlers& h) { if (h.onCancel) h.onCancel(); });
+}
+
+bool FakeDocumentScanner::fail(Error error) {
+    return answer([error = std::move(error)](Handlers& h) { if (h.onFail) h.onFail(error); });
+}
+
+}  // namespace velmarin::platform

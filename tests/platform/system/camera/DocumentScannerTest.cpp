@@ -1,0 +1,112 @@
+#include "system/camera/DocumentScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "TestRuntime.h"
+#include "runtime/BackgroundPool.h"
+
+using namespace velmarin;
+using platform::DocumentScanner;
+
+namespace {
+// What a presentation heard, in order.
+struct Heard {
+    std::vector<std::string> events;
+    ui::Rgba8Image page;
+
+    DocumentScanner::Handlers handlers() {
+        return {
+            .onScan = [this](ui::Rgba8Image p) { events.push_back("scan"); page = std::move(p); },
+            .onCancel = [this] { events.push_back("cancel"); },
+            .onFail = [this](Error e) { events.push_back("fail " + e.code); },
+        };
+    }
+};
+
+std::vector<std::uint8_t> photo(int w, int h) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 90), out;
+    for (std::size_t alpha = 3; alpha < rgba.size(); alpha += 4) rgba[alpha] = 255;
+    stbi_write_png_to_func([](void* sink, void* data, int size) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(sink);
+        bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    }, &out, w, h, 4, rgba.data(), 4 * w);
+    return out;
+}
+}  // namespace
+
+// A photo's bytes are decoded off the main actor; the page or the decoder's reason comes back on it.
+TEST(PhotoDocumentScanner, DecodesThePhotoForTheOpenPresentation) {
+    velmarin::testing::TestRuntime rt;
+    platform::PhotoDocumentScanner scanner;
+    EXPECT_TRUE(scanner.isSupported());
+
+    Heard good;
+    scanner.present(good.handlers(), {});
+    scanner.receive(photo(6, 4));
+    EXPECT_FALSE(scanner.isPresented());
+    ASSERT_TRUE(rt.runUntil([&] { return !good.events.empty(); }));
+    EXPECT_EQ(good.events, std::vector<std::string>{"scan"});
+    EXPECT_EQ(good.page.width, 6);
+    EXPECT_EQ(good.page.pixel(5, 3)[0], 90);
+
+    Heard bad;
+    scanner.present(bad.handlers(), {});
+    scanner.receive({'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'});
+    ASSERT_TRUE(rt.runUntil([&] { return !bad.events.empty(); }));
+    EXPECT_EQ(bad.events, std::vector<std::string>{"fail format"});
+
+    Heard cancelled;
+    scanner.present(cancelled.handlers(), {});
+    scanner.cancel();
+    rt.runUntilIdle();
+    EXPECT_EQ(cancelled.events, std::vector<std::string>{"cancel"});
+    scanner.receive(photo(2, 2));  // nothing open: ignored
+    rt.runUntilIdle();
+    EXPECT_EQ(cancelled.events.size(), 1u);
+}
+
+// A screen that went away (its token cancelled) hears nothing, whenever the page arrives; a newer
+// presentation replaces an older one.
+TEST(PhotoDocumentScanner, GoneOrReplacedPresentationsHearNothing) {
+    velmarin::testing::TestRuntime rt;
+    platform::PhotoDocumentScanner scanner;
+    Heard gone, older, newer;
+    runtime::CancellationToken screen;
+    scanner.present(gone.handlers(), screen);
+    scanner.receive(photo(3, 3));
+    screen.cancel();  // while the photo is being decoded
+    // Whether the decode had begun or not, once the pool is done nothing is left to arrive.
+    while (!runtime::BackgroundPool::shared().idle()) std::this_thread::yield();
+    rt.runUntilIdle();
+    EXPECT_TRUE(gone.events.empty());
+
+    scanner.present(older.handlers(), {});
+    scanner.present(newer.handlers(), {});
+    scanner.cancel();
+    rt.runUntilIdle();
+    EXPECT_TRUE(older.events.empty());
+    EXPECT_EQ(newer.events, std::vector<std::string>{"cancel"});
+}
+
+TEST(DocumentScanner, ProgramsScannerIsUnsupportedUntilOneIsInstalled) {
+    velmarin::testing::TestRuntime rt;
+    EXPECT_FALSE(DocumentScanner::shared().isSupported());
+    auto fake = std::make_shared<platform::FakeDocumentScanner>();
+    DocumentScanner::install(fake);
+    EXPECT_TRUE(DocumentScanner::shared().isSupported());
+    DocumentScanner::install(nullptr);
+    EXPECT_FALSE(DocumentScanner::shared().isSupported());
+
+    Heard heard;
+    DocumentScanner::unsupported()->present(heard.handlers(), {});
+    rt.runUntilIdle();
+    EXPECT_EQ(heard.events, std::vector<std::string>{"fail unsupported"});
+}
