@@ -200,7 +200,7 @@ TEST_F(RootViewTest, AnotherLearnerSigningInNeverSeesTheSession) {
     store->start({a, b, c}, StudyStore::Mode::flashcard);
     store->rate(Rating::again, runtime.now());
     ui->render();
-    EXPECT_EQ(status(), "1/3 thẻ");
+    EXPECT_EQ(status(), "1/4 thẻ");
 
     runTask(runtime, model->logout());
     settle();
@@ -209,7 +209,7 @@ TEST_F(RootViewTest, AnotherLearnerSigningInNeverSeesTheSession) {
     runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
     settle();
     ui->render();
-    EXPECT_EQ(status(), "1/3 thẻ") << "the same learner finds the session again";
+    EXPECT_EQ(status(), "1/4 thẻ") << "the same learner finds the session again";
 
     runTask(runtime, model->logout());
     createAccount("binh@velmarin.app", "matkhau");
@@ -217,7 +217,7 @@ TEST_F(RootViewTest, AnotherLearnerSigningInNeverSeesTheSession) {
     settle();
     ui->render();
     EXPECT_EQ(statusTitle(), "JLPT N5");
-    EXPECT_NE(status(), "1/3 thẻ");
+    EXPECT_NE(status(), "1/4 thẻ");
     EXPECT_EQ(store->phase().kind, StudyStore::Phase::Kind::idle);
     EXPECT_EQ(store->doneCount(), 0);
     EXPECT_TRUE(store->ratings().empty()) << "the words A forgot are not B's summary";
