@@ -26,6 +26,8 @@
 
 #include "api/ApiUrl.h"
 #include "api/VelmarinAPI.h"
+#include "app/AccountFolder.h"
+#include "app/AccountSearchIndex.h"
 #include "app/AppModel.h"
 #include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"
@@ -158,9 +160,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (options->search) return runSearch(platform::defaultSearchIndexFile(), *options->search, std::cout, std::cerr);
+    // The index of the learner the application opens: the account last signed in.
+    const auto searchIndexFile = startFolder(*platform::DefaultsStore::standard()) / kSearchIndexFileName;
+    if (options->search) return runSearch(searchIndexFile, *options->search, std::cout, std::cerr);
     if (options->openResult) {
-        auto known = findSearchItem(platform::defaultSearchIndexFile(), *options->openResult, std::cerr);
+        auto known = findSearchItem(searchIndexFile, *options->openResult, std::cerr);
         if (!known || !*known) {
             std::cerr << "velmarin: chỉ mục tìm kiếm không có \"" << platform::cutForMessage(*options->openResult) << "\""
                       << (known ? "" : ": " + known.error().message) << "\n";
@@ -214,6 +218,7 @@ int main(int argc, char** argv) {
         LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
         RapidReviewActivity::ScopedInstall rapidActivityInstalled(rapidActivity);
         VelmarinIOSApp application({}, sectionScreen);
+        keepSearchIndexWithAccount(*application.app(), searchIndex);
         auto passive = PassiveManager::install(
             {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});
         auto window = application.makeWindow();

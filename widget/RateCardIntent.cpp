@@ -26,7 +26,8 @@ intents::ParameterValues RateCardIntent::parameterValues() const { return {{"ite
 intents::IntentResult RateCardIntent::perform() const {
     if (rating < 1) return {};
     if (rating > 4) return {};
-    WidgetReviewQueue::append(WidgetReview{itemKey, rating, currentWallTime()});
+    // The rating is the learner's whose snapshot showed the card, whoever signs in next.
+    WidgetReviewQueue::append(WidgetReview{itemKey, rating, currentWallTime(), PassiveSnapshot::readContents().account});
     PassiveSnapshot::moveToBack(itemKey);
     widgets::TimelineReloads::reloadTimelines(std::string(DueCardWidget::kind));
     return {};

@@ -21,7 +21,14 @@ View StudyView::body(State& s) const {
     const std::weak_ptr<AppModel> model = app.shared_from_this();
     const StudyView self = *this;
     const StudyStore::Phase phase = store->phase();
-    return Group({content(s, app)})
+    // A rating that could not be stored on the device is told where it was given; it waits in memory.
+    return Group({When(app.storageNotice().has_value(),
+                       Text(app.storageNotice().value_or(""))
+                           .font(VLType::caption)
+                           .foregroundStyle(VLColor::seal)
+                           .padding(8)
+                           .accessibilityIdentifier("storage-notice")),
+                  content(s, app)})
         .accessibilityIdentifier("study-screen")
         .navigationTitle(title)
         .animation(Animation::easeInOut(0.2), phase)

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/AccountFolder.h"
 #include "app/AppModel.h"
 #include "models/CurrentTime.h"
 #include "passive/PassiveConfigStore.h"
@@ -82,8 +83,11 @@ void PassiveManager::start(std::shared_ptr<AppModel> app) {
                                                    const std::string& logId) {
             storeRatingLog(weak, itemKey, rating, at, logId);
         });
-        services_.notifier->setOnRate([weak](const std::string&, Rating) {
-            runtime::MainActor::post([weak] { runtime::spawn(syncRating(weak)); });
+        services_.notifier->setOnRate([weak](const std::string& itemKey, Rating) {
+            runtime::MainActor::post([weak, itemKey] {
+                if (auto self = weak.lock(); self && self->app_) self->app_->notificationRated(itemKey);
+                runtime::spawn(syncRating(weak));
+            });
         });
     }
 
@@ -110,7 +114,8 @@ void PassiveManager::onDeckChanged(const std::vector<Card>& cards) {
 }
 
 runtime::Task<void> PassiveManager::followDeck(std::weak_ptr<PassiveManager> weak, std::vector<Card> cards) {
-    PassiveSnapshot::write(cards, kSnapshotLimit);
+    if (auto self = weak.lock()) PassiveSnapshot::write(cards, kSnapshotLimit, self->snapshotAccount());
+    else PassiveSnapshot::write(cards, kSnapshotLimit);
     if (auto self = weak.lock(); self && self->app_) {
         auto pictures = PassiveSnapshot::cacheImages(cards, resolverOf(self->app_), kPictureLimit);
         self.reset();
@@ -158,8 +163,8 @@ void PassiveManager::storeRatingLog(std::weak_ptr<PassiveManager> weak, const st
     sync->enqueue(itemKey, rating, at, logId);
 }
 
-// The vault has the review already (the notifier's) and the log is queued; the streak, the review
-// cache and the deck stay as they are, and the log leaves at once rather than after the model's wait.
+// The vault has the review already (the notifier's), the log is queued, and the review cache and the
+// deck have the card's new state; the log leaves at once rather than after the model's wait.
 runtime::Task<void> PassiveManager::syncRating(std::weak_ptr<PassiveManager> weak) {
     auto self = weak.lock();
     if (!self || !self->app_) co_return;
@@ -190,8 +195,10 @@ runtime::Task<void> PassiveManager::reschedule(std::optional<std::vector<Card>> 
 }
 
 void PassiveManager::appDidEnterBackground() {
-    std::vector<Card> deck = app_ ? app_->dueQueue().ordered(currentWallTime()) : PassiveSnapshot::read();
-    PassiveSnapshot::write(deck, kSnapshotLimit);
+    SnapshotContents shown = app_ ? SnapshotContents{snapshotAccount(), app_->dueQueue().ordered(currentWallTime())}
+                                  : PassiveSnapshot::readContents();
+    PassiveSnapshot::write(shown.cards, kSnapshotLimit, shown.account);
+    std::vector<Card> deck = std::move(shown.cards);
     scheduleBackgroundRefresh();
     runtime::spawn(followBackground(weak_from_this(), std::move(deck)));
 }
@@ -203,6 +210,11 @@ runtime::Task<void> PassiveManager::followBackground(std::weak_ptr<PassiveManage
         co_await pictures;
     }
     if (auto self = weak.lock()) co_await self->reschedule(std::move(deck));
+}
+
+std::optional<std::string> PassiveManager::snapshotAccount() const {
+    if (!app_) return std::nullopt;
+    return accountTag(app_->studyFolder());
 }
 
 void PassiveManager::scheduleBackgroundRefresh() {

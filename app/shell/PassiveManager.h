@@ -1,9 +1,9 @@
 #pragma once
 // PassiveManager: passive learning in the life of the application. start(app), once per process,
-// registers the background refresh, routes ratings given on card notifications to the sync queue
+// registers the background refresh, routes ratings given on card notifications to the sync queue, the review cache and the deck
 // (stored before the response counts as handled) and a sync, follows every deck change (snapshot of
 // the first 64 cards as handed over, pictures of the first 12, a reload of every widget timeline, a
-// reschedule from all the cards), follows the passive settings, installs the saved items' search
+// reschedule from all the cards; the snapshot names the open account), follows the passive settings, installs the saved items' search
 // index, and asks for notification permission before the first reschedule. Entering the background
 // writes the snapshot in due order, asks for a background refresh and reschedules; each refresh asks
 // for the next one, then reschedules from the snapshot.
@@ -80,6 +80,8 @@ private:
     void scheduleBackgroundRefresh();
     void handleBackgroundRefresh(std::shared_ptr<platform::AppRefreshTask> task);
     void onDeckChanged(const std::vector<Card>& cards);
+    // The account the snapshot is written for: the open study data's; none without a model.
+    std::optional<std::string> snapshotAccount() const;
 
     static runtime::Task<void> followDeck(std::weak_ptr<PassiveManager> weak, std::vector<Card> cards);
     static runtime::Task<void> followBackground(std::weak_ptr<PassiveManager> weak, std::vector<Card> deck);

@@ -69,8 +69,17 @@ View RootView::body(State& s) const {
                              [&s](bool shown) { if (!shown) s.vaultNoticeRead = true; }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("vault-notice-ok")},
                app.vaultNotice().value_or(""))
+        .alert("Có lượt chấm không đọc được",
+               Binding<bool>{[&s, &app] { return app.queueNotice().has_value() && !s.queueNoticeRead; },
+                             [&s](bool shown) { if (!shown) s.queueNoticeRead = true; }},
+               {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("queue-notice-ok")},
+               app.queueNotice().value_or(""))
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
+        // The open account's folder names the learner: a sign-in to another account ends the session.
+        .onChange<std::string>(app.studyFolder().string(),
+                               [&s](const std::string&, const std::string& folder) { s.studyStore->setAccount(folder); },
+                               /*initial=*/true)
         .onChange<bool>(app.isLoggedIn(),
                         [model](const bool&, const bool& signedIn) {
                             if (signedIn) model->drainWidgetReviews();

@@ -3,7 +3,8 @@
 // then the fifteen sections: a tab bar with a status line under the tab content on compact width
 // (or no size class), a sidebar beside the detail on regular width, one set of sections drawn either
 // way, so every visited section keeps its screen across switching sections and layouts. It owns the
-// selected section and the one study session of the study section.
+// selected section and the one study session of the study section, which survives switching sections
+// and layouts (and a sign-out) and ends when another account signs in (StudyStore::setAccount).
 // It also carries the window's reactions: to its scene phase (active with a user: drain the widget
 // ratings, then sync; background: flush the sync) and to signing in (drain), and the handlers of
 // opened URLs, continued user activities and card-notification taps, which act while the sign-in
@@ -32,6 +33,7 @@ struct RootView {
         std::unique_ptr<StudyStore> studyStore = std::make_unique<StudyStore>();
         std::uint64_t tapObserver = 0;
         bool vaultNoticeRead = false;  // the learner closed the notice of a vault set aside
+        bool queueNoticeRead = false;  // the learner closed the notice of a damaged queue set aside
         // Notification observers may be called from any thread and hop to the main actor: they act
         // only while the state lives.
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -56,6 +56,16 @@ fs::path accountFolder(const std::string& email) {
 
 fs::path signedOutFolder() { return platform::AppPaths::appFolder() / "signed-out"; }
 
+fs::path startFolder(const platform::DefaultsStore& defaults) {
+    const auto lastEmail = defaults.string(kLastEmailKey);
+    return lastEmail ? accountFolder(*lastEmail) : signedOutFolder();
+}
+
+std::string accountTag(const fs::path& studyFolder) {
+    if (studyFolder == signedOutFolder()) return "";
+    return studyFolder.filename().string();
+}
+
 void adoptLegacyStudyData(const fs::path& folder, platform::DefaultsStore& standardDefaults,
                           platform::DefaultsStore& accountSettings) {
     const fs::path app = platform::AppPaths::appFolder();

@@ -1,5 +1,7 @@
 #include "app/AppModel.h"
 
+#include <tuple>
+
 #include "app/AccountFolder.h"
 #include "ai/ExplainCache.h"
 #include "ai/ExplainService.h"
@@ -45,6 +47,14 @@ std::shared_ptr<AppModel> AppModel::create(std::shared_ptr<VelmarinAPI> api,
                                            std::shared_ptr<platform::DefaultsStore> defaults,
                                            std::shared_ptr<platform::DefaultsStore> standardDefaults) {
     auto model = std::make_shared<AppModel>(Passkey{}, std::move(api), std::move(defaults), std::move(standardDefaults));
+    // Reported on whichever thread met the damage; handled on the main actor, once per vault.
+    NativeCore::setOnVaultDamaged([weak = std::weak_ptr<AppModel>(model)](const NativeCoreError&) {
+        auto self = weak.lock();
+        if (!self) return;
+        runtime::MainActor::post([weak, generation = self->vaultGeneration_.load()] {
+            if (auto held = weak.lock()) held->vaultDamaged(generation);
+        });
+    });
     model->start();
     return model;
 }
@@ -69,8 +79,7 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
 
     // The learner last signed in is the one most likely to sign in again, and owns whatever study
     // data was kept before each account had a folder.
-    const auto lastEmail = defaults_->string(kEmailKey);
-    const std::filesystem::path study = lastEmail ? accountFolder(*lastEmail) : signedOutFolder();
+    const std::filesystem::path study = startFolder(*defaults_);
     auto settings = platform::DefaultsStore::atFile(study / kAccountSettingsFileName);
     adoptLegacyStudyData(study, *standardDefaults_, *settings);
     openStudyData(study);
@@ -96,22 +105,39 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
     streak_ = std::make_unique<StreakStore>(settings);
 
     openVault(folder / kVaultFileName);
+    notify(Property::studyFolder);
 }
 
-// A vault that cannot be opened would fail again at every start: it is set aside like any damaged
-// file (its journal with it) and a new one begins, and the learner is told.
+// A vault that cannot be opened, or that SQLite finds damaged, would fail again at every start: it is
+// set aside like any damaged file (its journal with it) and a new one begins, and the learner is told.
+// A vault that begins empty (set aside, or new for an account that has synced before) must be sent
+// every card state again: the last sync time is forgotten, so the next exchange is a full pull.
 void AppModel::openVault(const std::filesystem::path& file) {
+    ++vaultGeneration_;
+    const bool existed = std::filesystem::exists(file);
     auto vault = NativeCore::initializeVault(file);
     if (vault) {
         assign(vaultNotice_, std::optional<std::string>(), Property::vaultNotice);
+        if (!existed) forgetLastSync();
         return;
     }
     Log::error(kLogCategory, "vault not opened: " + vault.error().message);
-    if (!std::filesystem::exists(file)) return;  // nothing to set aside: studying without a vault
+    if (!existed) return;  // nothing to set aside: studying without a vault
+    replaceDamagedVault(file);
+}
+
+bool AppModel::replaceDamagedVault(const std::filesystem::path& file) {
+    ++vaultGeneration_;
+    // The open connection closes first: closing later, it would delete the journal by its name, which
+    // by then is the new vault's.
+    if (NativeCore::vaultReady()) {
+        if (auto parked = NativeCore::initializeVault(":memory:"); !parked)
+            Log::error(kLogCategory, "damaged vault not closed: " + parked.error().message);
+    }
     auto aside = platform::moveAside(file);
     if (!aside) {
         Log::error(kLogCategory, "vault not moved aside, studying without it: " + aside.error().message);
-        return;
+        return false;
     }
     for (const char* journal : {"-wal", "-shm"}) {
         auto companion = std::filesystem::path(file.string() + journal);
@@ -120,9 +146,27 @@ void AppModel::openVault(const std::filesystem::path& file) {
         if (error) Log::error(kLogCategory, "vault journal not moved aside: " + error.message());
     }
     Log::error(kLogCategory, "unusable vault kept as " + aside->filename().string());
-    vault = NativeCore::initializeVault(file);
+    auto vault = NativeCore::initializeVault(file);
     if (!vault) Log::error(kLogCategory, "new vault not opened, studying without it: " + vault.error().message);
+    forgetLastSync();
     assign(vaultNotice_, std::optional<std::string>(kVaultSetAsideNotice), Property::vaultNotice);
+    return true;
+}
+
+void AppModel::forgetLastSync() {
+    if (!sync_->lastSyncedAt()) return;
+    Log::info(kLogCategory, "the vault begins empty: the next exchange asks for every card state");
+    sync_->forgetLastSync();
+    assign(lastSyncedAt_, std::optional<runtime::WallTime>(), Property::lastSyncedAt);
+}
+
+// A damaged vault found while studying: set aside and replaced at once (every call after would fail
+// too), and filled again from the server by an exchange.
+void AppModel::vaultDamaged(std::uint64_t generation) {
+    if (generation != vaultGeneration_) return;  // another report of a vault already replaced
+    Log::error(kLogCategory, "the vault is damaged; it is set aside and filled again from the server");
+    if (!replaceDamagedVault(studyFolder_ / kVaultFileName)) return;
+    if (user_) spawnRetained(syncNow());
 }
 
 void AppModel::start() { spawnRetained(loadStores()); }
@@ -138,12 +182,20 @@ runtime::Task<void> AppModel::loadStores() {
     auto explanationsLoad = runtime::onBackground([explain = explain_] { explain->load(); });
     co_await explanationsLoad;
     auto queueState = runtime::onBackground(
-        [sync = sync_] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
+        [sync = sync_] { return std::make_tuple(sync->lastSyncedAt(), sync->pendingCount(), sync->setAside()); });
     const std::shared_ptr<SyncStore> loaded = sync_;
-    auto [last, count] = co_await queueState;
+    auto [last, count, damaged] = co_await queueState;
     if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+    if (damaged) assign(queueNotice_, std::optional<std::string>(queueNoticeText(damaged->lost, damaged->kept)), Property::queueNotice);
+}
+
+std::string AppModel::queueNoticeText(std::optional<std::size_t> lost, std::size_t kept) {
+    const std::string head = "Danh sách lượt chấm chờ đồng bộ bị hỏng nên đã được cất riêng; ";
+    if (!lost) return head + "không đọc được lượt chấm nào trong đó.";
+    return head + std::to_string(*lost) + " lượt chấm không đọc được đã bị mất, " + std::to_string(kept) +
+           " lượt còn lại vẫn được giữ.";
 }
 
 // Counted from the spawn, not from the first turn, so activeTasks() never reads 0 while one waits.

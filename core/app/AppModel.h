@@ -23,7 +23,7 @@
 // the last sync time are the account's: "settings.json" in its folder.
 //
 // Sync: every rating restarts a 4 s wait on the main actor's continuous clock; one exchange follows
-// the last rating of a burst. Server states go to the vault (a local row updated at the same time or
+// the last rating of a burst. The status reads synced only while no log waits (in memory or on disk). Server states go to the vault (a local row updated at the same time or
 // later wins) and the review cache; deleted items leave the vault, the cache and the deck. Nothing is
 // sent while no one is signed in: the logs wait in the account's queue for its next sign-in.
 //
@@ -32,6 +32,7 @@
 // may be released at any time. A coroutine the caller awaits (loadDeck, syncNow, login, …) uses the
 // model until it finishes: the caller keeps it alive until then.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -73,7 +74,7 @@ public:
     enum class SyncStatus { idle, syncing, synced, error };
     enum class Property {
         user, authError, glossLang, selectedLevel, dueQueue, isOfflineDeck, onDeckChanged,
-        syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice,
+        syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice, studyFolder, storageNotice, queueNotice,
     };
     using DeckChanged = std::function<void(const std::vector<Card>&)>;
     using Observer = std::function<void(Property)>;
@@ -93,6 +94,11 @@ public:
     static constexpr const char* kSelectedLevelKey = "velmarin_selected_level";
     static constexpr const char* kDeviceIdKey = "velmarin_device_id";
     static constexpr const char* kEmailKey = "velmarin_email";
+    static constexpr const char* kStorageFullNotice = "Máy hết chỗ lưu trữ — chưa lưu được thẻ vừa chấm";
+    static constexpr const char* kStorageFailedNotice =
+        "Chưa lưu được thẻ vừa chấm vào máy; ứng dụng sẽ thử lại";
+    // How often queued logs that could not be written are written again.
+    static constexpr std::chrono::seconds kStorageRetry{30};
     static constexpr const char* kVaultSetAsideNotice =
         "Dữ liệu học trên máy này bị hỏng nên đã được cất riêng; ứng dụng đã tạo một kho dữ liệu mới.";
 
@@ -125,9 +131,22 @@ public:
     const std::optional<runtime::WallTime>& lastSyncedAt() const { return lastSyncedAt_; }
     std::int64_t pendingSyncCount() const { return pendingSyncCount_; }
     const std::string& deviceId() const { return deviceId_; }
-    // Set when the open account's vault could not be opened and was set aside for a new one; the page
-    // shows it. None while the vault opened as it was.
+    // Set when the open account's vault could not be opened, or was found damaged (at start by SQLite's
+    // quick check, or while studying by a call answering "malformed" or "not a database"), and was set
+    // aside for a new one, which the next exchange fills from the server; the page shows it. None while
+    // the vault opened as it was.
     const std::optional<std::string>& vaultNotice() const { return vaultNotice_; }
+
+    // Set while ratings wait in memory because the queue's file could not be written (a full device:
+    // kStorageFullNotice); the study screen shows it. Cleared once a later attempt (every
+    // kStorageRetry, and with every rating and exchange) has written them.
+    const std::optional<std::string>& storageNotice() const { return storageNotice_; }
+
+    // Set when the open account's queue of ratings waiting for the server was found damaged and set
+    // aside: what was lost (queueNoticeText); the page tells it once.
+    const std::optional<std::string>& queueNotice() const { return queueNotice_; }
+    // "Hàng đợi … bị hỏng …": the count lost and the count kept, or that the count is unknown.
+    static std::string queueNoticeText(std::optional<std::size_t> lost, std::size_t kept);
 
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
@@ -137,6 +156,8 @@ public:
     void setPassiveSurfaces(PassiveSurfaces surfaces) { surfaces_ = std::move(surfaces); }
 
     // --- Stores of the open account's study data (replaced at a sign-in to another account) -----------
+    // The open account's folder (AccountFolder); studyFolder is told when another one is opened.
+    const std::filesystem::path& studyFolder() const { return studyFolder_; }
     const std::shared_ptr<VelmarinAPI>& api() const { return api_; }
     const std::shared_ptr<ReviewCache>& reviewCache() const { return reviewCache_; }
     const std::shared_ptr<SyncStore>& sync() const { return sync_; }
@@ -193,8 +214,13 @@ public:
     // the streak, and its log queued, timed when it was given; the review cache and the deck take the
     // rated states. A rating whose card is neither in the deck nor in the snapshot goes back to the
     // queue for a later drain; one that can never apply (a rating outside 1 to 4, an item key of no
-    // known kind) is dropped with a log line. Runs without suspending.
+    // known kind, a rating given on the cards of no account) is dropped with a log line. A rating
+    // given on another account's snapshot is that learner's: it waits in the queue until that
+    // account's data is open. Runs without suspending.
     void drainWidgetReviews();
+    // A card notification's rating, already reviewed in the vault and its log queued: the review cache
+    // and the deck take the vault's new state of the card, as a drained rating's, so the card moves on.
+    void notificationRated(const std::string& itemKey);
 
     // --- Progress ---------------------------------------------------------------------------------
     // Statistics over every vault row; empty statistics without a vault.
@@ -215,6 +241,11 @@ private:
     // Builds the stores over `folder` and opens its vault; loading is loadStores's.
     void openStudyData(const std::filesystem::path& folder);
     void openVault(const std::filesystem::path& file);
+    // Sets the vault file aside, opens a new one, forgets the last sync and tells the learner; false
+    // when the file could not be moved.
+    bool replaceDamagedVault(const std::filesystem::path& file);
+    void forgetLastSync();
+    void vaultDamaged(std::uint64_t generation);
     runtime::Task<void> loadStores();
     runtime::Task<void> updateExplainCloud();
 
@@ -223,8 +254,12 @@ private:
     static runtime::Task<void> retained(std::shared_ptr<AppModel> self, runtime::Task<void> work);
 
     runtime::Task<void> storeReviews();
+    // Reads whether the open queue's file holds its logs, tells the learner, and writes again later.
+    runtime::Task<void> checkQueueWritten(bool writeAgain);
+    void setSyncedUnlessWaiting(bool waiting);
     void scheduleSyncPush();
-    void applySyncedCards(const std::vector<CardSyncDTO>& cards);
+    // False when an open vault refused a state.
+    bool applySyncedCards(const std::vector<CardSyncDTO>& cards);
     void applyDeletedCards(const std::vector<std::string>& keys);
 
     runtime::Task<void> signIn(APIResult<UserDTO> reply, std::string email);
@@ -277,6 +312,11 @@ private:
     std::optional<runtime::WallTime> lastSyncedAt_;
     std::int64_t pendingSyncCount_ = 0;
     std::optional<std::string> vaultNotice_;
+    std::optional<std::string> storageNotice_;
+    std::optional<std::string> queueNotice_;
+    runtime::TimerHandle storageRetry_;
+    // Counts the vaults opened; read by the damage report on any thread.
+    std::atomic<std::uint64_t> vaultGeneration_{0};
     runtime::Debouncer syncPush_{kSyncDebounce};
     PassiveSurfaces surfaces_;
     std::map<std::uint64_t, Observer> observers_;

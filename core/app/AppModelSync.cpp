@@ -1,6 +1,10 @@
 // AppModel: review recording and the exchange with the study server.
 #include "app/AppModel.h"
 
+#include <chrono>
+#include <future>
+#include <tuple>
+
 #include "models/ItemKey.h"
 #include "models/CurrentTime.h"
 #include "native/NativeCore.h"
@@ -28,6 +32,14 @@ MemoryState memoryOf(const CardSyncDTO& state) {
     return memory;
 }
 
+// SQLite's words for a write the file could not take, as opposed to a state the vault refuses.
+bool isStorageFailure(const NativeCoreError& error) {
+    if (NativeCore::isDamage(error)) return true;
+    for (const char* words : {"disk is full", "disk I/O error", "database is locked", "readonly database"})
+        if (error.message.find(words) != std::string::npos) return true;
+    return false;
+}
+
 runtime::Task<void> updateCachedMemories(std::shared_ptr<ReviewCache> cache,
                                          std::vector<std::pair<std::string, MemoryState>> memories) {
     auto cacheUpdate = runtime::onBackground([cache, memories] {
@@ -44,8 +56,22 @@ runtime::Task<void> removeCached(std::shared_ptr<ReviewCache> cache, std::vector
 }
 }  // namespace
 
+namespace {
+// Runs `work` on the main actor and waits for its answer (false when the main actor does not answer
+// in time: the program is stopping).
+template <class Work>
+bool onMainActorAndWait(Work work) {
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto answered = answer->get_future();
+    runtime::MainActor::post([work = std::move(work), answer]() mutable { answer->set_value(work()); });
+    if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return false;
+    return answered.get();
+}
+}  // namespace
+
 void AppModel::recordReview(const Card& card, Rating rating) {
     streak_->recordReview(currentWallTime());
+    if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
     unstoredReviews_.push_back({card, rating, reviewCache_, sync_});
     if (!storingReviews_) {
         storingReviews_ = true;
@@ -76,6 +102,36 @@ runtime::Task<void> AppModel::storeReviews() {
         const std::size_t count = co_await enqueue;
         if (review.sync == sync_) assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
     }
+    auto checking = checkQueueWritten(/*writeAgain=*/false);
+    co_await checking;
+}
+
+runtime::Task<void> AppModel::checkQueueWritten(bool writeAgain) {
+    const std::shared_ptr<SyncStore> sync = sync_;
+    auto state = runtime::onBackground([sync, writeAgain] {
+        const bool written = writeAgain ? sync->writeIfBehind() : sync->isWritten();
+        return std::make_pair(written, sync->lackedSpace());
+    });
+    const auto [written, lackedSpace] = co_await state;
+    if (sync != sync_) co_return;
+    if (written) {
+        storageRetry_.cancel();
+        assign(storageNotice_, std::optional<std::string>(), Property::storageNotice);
+        co_return;
+    }
+    // The ratings are in memory and go with the next exchange; the file is written again later.
+    if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
+    assign(storageNotice_, std::optional<std::string>(lackedSpace ? kStorageFullNotice : kStorageFailedNotice),
+           Property::storageNotice);
+    if (storageRetry_.isActive()) co_return;
+    storageRetry_ = runtime::MainActor::after(kStorageRetry, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->spawnRetained(self->checkQueueWritten(/*writeAgain=*/true));
+    });
+}
+
+// "Synced" says that nothing waits: not a log queued meanwhile, nor one the file could not take.
+void AppModel::setSyncedUnlessWaiting(bool waiting) {
+    assign(syncStatus_, waiting ? SyncStatus::idle : SyncStatus::synced, Property::syncStatus);
 }
 
 void AppModel::scheduleSyncPush() {
@@ -99,18 +155,23 @@ runtime::Task<void> AppModel::syncNow() {
     const std::string userId = user_->email;
     assign(syncStatus_, SyncStatus::syncing, Property::syncStatus);
 
-    // The queue calls these on the pool thread of the exchange; they only hand the work to the main
-    // actor, and do nothing once the model is gone or another account's data is open.
+    // The queue calls these on the pool thread of the exchange; they hand the work to the main actor
+    // and wait for it, and do nothing once the model is gone or another account's data is open: the
+    // queue then keeps its last sync time, and the states come again with the next exchange.
     std::weak_ptr<AppModel> weak = weak_from_this();
     const std::shared_ptr<SyncStore> sync = sync_;
     SyncStore::ApplyCards apply = [weak, sync](const std::vector<CardSyncDTO>& cards) {
-        runtime::MainActor::post([weak, sync, cards] {
-            if (auto self = weak.lock(); self && self->sync_ == sync) self->applySyncedCards(cards);
+        return onMainActorAndWait([weak, sync, cards] {
+            auto self = weak.lock();
+            return self && self->sync_ == sync && self->applySyncedCards(cards);
         });
     };
     SyncStore::ApplyDeleted applyDeleted = [weak, sync](const std::vector<std::string>& keys) {
-        runtime::MainActor::post([weak, sync, keys] {
-            if (auto self = weak.lock(); self && self->sync_ == sync) self->applyDeletedCards(keys);
+        return onMainActorAndWait([weak, sync, keys] {
+            auto self = weak.lock();
+            if (!self || self->sync_ != sync) return false;
+            self->applyDeletedCards(keys);
+            return true;
         });
     };
     auto exchange = runtime::onBackground(
@@ -123,16 +184,24 @@ runtime::Task<void> AppModel::syncNow() {
         assign(syncStatus_, SyncStatus::error, Property::syncStatus);
         co_return;
     }
-    assign(syncStatus_, SyncStatus::synced, Property::syncStatus);
-    auto queueState = runtime::onBackground(
-        [sync] { return std::make_pair(sync->lastSyncedAt(), sync->pendingCount()); });
-    auto [last, count] = co_await queueState;
+    auto queueState = runtime::onBackground([sync] {
+        // Logs the server took leave the file now, if it can be written.
+        const bool written = sync->writeIfBehind();
+        return std::make_tuple(sync->lastSyncedAt(), sync->pendingCount(), written);
+    });
+    auto [last, count, written] = co_await queueState;
     if (sync != sync_) co_return;
+    setSyncedUnlessWaiting(count > 0 || !written || !unstoredReviews_.empty());
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+    if (!written || storageNotice_) {
+        auto checking = checkQueueWritten(/*writeAgain=*/false);
+        co_await checking;
+    }
 }
 
-void AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
+bool AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
+    bool stored = true;
     std::vector<std::pair<std::string, MemoryState>> memories;
     for (const CardSyncDTO& state : cards) {
         auto parts = splitItemKey(state.itemKey);
@@ -142,11 +211,16 @@ void AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
         }
         // The vault keeps a row changed at the same time or later; a vault that is not open says so.
         auto written = NativeCore::vaultApply(parts->type, parts->key, state);
-        if (!written) Log::debug(kLogCategory, "synced state not in the vault: " + written.error().message);
+        if (!written) {
+            Log::debug(kLogCategory, "synced state not in the vault: " + written.error().message);
+            // A vault that could not store the state (full, damaged, busy) must be sent it again; a
+            // state the vault refuses as such would be refused again, and must not hold back the rest.
+            if (NativeCore::vaultReady() && isStorageFailure(written.error())) stored = false;
+        }
         memories.emplace_back(state.itemKey, memoryOf(state));
     }
-    if (memories.empty()) return;
-    spawnRetained(updateCachedMemories(reviewCache_, std::move(memories)));
+    if (!memories.empty()) spawnRetained(updateCachedMemories(reviewCache_, std::move(memories)));
+    return stored;
 }
 
 void AppModel::applyDeletedCards(const std::vector<std::string>& keys) {

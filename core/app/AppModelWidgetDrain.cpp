@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/AccountFolder.h"
 #include "models/CurrentTime.h"
 #include "models/ItemKey.h"
 #include "native/NativeCore.h"
@@ -78,7 +79,10 @@ void AppModel::drainWidgetReviews() {
     const std::vector<WidgetReview> reviews = WidgetReviewQueue::beginDrain();
     if (reviews.empty()) return;
 
-    const std::vector<Card> snapshot = surfaces_.snapshotCards ? surfaces_.snapshotCards() : std::vector<Card>{};
+    const std::string account = accountTag(studyFolder_);
+    SnapshotContents shown = surfaces_.snapshotCards ? surfaces_.snapshotCards() : SnapshotContents{};
+    // Another learner's snapshot holds that learner's cards and memories, not this one's.
+    const std::vector<Card> snapshot = !shown.account || *shown.account == account ? std::move(shown.cards) : std::vector<Card>{};
     const std::vector<Card> ordered = dueQueue_.ordered(currentWallTime());
     std::map<std::string, runtime::WallTime> lastReviews = vaultLastReviews();
     std::map<std::string, Card> rated;
@@ -87,6 +91,14 @@ void AppModel::drainWidgetReviews() {
     for (const WidgetReview& review : reviews) {
         if (auto reason = whyNeverApplicable(review)) {
             Log::error(kLogCategory, "widget rating dropped: " + *reason);
+            continue;
+        }
+        if (review.account && review.account->empty()) {
+            Log::error(kLogCategory, "widget rating of " + review.itemKey + " dropped: given on cards of no account");
+            continue;
+        }
+        if (review.account && *review.account != account) {
+            putBack.push_back(review);  // its learner's, applied when that learner's data is open again
             continue;
         }
         const Rating rating = *ratingFromRaw(review.rating);
@@ -124,18 +136,49 @@ void AppModel::drainWidgetReviews() {
     for (const auto& [key, card] : rated) cards.push_back(card);
     spawnRetained(cacheRatedCards(reviewCache_, cards));
     assign(pendingSyncCount_, std::int64_t(sync_->pendingCount()), Property::pendingSyncCount);
+    if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
+    spawnRetained(checkQueueWritten(/*writeAgain=*/false));
     scheduleSyncPush();
 
     if (ordered.empty()) {
         std::vector<Card> rest;
         for (const Card& card : snapshot)
             if (!rated.count(card.itemKey)) rest.push_back(card);
-        if (surfaces_.writeSnapshot) surfaces_.writeSnapshot(rest, kSnapshotLimit);
+        if (surfaces_.writeSnapshot) surfaces_.writeSnapshot(rest, kSnapshotLimit, account);
         return;
     }
     DueQueue queue = dueQueue_;
     for (Card& card : queue.cards)
         if (auto found = rated.find(card.itemKey); found != rated.end()) card = found->second;
+    setDueQueue(std::move(queue));
+    callDeckChanged(dueQueue_.ordered(currentWallTime()));
+}
+
+void AppModel::notificationRated(const std::string& itemKey) {
+    if (!NativeCore::vaultReady()) return;
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, kDistantFuture);
+    if (!rows) {
+        Log::error(kLogCategory, "vault not read after a notification rating: " + rows.error().message);
+        return;
+    }
+    const VaultItemState* reviewed = nullptr;
+    for (const VaultItemState& row : *rows)
+        if (row.itemType + ":" + row.itemKey == itemKey) reviewed = &row;
+    if (!reviewed) return;  // the notifier's review did not reach the vault: nothing moved on
+    const MemoryState memory = reviewed->memoryState();
+
+    // The cache keeps the card the deck shows, else the vault's own, so the next deck built from it
+    // (after a restart too) holds the card as reviewed.
+    Card cached = reviewed->card().resolved(glossLang_);
+    for (const Card& card : dueQueue_.cards)
+        if (card.itemKey == itemKey) cached = card;
+    cached.memory = memory;
+    spawnRetained(cacheRatedCards(reviewCache_, {cached}));
+
+    if (!findCard(dueQueue_.cards, itemKey)) return;
+    DueQueue queue = dueQueue_;
+    for (Card& card : queue.cards)
+        if (card.itemKey == itemKey) card.memory = memory;
     setDueQueue(std::move(queue));
     callDeckChanged(dueQueue_.ordered(currentWallTime()));
 }

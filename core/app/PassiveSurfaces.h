@@ -4,10 +4,11 @@
 // is not there yet: the model then skips that step (no reminder, an empty snapshot, no rewrite).
 //   updateReminder(due)      the daily review reminder and the badge, after every deck assignment,
 //                            with the number of cards in the new deck (due or not)
-//   snapshotCards()          the cards of the widget snapshot (empty when there is none or it cannot
-//                            be read); the widget-rating drain looks rated cards up there
-//   writeSnapshot(cards, n)  rewrites the snapshot with the first n cards, after a drain that applied
-//                            ratings while no deck was loaded
+//   snapshotCards()          the cards of the widget snapshot and the account they were written for
+//                            (no cards when there is none or it cannot be read); the widget-rating
+//                            drain looks rated cards up there when the account is the open one
+//   writeSnapshot(cards, n, account)  rewrites the snapshot with the first n cards, for `account`,
+//                            after a drain that applied ratings while no deck was loaded
 // Each is called on the main actor and must not block on the network.
 
 #include <cstddef>
@@ -16,13 +17,14 @@
 #include <vector>
 
 #include "models/Card.h"
+#include "passive/PassiveSnapshot.h"
 
 namespace velmarin {
 
 struct PassiveSurfaces {
     std::function<void(std::int64_t due)> updateReminder;
-    std::function<std::vector<Card>()> snapshotCards;
-    std::function<void(const std::vector<Card>& cards, std::size_t limit)> writeSnapshot;
+    std::function<SnapshotContents()> snapshotCards;
+    std::function<void(const std::vector<Card>& cards, std::size_t limit, const std::string& account)> writeSnapshot;
 };
 
 }  // namespace velmarin

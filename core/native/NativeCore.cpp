@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
@@ -162,6 +163,33 @@ float NativeCore::elapsedDays(const MemoryState& memory, WallTime now) {
     return static_cast<float>(std::chrono::duration<double>(now - *memory.lastReview).count() / 86400.0);
 }
 
+namespace {
+std::mutex gDamagedMutex;
+NativeCore::VaultDamaged gOnDamaged;  // Guarded by gDamagedMutex.
+
+template <class T>
+NativeResult<T> watched(NativeResult<T> result) {
+    if (result || !NativeCore::isDamage(result.error())) return result;
+    NativeCore::VaultDamaged handler;
+    {
+        std::lock_guard lock(gDamagedMutex);
+        handler = gOnDamaged;
+    }
+    if (handler) handler(result.error());
+    return result;
+}
+}  // namespace
+
+void NativeCore::setOnVaultDamaged(VaultDamaged handler) {
+    std::lock_guard lock(gDamagedMutex);
+    gOnDamaged = std::move(handler);
+}
+
+bool NativeCore::isDamage(const NativeCoreError& error) {
+    return error.kind == NativeCoreError::Kind::nativeError &&
+           (error.message.find("malformed") != std::string::npos || error.message.find("not a database") != std::string::npos);
+}
+
 NativeResult<std::string> NativeCore::initializeVault(const std::filesystem::path& path) {
     auto answer = call<std::string>(entryPoints().initDb(path.c_str()));
     if (answer) gVaultReady.store(true);
@@ -179,16 +207,16 @@ NativeResult<FsrsNextState> NativeCore::calculateFsrs(Rating rating, const Memor
 
 NativeResult<bool> NativeCore::vaultUpsert(const Card& card) {
     auto [itemType, itemKey] = splitItemKey(card);
-    return call<bool>(entryPoints().vaultUpsert(itemType.c_str(), itemKey.c_str(), card.expression.c_str(),
-                                                card.reading.c_str(), orNull(card.hanViet),
-                                                card.meaning.c_str(), card.level.c_str()));
+    return watched(call<bool>(entryPoints().vaultUpsert(itemType.c_str(), itemKey.c_str(), card.expression.c_str(),
+                                                        card.reading.c_str(), orNull(card.hanViet),
+                                                        card.meaning.c_str(), card.level.c_str())));
 }
 
 NativeResult<FsrsNextState> NativeCore::vaultReview(const Card& card, Rating rating, WallTime now) {
     auto [itemType, itemKey] = splitItemKey(card);
-    return call<FsrsNextState>(entryPoints().vaultReview(itemType.c_str(), itemKey.c_str(),
-                                                         card.expression.c_str(), card.level.c_str(),
-                                                         gradeNumber(rating), platform::secondsSince1970(now)));
+    return watched(call<FsrsNextState>(entryPoints().vaultReview(itemType.c_str(), itemKey.c_str(),
+                                                                 card.expression.c_str(), card.level.c_str(),
+                                                                 gradeNumber(rating), platform::secondsSince1970(now))));
 }
 
 NativeResult<std::vector<VaultItemState>> NativeCore::vaultDue(const std::optional<std::string>& level,
@@ -196,8 +224,8 @@ NativeResult<std::vector<VaultItemState>> NativeCore::vaultDue(const std::option
                                                                std::int64_t limit, WallTime now) {
     auto checkedLimit = asUnsigned32(limit);
     if (!checkedLimit) return tl::unexpected(NativeCoreError::decoding("limit out of range"));
-    return call<std::vector<VaultItemState>>(
-        entryPoints().vaultDue(orNull(level), orNull(itemType), *checkedLimit, platform::secondsSince1970(now)));
+    return watched(call<std::vector<VaultItemState>>(
+        entryPoints().vaultDue(orNull(level), orNull(itemType), *checkedLimit, platform::secondsSince1970(now))));
 }
 
 NativeResult<bool> NativeCore::vaultApply(const std::string& itemType, const std::string& itemKey,
@@ -217,11 +245,11 @@ NativeResult<bool> NativeCore::vaultApply(const std::string& itemType, const std
         if (member.is_number_float() && !std::isfinite(member.get<double>()))
             return tl::unexpected(NativeCoreError::decoding("synced state json"));
     std::string text = synced.dump();
-    return call<bool>(entryPoints().vaultApply(itemType.c_str(), itemKey.c_str(), text.c_str()));
+    return watched(call<bool>(entryPoints().vaultApply(itemType.c_str(), itemKey.c_str(), text.c_str())));
 }
 
 NativeResult<bool> NativeCore::vaultDelete(const std::string& itemType, const std::string& itemKey) {
-    return call<bool>(entryPoints().vaultDelete(itemType.c_str(), itemKey.c_str()));
+    return watched(call<bool>(entryPoints().vaultDelete(itemType.c_str(), itemKey.c_str())));
 }
 
 NativeResult<std::optional<NativeCore::ConjugationResult>> NativeCore::conjugate(const std::string& expression,

@@ -21,6 +21,7 @@
 // core serialises its vault work behind its own lock. vaultReady may be read from any thread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,8 +57,15 @@ public:
         friend bool operator==(const ConjugationResult&, const ConjugationResult&) = default;
     };
 
+    // Called on the calling thread whenever a vault call (upsert, review, due, apply, delete) answers
+    // that the file is damaged (isDamage); none: nothing is called. Any thread.
+    using VaultDamaged = std::function<void(const NativeCoreError&)>;
+    static void setOnVaultDamaged(VaultDamaged handler);
+    // SQLite's words for a damaged file: "malformed" (an image), "not a database" (its header).
+    static bool isDamage(const NativeCoreError& error);
+
     // Opens (creating as needed) the vault; on success vaultReady becomes true. The value is the
-    // core's confirmation text.
+    // core's confirmation text. A file SQLite's quick check finds damaged is not opened (isDamage).
     static NativeResult<std::string> initializeVault(const std::filesystem::path& path);
     // The stateless step on the card's memory: reps, stability, difficulty and the days since its
     // last review (0 without one; negative when the last review is after `now`).

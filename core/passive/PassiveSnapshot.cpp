@@ -5,6 +5,8 @@
 #include <set>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "models/JsonCoder.h"
 #include "passive/SnapshotPictures.h"
 #include "system/AppPaths.h"
@@ -31,15 +33,26 @@ PathOverride& fileOverride() {
 
 fs::path imagesDir() { return PassiveSnapshot::url().parent_path() / kImagesFolder; }
 
-std::vector<Card> readFrom(const fs::path& file) {
+SnapshotContents readFrom(const fs::path& file) {
     auto bytes = platform::readFile(file);
     if (!bytes) return {};
+    const auto first = bytes->find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && (*bytes)[first] == '{') {
+        const auto document = nlohmann::json::parse(*bytes, nullptr, false);
+        const auto account = document.is_object() ? document.find("account") : document.end();
+        const auto cardsFound = document.is_object() ? document.find("cards") : document.end();
+        if (account == document.end() || !account->is_string() || cardsFound == document.end()) return {};
+        auto cards = JsonCoder::standard().decodeDocument<std::vector<Card>>(*cardsFound);
+        if (!cards) return {account->get<std::string>(), {}};
+        return {account->get<std::string>(), std::move(*cards)};
+    }
     auto cards = JsonCoder::standard().decode<std::vector<Card>>(*bytes);
-    return cards ? std::move(*cards) : std::vector<Card>{};
+    return {std::nullopt, cards ? std::move(*cards) : std::vector<Card>{}};
 }
 
 // The caller holds the file's lock.
-void writeLocked(const fs::path& file, const std::vector<Card>& cards, std::int64_t limit) {
+void writeLocked(const fs::path& file, const std::vector<Card>& cards, std::int64_t limit,
+                 const std::optional<std::string>& account) {
     const auto count = std::size_t(std::clamp<std::int64_t>(limit, 0, std::int64_t(cards.size())));
     const std::vector<Card> head(cards.begin(), cards.begin() + std::ptrdiff_t(count));
     auto text = JsonCoder::standard().encode(head);
@@ -47,6 +60,7 @@ void writeLocked(const fs::path& file, const std::vector<Card>& cards, std::int6
         Log::error(kLogCategory, "snapshot: write failed " + text.error().message);
         return;
     }
+    if (account) *text = "{\"account\":" + nlohmann::json(*account).dump() + ",\"cards\":" + *text + "}";
     if (auto written = platform::writeFileAtomically(file, *text); !written) {
         Log::error(kLogCategory, "snapshot: write failed " + written.error().message);
         return;
@@ -123,25 +137,28 @@ fs::path PassiveSnapshot::url() {
     return platform::AppPaths::groupFolder() / kFileName;
 }
 
-void PassiveSnapshot::write(const std::vector<Card>& cards, std::int64_t limit) {
+void PassiveSnapshot::write(const std::vector<Card>& cards, std::int64_t limit, std::optional<std::string> account) {
     const fs::path file = url();
     auto lock = lockForWriting(file);
     if (!lock) return;
-    writeLocked(file, cards, limit);
+    writeLocked(file, cards, limit, account);
 }
 
-std::vector<Card> PassiveSnapshot::read() { return readFrom(url()); }
+std::vector<Card> PassiveSnapshot::read() { return readFrom(url()).cards; }
+
+SnapshotContents PassiveSnapshot::readContents() { return readFrom(url()); }
 
 void PassiveSnapshot::moveToBack(const std::string& itemKey) {
     const fs::path file = url();
     if (!fs::exists(file)) return;  // nothing to move: no lock file is created for nothing
     auto lock = lockForWriting(file);
     if (!lock) return;
-    std::vector<Card> cards = readFrom(file);  // under the lock: the latest complete write
+    SnapshotContents contents = readFrom(file);  // under the lock: the latest complete write
+    auto& cards = contents.cards;
     auto found = std::find_if(cards.begin(), cards.end(), [&](const Card& card) { return card.itemKey == itemKey; });
     if (found == cards.end()) return;
     std::rotate(found, found + 1, cards.end());
-    writeLocked(file, cards, kCardLimit);
+    writeLocked(file, cards, kCardLimit, contents.account);
 }
 
 std::optional<fs::path> PassiveSnapshot::imageFileURL(const Card& card) {

@@ -2,10 +2,14 @@
 // PassiveSnapshot: the due cards the application hands to its widget extension, and their pictures,
 // in the app-group folder both processes share.
 //
-// File "passive_snapshot.json" (or fileURLOverride): one compact JSON array of cards in review order,
-// in the Card coding with the default coder (dates as seconds since 2001-01-01 UTC; any JSON number
-// is read, and "\/" in texts). Decoding is all or nothing: one element missing a key that is always
-// written, a value of the wrong type or a date no clock can hold makes the whole file read as empty.
+// File "passive_snapshot.json" (or fileURLOverride): {"account": <the account it was written for, ""
+// for none>, "cards": <the cards>}, compact, the cards a JSON array in review order, in the Card
+// coding with the default coder (dates as seconds since 2001-01-01 UTC; any JSON number is read, and
+// "\/" in texts). A write that names no account writes the bare array, as versions before accounts
+// did; such a file reads with the account unknown. The account goes with every rating given on the
+// snapshot's cards, so the rating reaches that learner and no other. Decoding is all or nothing: one
+// element missing a key that is always written, a value of the wrong type or a date no clock can hold
+// makes the whole file read as empty.
 // Folder "images" beside the file: one picture per card, named by pictureFileName (SnapshotPictures.h);
 // after cacheImages it holds nothing else.
 //
@@ -33,6 +37,13 @@
 
 namespace velmarin {
 
+// What the snapshot file holds. account: none when the file does not say (an earlier version's, or
+// no file); "" when it was written while no one's data was open.
+struct SnapshotContents {
+    std::optional<std::string> account;
+    std::vector<Card> cards;
+};
+
 class PassiveSnapshot {
 public:
     PassiveSnapshot() = delete;
@@ -48,12 +59,15 @@ public:
     static std::optional<std::filesystem::path> fileURLOverride();
     static std::filesystem::path url();
 
-    // The first `limit` cards (none for a limit below 1) become the whole file.
-    static void write(const std::vector<Card>& cards, std::int64_t limit);
+    // The first `limit` cards (none for a limit below 1), written for `account`, become the whole file.
+    static void write(const std::vector<Card>& cards, std::int64_t limit,
+                      std::optional<std::string> account = std::nullopt);
     // The file's cards in file order; empty when there is no file or it does not decode.
     static std::vector<Card> read();
+    // The cards and the account they were written for.
+    static SnapshotContents readContents();
     // The first card with this itemKey goes to the end, the others keep their order; the file is
-    // rewritten (at most kCardLimit cards) only when such a card is there.
+    // rewritten (at most kCardLimit cards, for the same account) only when such a card is there.
     static void moveToBack(const std::string& itemKey);
 
     // Where the card's picture is or would be cached; none without a picture path or a usable name.

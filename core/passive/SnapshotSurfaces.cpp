@@ -8,10 +8,10 @@
 namespace velmarin {
 
 PassiveSurfaces withSnapshotSurfaces(PassiveSurfaces surfaces) {
-    surfaces.snapshotCards = [] { return PassiveSnapshot::read(); };
-    surfaces.writeSnapshot = [](const std::vector<Card>& cards, std::size_t limit) {
+    surfaces.snapshotCards = [] { return PassiveSnapshot::readContents(); };
+    surfaces.writeSnapshot = [](const std::vector<Card>& cards, std::size_t limit, const std::string& account) {
         const auto signedLimit = std::int64_t(std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()));
-        PassiveSnapshot::write(cards, signedLimit);
+        PassiveSnapshot::write(cards, signedLimit, account);
     };
     return surfaces;
 }

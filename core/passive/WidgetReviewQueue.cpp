@@ -34,6 +34,7 @@ void writeReview(Json& json, const WidgetReview& review) {
     json["itemKey"] = review.itemKey;
     json["rating"] = review.rating;
     json["at"] = encodeDate(review.at);
+    if (review.account) json["account"] = *review.account;
 }
 
 // What the file holds, read under the caller's lock.
@@ -109,6 +110,7 @@ void from_json(const nlohmann::json& json, WidgetReview& review) {
     review.itemKey = json_fields::requireString(json, "itemKey");
     review.rating = json_fields::requireInt64(json, "rating");
     review.at = requireDate(json, "at");
+    review.account = json_fields::optionalString(json, "account");
 }
 
 void WidgetReviewQueue::setFileURLOverride(std::optional<fs::path> file) { fileOverride().set(std::move(file)); }

@@ -4,7 +4,8 @@
 //
 // File "widget_reviews.json" in the app-group folder (or fileURLOverride): one JSON array of
 // WidgetReview objects, oldest first, {"itemKey": text, "rating": integer, "at": seconds since 1970
-// with fraction} (the review coders), compact, written whole and atomically.
+// with fraction, "account": text} (the review coders; "account" left out when unknown), compact,
+// written whole and atomically.
 //
 // The two processes meet only in this file, so every read-modify-write and the drain's
 // read-and-delete run under one inter-process lock (platform::FileLock on "<file>.lock"): an append
@@ -43,11 +44,14 @@ struct WidgetReview {
     std::string itemKey;
     std::int64_t rating = 0;  // 1 again … 4 easy, as the extension writes it
     runtime::WallTime at{};   // when it was given in the widget
+    // The account of the snapshot the card was shown from ("" for none); none when unknown (a rating
+    // queued by an earlier version, or a snapshot that did not say).
+    std::optional<std::string> account{};
 
     friend bool operator==(const WidgetReview&, const WidgetReview&) = default;
 };
 
-// All three keys required; unknown keys ignored; "at" follows the coder's date strategy.
+// "itemKey", "rating" and "at" required, "account" optional; unknown keys ignored; "at" follows the coder's date strategy.
 void to_json(nlohmann::json& json, const WidgetReview& review);
 void to_json(nlohmann::ordered_json& json, const WidgetReview& review);
 void from_json(const nlohmann::json& json, WidgetReview& review);

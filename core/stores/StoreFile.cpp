@@ -70,7 +70,7 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
                 platform::Log::error(category, "recovered " + std::to_string(salvaged->elements.size()) + " elements of " +
                                                    file.filename().string() + "; " + std::to_string(salvaged->lost) +
                                                    " could not be read and are lost");
-                return {StoreFileRead::Status::recovered, std::move(salvaged->elements)};
+                return {StoreFileRead::Status::recovered, std::move(salvaged->elements), salvaged->lost};
             }
         }
         return {StoreFileRead::Status::setAside, {}};

@@ -24,6 +24,7 @@ struct StoreFileRead {
     enum class Status { missing, parsed, recovered, setAside, unreadable };
     Status status = Status::missing;
     nlohmann::json document;  // when parsed or recovered
+    std::size_t lost = 0;     // when recovered: the elements that could not be read
 
     // Missing, set aside or parsed: the store may write its file from now on.
     bool settled() const { return status != Status::unreadable; }

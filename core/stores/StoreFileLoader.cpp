@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "system/AtomicFile.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -33,9 +34,14 @@ StoreFileLoader::Outcome StoreFileLoader::settle(const StoreFileRead& read, cons
     return Outcome::unreadable;
 }
 
-bool StoreFileLoader::write(std::string_view bytes) const {
-    if (!read_) return false;  // the file is there but unread: keep it, the store holds its changes
-    return writeStoreFile(file_, bytes, category_);
+bool StoreFileLoader::write(std::string_view bytes) const { return bool(writeChecked(bytes)); }
+
+Expected<void> StoreFileLoader::writeChecked(std::string_view bytes) const {
+    // The file is there but unread: keep it, the store holds its changes.
+    if (!read_) return fail("unread", file_.string() + " has not been read");
+    auto written = platform::writeFileAtomically(file_, bytes);
+    if (!written) platform::Log::error(category_, "cannot write " + file_.string() + ": " + written.error().message);
+    return written;
 }
 
 void StoreFileLoader::remove() {

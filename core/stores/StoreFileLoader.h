@@ -8,7 +8,9 @@
 // over it, the store keeps its changes in memory, and its next operation tries the file again.
 // Thread safety: none; the owning store serialises its calls (its mutex, or the main actor).
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,8 +45,18 @@ public:
 
     // True once the file has been read, found missing or moved aside: the store may write it.
     bool isRead() const { return read_; }
+    // Set when the read found the file damaged and moved it aside: how many elements were lost (none
+    // when the whole file was unusable and its count is unknown) and how many were kept.
+    struct SetAside {
+        std::optional<std::size_t> lost;
+        std::size_t kept = 0;
+    };
+    const std::optional<SetAside>& setAside() const { return setAside_; }
     // Writes the whole file atomically, only once it has been read; false when nothing was written.
     bool write(std::string_view bytes) const;
+    // The same, answering why nothing was written ("unread" before the file was read; the platform's
+    // code otherwise, platform::kNoSpaceCode for a full device). The failure is logged.
+    Expected<void> writeChecked(std::string_view bytes) const;
     // Deletes the file; its content is gone either way, so later writes replace whatever is left.
     void remove();
 
@@ -57,6 +69,7 @@ private:
     const std::string category_;
     const Salvage salvage_;
     bool read_ = false;
+    std::optional<SetAside> setAside_;
 };
 
 template <class Take>
@@ -66,7 +79,10 @@ StoreFileLoader::Outcome StoreFileLoader::load(Take&& take) {
     Expected<void> taken;
     if (read.status == StoreFileRead::Status::parsed || read.status == StoreFileRead::Status::recovered)
         taken = take(read.document);
-    return settle(read, taken);
+    const Outcome outcome = settle(read, taken);
+    if (outcome == Outcome::recovered) setAside_ = SetAside{read.lost, read.document.size()};
+    if (outcome == Outcome::setAside) setAside_ = SetAside{};
+    return outcome;
 }
 
 }  // namespace velmarin

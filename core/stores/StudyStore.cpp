@@ -162,6 +162,21 @@ void StudyStore::reset() {
     phase_ = Phase::idle();
 }
 
+void StudyStore::setAccount(const std::string& account) {
+    const bool another = account_ && *account_ != account;
+    account_ = account;
+    if (!another) return;
+    reset();
+    doneCount_ = 0;
+    ratings_.clear();
+    quizOptions_.clear();
+    quizPicked_.reset();
+    quizPool_.clear();
+    startedAt_.reset();
+    lastGradingError_.reset();
+    ++questionSerial_;
+}
+
 void StudyStore::dealQuiz() {
     if (queue_.empty()) return;
     const std::string& answer = queue_.front().meaning;

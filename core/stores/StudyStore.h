@@ -14,6 +14,10 @@
 // belongs to the question it answers: starting, skipping, resetting, finishing or grading by hand in
 // between cancels it, and it never grades another card or session.
 //
+// A session is one learner's: setAccount names the account signed in, and a session begun under
+// another account ends there, with everything it counted (cards, grades, the summary's words), so the
+// next learner never sees it. Signing out names no account and ends nothing.
+//
 // Time: `now` is given where the caller knows it; the session's own reads (start time, when a
 // question was dealt, the delayed grade, elapsed minutes) use the main actor's clock.
 // Thread safety: main actor only, the callback included. The host redraws after every turn, so
@@ -81,6 +85,9 @@ public:
     void skip();
     void finish();
     void reset();
+    // The account now signed in (any stable name of it). Another account than the session's ends the
+    // session and forgets its counts; the same one, or the first one named, keeps it.
+    void setAccount(const std::string& account);
 
     // The interval text each grade would give the card, from the stateless step on the memory the
     // card carries; a grade whose step fails has no entry.
@@ -128,6 +135,7 @@ private:
     std::vector<std::string> quizPool_;
     std::optional<runtime::WallTime> startedAt_;
     std::optional<NativeCoreError> lastGradingError_;
+    std::optional<std::string> account_;
     RandomSource random_;
     // Changes whenever the question on screen does; a delayed grade for an older one is void.
     std::uint64_t questionSerial_ = 0;

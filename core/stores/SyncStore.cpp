@@ -9,6 +9,7 @@
 
 #include "models/JsonCoder.h"
 #include "system/AppPaths.h"
+#include "system/AtomicFile.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
 #include "system/Uuid.h"
@@ -87,7 +88,7 @@ bool SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::Wall
     if (id && std::any_of(pending_.begin(), pending_.end(), [&](const SyncReviewLog& log) { return log.id == *id; }))
         return false;
     pending_.emplace_back(id ? *id : platform::makeUuid(), itemKey, rating, at);
-    if (!appendLocked(pending_.back())) persistLocked();
+    if (behind_ || !appendLocked(pending_.back())) persistLocked();
     return true;
 }
 
@@ -108,6 +109,11 @@ bool SyncStore::appendLocked(const SyncReviewLog& log) {
                    ::pread(fd, &last, 1, info.st_size - 1) == 1 && last == ']' &&
                    ::pwrite(fd, bytes.data(), bytes.size(), info.st_size - 1) == ssize_t(bytes.size()) &&
                    ::fsync(fd) == 0;
+    if (!written && ::fstat(fd, &info) == 0 && std::uintmax_t(info.st_size) != *fileBytes_) {
+        // A write cut short by a full device leaves a torn tail: the closing bracket goes back.
+        if (::ftruncate(fd, off_t(*fileBytes_ - 1)) != 0 || ::pwrite(fd, "]", 1, off_t(*fileBytes_ - 1)) != 1)
+            platform::Log::error(kCategory, "the queue's end could not be put back; the next load recovers it");
+    }
     ::close(fd);
     fileBytes_.reset();
     if (written) fileBytes_ = std::uintmax_t(info.st_size) - 1 + bytes.size();
@@ -127,6 +133,14 @@ std::vector<SyncReviewLog> SyncStore::pending() const {
 std::optional<runtime::WallTime> SyncStore::lastSyncedAt() const {
     std::lock_guard lock(mutex_);
     return lastSyncedAt_;
+}
+
+void SyncStore::forgetLastSync() {
+    {
+        std::lock_guard lock(mutex_);
+        lastSyncedAt_.reset();
+    }
+    defaults_->remove(kLastSyncedAtKey);
 }
 
 APIResult<std::int64_t> SyncStore::push(const VelmarinAPI& api, const std::string& userId, const std::string& clientId,
@@ -154,11 +168,19 @@ APIResult<std::int64_t> SyncStore::push(const VelmarinAPI& api, const std::strin
         for (const auto& log : request.newLogs) sent.insert(log.id);
         std::erase_if(pending_, [&](const SyncReviewLog& log) { return sent.count(log.id) > 0; });
         persistLocked();
+    }
+    bool applied = !apply || apply(response->updatedCards);
+    if (applyDeleted && response->deletedCards && !response->deletedCards->empty())
+        applied = applyDeleted(*response->deletedCards) && applied;
+    if (!applied) {
+        platform::Log::info(kCategory, "card states not applied; the next exchange asks for them again");
+        return response->logsAccepted;
+    }
+    {
+        std::lock_guard lock(mutex_);
         lastSyncedAt_ = response->serverTime;
     }
     defaults_->setNumber(kLastSyncedAtKey, platform::secondsSince1970(response->serverTime));
-    if (apply) apply(response->updatedCards);
-    if (applyDeleted && response->deletedCards && !response->deletedCards->empty()) applyDeleted(*response->deletedCards);
     return response->logsAccepted;
 }
 
@@ -174,7 +196,32 @@ void SyncStore::persistLocked() {
         platform::Log::error(kCategory, "cannot encode the queue: " + bytes.error().message);
         return;
     }
-    if (file_.write(*bytes)) fileBytes_ = bytes->size();
+    auto written = file_.writeChecked(*bytes);
+    behind_ = !written;
+    lackedSpace_ = !written && written.error().code == platform::kNoSpaceCode;
+    if (written) fileBytes_ = bytes->size();
+}
+
+std::optional<StoreFileLoader::SetAside> SyncStore::setAside() const {
+    std::lock_guard lock(mutex_);
+    return file_.setAside();
+}
+
+bool SyncStore::isWritten() const {
+    std::lock_guard lock(mutex_);
+    return !behind_;
+}
+
+bool SyncStore::lackedSpace() const {
+    std::lock_guard lock(mutex_);
+    return behind_ && lackedSpace_;
+}
+
+bool SyncStore::writeIfBehind() {
+    std::lock_guard lock(mutex_);
+    loadLocked();
+    if (behind_) persistLocked();
+    return !behind_;
 }
 
 }  // namespace velmarin

@@ -12,7 +12,9 @@
 // The file is read once, by load() or by the first enqueue or push, whichever comes first, so a rating
 // logged before the start-up load joins the stored logs instead of overwriting them.
 // A successful push removes exactly the logs it sent (by id): logs enqueued while it was on the wire
-// stay; a failed push changes nothing, and every log goes again with the next exchange.
+// stay; a failed push changes nothing, and every log goes again with the next exchange. A write that
+// fails (a full device) keeps the logs in memory, sent from there, and the file is written again at
+// the next operation (writeIfBehind): accepted logs leave the file then, queued ones reach it.
 // Thread safety: an actor; every member from any thread, state under mutex_; the file is written under
 // it, the network and the callbacks never are. Call it off the main actor.
 
@@ -37,8 +39,10 @@ class SyncStore {
 public:
     static constexpr const char* kLastSyncedAtKey = "velmarin_last_synced_at";
 
-    using ApplyCards = std::function<void(const std::vector<CardSyncDTO>&)>;
-    using ApplyDeleted = std::function<void(const std::vector<std::string>&)>;
+    // True once the states (or deletions) are in the learner's vault; false when they could not be
+    // applied, and then the last sync time stays, so the next exchange brings them again.
+    using ApplyCards = std::function<bool(const std::vector<CardSyncDTO>&)>;
+    using ApplyDeleted = std::function<bool(const std::vector<std::string>&)>;
 
     // No file: pending_sync.json in the app folder (not created here). Reads the last sync time.
     SyncStore(std::optional<std::filesystem::path> file, std::shared_ptr<platform::DefaultsStore> defaults);
@@ -51,11 +55,25 @@ public:
     std::size_t pendingCount() const;
     std::vector<SyncReviewLog> pending() const;
     std::optional<runtime::WallTime> lastSyncedAt() const;
+    // Forgets the last sync time (memory and settings): the next exchange asks for every card state.
+    void forgetLastSync();
+    // Whether the file holds exactly the pending logs. After a failed write the logs wait in memory
+    // (and still go with every exchange), and each later operation writes the file again.
+    bool isWritten() const;
+    // The last failed write was for want of space.
+    bool lackedSpace() const;
+    // Writes the file again when it is behind; answers isWritten().
+    bool writeIfBehind();
+    // Set when the load found the file damaged and set it aside: how many logs were lost (none when
+    // unknown) and how many kept.
+    std::optional<StoreFileLoader::SetAside> setAside() const;
 
     // One exchange: sends every pending log with the last sync time; on success removes what was sent,
-    // stores the server time, then calls apply with the server's card states (also when there are none)
-    // and applyDeleted with its deleted item keys (only when there are some). Answers the server's count
-    // of accepted logs, or its error with nothing changed. Blocks for the network.
+    // calls apply with the server's card states (also when there are none) and applyDeleted with its
+    // deleted item keys (only when there are some), then stores the server time, unless either answered
+    // false: the time is stored only once what it stands for has reached the vault, or a process ended
+    // in between would never be sent those states again. Answers the server's count of accepted logs,
+    // or its error with nothing changed. Blocks for the network and for the callbacks.
     APIResult<std::int64_t> push(const VelmarinAPI& api, const std::string& userId, const std::string& clientId,
                                  const std::optional<std::string>& deviceId,
                                  const std::optional<std::string>& deviceType, const ApplyCards& apply,
@@ -76,6 +94,8 @@ private:
     std::vector<SyncReviewLog> pending_;
     std::optional<runtime::WallTime> lastSyncedAt_;
     std::optional<std::uintmax_t> fileBytes_;  // the file's size as this store last wrote it
+    bool behind_ = false;       // a write failed since the last whole write
+    bool lackedSpace_ = false;  // and for want of space
 };
 
 }  // namespace velmarin

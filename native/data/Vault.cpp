@@ -236,6 +236,19 @@ Expected<Vault> Vault::open(const std::string& path) {
 Expected<void> Vault::ensure_schema() {
     sqlite3* db = db_.get();
     if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return tl::unexpected(sqlite_error(db));
+    // Damage inside the file (a page overwritten) opens without a word and fails later, one query at a
+    // time; a quick check at open finds what SQLite can find cheaply, so the file is set aside at once.
+    {
+        auto check = Statement::prepare(db, "PRAGMA quick_check(1)");
+        if (!check) return tl::unexpected(check.error());
+        auto row = check->step();
+        if (!row) return tl::unexpected(row.error());
+        if (*row) {
+            auto verdict = check->text(0);
+            if (!verdict) return tl::unexpected(verdict.error());
+            if (*verdict != "ok") return fail("sqlite", "database disk image is malformed (" + *verdict + ")");
+        }
+    }
     // Write-ahead log with NORMAL sync: a commit appends to the log without waiting for the disk, so
     // loading a deck of separate upserts stays fast; the file cannot be corrupted by a crash, and
     // only a power loss can undo the last commits before a checkpoint. A file system without

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 tl::unexpected<Error> ioError(const std::string& what, const fs::path& path) {
-    return fail("io", what + " " + path.string() + ": " + std::strerror(errno));
+    const bool full = errno == ENOSPC || errno == EDQUOT;
+    return fail(full ? kNoSpaceCode : "io", what + " " + path.string() + ": " + std::strerror(errno));
 }
 
 bool writeAll(int fd, std::string_view bytes) {

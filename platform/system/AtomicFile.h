@@ -15,6 +15,8 @@
 
 namespace velmarin::platform {
 
+// A failure answers code "no-space" when the device (or the owner's quota) is full, else "io".
+inline constexpr const char* kNoSpaceCode = "no-space";
 Expected<void> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 Expected<std::string> readFile(const std::filesystem::path& path);
 Expected<std::filesystem::path> moveAside(const std::filesystem::path& path);

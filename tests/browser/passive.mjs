@@ -59,7 +59,8 @@ const until = async (condition, ms, what) => {
   }
 };
 const readJson = (file) => { try { return JSON.parse(readFileSync(file, 'utf8')); } catch { return undefined; } };
-const snapshot = () => readJson(join(group, 'passive_snapshot.json'));
+// Velmarin writes the cards with the account they are for.
+const snapshot = () => readJson(join(group, 'passive_snapshot.json'))?.cards;
 const pictures = () => (existsSync(join(group, 'images')) ? readdirSync(join(group, 'images')).length : 0);
 const reloads = () => readJson(join(group, 'widget_reload.json'))?.all ?? 0;
 

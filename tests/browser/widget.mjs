@@ -144,7 +144,7 @@ try {
     report.rateToNextCardMs = performance.now() - started;
     const queued = queue();
     assert(queued.length === 1 && queued[0].itemKey === 'vocab:1' && queued[0].rating === 3, JSON.stringify(queued));
-    const snapshot = JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8'));
+    const snapshot = JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8'));  // the board's own file: a bare list
     assert(snapshot.map((c) => c.itemKey).join() === 'vocab:2,vocab:3,vocab:1', 'the rated card went to the back');
   });
 
@@ -244,7 +244,8 @@ try {
     await byId('study-start').click();  // the N4 deck loads: Velmarin writes the snapshot and asks for a reload
     await byId('study-card').waitFor({ timeout: 8000 });
     const first = () => {
-      try { return JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8'))[0]; } catch { return undefined; }
+      // Velmarin writes the cards with the account they are for.
+      try { return JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8')).cards[0]; } catch { return undefined; }
     };
     const deadline = Date.now() + 8000;
     while (first()?.level !== 'N4' && Date.now() < deadline) await appPage.waitForTimeout(100);

@@ -54,7 +54,7 @@ Expected<std::vector<SearchableItem>> searchItemsFromJson(const nlohmann::json& 
     }
 }
 
-FileSearchIndex::FileSearchIndex(std::filesystem::path file) : file_(std::move(file)) {
+FileSearchIndex::FileSearchIndex(std::filesystem::path file) : file_(file), workerFile_(std::move(file)) {
     worker_ = std::thread([this] { work(); });
 }
 
@@ -68,23 +68,38 @@ FileSearchIndex::~FileSearchIndex() {
 }
 
 void FileSearchIndex::deleteItems(std::vector<std::string> domainIdentifiers) {
-    submit([domains = std::move(domainIdentifiers)](std::vector<SearchableItem>& items) {
-        std::erase_if(items, [&](const SearchableItem& item) {
-            return std::find(domains.begin(), domains.end(), item.domainIdentifier) != domains.end();
-        });
-    });
+    submit({[domains = std::move(domainIdentifiers)](std::vector<SearchableItem>& items) {
+                 std::erase_if(items, [&](const SearchableItem& item) {
+                     return std::find(domains.begin(), domains.end(), item.domainIdentifier) != domains.end();
+                 });
+             },
+             {}});
 }
 
 void FileSearchIndex::indexItems(std::vector<SearchableItem> added) {
-    submit([added = std::move(added)](std::vector<SearchableItem>& items) {
-        for (const SearchableItem& item : added) {
-            auto same = std::find_if(items.begin(), items.end(), [&](const SearchableItem& old) {
-                return old.uniqueIdentifier == item.uniqueIdentifier;
-            });
-            if (same != items.end()) *same = item;
-            else items.push_back(item);
-        }
-    });
+    submit({[added = std::move(added)](std::vector<SearchableItem>& items) {
+                 for (const SearchableItem& item : added) {
+                     auto same = std::find_if(items.begin(), items.end(), [&](const SearchableItem& old) {
+                         return old.uniqueIdentifier == item.uniqueIdentifier;
+                     });
+                     if (same != items.end()) *same = item;
+                     else items.push_back(item);
+                 }
+             },
+             {}});
+}
+
+void FileSearchIndex::relocate(std::filesystem::path file) {
+    {
+        std::lock_guard lock(mutex_);
+        file_ = file;
+    }
+    submit({{}, std::move(file)});
+}
+
+std::filesystem::path FileSearchIndex::file() const {
+    std::lock_guard lock(mutex_);
+    return file_;
 }
 
 void FileSearchIndex::waitUntilDone() {
@@ -92,10 +107,10 @@ void FileSearchIndex::waitUntilDone() {
     idle_.wait(lock, [this] { return requests_.empty() && !busy_; });
 }
 
-void FileSearchIndex::submit(std::function<void(std::vector<SearchableItem>&)> change) {
+void FileSearchIndex::submit(Request request) {
     {
         std::lock_guard lock(mutex_);
-        requests_.push_back(std::move(change));
+        requests_.push_back(std::move(request));
     }
     wake_.notify_one();
 }
@@ -105,17 +120,22 @@ void FileSearchIndex::work() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !requests_.empty(); });
         if (requests_.empty()) return;  // stopping, with everything handed over carried out
-        auto change = std::move(requests_.front());
+        Request request = std::move(requests_.front());
         requests_.pop_front();
         busy_ = true;
         lock.unlock();
 
-        if (!items_) load();
-        change(*items_);
-        nlohmann::ordered_json json = nlohmann::ordered_json::array();
-        for (const SearchableItem& item : *items_) json.push_back(toJson(item));
-        if (auto written = writeFileAtomically(file_, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); !written)
-            Log::error("search", "index not written: " + written.error().message);
+        if (!request.change) {
+            workerFile_ = std::move(request.file);
+            items_.reset();  // the new file is read by the next change
+        } else {
+            if (!items_) load();
+            request.change(*items_);
+            nlohmann::ordered_json json = nlohmann::ordered_json::array();
+            for (const SearchableItem& item : *items_) json.push_back(toJson(item));
+            if (auto written = writeFileAtomically(workerFile_, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); !written)
+                Log::error("search", "index not written: " + written.error().message);
+        }
 
         lock.lock();
         busy_ = false;
@@ -124,7 +144,7 @@ void FileSearchIndex::work() {
 }
 
 void FileSearchIndex::load() {
-    auto read = readSearchIndex(file_);
+    auto read = readSearchIndex(workerFile_);
     if (read) {
         items_ = std::move(*read);
         return;
@@ -132,7 +152,7 @@ void FileSearchIndex::load() {
     items_.emplace();
     Log::error("search", "index unreadable, starting empty: " + read.error().message);
     if (read.error().code != "parse") return;
-    if (auto aside = moveAside(file_); aside) Log::error("search", "unreadable index kept as " + aside->string());
+    if (auto aside = moveAside(workerFile_); aside) Log::error("search", "unreadable index kept as " + aside->string());
     else Log::error("search", "cannot move the unreadable index aside: " + aside.error().message);
 }
 

@@ -5,6 +5,8 @@
 // over, rewriting the file atomically after each; the file is read on the first request. A file that
 // does not parse (or holds an element that does not) is moved aside, logged, and the index starts
 // empty; a failed write is logged and the next request writes the whole index again.
+// relocate moves the index to another file (each learner's saved items are searched apart): the
+// requests handed over before it go to the old file, those after it to the new one, read afresh.
 // readSearchIndex is for readers in other processes (`velmarin search`).
 // Thread safety: any thread. The destructor carries out what was handed over before it returns.
 
@@ -41,24 +43,32 @@ public:
     void deleteItems(std::vector<std::string> domainIdentifiers) override;
     void indexItems(std::vector<SearchableItem> items) override;
 
+    // The file the requests handed over from now on go to.
+    void relocate(std::filesystem::path file);
     // Blocks until every request handed over before the call has been carried out.
     void waitUntilDone();
-    const std::filesystem::path& file() const { return file_; }
+    // The file of the last relocation (or construction).
+    std::filesystem::path file() const;
 
 private:
-    void submit(std::function<void(std::vector<SearchableItem>&)> change);
+    struct Request {
+        std::function<void(std::vector<SearchableItem>&)> change;  // none: a relocation
+        std::filesystem::path file;                                 // a relocation's
+    };
+    void submit(Request request);
     void work();
     void load();
 
-    const std::filesystem::path file_;
     // Guarded by mutex_.
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::filesystem::path file_;  // where requests handed over now will go
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::function<void(std::vector<SearchableItem>&)>> requests_;
+    std::deque<Request> requests_;
     bool busy_ = false;
     bool stopping_ = false;
     // The worker's.
+    std::filesystem::path workerFile_;
     std::optional<std::vector<SearchableItem>> items_;
     std::thread worker_;
 };

@@ -101,7 +101,7 @@ TEST_F(PassiveManagerTest, AnEmptyDeckWritesAnEmptySnapshotReloadsAndCancels) {
     loadDeck();
     ASSERT_TRUE(model->dueQueue().isEmpty());
     EXPECT_TRUE(PassiveSnapshot::read().empty());
-    EXPECT_EQ(readText(PassiveSnapshot::url()), "[]");
+    EXPECT_EQ(readText(PassiveSnapshot::url()), R"({"account":"hoa@velmarin.app","cards":[]})") << "written for the learner";
     EXPECT_EQ(widgets.allReloads(), reloads + 1);
     EXPECT_EQ(notifier.cancels, cancels + 1);
     EXPECT_EQ(notifier.reschedules.size(), reschedules);
@@ -265,6 +265,55 @@ TEST_F(PassiveManagerTest, AGoodFromACardNotificationQueuesOneLogAndSyncsOnce) {
     EXPECT_EQ(logs[0].at("id"), "6f1c1d3e-5a2b-4c7d-8e9f-0a1b2c3d4e5f");
     EXPECT_EQ(model->streak().todayCount(), streak) << "not the model's review recording";
     EXPECT_EQ(model->sync()->pendingCount(), 0u);
+}
+
+
+// The notifier reviews the card in the vault and stores its log; the card must move on in the deck and
+// stay reviewed in the deck (and the snapshot) the next start builds.
+TEST_F(PassiveManagerTest, ACardRatedOnANotificationIsNotDueAfterARestart) {
+    start();
+    signIn();
+    loadDeck();
+    const Card card = model->dueQueue().cards[3];
+    ASSERT_EQ(card.memory.reps, 0);
+
+    std::atomic<bool> responded = false;
+    std::thread responder([&] {  // the notifier's thread, as PassiveNotifier::didReceive does it
+        const auto at = runtime.clock().wallNow();
+        EXPECT_TRUE(NativeCore::vaultReview(card, Rating::good, at));
+        notifier.recordRating(card.itemKey, Rating::good, at, "0b7e4a52-8d1c-4f3e-9a6b-2c5d7e8f9a01");
+        notifier.onRate(card.itemKey, Rating::good);
+        responded = true;
+    });
+    ASSERT_TRUE(runtime.runUntil([&] { return responded.load(); }));
+    responder.join();
+    followDecks();
+    auto inDeck = [&](const std::vector<Card>& cards) {
+        for (const Card& each : cards)
+            if (each.itemKey == card.itemKey) return each;
+        ADD_FAILURE() << card.itemKey << " not in the deck";
+        return Card{};
+    };
+    EXPECT_EQ(inDeck(model->dueQueue().cards).memory.reps, 1) << "the deck moved on at once";
+    EXPECT_GT(inDeck(model->dueQueue().cards).memory.due, runtime.clock().wallNow());
+
+    // The next start: a new model over the same folder builds its deck again from the server.
+    manager.reset();
+    model.reset();
+    runtime.runUntilIdle();
+    model = AppModel::create(std::make_shared<VelmarinAPI>(server->apiBase(), std::chrono::milliseconds(5000)),
+                             defaults, standardDefaults);
+    manager = PassiveManager::create({.notifier = &notifier, .scheduler = &scheduler, .widgets = &widgets,
+                                      .defaults = standardDefaults});
+    settle();
+    start();
+    runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
+    followDecks();
+    loadDeck();
+    const Card again = inDeck(model->dueQueue().cards);
+    EXPECT_EQ(again.memory.reps, 1);
+    EXPECT_GT(again.memory.due, runtime.clock().wallNow()) << "not due again";
+    EXPECT_EQ(inDeck(PassiveSnapshot::read()).memory.reps, 1) << "the widget snapshot holds it reviewed";
 }
 
 }  // namespace

@@ -220,6 +220,41 @@ TEST_F(RootViewTest, SigningOutInSettingsReturnsToTheSignInScreen) {
     EXPECT_EQ(root().selection, AppSection::settings) << "the selection is kept for the next sign-in";
 }
 
+// A session is one learner's: a sign-out keeps it for that learner, another learner never sees it.
+TEST_F(RootViewTest, AnotherLearnerSigningInNeverSeesTheSession) {
+    signIn();
+    StudyStore* store = root().studyStore.get();
+    Card a, b, c;
+    a.itemKey = "vocab:a";
+    b.itemKey = "vocab:b";
+    c.itemKey = "vocab:c";
+    store->start({a, b, c}, StudyStore::Mode::flashcard);
+    store->rate(Rating::again, runtime.now());
+    ui->render();
+    EXPECT_EQ(status(), "1/4 thẻ");
+
+    runTask(runtime, model->logout());
+    settle();
+    ui->render();
+    EXPECT_EQ(store->doneCount(), 1) << "a sign-out clears nothing";
+    runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
+    settle();
+    ui->render();
+    EXPECT_EQ(status(), "1/4 thẻ") << "the same learner finds the session again";
+
+    runTask(runtime, model->logout());
+    createAccount("binh@velmarin.app", "matkhau");
+    runTask(runtime, model->login("binh@velmarin.app", "matkhau"));
+    settle();
+    ui->render();
+    EXPECT_EQ(statusTitle(), "JLPT N5");
+    EXPECT_NE(status(), "1/4 thẻ");
+    EXPECT_EQ(store->phase().kind, StudyStore::Phase::Kind::idle);
+    EXPECT_EQ(store->doneCount(), 0);
+    EXPECT_TRUE(store->ratings().empty()) << "the words A forgot are not B's summary";
+    EXPECT_TRUE(store->queue().empty());
+}
+
 // A vault that could not be opened was set aside at start: the window says so once.
 class RootViewDamagedVaultTest : public RootViewTest {
 protected:
@@ -235,6 +270,27 @@ TEST_F(RootViewDamagedVaultTest, AVaultSetAsideIsToldOnce) {
     ASSERT_EQ(ui->alerts().size(), 1u);
     EXPECT_EQ(ui->alerts()[0]->message, AppModel::kVaultSetAsideNotice);
     ui->tapId("vault-notice-ok");
+    EXPECT_TRUE(ui->alerts().empty());
+    ui->render();
+    EXPECT_TRUE(ui->alerts().empty()) << "told once";
+}
+
+// A queue of ratings cut inside a record at start: the window tells once what was lost.
+class RootViewDamagedQueueTest : public RootViewTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(signedOutFolder());
+        writeText(signedOutFolder() / "pending_sync.json",
+                  R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},{"id":"3b0c)");
+        RootViewTest::SetUp();
+    }
+};
+
+TEST_F(RootViewDamagedQueueTest, ADamagedQueueIsToldOnceWithWhatWasLost) {
+    ASSERT_TRUE(model->queueNotice());
+    ASSERT_EQ(ui->alerts().size(), 1u);
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::queueNoticeText(1, 1));
+    ui->tapId("queue-notice-ok");
     EXPECT_TRUE(ui->alerts().empty());
     ui->render();
     EXPECT_TRUE(ui->alerts().empty()) << "told once";

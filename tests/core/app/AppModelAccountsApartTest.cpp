@@ -36,16 +36,6 @@ protected:
         ASSERT_TRUE(model->isLoggedIn()) << model->authError().value_or("");
         settle();
     }
-    // Every log that reached the server for `email`, across all exchanges.
-    std::vector<std::string> logsSentFor(const std::string& email) const {
-        std::vector<std::string> keys;
-        for (const auto& push : requestsTo("sync/push")) {
-            const json body = json::parse(push.body);
-            if (body["user_id"] != email) continue;
-            for (const auto& log : body["new_logs"]) keys.push_back(log["item_key"]);
-        }
-        return keys;
-    }
 };
 
 }  // namespace

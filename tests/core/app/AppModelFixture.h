@@ -9,6 +9,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "StudyServer.h"
 #include "TempFolder.h"
@@ -65,6 +69,17 @@ protected:
         ASSERT_TRUE(runtime.runUntil([&] {
             return model->activeTasks() == 0 && !model->savedItems().isSyncing() && !model->wrongBook().isSyncing();
         }));
+    }
+
+    // Every log that reached the server for `email`, across all exchanges, by item key.
+    std::vector<std::string> logsSentFor(const std::string& email) const {
+        std::vector<std::string> keys;
+        for (const auto& push : requestsTo("sync/push")) {
+            const auto body = nlohmann::json::parse(push.body);
+            if (body["user_id"] != email) continue;
+            for (const auto& log : body["new_logs"]) keys.push_back(log["item_key"]);
+        }
+        return keys;
     }
 
     std::vector<studyserver::SeenRequest> requestsTo(const std::string& path) const {

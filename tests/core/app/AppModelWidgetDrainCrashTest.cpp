@@ -58,7 +58,7 @@ TEST(WidgetDrainCrashChild, DISABLED_DrainOnce) {
     TestRuntime runtime{std::chrono::system_clock::now()};
     auto model = AppModel::create(std::make_shared<VelmarinAPI>("http://127.0.0.1:1/api/v1"),
                                   platform::DefaultsStore::inMemory(), platform::DefaultsStore::inMemory());
-    model->setPassiveSurfaces({.updateReminder = {}, .snapshotCards = [] { return snapshotCards(); }, .writeSnapshot = {}});
+    model->setPassiveSurfaces({.updateReminder = {}, .snapshotCards = [] { return SnapshotContents{std::nullopt, snapshotCards()}; }, .writeSnapshot = {}});
     ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; }));
     model->drainWidgetReviews();
     ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; }));

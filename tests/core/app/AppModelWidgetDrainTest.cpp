@@ -52,8 +52,10 @@ protected:
         model->setOnDeckChanged([this](const std::vector<Card>& cards) { deckChanges.push_back(cards); });
         model->setPassiveSurfaces({
             .updateReminder = {},
-            .snapshotCards = [this] { ++snapshotReads; return snapshot; },
-            .writeSnapshot = [this](const std::vector<Card>& cards, std::size_t limit) { written.emplace_back(cards, limit); },
+            .snapshotCards = [this] { ++snapshotReads; return SnapshotContents{std::nullopt, snapshot}; },
+            .writeSnapshot = [this](const std::vector<Card>& cards, std::size_t limit, const std::string&) {
+                written.emplace_back(cards, limit);
+            },
         });
     }
     void loadDeck() {

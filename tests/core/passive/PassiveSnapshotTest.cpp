@@ -281,14 +281,38 @@ TEST(PassiveSnapshotPictures, OnlyPicturesArePictures) {
     }
 }
 
+// The account the cards were written for goes with them, through the extension's moves too; a bare
+// list (an earlier version's) says nothing of it.
+TEST(PassiveSnapshotFormat, TheAccountItWasWrittenForTravelsWithTheCards) {
+    SnapshotFile s;
+    PassiveSnapshot::write({card("vocab:1"), card("vocab:2")}, 64, "an@example.vn");
+    const auto json = nlohmann::json::parse(readText(s.file));
+    EXPECT_EQ(json["account"], "an@example.vn");
+    EXPECT_EQ(json["cards"].size(), 2u);
+    PassiveSnapshot::moveToBack("vocab:1");
+    const SnapshotContents moved = PassiveSnapshot::readContents();
+    EXPECT_EQ(moved.account, "an@example.vn");
+    EXPECT_EQ(keysOf(moved.cards), (std::vector<std::string>{"vocab:2", "vocab:1"}));
+    EXPECT_EQ(PassiveSnapshot::read(), moved.cards);
+
+    PassiveSnapshot::write({card("vocab:3")}, 64, "");  // no one's data open
+    EXPECT_EQ(PassiveSnapshot::readContents().account, "");
+    PassiveSnapshot::write({card("vocab:3")}, 64);
+    EXPECT_EQ(readText(s.file).front(), '[');
+    EXPECT_EQ(PassiveSnapshot::readContents().account, std::nullopt);
+    writeText(s.file, R"({"account":"an@example.vn","cards":[{"itemKey":1}]})");
+    EXPECT_TRUE(PassiveSnapshot::readContents().cards.empty()) << "all or nothing, as before";
+}
+
 TEST(PassiveSnapshotSurfaces, TheRootModelsSeamsReadAndWriteTheSnapshot) {
     SnapshotFile s;
     const PassiveSurfaces surfaces = withSnapshotSurfaces({.updateReminder = [](std::int64_t) {}, .snapshotCards = {}, .writeSnapshot = {}});
     ASSERT_TRUE(surfaces.updateReminder && surfaces.snapshotCards && surfaces.writeSnapshot);
-    EXPECT_TRUE(surfaces.snapshotCards().empty());
-    surfaces.writeSnapshot(cards("vocab:", 5), 3);
+    EXPECT_TRUE(surfaces.snapshotCards().cards.empty());
+    surfaces.writeSnapshot(cards("vocab:", 5), 3, "an@example.vn");
     EXPECT_EQ(keysOf(PassiveSnapshot::read()), (std::vector<std::string>{"vocab:0", "vocab:1", "vocab:2"}));
-    EXPECT_EQ(surfaces.snapshotCards(), PassiveSnapshot::read());
+    EXPECT_EQ(surfaces.snapshotCards().cards, PassiveSnapshot::read());
+    EXPECT_EQ(surfaces.snapshotCards().account, "an@example.vn");
 }
 
 // The extension's side in a process of its own: moves the first card of the snapshot at

@@ -392,3 +392,33 @@ TEST(StudyStoreMode, RawValues) {
 
 }  // namespace
 }  // namespace velmarin
+
+namespace velmarin {
+namespace {
+
+// A session is one learner's: a pending quiz grade and every count end with it when another account is
+// named; naming the same one again (a sign-in after a sign-out) keeps it.
+TEST_F(StudyStoreTest, AnotherAccountEndsTheSessionAndEverythingItCounted) {
+    NativeCore::TestingScope noVault(false);
+    StudyStore store(seeded(7));
+    store.setAccount("an");
+    store.start(fiveCards(), StudyStore::Mode::quiz);
+    store.rate(Rating::again, now());
+    store.pickQuizOption(0, now());  // its grade would follow 0.85 s later
+    store.setAccount("an");
+    EXPECT_EQ(store.doneCount(), 1);
+    EXPECT_TRUE(store.quizPicked());
+
+    store.setAccount("binh");
+    EXPECT_EQ(store.phase(), StudyStore::Phase::idle());
+    EXPECT_TRUE(store.queue().empty());
+    EXPECT_EQ(store.doneCount(), 0);
+    EXPECT_TRUE(store.ratings().empty());
+    EXPECT_FALSE(store.quizPicked());
+    EXPECT_EQ(store.startedAt(), std::nullopt);
+    runtime_.advance(std::chrono::seconds(1));
+    EXPECT_EQ(store.doneCount(), 0) << "A's pending grade never lands in B's session";
+}
+
+}  // namespace
+}  // namespace velmarin

@@ -36,8 +36,8 @@ std::string pushReply(const std::string& serverTime, std::int64_t accepted, cons
 struct Applied {
     std::vector<std::vector<CardSyncDTO>> cards;
     std::vector<std::vector<std::string>> deleted;
-    SyncStore::ApplyCards applyCards() { return [this](const auto& c) { cards.push_back(c); }; }
-    SyncStore::ApplyDeleted applyDeleted() { return [this](const auto& d) { deleted.push_back(d); }; }
+    SyncStore::ApplyCards applyCards() { return [this](const auto& c) { cards.push_back(c); return true; }; }
+    SyncStore::ApplyDeleted applyDeleted() { return [this](const auto& d) { deleted.push_back(d); return true; }; }
 };
 }  // namespace
 

@@ -1,0 +1,140 @@
+// A data folder that runs full while the learner studies: no rating is lost, the learner is told, the
+// sync status never says "synced" while logs wait, and everything is written once space returns.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "AppModelFixture.h"
+#include "app/AccountFolder.h"
+#include "native/NativeCore.h"
+#include "stores/SyncStore.h"
+
+using namespace velmarin;
+using namespace velmarin::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kEmail = "an@example.vn";
+const std::string kPassword = "matkhau-1";
+
+// A small memory file system on `folder` while it lives, where the machine allows mounting one (a
+// full device can be made and emptied at will only there).
+class SmallDisk {
+public:
+    SmallDisk(std::filesystem::path folder, std::size_t bytes) : folder_(std::move(folder)) {
+        std::filesystem::create_directories(folder_);
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Takes every byte left.
+    void fill() {
+        const int fd = ::open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, '\0');
+        while (::write(fd, block.data(), block.size()) > 0) {}
+        while (::write(fd, block.data(), 1) > 0) {}
+        ::close(fd);
+    }
+    void empty() { std::filesystem::remove(folder_ / "filler"); }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+class FullDisk : public AppModelFixture {
+protected:
+    void SetUp() override {
+        startServer();
+        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kEmail, kPassword, "An", "N5"));
+    }
+    // The study screen's road: the vault review (which a full device refuses), then the model's record.
+    void rate(const Card& card) {
+        (void)NativeCore::vaultReview(card, Rating::good, runtime.clock().wallNow());
+        model->recordReview(card, Rating::good);
+        settle();
+    }
+    std::vector<std::string> queuedOnDisk() const {
+        SyncStore stored(accountFolder(kEmail) / "pending_sync.json", platform::DefaultsStore::inMemory());
+        stored.load();
+        std::vector<std::string> keys;
+        for (const auto& log : stored.pending()) keys.push_back(log.itemKey);
+        return keys;
+    }
+};
+
+}  // namespace
+
+TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
+    SmallDisk disk(accountFolder(kEmail), 4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    makeModel();
+    runTask(runtime, model->login(kEmail, kPassword));
+    settle();
+    runTask(runtime, model->loadDeck());
+    const auto& deck = model->dueQueue().cards;
+    ASSERT_GE(deck.size(), 5u);
+    const std::vector<Card> cards(deck.begin(), deck.begin() + 5);
+
+    // Two ratings with room, then the device runs full: the server takes them, the file cannot be
+    // rewritten without them, and the status does not say synced.
+    rate(cards[0]);
+    rate(cards[1]);
+    EXPECT_EQ(queuedOnDisk().size(), 2u);
+    disk.fill();
+    runTask(runtime, model->flushSync());
+    settle();
+    EXPECT_EQ(logsSentFor(kEmail).size(), 2u);
+    EXPECT_EQ(model->pendingSyncCount(), 0);
+    EXPECT_NE(model->syncStatus(), AppModel::SyncStatus::synced) << "the file still lists what was sent";
+
+    // The server is away too: three ratings live only in memory, and the learner is told.
+    stopServer();
+    for (int i = 2; i < 5; ++i) rate(cards[std::size_t(i)]);
+    EXPECT_EQ(model->pendingSyncCount(), 3);
+    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice));
+    runTask(runtime, model->flushSync());
+    settle();
+    EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::error);
+    runtime.advance(AppModel::kStorageRetry);
+    settle();
+    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice)) << "still full";
+
+    // Space returns: the next attempt writes the three, and the two the server took are gone.
+    disk.empty();
+    runtime.advance(AppModel::kStorageRetry);
+    settle();
+    EXPECT_EQ(model->storageNotice(), std::nullopt);
+    EXPECT_EQ(queuedOnDisk(), (std::vector<std::string>{cards[2].itemKey, cards[3].itemKey, cards[4].itemKey}));
+
+    // The server back: the three go once, the status says synced, and the vault (which the full
+    // device refused) holds every state the server holds.
+    startServer();
+    runTask(runtime, model->flushSync());
+    settle();
+    EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::synced);
+    EXPECT_TRUE(queuedOnDisk().empty());
+    std::map<std::string, std::int64_t> onServer, inVault;
+    SyncPushRequest everything;
+    everything.clientId = everything.userId = kEmail;
+    auto reply = VelmarinAPI(apiBase()).syncPush(everything);
+    ASSERT_TRUE(reply);
+    for (const auto& state : reply->updatedCards) onServer[state.itemKey] = state.reps;
+    EXPECT_EQ(onServer.size(), 5u);
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+    ASSERT_TRUE(rows);
+    for (const auto& row : *rows)
+        if (row.reps > 0) inVault[row.itemType + ":" + row.itemKey] = row.reps;
+    EXPECT_EQ(inVault, onServer);
+    model.reset();
+    runtime.runUntilIdle();
+}

@@ -1,0 +1,281 @@
+// Each learner's data stays with that learner across sign-outs and sign-ins, and a vault that is
+// replaced gets the learner's history back from the server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "AppModelFixture.h"
+#include "app/AccountFolder.h"
+#include "app/AccountSearchIndex.h"
+#include "native/NativeCore.h"
+#include "passive/PassiveSnapshot.h"
+#include "passive/SnapshotSurfaces.h"
+#include "passive/WidgetReviewQueue.h"
+#include "stores/StreakStore.h"
+#include "stores/SyncStore.h"
+#include "spotlight/SpotlightIndexer.h"
+#include "system/AppPaths.h"
+#include "system/search/FileSearchIndex.h"
+#include "system/search/SearchText.h"
+
+using namespace velmarin;
+using namespace velmarin::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kA = "an@example.vn";
+const std::string kB = "binh@example.vn";
+const std::string kPassword = "matkhau-1";
+
+class LearnerData : public AppModelFixture {
+protected:
+    void SetUp() override {
+        startServer();
+        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kA, kPassword, "An", "N5"));
+        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kB, kPassword, "Bình", "N5"));
+    }
+    void signIn(const std::string& email) {
+        runTask(runtime, model->login(email, kPassword));
+        ASSERT_TRUE(model->isLoggedIn()) << model->authError().value_or("");
+        settle();
+    }
+    void signOut() {
+        runTask(runtime, model->logout());
+        settle();
+    }
+    // The vault rows that have been reviewed, by item key, with their review counts.
+    static std::map<std::string, std::int64_t> reviewedInVault() {
+        std::map<std::string, std::int64_t> reviewed;
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        EXPECT_TRUE(rows);
+        for (const auto& row : rows.value_or(std::vector<VaultItemState>{}))
+            if (row.reps > 0) reviewed[row.itemType + ":" + row.itemKey] = row.reps;
+        return reviewed;
+    }
+    // The card states the server holds for `email`, by item key, with their review counts.
+    std::map<std::string, std::int64_t> reviewedOnServer(const std::string& email) const {
+        SyncPushRequest everything;
+        everything.clientId = "checker";
+        everything.userId = email;
+        auto reply = VelmarinAPI(apiBase()).syncPush(everything);
+        EXPECT_TRUE(reply);
+        std::map<std::string, std::int64_t> reviewed;
+        if (reply)
+            for (const auto& card : reply->updatedCards) reviewed[card.itemKey] = card.reps;
+        return reviewed;
+    }
+};
+
+}  // namespace
+
+// `velmarin search` reads the index in the folder the application opens (startFolder).
+TEST_F(LearnerData, TheSearchIndexFindsOnlyTheOpenLearnersSavedItems) {
+    const auto shared = platform::AppPaths::appFolder() / kSearchIndexFileName;
+    std::filesystem::create_directories(shared.parent_path());
+    writeText(shared, R"([{"id":"vocab:old","domain":"app.velmarin.saved","contentType":"public.text","title":"先生の本","description":"","keywords":["先生の本"]}])");
+    platform::FileSearchIndex index(shared);  // where earlier versions kept one index for everyone
+    platform::SearchableIndex::ScopedInstall installed(index);
+    makeModel();
+    const auto observer = keepSearchIndexWithAccount(*model, index);
+    model->savedItems().setSpotlightReindex(&SpotlightIndexer::reindexSaved);
+    EXPECT_FALSE(std::filesystem::exists(shared)) << "the index shared by every account is gone";
+
+    auto search = [&](const std::string& text) {
+        index.waitUntilDone();
+        std::vector<std::string> found;
+        auto items = platform::readSearchIndex(startFolder(*defaults) / kSearchIndexFileName);
+        EXPECT_TRUE(items) << items.error().message;
+        for (const auto& item : items.value_or(std::vector<platform::SearchableItem>{}))
+            if (platform::matchesSearch(item, text)) found.push_back(item.uniqueIdentifier);
+        return found;
+    };
+
+    signIn(kA);
+    model->savedItems().toggle(SavedItemsStore::Kind::vocab, "a-only", "先生", "せんせい", "giáo viên", "N5");
+    settle();
+    EXPECT_EQ(search("先生"), std::vector<std::string>{"vocab:a-only"});
+    signOut();
+    EXPECT_EQ(search("先生"), std::vector<std::string>{"vocab:a-only"}) << "a sign-out keeps the learner's data";
+
+    signIn(kB);
+    EXPECT_TRUE(search("先生").empty()) << "B's search never lists A's item";
+    model->savedItems().toggle(SavedItemsStore::Kind::vocab, "b-only", "猫", "ねこ", "con mèo", "N5");
+    settle();
+    EXPECT_EQ(search("猫"), std::vector<std::string>{"vocab:b-only"});
+    EXPECT_TRUE(search("先生").empty());
+
+    signOut();
+    signIn(kA);
+    EXPECT_EQ(search("先生"), std::vector<std::string>{"vocab:a-only"});
+    EXPECT_TRUE(search("猫").empty());
+    model->removeObserver(observer);
+}
+
+// The widget board keeps showing a learner's snapshot after that learner signs out; what is rated on it
+// is that learner's, or no one's.
+TEST_F(LearnerData, AWidgetRatingAfterASignOutReachesOnlyTheLearnerWhoseCardItWas) {
+    struct Case {
+        const char* name;
+        bool snapshotOfA;   // else written while no one's data was open
+        bool reachesA;
+    };
+    const Case cases[] = {
+        {"A's snapshot: held for A, never B's", true, true},
+        {"a snapshot of no account: dropped", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride caseHome;
+        defaults = platform::DefaultsStore::inMemory();
+        makeModel();
+        model->setPassiveSurfaces(withSnapshotSurfaces({}));
+        if (!c.snapshotOfA)  // what passive learning writes before anyone signs in
+            PassiveSnapshot::write({makeCard("vocab:999999", "猫", "con mèo", "N5")}, 64, accountTag(model->studyFolder()));
+        signIn(kA);
+        runTask(runtime, model->loadDeck());
+        const Card card = model->dueQueue().cards.at(0);
+        if (c.snapshotOfA) PassiveSnapshot::write(model->dueQueue().cards, 64, accountTag(model->studyFolder()));
+        signOut();
+
+        // The board's rating: what the rate-card intent queues.
+        const std::string rated = c.snapshotOfA ? card.itemKey : "vocab:999999";
+        WidgetReviewQueue::append({rated, 3, runtime.clock().wallNow(), PassiveSnapshot::readContents().account});
+        const auto sentBefore = logsSentFor(kB).size() + logsSentFor(kA).size();
+
+        signIn(kB);
+        model->drainWidgetReviews();
+        runTask(runtime, model->flushSync());
+        settle();
+        EXPECT_EQ(logsSentFor(kB).size() + logsSentFor(kA).size(), sentBefore) << "nothing sent for anyone";
+        EXPECT_TRUE(reviewedInVault().empty()) << "B's vault has no review";
+        EXPECT_EQ(model->streak().todayCount(), 0) << "and B no streak";
+        EXPECT_EQ(WidgetReviewQueue::pending().size(), c.reachesA ? 1u : 0u);
+        signOut();
+
+        signIn(kA);
+        model->drainWidgetReviews();
+        runTask(runtime, model->flushSync());
+        settle();
+        const auto sentForA = logsSentFor(kA);
+        EXPECT_EQ(std::count(sentForA.begin(), sentForA.end(), rated), c.reachesA ? 1 : 0);
+        EXPECT_EQ(reviewedInVault().count(rated), c.reachesA ? 1u : 0u);
+        EXPECT_TRUE(WidgetReviewQueue::pending().empty());
+        signOut();
+        settle();
+        model.reset();
+        runtime.runUntilIdle();
+    }
+}
+
+namespace {
+// One "malformed" answer from the vault's due listing, as SQLite gives when it reads a damaged page.
+std::atomic<bool> gAnswerMalformed = false;
+char* malformedOnce(const char* level, const char* itemType, std::uint32_t limit, double nowUnix) {
+    if (gAnswerMalformed.exchange(false))
+        return strdup(R"({"success":false,"data":null,"error":"database disk image is malformed"})");
+    return NativeCore::EntryPoints::linked().vaultDue(level, itemType, limit, nowUnix);
+}
+
+void overwrite(const std::filesystem::path& file, std::uintmax_t offset, std::size_t bytes) {
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp(std::streamoff(offset));
+    const std::string garbage(bytes, '\x5a');
+    stream.write(garbage.data(), std::streamsize(garbage.size()));
+}
+}  // namespace
+
+// A damaged vault is set aside, the learner told, and the learner's card states come back from the
+// server (the last sync time forgotten, so the exchange is a full pull).
+TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
+    enum class Damage { header, midFile, foundWhileStudying };
+    const std::pair<Damage, const char*> cases[] = {
+        {Damage::header, "the header overwritten, found at start"},
+        {Damage::midFile, "16 KB overwritten mid-file, found at start by the quick check"},
+        {Damage::foundWhileStudying, "SQLite answers \"malformed\" while studying"},
+    };
+    static const NativeCore::EntryPoints damaging = [] {
+        NativeCore::EntryPoints entries = NativeCore::EntryPoints::linked();
+        entries.vaultDue = &malformedOnce;
+        return entries;
+    }();
+    for (const auto& [damage, name] : cases) {
+        SCOPED_TRACE(name);
+        HomeOverride caseHome;
+        defaults = platform::DefaultsStore::inMemory();
+        makeModel();
+        signIn(kA);
+        runTask(runtime, model->loadDeck());
+        for (int i = 0; i < 3; ++i) {  // the study screen's road: the vault review, then the model's record
+            const Card card = model->dueQueue().cards.at(std::size_t(i));
+            ASSERT_TRUE(NativeCore::vaultReview(card, Rating::good, runtime.clock().wallNow()));
+            model->recordReview(card, Rating::good);
+        }
+        settle();
+        runTask(runtime, model->flushSync());
+        settle();
+        const auto onServer = reviewedOnServer(kA);
+        ASSERT_EQ(onServer.size(), 3u);
+        ASSERT_EQ(reviewedInVault(), onServer);
+        ASSERT_TRUE(model->lastSyncedAt());
+
+        const auto vault = accountFolder(kA) / kVaultFileName;
+        if (damage == Damage::foundWhileStudying) {
+            NativeCore::TestingScope scope(damaging, true);
+            gAnswerMalformed = true;
+            model->progressStats(std::nullopt);
+            settle();
+        } else {
+            signOut();
+            model.reset();
+            runtime.runUntilIdle();
+            TempFolder elsewhere;  // the vault closes (and checkpoints) when another is opened
+            ASSERT_TRUE(NativeCore::initializeVault(elsewhere.path() / "other.sqlite"));
+            const auto size = std::filesystem::file_size(vault);
+            if (damage == Damage::header) overwrite(vault, 0, 100);
+            else overwrite(vault, size / 2 - 8192 > 4096 ? size / 2 - 8192 : 4096, 16384);
+            makeModel();
+            signIn(kA);
+        }
+        settle();
+        ASSERT_TRUE(model->vaultNotice());
+        EXPECT_EQ(*model->vaultNotice(), AppModel::kVaultSetAsideNotice);
+        std::size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(vault.parent_path()))
+            if (entry.path().filename().string().starts_with("user_vault.sqlite.corrupt-") &&
+                !entry.path().filename().string().ends_with("-wal") && !entry.path().filename().string().ends_with("-shm"))
+                ++aside;
+        EXPECT_EQ(aside, 1u) << "the damaged file is kept aside";
+        EXPECT_EQ(reviewedInVault(), onServer) << "the history came back from the server";
+        signOut();
+        model.reset();
+        runtime.runUntilIdle();
+    }
+}
+
+// A queue of ratings cut inside a record (a crash, a full device): the whole records are kept and the
+// learner is told what was lost.
+TEST_F(LearnerData, AQueueCutInsideARecordKeepsTheWholeOnesAndTellsWhatWasLost) {
+    const auto queue = accountFolder(kA) / "pending_sync.json";
+    std::filesystem::create_directories(queue.parent_path());
+    writeText(queue, R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},)"
+                     R"({"id":"3b0c5a4e-0000-4000-8000-000000000002","item_key":"vocab:2","rating":"again","reviewed_at":1765360801.0},)"
+                     R"({"id":"3b0c5a4e-0000-4000-8000-0000000)");
+    defaults->setString(AppModel::kEmailKey, kA);
+    makeModel();
+    EXPECT_EQ(model->pendingSyncCount(), 2);
+    ASSERT_TRUE(model->queueNotice());
+    EXPECT_EQ(*model->queueNotice(), AppModel::queueNoticeText(1, 2));
+    EXPECT_NE(model->queueNotice()->find("1 lượt chấm không đọc được đã bị mất, 2 lượt còn lại vẫn được giữ"), std::string::npos);
+
+    // Told once: the next start finds the queue whole.
+    model.reset();
+    runtime.runUntilIdle();
+    makeModel();
+    EXPECT_EQ(model->queueNotice(), std::nullopt);
+    EXPECT_EQ(model->pendingSyncCount(), 2);
+}
