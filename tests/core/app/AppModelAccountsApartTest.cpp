@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppModelFixture.h"
+#include "TwoLearnersFixture.h"
 #include "app/AccountFolder.h"
 #include "stores/ReviewCache.h"
 #include "stores/StreakStore.h"
@@ -20,23 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kA = "an@example.vn";
-const std::string kB = "binh@example.vn";
-const std::string kPassword = "matkhau-1";
-
-class AccountsApart : public AppModelFixture {
-protected:
-    void SetUp() override {
-        startServer();
-        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kA, kPassword, "An", "N5"));
-        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kB, kPassword, "Bình", "N5"));
-    }
-    void signIn(const std::string& email) {
-        runTask(runtime, model->login(email, kPassword));
-        ASSERT_TRUE(model->isLoggedIn()) << model->authError().value_or("");
-        settle();
-    }
-};
+class AccountsApart : public TwoLearnersFixture {};
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppModelFixture.h"
+#include "TwoLearnersFixture.h"
 #include "app/AccountFolder.h"
 #include "app/AccountSearchIndex.h"
 #include "native/NativeCore.h"
@@ -28,22 +28,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kA = "an@example.vn";
-const std::string kB = "binh@example.vn";
-const std::string kPassword = "matkhau-1";
-
-class LearnerData : public AppModelFixture {
+class LearnerData : public TwoLearnersFixture {
 protected:
-    void SetUp() override {
-        startServer();
-        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kA, kPassword, "An", "N5"));
-        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kB, kPassword, "Bình", "N5"));
-    }
-    void signIn(const std::string& email) {
-        runTask(runtime, model->login(email, kPassword));
-        ASSERT_TRUE(model->isLoggedIn()) << model->authError().value_or("");
-        settle();
-    }
     void signOut() {
         runTask(runtime, model->logout());
         settle();
