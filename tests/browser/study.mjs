@@ -218,6 +218,9 @@ try {
     const before = await count();
     await page.keyboard.press('Space');
     await byId('rating-1').waitFor({ timeout: 3000 });
+    // The card turns with a transition: a drag begun while it turns may miss it, as a finger would.
+    await byId('study-card').evaluate((card) => Promise.all(
+      document.getAnimations().filter((a) => card.contains(a.effect?.target) || a.effect?.target?.contains(card)).map((a) => a.finished)));
     const box = await byId('study-card').boundingBox();
     const x = box.x + box.width / 2, y = box.y + box.height / 2;
     await page.mouse.move(x, y);
