@@ -117,14 +117,11 @@ View SessionSummaryView::distribution() const {
 void SessionSummaryView::continueWithNewDeck(State& s, AppModel& app) const {
     if (s.continuing) return;
     s.continuing = true;
-    runtime::spawn([](std::shared_ptr<AppModel> model, StudyStore* store, std::shared_ptr<bool> alive) -> runtime::Task<void> {
-        auto load = model->loadDeck();
-        co_await load;
-        // The summary gone means the store moved on ("Về trang chủ", another start) or the screen went
-        // away with it: the deck is the model's, the session is not started.
-        if (!*alive) co_return;
+    // The summary gone means the store moved on ("Về trang chủ", another start) or the screen went
+    // away with it: the deck is the model's, the session is not started.
+    s.run(app.shared_from_this(), app.loadDeck(), [model = &app, store = store] {
         store->start(model->dueQueue().ordered(currentWallTime()), StudyStore::Mode::flashcard);
-    }(app.shared_from_this(), store, s.alive));
+    });
 }
 
 }  // namespace velmarin

@@ -1,10 +1,24 @@
 #pragma once
-// ScreenLifetime: the flag a screen's tasks read before touching its view state. A task the screen
-// started may outlive the screen (a sign-in removes the sign-in screen while its operation still
-// runs); the state is gone then, and `*alive` says so. A screen's State derives from it, which also
-// makes the state non-copyable (tasks hold its address). Main actor only.
+// ScreenLifetime: what a screen's state derives from so that work the screen started lands only while
+// the screen lives. A task may outlive its screen (a sign-in removes the sign-in screen while its
+// operation still runs); the state is gone then and the result is dropped. Deriving also makes the
+// state non-copyable (tasks hold its address).
+//
+//     s.run(app.shared_from_this(), app.weakDeck(items), [&s](std::vector<Card> deck) {
+//         s.weakDeck = std::move(deck);
+//     });
+//
+// `run` starts the work on the main actor's next turn, holds `holding` (the model whose coroutine the
+// work is) until the work ends, and calls `land` with its result only if the screen still lives and
+// `cancel` was not requested. Inside a `.task` body, where the token comes from the modifier, read
+// `lands(token)` after each await instead. Main actor only.
 
 #include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/Cancellation.h"
+#include "runtime/Task.h"
 
 namespace velmarin {
 
@@ -15,6 +29,36 @@ struct ScreenLifetime {
     ScreenLifetime(const ScreenLifetime&) = delete;
     ScreenLifetime& operator=(const ScreenLifetime&) = delete;
     ~ScreenLifetime() { *alive = false; }
+
+    // Whether a result that just arrived may still touch the screen's state.
+    bool lands(const runtime::CancellationToken& cancel = {}) const { return *alive && !cancel.isCancelled(); }
+
+    template <class T, class Land>
+    void run(std::shared_ptr<const void> holding, runtime::Task<T> work, Land land,
+             runtime::CancellationToken cancel = {}) const {
+        runtime::spawn(landing(std::move(holding), std::move(work), std::move(land), alive, std::move(cancel)));
+    }
+
+    // Work whose result the screen does not need beyond its end (`land` takes no result for void work).
+    template <class T, class Land>
+    void run(runtime::Task<T> work, Land land, runtime::CancellationToken cancel = {}) const {
+        run(nullptr, std::move(work), std::move(land), std::move(cancel));
+    }
+
+private:
+    template <class T, class Land>
+    static runtime::Task<void> landing(std::shared_ptr<const void> holding, runtime::Task<T> work, Land land,
+                                       std::shared_ptr<bool> alive, runtime::CancellationToken cancel) {
+        if constexpr (std::is_void_v<T>) {
+            co_await work;
+            holding.reset();
+            if (*alive && !cancel.isCancelled()) land();
+        } else {
+            T result = co_await work;
+            holding.reset();
+            if (*alive && !cancel.isCancelled()) land(std::move(result));
+        }
+    }
 };
 
 }  // namespace velmarin

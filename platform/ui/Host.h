@@ -195,11 +195,20 @@ namespace detail {
 Host* renderingHost();
 }
 
+// The object of type T the composition root put into the environment, or null where none was put
+// (component tests, the design gallery): for views that draw with less when a service is absent.
+template <class T>
+T* environmentIf() {
+    Host* host = detail::renderingHost();
+    return host ? static_cast<T*>(host->object(typeid(T))) : nullptr;
+}
+
+// The same for a screen that cannot work without it: reading a model nobody put there is a bug.
 template <class T>
 T& environment() {
-    void* object = detail::renderingHost() ? detail::renderingHost()->object(typeid(T)) : nullptr;
-    if (!object) std::abort();  // a screen read a model nobody put into the environment: a bug
-    return *static_cast<T*>(object);
+    T* object = environmentIf<T>();
+    if (!object) std::abort();
+    return *object;
 }
 
 }  // namespace velmarin::ui

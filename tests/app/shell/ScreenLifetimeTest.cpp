@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "TestRuntime.h"
+#include "runtime/Task.h"
+#include "shell/ScreenLifetime.h"
+
+using namespace std::chrono_literals;
+using namespace velmarin;
+using velmarin::testing::TestRuntime;
+
+namespace {
+runtime::Task<int> slowAnswer(std::shared_ptr<bool> finished) {
+    co_await runtime::sleepFor(1s);
+    *finished = true;
+    co_return 42;
+}
+
+struct Screen : ScreenLifetime {
+    std::optional<int> shown;
+};
+}  // namespace
+
+// A result lands only on a screen that still lives and whose work was not cancelled; the work itself
+// always runs to its end (the model's coroutine may hold state that must settle).
+TEST(ScreenLifetime, LandsOnlyWhileTheScreenLivesAndTheWorkIsWanted) {
+    enum class Then { stays, closes, cancels };
+    for (Then then : {Then::stays, Then::closes, Then::cancels}) {
+        TestRuntime runtime;
+        auto finished = std::make_shared<bool>(false);
+        auto screen = std::make_unique<Screen>();
+        std::optional<int>* shown = &screen->shown;
+        bool landed = false;
+        runtime::CancellationToken cancel;
+        screen->run(slowAnswer(finished), [&landed, shown](int value) { landed = true; *shown = value; }, cancel);
+        runtime.runUntilIdle();
+        if (then == Then::closes) screen.reset();
+        if (then == Then::cancels) cancel.cancel();
+        runtime.advance(1s);
+        runtime.runUntilIdle();
+
+        EXPECT_TRUE(*finished);
+        EXPECT_EQ(landed, then == Then::stays);
+        if (screen) {
+            EXPECT_EQ(screen->shown, then == Then::stays ? std::optional<int>(42) : std::nullopt);
+        }
+    }
+}
+
+// What the work is a coroutine of is held until the work ends, and let go then.
+TEST(ScreenLifetime, HoldsTheWorksOwnerUntilItEnds) {
+    TestRuntime runtime;
+    auto owner = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = owner;
+    Screen screen;
+    bool landed = false;
+    screen.run(std::move(owner), slowAnswer(std::make_shared<bool>()), [&landed](int) { landed = true; });
+    runtime.runUntilIdle();
+    EXPECT_FALSE(watch.expired());
+    runtime.advance(1s);
+    runtime.runUntilIdle();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(landed);
+}
