@@ -55,6 +55,7 @@
 #include "system/background/BackgroundTaskRunner.h"
 #include "system/search/FileSearchIndex.h"
 #include "system/widgets/WidgetCenter.h"
+#include "tts/JapaneseTTS.h"
 #include "ui/PageAddress.h"
 #include "ui/WebServer.h"
 
@@ -131,6 +132,55 @@ bool handledScheme(const std::string& url) {
     return true;
 }
 
+// A running instance takes the deep link or the opened search item, or shows its window again: the exit
+// status then; none when this process is to start.
+std::optional<int> handToRunningInstance(const Options& options, const std::filesystem::path& channelPath) {
+    if (options.url || options.openResult) {
+        const std::string line = options.url ? "open " + *options.url : "activity " + std::string(kSpotlightActivityType);
+        auto answer = platform::InstanceChannel::request(channelPath, line);
+        if (answer && *answer == "ok") {
+            std::cout << "velmarin: đã mở " << platform::cutForMessage(options.url ? *options.url : *options.openResult)
+                      << " trong Velmarin đang chạy" << std::endl;
+            return 0;
+        }
+        if (!answer && answer.error().code != "absent") {
+            // An instance holds the channel but did not answer in time: never start a second one.
+            std::cerr << "velmarin: Velmarin đang chạy nhưng chưa trả lời; hãy thử lại\n";
+            return 1;
+        }
+    } else if (auto address = platform::InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
+        std::cout << "Velmarin đang chạy: " << *address << std::endl;
+        if (options.openBrowser) platform::openInBrowser(*address, "velmarin");
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The page keeps its address across restarts, so an open tab reconnects by itself; a kept port that
+// another program took gives way to a free one. None when no port could be opened.
+std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
+    const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
+    const auto kept = ui::PageAddress::load(addressFile);
+    auto serve = [&](int chosen) {
+        return std::make_unique<ui::WebServer>(window, ui::WebServerOptions{.title = "Velmarin",
+                                                                            .colorTokens = VLColor::all(),
+                                                                            .iconSvg = std::string(appIconSvg()),
+                                                                            .port = chosen,
+                                                                            .token = kept ? kept->token : "",
+                                                                            .imageOrigins = pictureOrigins()});
+    };
+    auto page = serve(port ? port : kept ? kept->port : 0);
+    bool started = page->start();
+    if (!started && !port && kept) {
+        page = serve(0);
+        started = page->start();
+    }
+    if (!started) return nullptr;
+    if (auto saved = ui::PageAddress{page->port(), page->token()}.save(addressFile); !saved)
+        std::cerr << "velmarin: không giữ được địa chỉ trang: " << saved.error().message << "\n";
+    return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,25 +223,7 @@ int main(int argc, char** argv) {
     }
 
     const auto channelPath = platform::InstanceChannel::defaultPath();
-    // A running instance takes the deep link or the opened search item, or shows its window again.
-    if (options->url || options->openResult) {
-        const std::string line = options->url ? "open " + *options->url : "activity " + std::string(kSpotlightActivityType);
-        auto answer = platform::InstanceChannel::request(channelPath, line);
-        if (answer && *answer == "ok") {
-            std::cout << "velmarin: đã mở " << platform::cutForMessage(options->url ? *options->url : *options->openResult)
-                      << " trong Velmarin đang chạy" << std::endl;
-            return 0;
-        }
-        if (!answer && answer.error().code != "absent") {
-            // An instance holds the channel but did not answer in time: never start a second one.
-            std::cerr << "velmarin: Velmarin đang chạy nhưng chưa trả lời; hãy thử lại\n";
-            return 1;
-        }
-    } else if (auto address = platform::InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
-        std::cout << "Velmarin đang chạy: " << *address << std::endl;
-        if (options->openBrowser) platform::openInBrowser(*address, "velmarin");
-        return 0;
-    }
+    if (auto handed = handToRunningInstance(*options, channelPath)) return *handed;
 
     const runtime::StopSignals stopSignals;  // before any thread starts
 
@@ -221,35 +253,20 @@ int main(int argc, char** argv) {
         keepSearchIndexWithAccount(*application.app(), searchIndex);
         auto passive = PassiveManager::install(
             {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});
+        // The services the screens read from the environment; speech outlives the window, as the
+        // model's last tasks below may still end a sequence.
+        auto speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
+                                                    platform::speech::AudioSession::system());
         auto window = application.makeWindow();
-        // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port
-        // that another program took gives way to a free one.
-        const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
-        const auto kept = ui::PageAddress::load(addressFile);
-        auto serve = [&](int port) {
-            return std::make_unique<ui::WebServer>(*window, ui::WebServerOptions{.title = "Velmarin",
-                                                                                 .colorTokens = VLColor::all(),
-                                                                                 .iconSvg = std::string(appIconSvg()),
-                                                                                 .port = port,
-                                                                                 .token = kept ? kept->token : "",
-                                                                                 .imageOrigins = pictureOrigins()});
-        };
-        auto page = serve(options->port ? options->port : kept ? kept->port : 0);
-        bool started = page->start();
-        if (!started && !options->port && kept) {
-            page = serve(0);
-            started = page->start();
-        }
-        ui::WebServer& server = *page;
-        if (started) {
-            if (auto saved = ui::PageAddress{server.port(), server.token()}.save(addressFile); !saved)
-                std::cerr << "velmarin: không giữ được địa chỉ trang: " << saved.error().message << "\n";
-        }
-        if (!started) {
+        window->put(speech);
+        window->put(platform::DefaultsStore::standard());
+        auto page = startPage(*window, options->port);
+        if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";
             status = 1;
         } else {
+            ui::WebServer& server = *page;
             const std::string url = server.url();
             platform::InstanceChannel channel(channelPath);
             auto listening = channel.start({
