@@ -181,19 +181,47 @@ std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
     return page;
 }
 
+// The running program: outside links and activities reach the window, the page's address is printed
+// (and opened), and the loop serves until SIGINT or SIGTERM.
+void serveUntilStopped(ui::WebServer& server, const Options& options, const std::filesystem::path& channelPath,
+                       const runtime::StopSignals& stopSignals, runtime::RunLoop& loop) {
+    const std::string url = server.url();
+    platform::InstanceChannel channel(channelPath);
+    auto listening = channel.start({
+        .open = [](std::string link) { runtime::MainActor::post([link] { SceneEvents::shared().openURL(link); }); },
+        .address = [url] { return url; },
+        .activity = [](std::string type) {
+            runtime::MainActor::post([type] { SceneEvents::shared().continueActivity(type); });
+        },
+    });
+    if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
+    if (options.url) SceneEvents::shared().openURL(*options.url);
+    if (options.openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
+
+    std::cout << "Velmarin: " << url << std::endl;
+    if (options.openBrowser) platform::openInBrowser(url, "velmarin");
+
+    stopSignals.run(loop);
+    channel.stop();
+    server.stop();
+}
+
+// `velmarin intent NAME key=value…`: the link of an intent goes to the running instance, or starts this
+// program on it.
+int runIntent(const std::vector<std::string>& arguments) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
+    // Without a terminal nobody reads what is printed: the desktop's notification service shows it too.
+    intents::IntentCommandIO io{std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }};
+    if (!isatty(STDOUT_FILENO)) io.announce = desktopAnnouncer();
+    return runVelmarinIntent(arguments, io);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "intent") {
-        // The link of an intent goes to the running instance, or starts this program on it.
-        std::error_code error;
-        auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
-        // Without a terminal nobody reads what is printed: the desktop's notification service shows it too.
-        intents::IntentCommandIO io{std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }};
-        if (!isatty(STDOUT_FILENO)) io.announce = desktopAnnouncer();
-        return runVelmarinIntent({argv + 2, argv + argc}, io);
-    }
+    if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});
     if (argc == 2 && std::string(argv[1]) == "shortcuts") {
         listShortcuts(std::cout);
         return 0;
@@ -266,26 +294,7 @@ int main(int argc, char** argv) {
                       << "\n";
             status = 1;
         } else {
-            ui::WebServer& server = *page;
-            const std::string url = server.url();
-            platform::InstanceChannel channel(channelPath);
-            auto listening = channel.start({
-                .open = [](std::string link) { runtime::MainActor::post([link] { SceneEvents::shared().openURL(link); }); },
-                .address = [url] { return url; },
-                .activity = [](std::string type) {
-                    runtime::MainActor::post([type] { SceneEvents::shared().continueActivity(type); });
-                },
-            });
-            if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
-            if (options->url) SceneEvents::shared().openURL(*options->url);
-            if (options->openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
-
-            std::cout << "Velmarin: " << url << std::endl;
-            if (options->openBrowser) platform::openInBrowser(url, "velmarin");
-
-            stopSignals.run(loop);
-            channel.stop();
-            server.stop();
+            serveUntilStopped(*page, *options, channelPath, stopSignals, loop);
         }
         window.reset();
         // Let the model's own tasks (a sync under way) end before it goes.
