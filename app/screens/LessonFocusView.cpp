@@ -35,15 +35,18 @@ View LessonFocusView::body(State& s) const {
     const FocusPlayer& st = *player;
     const Card* current = st.current();
 
-    View content = Either(st.finished(), finishView(player),
-                          VStack({.spacing = VLSpacing::md}, {
-                              Spacer(0),
-                              When(current != nullptr, current ? focusCard(player, *current) : EmptyView()),
-                              Spacer(0),
-                              transport(player),
-                              optionsRow(player).modifier(vlTabBarClearance()),
-                          }));
-    return VStack({.spacing = VLSpacing::md}, {header(st), std::move(content)})
+    // One stack for header and content, so the card takes the width the screen offers.
+    std::vector<View> parts{header(st)};
+    if (st.finished()) {
+        parts.push_back(finishView(player));
+    } else {
+        parts.push_back(Spacer(0));
+        parts.push_back(When(current != nullptr, current ? focusCard(player, *current) : EmptyView()));
+        parts.push_back(Spacer(0));
+        parts.push_back(transport(player));
+        parts.push_back(optionsRow(player).modifier(vlTabBarClearance()));
+    }
+    return VStack({.spacing = VLSpacing::md}, std::move(parts))
         .padding(Edges::vertical, VLSpacing::md)
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
@@ -111,8 +114,10 @@ View LessonFocusView::focusCard(const Player& player, const Card& card) {
                              .accessibilityIdentifier("focus-example-block")),
     })
         .padding(VLSpacing::lg)
-        .frame({.maxWidth = 480})
+        .frame({.maxWidth = infinity})
         .glassEffect(Glass::regular().tint(VLColor::washi.opacity(0.35)), RoundedRectangle(VLRadius::card))
+        // The cap after the glass: the card takes the width offered, up to 480 points.
+        .frame({.maxWidth = 480})
         .padding(Edges::horizontal)
         .contentShape(Rectangle())
         .onTapGesture([player] { player->speakCurrent(); })
