@@ -1,5 +1,6 @@
 #include "screens/QuizSection.h"
 
+#include "screens/LessonCard.h"
 #include "shell/components/OMRRow.h"
 #include "shell/design/VLTheme.h"
 
@@ -46,11 +47,7 @@ View QuizSection::questionCard(State& s, const LessonQuizDTO& q, std::int64_t qi
                            .padding(Edges::top, VLSpacing::xs)
                            .accessibilityIdentifier("quiz-" + std::to_string(qi) + "-explain"));
     }
-    return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, std::move(rows))
-        .padding(VLSpacing::md)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .background(Fill(RoundedRectangle(VLRadius::card), VLColor::surface))
-        .overlay(StrokeBorder(RoundedRectangle(VLRadius::card), VLColor::inkSubtle.opacity(0.12), 1))
+    return lessonCard(VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, std::move(rows)))
         .accessibilityIdentifier("quiz-" + std::to_string(qi));
 }
 

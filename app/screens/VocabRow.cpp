@@ -1,5 +1,6 @@
 #include "screens/VocabRow.h"
 
+#include "screens/LessonCard.h"
 #include "shell/components/CardFace.h"
 #include "shell/components/VLMarkdown.h"
 #include "shell/design/VLTheme.h"
@@ -10,19 +11,11 @@ namespace velmarin {
 using namespace ui;
 
 namespace {
-// Fire-and-forget, as every listen control of the course.
-std::function<void()> speaking(std::string text) {
-    return [text = std::move(text)] {
-        if (JapaneseTTS* tts = environmentIf<JapaneseTTS>()) tts->speak(text, JapaneseTTS::kStandardRate);
+// Fire-and-forget, as every listen control of the course; the synthesiser is the one the row was drawn with.
+std::function<void()> speaking(JapaneseTTS* tts, std::string text) {
+    return [tts, text = std::move(text)] {
+        if (tts) tts->speak(text, JapaneseTTS::kStandardRate);
     };
-}
-
-// The card look of the lesson's content cards.
-View lessonCard(View content) {
-    return content.padding(VLSpacing::md)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .background(Fill(RoundedRectangle(VLRadius::card), VLColor::surface))
-        .overlay(StrokeBorder(RoundedRectangle(VLRadius::card), VLColor::inkSubtle.opacity(0.12), 1));
 }
 }  // namespace
 
@@ -48,6 +41,7 @@ View VocabRow::compactView() const {
 
 View VocabRow::compactContent() const {
     const bool hasMnemonic = item.mnemonic && !item.mnemonic->empty();
+    JapaneseTTS* tts = environmentIf<JapaneseTTS>();
     View picture = imageURL ? AsyncImage(*imageURL,
                                          [address = *imageURL](ImagePhase phase) {
                                              if (phase != ImagePhase::success)
@@ -77,7 +71,7 @@ View VocabRow::compactContent() const {
                      Spacer(0),
                      Button(Image("speaker.wave.2").font(VLType::micro).foregroundStyle(VLColor::action)
                                 .frame(32, 32).contentShape(Rectangle()),
-                            speaking(item.exJa))
+                            speaking(tts, item.exJa))
                          .buttonStyle(BuiltinButtonStyle::plain)
                          .accessibilityLabel("Nghe ví dụ: " + item.exJa)
                          .accessibilityIdentifier("vocab-listen-example-" + item.id),
@@ -94,7 +88,7 @@ View VocabRow::compactContent() const {
         Spacer(0),
         Button(Image("speaker.wave.2").foregroundStyle(VLColor::action).frame({.minWidth = 44, .minHeight = 44})
                    .contentShape(Rectangle()),
-               speaking(item.expr))
+               speaking(tts, item.expr))
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityLabel("Nghe " + item.expr)
             .accessibilityIdentifier("vocab-listen-" + item.id),
