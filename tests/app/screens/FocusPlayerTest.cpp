@@ -217,6 +217,19 @@ TEST_F(FocusPlayerTest, SpeechEndingOffTheMainThreadOrAfterTheScreenWentTouchesN
     pass(1s);
 }
 
+TEST_F(FocusPlayerTest, AReportOfACutOffCardMovesNothing) {
+    open(threeCards());
+    player->togglePlay();
+    const std::uint64_t cutOff = synthesizer->spoken().back().id;  // the example of the first card
+    player->advance();                                             // by hand: the second card cuts it off
+    synthesizer->reportFinished(cutOff);                           // a report that raced the stop
+    pass(1s);
+    EXPECT_EQ(player->index(), 1u);
+    synthesizer->finishNext();
+    pass(500ms);
+    EXPECT_EQ(player->index(), 2u);
+}
+
 TEST_F(FocusPlayerTest, KeysAndTheirPhases) {
     open(threeCards());
     struct Case { std::string key; ui::KeyPhase phase; bool handled; };
