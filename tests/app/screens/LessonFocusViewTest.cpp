@@ -123,6 +123,29 @@ TEST_F(LessonFocusViewTest, KeysStepAndFlipAndEveryChangeOfCardPlaysTheHaptic) {
     EXPECT_EQ(label("focus-play"), "Phát hết bài");
 }
 
+TEST_F(LessonFocusViewTest, EachCardShowsItsKindItsNumberAndOnlyTheLinesItHas) {
+    struct Case { std::size_t index; const char* kind; const char* expression; bool picture, reading, hanViet, example; };
+    const Case cases[] = {
+        {0, "TỪ VỰNG", "先生", false, true, true, true},
+        {4, "TỪ VỰNG", "人", true, true, true, true},       // the word with a picture
+        {11, "TỪ VỰNG", "これ", false, false, false, true},  // kana only: no reading line, no Hán-Việt
+        {12, "KANJI", "人", false, true, true, false},
+        {16, "NGỮ PHÁP", "〜は〜です", false, false, false, true},
+    };
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        for (; at < c.index; ++at) ui->pressKey("rightArrow");
+        EXPECT_TRUE(ui->hasText(c.kind));
+        EXPECT_TRUE(ui->hasText("#" + std::to_string(c.index + 1)));
+        EXPECT_EQ(ui->findId("focus-expression").text, c.expression);
+        EXPECT_EQ(ui->hasId("focus-picture"), c.picture);
+        EXPECT_EQ(ui->hasId("focus-reading"), c.reading);
+        EXPECT_EQ(ui->hasId("focus-hanviet"), c.hanViet);
+        EXPECT_EQ(ui->hasId("focus-example-block"), c.example);
+    }
+}
+
 TEST_F(LessonFocusViewTest, TheFinishViewReplacesCardAndControlsAndKeysStillWork) {
     for (int i = 0; i < 18; ++i) ui->pressKey("rightArrow");
     EXPECT_EQ(progress(), "18/18");
