@@ -38,6 +38,23 @@ void write_item_state(JsonWriter& out, const VaultItemView& item) {
     out.end_object();
 }
 
+void write_progress(JsonWriter& out, const VaultProgress& progress) {
+    out.begin_object()
+        .key("total").integer(progress.total)
+        .key("learned").integer(progress.learned)
+        .key("due_now").integer(progress.due_now)
+        .key("by_state").begin_array();
+    for (const auto& [state, count] : progress.by_state) out.begin_array().integer(state).integer(count).end_array();
+    // A level is stored text and may hold any character: it is written as a string, never as a key.
+    out.end_array().key("learned_by_level").begin_array();
+    for (const auto& [level, count] : progress.learned_by_level) out.begin_array().string(level).integer(count).end_array();
+    out.end_array().key("due_forecast").begin_array();
+    for (int64_t count : progress.due_forecast) out.integer(count);
+    out.end_array().key("weak_items").begin_array();
+    for (const VaultItem& item : progress.weak_items) write_item_state(out, item.view());
+    out.end_array().end_object();
+}
+
 void write_conjugation(JsonWriter& out, const std::optional<ConjugationResult>& result) {
     if (!result) {
         out.null();
