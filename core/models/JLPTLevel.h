@@ -6,7 +6,6 @@
 // Thread safety: plain values and pure functions.
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,12 +31,5 @@ constexpr std::string_view rawValue(JLPTLevel level) {
     return "N5";
 }
 inline std::string levelText(JLPTLevel level) { return std::string(rawValue(level)); }
-
-// Exactly "N5" … "N1"; any other text (lower case, blank, a lesson card's empty level) gives none.
-constexpr std::optional<JLPTLevel> jlptLevelFromRaw(std::string_view raw) {
-    for (JLPTLevel level : kAllJLPTLevels)
-        if (rawValue(level) == raw) return level;
-    return std::nullopt;
-}
 
 }  // namespace velmarin
