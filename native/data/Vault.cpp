@@ -196,32 +196,6 @@ VaultItem VaultItemView::to_item() const {
     return item;
 }
 
-VaultItemView VaultItem::view() const {
-    auto borrowed = [](const std::optional<std::string>& text) {
-        return text ? std::optional<std::string_view>(*text) : std::nullopt;
-    };
-    VaultItemView view;
-    view.id = id;
-    view.item_type = item_type;
-    view.item_key = item_key;
-    view.term_display = term_display;
-    view.level = level;
-    view.reading = borrowed(reading);
-    view.han_viet = borrowed(han_viet);
-    view.meaning_vi = borrowed(meaning_vi);
-    view.note = borrowed(note);
-    view.source_sentence = borrowed(source_sentence);
-    view.origin_course_id = borrowed(origin_course_id);
-    view.origin_lesson_no = origin_lesson_no;
-    view.repetition_count = repetition_count;
-    view.lapses = lapses;
-    view.memory = memory;
-    view.fsrs_state = fsrs_state;
-    view.next_review = next_review;
-    view.last_review = last_review;
-    return view;
-}
-
 Expected<VaultItem> row_to_item(const Statement& row) {
     return read_item_view(row).map([](const VaultItemView& view) { return view.to_item(); });
 }

@@ -65,9 +65,6 @@ struct VaultItem {
     uint8_t fsrs_state = 0;            // 0, 1 or 2
     DateTime next_review;
     std::optional<DateTime> last_review;
-
-    // The same fields, its texts pointing into this item; valid while the item lives unchanged.
-    struct VaultItemView view() const;
 };
 
 // One row as read in place: the fields of VaultItem, its texts pointing into the statement's

@@ -3,22 +3,14 @@
 namespace velmarin::native {
 namespace {
 
-void optional_string(JsonWriter& out, const std::optional<std::string_view>& text) {
+template <class Text>
+void optional_string(JsonWriter& out, const std::optional<Text>& text) {
     if (text) out.string(*text); else out.null();
 }
 
-}  // namespace
-
-void write_next_state(JsonWriter& out, const FsrsResult& result) {
-    out.begin_object()
-        .key("stability").single(result.stability)
-        .key("difficulty").single(result.difficulty)
-        .key("interval_days").unsigned_integer(result.interval_days)
-        .key("fsrs_state").unsigned_integer(result.fsrs_state)
-        .end_object();
-}
-
-void write_item_state(JsonWriter& out, const VaultItemView& item) {
+// A row read in place and a row held (a weak item) are written alike.
+template <class Item>
+void write_item_fields(JsonWriter& out, const Item& item) {
     out.begin_object()
         .key("item_type").string(item.item_type)
         .key("item_key").string(item.item_key)
@@ -38,6 +30,19 @@ void write_item_state(JsonWriter& out, const VaultItemView& item) {
     out.end_object();
 }
 
+}  // namespace
+
+void write_next_state(JsonWriter& out, const FsrsResult& result) {
+    out.begin_object()
+        .key("stability").single(result.stability)
+        .key("difficulty").single(result.difficulty)
+        .key("interval_days").unsigned_integer(result.interval_days)
+        .key("fsrs_state").unsigned_integer(result.fsrs_state)
+        .end_object();
+}
+
+void write_item_state(JsonWriter& out, const VaultItemView& item) { write_item_fields(out, item); }
+
 void write_progress(JsonWriter& out, const VaultProgress& progress) {
     out.begin_object()
         .key("total").integer(progress.total)
@@ -51,7 +56,7 @@ void write_progress(JsonWriter& out, const VaultProgress& progress) {
     out.end_array().key("due_forecast").begin_array();
     for (int64_t count : progress.due_forecast) out.integer(count);
     out.end_array().key("weak_items").begin_array();
-    for (const VaultItem& item : progress.weak_items) write_item_state(out, item.view());
+    for (const VaultItem& item : progress.weak_items) write_item_fields(out, item);
     out.end_array().end_object();
 }
 
