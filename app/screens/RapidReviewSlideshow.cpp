@@ -6,6 +6,7 @@
 #include "app/AppModel.h"
 #include "app/MarkRecorder.h"
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "passive/RapidReviewActivity.h"
 #include "runtime/MainActor.h"
 #include "stores/ReviewCache.h"
@@ -312,7 +313,7 @@ RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_
         .loadDeck = [weak] { return loadDeckOf(weak.lock()); },
         .selectedLevel = [weak] {
             auto model = weak.lock();
-            return model ? model->selectedLevel() : std::string("N5");
+            return model ? model->selectedLevel() : levelText(kDefaultJLPTLevel);
         },
         .record = [recorder = MarkRecorder::make(weak)](const Card& card, Rating rating) { recorder->record(card, rating); },
         .speak = [speech](const std::string& text) {

@@ -15,43 +15,10 @@ namespace velmarin {
 using namespace ui;
 using Item = SavedItemsStore::Item;
 
-std::vector<Item> SavedItemsView::filtered(const SavedItemsStore& store, int kindFilter) {
-    const int kinds = static_cast<int>(SavedItemsStore::kAllKinds.size());
-    if (kindFilter >= 1 && kindFilter - 1 < kinds) return store.items(SavedItemsStore::kAllKinds[kindFilter - 1]);
-    return store.items();
-}
-
-std::string SavedItemsView::shareText(const Item& item) {
-    std::string text = item.title;
-    auto add = [&text](const std::string& part) { text += " " + part; };
-    if (!item.subtitle.empty() && item.subtitle != item.title) add("(" + item.subtitle + ")");
-    if (!item.meaning.empty()) add("— " + item.meaning);
-    if (!item.level.empty()) add("· " + item.level);
-    if (item.note && !item.note->empty()) add("— " + *item.note);
-    return text;
-}
-
-std::vector<Card> SavedItemsView::skimCards(const std::vector<Item>& items, runtime::WallTime now) {
-    std::vector<Card> cards;
-    cards.reserve(items.size());
-    for (const Item& item : items) {
-        Card card;
-        card.itemKey = item.id();
-        card.kind = cardKindFromRaw(SavedItemsStore::rawValue(item.kind)).value_or(CardKind::vocab);
-        card.expression = item.title;
-        card.reading = item.subtitle;
-        card.meaning = item.meaning;
-        card.level = item.level.empty() ? "N5" : item.level;
-        card.memory = MemoryState::newState(now);
-        cards.push_back(std::move(card));
-    }
-    return cards;
-}
-
 View SavedItemsView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     const SavedItemsStore& store = app.savedItems();
-    const std::vector<Item> shown = filtered(store, s.kindFilter);
+    const std::vector<Item> shown = store.filtered(s.kindFilter);
 
     Binding<bool> notePresented{[&s] { return s.editingNote.has_value(); },
                                 [&s](bool on) { if (!on) s.editingNote.reset(); }};
@@ -151,7 +118,7 @@ View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
         .accessibilityIdentifier("saved-item-" + item.id());
 
     const std::string id = item.id();
-    const std::string line = shareText(item);
+    const std::string line = item.shareText();
     return content.draggable(line)
         .swipeActions(HorizontalEdge::trailing, true, {
             Button(Label("Bỏ lưu", "bookmark.slash"), [&app, id] { app.savedItems().remove(id); }, ButtonRole::destructive),
@@ -164,7 +131,7 @@ View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
 
 View SavedItemsView::skimButton(const std::vector<Item>& shown) const {
     return NavigationLink(Image("forward.frame.fill"),
-                          RapidReviewView{.cards = skimCards(shown, currentWallTime()), .title = std::string("Đã lưu")})
+                          RapidReviewView{.cards = SavedItemsStore::skimCards(shown, currentWallTime()), .title = std::string("Đã lưu")})
         .disabled(shown.empty())
         .accessibilityLabel("Lướt nhanh từ đã lưu")
         .accessibilityIdentifier("saved-skim");

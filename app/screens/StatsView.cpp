@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 
 #include "app/AppModel.h"
@@ -33,43 +32,12 @@ View headerRow(const std::string& title, const std::string& detail, const std::s
 std::string decimal(std::int64_t value) { return std::to_string(value); }
 }  // namespace
 
-double StatsView::goalFraction(std::int64_t todayCount, std::int64_t dailyGoal) {
-    return std::min(static_cast<double>(todayCount) / static_cast<double>(std::max<std::int64_t>(dailyGoal, 1)), 1.0);
-}
-
-double StatsView::activityScale(const std::vector<std::pair<std::string, std::int64_t>>& days) {
-    std::int64_t busiest = 0;
-    for (const auto& day : days) busiest = std::max(busiest, day.second);
-    return days.empty() || busiest < 2 ? 1.0 : static_cast<double>(busiest);
-}
-
 double StatsView::activityBarHeight(std::int64_t count, double scale) {
     return std::max(static_cast<double>(count) * 72.0 / scale, 4.0);
 }
 
-double StatsView::forecastScale(const std::array<std::int64_t, ProgressStats::kForecastDays>& forecast) {
-    const std::int64_t heaviest = *std::max_element(forecast.begin(), forecast.end());
-    return heaviest > 1 ? static_cast<double>(heaviest) : 1.0;
-}
-
 double StatsView::forecastBarHeight(std::int64_t count, double scale) {
     return std::max(static_cast<double>(count) * 64.0 / scale, 4.0);
-}
-
-std::string StatsView::forecastLabel(std::int64_t offset, runtime::WallTime now, const platform::Calendar& calendar) {
-    if (offset < 1) return "nay";
-    // Past the calendar's range the local day count still names a date.
-    const auto later = calendar.addingDays(offset, now);
-    const unsigned day = later ? static_cast<unsigned>(calendar.components(*later).date.day())
-                               : static_cast<unsigned>(std::chrono::year_month_day(calendar.localDay(now) + std::chrono::days(offset)).day());
-    char text[8];
-    std::snprintf(text, sizeof text, "%02u", day);
-    return text;
-}
-
-std::int64_t StatsView::accuracyPercent(const WeakItem& item) {
-    if (item.reps < 1) return 0;
-    return static_cast<std::int64_t>(std::trunc(static_cast<double>(item.reps - item.lapses) / static_cast<double>(item.reps) * 100.0));
 }
 
 double StatsView::breakdownFraction(std::int64_t count, std::int64_t total) {
@@ -85,8 +53,8 @@ runtime::Task<StatsView::Read> StatsView::read(std::shared_ptr<AppModel> app) {
                                           glossLang = app->glossLang(), now = currentWallTime(),
                                           calendar = platform::Calendar::current()] {
         Read read{AppModel::progressStats(cache->glosses(), glossLang, now, calendar), {}};
-        for (const char* level : kLevels)
-            if (const auto percent = history->bestPercent(level)) read.examBest.emplace_back(level, *percent);
+        for (JLPTLevel level : kAllJLPTLevels)
+            if (const auto percent = history->bestPercent(levelText(level))) read.examBest.emplace_back(levelText(level), *percent);
         return read;
     });
     co_return co_await reading;
@@ -146,7 +114,7 @@ View StatsView::body(State& s) const {
 
 View StatsView::streakHero(AppModel& app) const {
     StreakStore& streak = app.streak();
-    const double fraction = goalFraction(streak.todayCount(), streak.dailyGoal());
+    const double fraction = ProgressStats::goalFraction(streak.todayCount(), streak.dailyGoal());
     Binding<double> goal{[&streak] { return static_cast<double>(streak.dailyGoal()); },
                          [&streak](double value) { streak.setDailyGoal(std::llround(value)); }};
     return panel(HStack({.spacing = VLSpacing::md}, {
@@ -176,7 +144,7 @@ View StatsView::streakHero(AppModel& app) const {
 
 View StatsView::activityChart(AppModel& app) const {
     const auto days = app.streak().dailyCounts(14, currentWallTime());
-    const double scale = activityScale(days);
+    const double scale = ProgressStats::activityScale(days);
     std::vector<View> columns;
     std::int64_t total = 0;
     for (const auto& [day, count] : days) {
@@ -202,7 +170,7 @@ View StatsView::activityChart(AppModel& app) const {
 
 View StatsView::forecastChart(const State& s) const {
     const auto& forecast = s.stats.dueForecast;
-    const double scale = forecastScale(forecast);
+    const double scale = s.stats.forecastScale();
     const auto now = currentWallTime();
     const auto calendar = platform::Calendar::current();
     std::vector<View> columns;
@@ -212,7 +180,7 @@ View StatsView::forecastChart(const State& s) const {
         columns.push_back(VStack({.spacing = VLSpacing::xs}, {
                               When(n >= 1, Text(decimal(n)).font(Font::system(8).monospacedDigit()).foregroundStyle(VLColor::inkSubtle)),
                               Fill(RoundedRectangle(VLRadius::bar), bar).frame(std::nullopt, forecastBarHeight(n, scale)),
-                              Text(forecastLabel(static_cast<std::int64_t>(i), now, calendar))
+                              Text(ProgressStats::forecastLabel(static_cast<std::int64_t>(i), now, calendar))
                                   .font(Font::system(8))
                                   .foregroundStyle(i == 0 ? VLColor::seal : VLColor::inkSubtle),
                           })
@@ -273,7 +241,7 @@ View StatsView::weakRow(const WeakItem& item) const {
         Spacer(),
         VStack({.alignment = HAlign::trailing, .spacing = VLSpacing::xxs}, {
             Text("sai " + decimal(item.lapses) + "/" + decimal(item.reps)).font(VLType::micro.monospacedDigit()).foregroundStyle(VLColor::seal),
-            Text(decimal(accuracyPercent(item)) + "% đúng").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+            Text(decimal(item.accuracyPercent()) + "% đúng").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
         }),
     })
         .padding(Edges::vertical, 2)
@@ -330,7 +298,8 @@ View StatsView::fsrsBreakdown(const State& s) const {
     if (!stats.learnedByLevel.empty()) {
         content.push_back(Divider());
         std::vector<View> columns;
-        for (const char* level : kLevels) {
+        for (JLPTLevel jlpt : kAllJLPTLevels) {
+            const std::string level = levelText(jlpt);
             const auto found = stats.learnedByLevel.find(level);
             if (found == stats.learnedByLevel.end() || found->second <= 0) continue;
             columns.push_back(VStack({.spacing = VLSpacing::xxs}, {

@@ -3,9 +3,10 @@
 // the offline notice and the corner seal.
 #include "app/AppModel.h"
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "runtime/Task.h"
-#include "screens/StudyView.h"
 #include "screens/RapidReviewView.h"
+#include "screens/StudyView.h"
 #include "shell/components/CardFace.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLEnso.h"
@@ -19,8 +20,12 @@ using namespace ui;
 
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> kLevels{
-    {"N5", "N5"}, {"N4", "N4"}, {"N3", "N3"}, {"N2", "N2"}, {"N1", "N1"}};
+// The picker's options: each level's raw text, shown as it is.
+std::vector<std::pair<std::string, std::string>> levelOptions() {
+    std::vector<std::pair<std::string, std::string>> options;
+    for (JLPTLevel level : kAllJLPTLevels) options.emplace_back(levelText(level), levelText(level));
+    return options;
+}
 
 // Stands for the course's lesson chooser until the course screens exist: it says so and closes.
 struct LessonPickerStandIn {
@@ -51,7 +56,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
                    .modifier(vlAppear(0)),
                Picker<std::string>("Cấp độ",
                                    {[&app] { return app.selectedLevel(); }, [&app](std::string level) { app.selectLevel(level); }},
-                                   kLevels)
+                                   levelOptions())
                    .pickerStyle(PickerStyle::segmented)
                    .frame({.maxWidth = 320})
                    .accessibilityIdentifier("level-picker")
