@@ -1,10 +1,12 @@
 #include "shell/entry/VelmarinApp.h"
 
+
 #include "app/AppModel.h"
 #include "passive/ReviewReminder.h"
 #include "passive/SnapshotSurfaces.h"
 #include "shell/PassiveLearning.h"
 #include "shell/RootView.h"
+#include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
@@ -53,6 +55,8 @@ ui::View VelmarinIOSApp::body() { return WindowGroup{.model = app(), .screens = 
 std::unique_ptr<ui::Host> VelmarinIOSApp::makeWindow() {
     auto window = std::make_unique<ui::Host>(body());
     window->put(app());
+    // The screens speak through the environment's synthesiser; the process has one.
+    window->put(std::shared_ptr<JapaneseTTS>(std::shared_ptr<void>(), &JapaneseTTS::shared()));
     return window;
 }
 

@@ -121,11 +121,14 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::dictionary, AppSection::games}) {
+    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::games}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
     }
+    selectTab(AppSection::dictionary);
+    EXPECT_TRUE(ui->hasId("dict-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-dictionary"));
 }
 
 TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {
