@@ -111,7 +111,7 @@ View KanjiDetailView::hero(const std::string& lang) const {
 View KanjiDetailView::strokeOrder(State& s, const std::optional<std::string>& url) const {
     if (!url) return Text("Chưa có sơ đồ nét viết.").font(VLType::note).foregroundStyle(VLColor::inkSubtle);
     return VStack({.alignment = HAlign::leading, .spacing = 8}, {
-        StrokeOrderView{.url = *url, .replayToken = s.replay}.frame({.maxWidth = infinity}),
+        View(StrokeOrderView{.url = *url, .replayToken = s.replay}).frame({.maxWidth = infinity}),
         Button(Label("Vẽ lại", "arrow.counterclockwise").font(VLType::caption.weight(Weight::semibold)).frame({.minHeight = 44}),
                [&s] { s.replay += 1; })
             .modifier(vlGlassButton())

@@ -22,7 +22,8 @@ public:
     static constexpr std::chrono::milliseconds kStep{380};
     static constexpr std::chrono::milliseconds kDraw{320};
 
-    explicit StrokeTimeline(std::size_t strokes = 0) : strokes_(strokes) {}
+    StrokeTimeline() = default;
+    explicit StrokeTimeline(std::size_t strokes) : strokes_(strokes) {}
 
     void begin(runtime::ContinuousTime now) { began_ = now; }
     bool running() const { return began_.has_value(); }
@@ -41,7 +42,7 @@ public:
     static double ease(double t);
 
 private:
-    std::size_t strokes_;
+    std::size_t strokes_ = 0;
     std::optional<runtime::ContinuousTime> began_;
 };
 

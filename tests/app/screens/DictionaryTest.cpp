@@ -20,6 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 using platform::speech::RecordingSpeechSynthesizer;
 
+// The dictionary inside the navigation stack its section gives it, so its kanji cards can push.
+struct DictionaryInStack {
+    ui::View body() const { return ui::NavigationStack(DictionaryView{}); }
+};
+
 KanjiDTO kanji(std::vector<std::string> on, std::vector<std::string> kun, std::optional<std::int64_t> strokes) {
     KanjiDTO k;
     k.ch = "納";
@@ -207,7 +212,7 @@ TEST_F(DictionaryTest, ClearingFailingAndTheCollocationsFetchedOncePerWord) {
 }
 
 TEST_F(DictionaryTest, AKanjiFoundOpenedAndDrawnStrokeByStroke) {
-    open(DictionaryView{});
+    open(DictionaryInStack{});
     ui->select(ui->findId("dict-mode"), 1);
     EXPECT_EQ(searches(), 0u) << "no query and every level: nothing is sent";
     ui->type(ui->findId("dict-search"), "日");
@@ -232,9 +237,9 @@ TEST_F(DictionaryTest, AKanjiFoundOpenedAndDrawnStrokeByStroke) {
     EXPECT_EQ(strokes(), (std::vector<bool>{true, false, false, false}));
     ui->advance(3s);
     EXPECT_EQ(strokes(), (std::vector<bool>{true, true, true, true}));
-    const auto& drawn = ui->findId("stroke-0").modifier<ui::mod::AnimationMod>();
-    ASSERT_TRUE(drawn && drawn->animation);
-    EXPECT_EQ(*drawn->animation, ui::Animation::ease(0.32));
+    const auto* animated = ui->findId("stroke-0").modifier<ui::mod::AnimationMod>();
+    ASSERT_TRUE(animated && animated->animation);
+    EXPECT_EQ(*animated->animation, ui::Animation::ease(0.32));
 
     // The hero, the related words (the first eight of ten, each spoken) and the share text.
     EXPECT_TRUE(ui->hasText("JLPT N5"));
@@ -249,7 +254,7 @@ TEST_F(DictionaryTest, AKanjiFoundOpenedAndDrawnStrokeByStroke) {
 }
 
 TEST_F(DictionaryTest, AWordExpandedWithItsPitchAndCollocationsAndSaved) {
-    open(DictionaryView{});
+    open(DictionaryInStack{});
     ui->type(ui->findId("dict-search"), "先生");
     ui->submit(ui->findId("dict-search"));
     runtime.runUntilIdle();
@@ -289,7 +294,7 @@ TEST_F(DictionaryTest, TheKanjiScreensSectionsFromItsData) {
     ui.reset();
 
     KanjiDTO bare;
-    bare.ch = "丶";
+    bare.ch = "☃";
     bare.radicalBreakdownJson = R"([{"han_viet": "CHỦ"}, {"char": "丿"}])";
     open(KanjiDetailView{.kanji = bare});
     EXPECT_TRUE(ui->hasText("JLPT "));
@@ -333,7 +338,7 @@ TEST_F(DictionaryTest, DrawingsFromTheJapaneseEditionAndASampleWithAScript) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->background.find("__strokeScriptRan"), std::string::npos);
     EXPECT_EQ(read->background.find("127.0.0.1:9"), std::string::npos);
-    EXPECT_FALSE(StrokeOrderView::prepare(*model->imageURL(strokeDrawingPath("丶")))) << "a 404";
+    EXPECT_FALSE(StrokeOrderView::prepare(*model->imageURL(strokeDrawingPath("☃")))) << "a 404";
 }
 
 }  // namespace
