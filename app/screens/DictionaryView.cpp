@@ -57,9 +57,9 @@ View DictionaryView::body(State& s) const {
                               [&app](const GrammarDTO& g) { return grammarRow(app, g); });
 
     return VStack({.spacing = 0}, {
-               TextField("Tìm từ vựng, kanji, ngữ pháp…", query)
-                   .onSubmit([&search] { search.search(); })
-                   .accessibilityIdentifier("dict-search")
+               HStack({TextField("Tìm từ vựng, kanji, ngữ pháp…", query)
+                           .onSubmit([&search] { search.search(); })
+                           .accessibilityIdentifier("dict-search")})
                    .padding(Edges::horizontal, VLSpacing::md)
                    .padding(Edges::top, VLSpacing::sm),
                Picker<int>("Loại", mode, {{0, "Từ vựng"}, {1, "Kanji"}, {2, "Ngữ pháp"}})
@@ -102,6 +102,8 @@ View DictionaryView::jlptChip(const std::string& level) {
         .font(VLType::micro.weight(Weight::medium))
         .foregroundStyle(VLColor::ochre)
         .lineLimit(1)
+        // Room for "JLPT N5" on one line beside a long meaning.
+        .frame({.minWidth = 48})
         .padding(Edges::horizontal, 8)
         .padding(Edges::vertical, 3)
         .overlay(StrokeBorder(Capsule(), VLColor::ochre.opacity(0.6), 1));

@@ -74,11 +74,16 @@ try {
   });
 
   await check('the kanji screen draws its strokes one by one, in order, and again after "Vẽ lại"', async () => {
+    // The moment the strokes reach the page, taken in the page, is when the drawing has loaded.
+    await page.evaluate(() => {
+      window.__strokesAt = undefined;
+      const seen = () => { if (window.__strokesAt === undefined && document.querySelector('[data-testid="stroke-0"]')) window.__strokesAt = performance.now(); };
+      new MutationObserver(seen).observe(document.body, { childList: true, subtree: true });
+    });
     await byId('dict-kanji-日').click();
     await byId('kanji-screen').waitFor({ timeout: 3000 });
-    await byId('stroke-3').waitFor({ state: 'attached', timeout: 5000 });
-    const start = Date.now();
-    const at = async (ms) => { const wait = start + ms - Date.now(); if (wait > 0) await page.waitForTimeout(wait); };
+    await page.waitForFunction(() => window.__strokesAt !== undefined, null, { timeout: 5000 });
+    const at = (ms) => page.evaluate((wait) => new Promise((resolve) => setTimeout(resolve, Math.max(0, window.__strokesAt + wait - performance.now()))), ms);
     await at(200);
     const early = await drawnStrokes();
     if (shots) await page.screenshot({ path: join(shots, 'kanji-0.2s.png') });
