@@ -100,8 +100,9 @@ try {
     await byId('kanji-stroke-replay').click();
     await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid^="stroke-"]')]
       .some((svg) => Number(getComputedStyle(svg).opacity) > 0.5), null, { timeout: 2000 });
-    await page.waitForTimeout(600);
-    if (shots) await page.screenshot({ path: join(shots, 'kanji-replay-0.6s.png') });
+    // The first stroke starts 0.38 s after the replay and is whole 0.32 s later; the last starts at 1.52 s.
+    await page.waitForTimeout(900);
+    if (shots) await page.screenshot({ path: join(shots, 'kanji-replay-0.9s.png') });
     const replaying = await drawnStrokes();
     assert(replaying[0] && !replaying[3], `after "Vẽ lại": ${replaying}`);
     await page.waitForTimeout(2000);
