@@ -119,7 +119,7 @@ try {
 
   await check('the tab bar switches sections', async () => {
     await tab('Tra cứu').click();
-    await byId('placeholder-dictionary').waitFor({ timeout: 3000 });
+    await byId('dict-screen').waitFor({ timeout: 3000 });
     await openSection('Kaiwa');
     await byId('placeholder-dialogue').waitFor({ timeout: 3000 });
     await byId('status-accessory').click();
@@ -138,7 +138,7 @@ try {
 
   await check('`velmarin intent OpenSavedIntent` switches the open window to the saved section', async () => {
     await tab('Tra cứu').click();
-    await byId('placeholder-dictionary').waitFor({ timeout: 3000 });
+    await byId('dict-screen').waitFor({ timeout: 3000 });
     const run = spawnSync(appPath, ['intent', 'OpenSavedIntent'], { env: { ...process.env, ...env }, encoding: 'utf8' });
     assert(run.status === 0, `exited ${run.status}: ${run.stderr}`);
     await byId('saved-screen').waitFor({ timeout: 5000 });

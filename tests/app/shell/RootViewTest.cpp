@@ -46,12 +46,13 @@ protected:
         const auto& order = iOSTabs();
         ui->select(tabs, std::find(order.begin(), order.end(), section) - order.begin());
     }
-    // The study and skim sections have their screens; the others show their placeholder until theirs exist.
+    // Sections with their screens show them; the others show their placeholder until theirs exist.
     bool showing(AppSection section) const {
         if (section == AppSection::study) return ui->hasId("study-screen");
         if (section == AppSection::skim) return ui->hasId("skim-screen");
         if (section == AppSection::saved) return ui->hasId("saved-screen");
         if (section == AppSection::progress) return ui->hasId("stats-screen");
+        if (section == AppSection::dictionary) return ui->hasId("dict-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
@@ -121,11 +122,14 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::dictionary, AppSection::games}) {
+    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::games}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
     }
+    selectTab(AppSection::dictionary);
+    EXPECT_TRUE(ui->hasId("dict-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-dictionary"));
 }
 
 TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {
