@@ -289,7 +289,7 @@ protected:
 TEST_F(RootViewDamagedQueueTest, ADamagedQueueIsToldOnceWithWhatWasLost) {
     ASSERT_TRUE(model->queueNotice());
     ASSERT_EQ(ui->alerts().size(), 1u);
-    EXPECT_EQ(ui->alerts()[0]->message, AppModel::queueNoticeText(1, 1));
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::pendingSync, 1, 1));
     ui->tapId("queue-notice-ok");
     EXPECT_TRUE(ui->alerts().empty());
     ui->render();
