@@ -40,10 +40,9 @@ void writeReview(Json& json, const WidgetReview& review) {
 
 fs::path damageURL() { return WidgetReviewQueue::url().replace_extension(".damage.json"); }
 
-// A damaged queue was set aside: the loss waits beside it for the application to tell, whichever process
-// found it (the extension has no one to tell). Losses found before the application took the last one
-// add up; one of unknown size makes the sum unknown.
-// `lost`: none when the count is unknown.
+// A damaged queue was set aside: the loss (`lost` none when it could not be counted) waits beside it for
+// the application to tell, whichever process found it (the extension has no one to tell). Losses found
+// before the application took the last one add up; one of unknown size makes the sum unknown.
 void recordDamage(const std::optional<std::size_t>& lost, std::size_t kept) {
     const fs::path file = damageURL();
     bool known = lost.has_value();
