@@ -69,10 +69,15 @@ View RootView::body(State& s) const {
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("vault-notice-ok")},
                app.vaultNotice().value_or(""))
         .alert("Có lượt chấm không đọc được",
-               Binding<bool>{[&s, &app] { return app.queueNotice().has_value() && !s.queueNoticeRead; },
-                             [&s](bool shown) { if (!shown) s.queueNoticeRead = true; }},
+               Binding<bool>{[&s, &app] { return app.queueNotice() && *app.queueNotice() != s.queueNoticeRead; },
+                             [&s, &app](bool shown) { if (!shown) s.queueNoticeRead = app.queueNotice().value_or(""); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("queue-notice-ok")},
                app.queueNotice().value_or(""))
+        .alert("Có mục không đọc được",
+               Binding<bool>{[&s, &app] { return app.listNotice() && *app.listNotice() != s.listNoticeRead; },
+                             [&s, &app](bool shown) { if (!shown) s.listNoticeRead = app.listNotice().value_or(""); }},
+               {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("list-notice-ok")},
+               app.listNotice().value_or(""))
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
         // The open account's folder names the learner: a sign-in to another account ends the session.

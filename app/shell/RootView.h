@@ -34,7 +34,10 @@ struct RootView {
         std::unique_ptr<StudyStore> studyStore = std::make_unique<StudyStore>();
         std::uint64_t tapObserver = 0;
         bool vaultNoticeRead = false;  // the learner closed the notice of a vault set aside
-        bool queueNoticeRead = false;  // the learner closed the notice of a damaged queue set aside
+        // The notices of damaged queues and lists the learner closed: a later damage changes the text
+        // and is told too.
+        std::string queueNoticeRead;
+        std::string listNoticeRead;
         ~State();
     };
 

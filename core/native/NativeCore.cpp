@@ -240,7 +240,7 @@ NativeResult<VaultProgress> NativeCore::vaultProgress(WallTime now, const std::v
 }
 
 NativeResult<bool> NativeCore::vaultApply(const std::string& itemType, const std::string& itemKey,
-                                          const CardSyncDTO& state) {
+                                          const CardSyncDTO& state, bool winsSameTime) {
     json synced = {
         {"stability", state.stability},
         {"difficulty", state.difficulty},
@@ -251,6 +251,7 @@ NativeResult<bool> NativeCore::vaultApply(const std::string& itemType, const std
         {"last_review_unix", state.lastReview ? json(platform::secondsSince1970(*state.lastReview)) : json(nullptr)},
         {"updated_unix", platform::secondsSince1970(state.updatedAt)},
     };
+    if (winsSameTime) synced["wins_same_time"] = true;
     // The platform's serialiser refuses a number that is not finite; so do we, before the core sees it.
     for (const auto& member : synced)
         if (member.is_number_float() && !std::isfinite(member.get<double>()))

@@ -85,8 +85,10 @@ public:
     static NativeResult<VaultProgress> vaultProgress(WallTime now, const std::vector<WallTime>& dayStarts,
                                                      std::uint32_t weakLimit);
     // Writes a synced state unless the vault row changed at the same time or later; true when written.
+    // `winsSameTime`: the server holds every change made to the row here, so a row changed in the same
+    // whole second is its own earlier state and takes this one (a row changed later still wins).
     static NativeResult<bool> vaultApply(const std::string& itemType, const std::string& itemKey,
-                                         const CardSyncDTO& state);
+                                         const CardSyncDTO& state, bool winsSameTime = false);
     // True when a row was deleted.
     static NativeResult<bool> vaultDelete(const std::string& itemType, const std::string& itemKey);
     // The verb's forms, or nothing when the core cannot conjugate it.

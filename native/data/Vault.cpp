@@ -485,7 +485,8 @@ Expected<bool> Vault::apply_synced_state(int64_t id, const SyncedState& state) {
             auto pristine = select->integer(1);
             const bool never_changed = pristine && *pristine == 1;
             const auto local = parse_dt(*updated);
-            if (!never_changed && local && *local >= state.updated) return false;
+            if (!never_changed && local && (*local > state.updated || (*local == state.updated && !state.wins_same_time)))
+                return false;
         }
     }
 

@@ -102,6 +102,9 @@ struct SyncedState {
     std::optional<DateTime> last_review;
     DateTime due;
     DateTime updated;
+    // The sender holds every change made to the row here: a row changed in the same (whole) second
+    // is its own earlier state, not a newer one, and takes this state.
+    bool wins_same_time = false;
 };
 
 struct ItemFilter {

@@ -122,7 +122,9 @@ char* velmarin_vault_review(const char* item_type, const char* item_key,
 ** data is true when the state was written, false when the local row was
 ** changed at the same time as the state or later (the local row wins). A row
 ** never changed since it was inserted on this device takes the state whatever
-** its insertion time.
+** its insertion time. An object may add "wins_same_time": true (the sender
+** holds every change made to the row here): the state then also replaces a
+** row changed in the same second; any other value of it is invalid.
 ** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
 ** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
 ** Any thread; serialised with the other vault calls. */

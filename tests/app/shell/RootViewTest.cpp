@@ -286,15 +286,18 @@ protected:
         std::filesystem::create_directories(signedOutFolder());
         writeText(signedOutFolder() / "pending_sync.json",
                   R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},{"id":"3b0c)");
+        writeText(signedOutFolder() / "saved-items.json", "[{\"kind\"");
         RootViewTest::SetUp();
     }
 };
 
-TEST_F(RootViewDamagedQueueTest, ADamagedQueueIsToldOnceWithWhatWasLost) {
+TEST_F(RootViewDamagedQueueTest, ADamagedQueueOrListIsToldOnceWithWhatWasLost) {
     ASSERT_TRUE(model->queueNotice());
-    ASSERT_EQ(ui->alerts().size(), 1u);
-    EXPECT_EQ(ui->alerts()[0]->message, AppModel::queueNoticeText(1, 1));
+    ASSERT_EQ(ui->alerts().size(), 2u);
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::pendingSync, 1, 1));
+    EXPECT_EQ(ui->alerts()[1]->message, AppModel::damageNoticeText(AppModel::DamagedList::savedItems, 1, 0));
     ui->tapId("queue-notice-ok");
+    ui->tapId("list-notice-ok");
     EXPECT_TRUE(ui->alerts().empty());
     ui->render();
     EXPECT_TRUE(ui->alerts().empty()) << "told once";

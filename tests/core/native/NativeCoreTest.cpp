@@ -200,6 +200,8 @@ TEST(NativeCoreArguments, VaultCallsSendSplitKeysAndSeconds) {
     EXPECT_EQ(json::parse(*apply[2]), (json{{"stability", 3.5}, {"difficulty", 5.0}, {"fsrs_state", 1}, {"reps", 2},
                                             {"lapses", 0}, {"due_unix", 1.5}, {"last_review_unix", nullptr},
                                             {"updated_unix", 10.0}}));
+    ASSERT_TRUE(NativeCore::vaultApply("vocab", "42", synced, /*winsSameTime=*/true));
+    EXPECT_EQ(json::parse(*fake::state().calls.back().texts[2]).value("wins_same_time", false), true);
 
     std::size_t before = fake::state().calls.size();
     synced.stability = std::nan("");

@@ -160,7 +160,9 @@ TEST(PassiveSnapshotFormat, HandEditedFilesReadAsEmptyAndAreNotMoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeText(s.file, c.text);
+        LogCapture log;
         EXPECT_TRUE(PassiveSnapshot::read().empty());
+        EXPECT_FALSE(log.lines.empty()) << "what the read dropped is logged";
         PassiveSnapshot::moveToBack("vocab:1");
         EXPECT_EQ(readText(s.file), c.text);
     }

@@ -233,6 +233,14 @@ TEST_F(VaultTest, SyncedStateWinsOnlyWhenNewerThanALocalChange) {
     EXPECT_EQ(vault->apply_synced_state(id, syncedAt("2024-05-01 10:00:00")), false);
     EXPECT_EQ(column("repetition_count", "w"), "1");
     EXPECT_EQ(vault->apply_synced_state(id, syncedAt("2024-05-01 09:00:00")), false);
+    // A sender that holds every change made here takes the same second, never an earlier one.
+    SyncedState informed = syncedAt("2024-05-01 09:00:00");
+    informed.wins_same_time = true;
+    EXPECT_EQ(vault->apply_synced_state(id, informed), false);
+    EXPECT_EQ(column("repetition_count", "w"), "1");
+    informed.updated = at("2024-05-01 10:00:00");
+    EXPECT_EQ(vault->apply_synced_state(id, informed), true);
+    EXPECT_EQ(column("repetition_count", "w"), "3");
 
     EXPECT_EQ(vault->apply_synced_state(id, syncedAt("2024-05-01 10:00:01")), true);
     EXPECT_EQ(column("updated_at", "w"), "2024-05-01 10:00:01") << "the state's time, not the current time";
