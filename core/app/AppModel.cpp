@@ -2,10 +2,11 @@
 
 #include <tuple>
 
-#include "app/AccountFolder.h"
 #include "ai/ExplainCache.h"
 #include "ai/ExplainService.h"
+#include "app/AccountFolder.h"
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
 #include "stores/ExamHistory.h"
 #include "stores/ReviewCache.h"
@@ -69,7 +70,7 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
 
     glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
-    selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or("N5");
+    selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or(levelText(kDefaultJLPTLevel));
     if (auto stored = defaults_->string(kDeviceIdKey)) {
         deviceId_ = *stored;
     } else {

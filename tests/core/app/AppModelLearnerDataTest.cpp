@@ -166,6 +166,11 @@ char* malformedOnce(const char* level, const char* itemType, std::uint32_t limit
         return strdup(R"({"success":false,"data":null,"error":"database disk image is malformed"})");
     return NativeCore::EntryPoints::linked().vaultDue(level, itemType, limit, nowUnix);
 }
+char* progressMalformedOnce(double nowUnix, const double* dayStarts, std::uint32_t dayCount, std::uint32_t weakLimit) {
+    if (gAnswerMalformed.exchange(false))
+        return strdup(R"({"success":false,"data":null,"error":"database disk image is malformed"})");
+    return NativeCore::EntryPoints::linked().vaultProgress(nowUnix, dayStarts, dayCount, weakLimit);
+}
 
 void overwrite(const std::filesystem::path& file, std::uintmax_t offset, std::size_t bytes) {
     std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -187,6 +192,7 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
     static const NativeCore::EntryPoints damaging = [] {
         NativeCore::EntryPoints entries = NativeCore::EntryPoints::linked();
         entries.vaultDue = &malformedOnce;
+        entries.vaultProgress = &progressMalformedOnce;
         return entries;
     }();
     for (const auto& [damage, name] : cases) {
