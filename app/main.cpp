@@ -46,6 +46,7 @@
 #include "shell/flow/SceneEvents.h"
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
+#include "system/CoalescedFile.h"
 #include "system/InstanceChannel.h"
 #include "system/UrlOpener.h"
 #include "system/UnicodeText.h"
@@ -300,6 +301,9 @@ int main(int argc, char** argv) {
         // Let the model's own tasks (a sync under way) end before it goes.
         loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));
     }
+    // Settings and counters changed in the last second wait for their write: written here, on a stop
+    // signal too.
+    platform::CoalescedFile::flushAll();
     notifications->stop();
     runtime::MainActor::install(nullptr);
     return status;

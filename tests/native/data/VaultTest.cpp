@@ -348,6 +348,19 @@ TEST_F(VaultTest, DueListingComparesStoredTextAndOrdersByNextReview) {
               (Keys{"b"}));
     probe.exec("UPDATE user_saved_items SET user_id = 'someone_else' WHERE item_key = 'c'");
     EXPECT_EQ(keysOf(vault->due_items(later, filter(1))), (Keys{"b"})) << "only default_user";
+
+    // A listing's answer is sized from a bound that never falls short of it.
+    const std::pair<DateTime, ItemFilter> listings[] = {
+        {at("2024-05-01 09:59:59"), {}}, {later, {}}, {later, filter(2)}, {later, filter({}, "vocab")},
+        {later, filter(1, "vocab", "N5")}, {later, filter({}, {}, "N4")},
+    };
+    for (const auto& [when, f] : listings) {
+        const auto bound = vault->due_items_bound(when, f);
+        const auto listed = vault->due_items(when, f);
+        ASSERT_TRUE(bound && listed);
+        EXPECT_GE(*bound, std::int64_t(listed->size()));
+    }
+    EXPECT_EQ(vault->due_items_bound(later, {}), 3) << "the learner's own rows, exactly, without a filter";
 }
 
 // One damaged time must not hide every other due card; the damaged row is never guessed at.
