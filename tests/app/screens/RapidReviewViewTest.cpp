@@ -231,9 +231,7 @@ TEST(RapidReviewSpeedLabel, WholeSecondsAndOneDecimal) {
 
 TEST_F(RapidReviewViewTest, EveryMarkReachesTheServerAsAgainOrEasy) {
     // Signed in: nothing is sent for no one.
-    createAccount("lan@velmarin.app", "matkhau");
-    runTask(runtime, model->login("lan@velmarin.app", "matkhau"));
-    settle();
+    signIn("lan@velmarin.app");
     open();
     ui->focus(ui->findId("skim-session"));
     const std::string first = slideshow().current()->itemKey;

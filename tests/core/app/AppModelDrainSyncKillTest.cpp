@@ -127,10 +127,8 @@ TEST(DrainSyncKillChild, DISABLED_OneLife) {
 // still fall behind; enable this again with the fix.
 TEST(DrainSyncKill, DISABLED_AtEveryStepTheVaultEndsAsTheServer) {
     TempFolder serverData;
-    auto options = studyserver::ServerOptions::defaults();
-    options.dataFolder = serverData.path();
-    options.port = 0;  // the server's clock is the real one: the lives run on their own clocks
-    auto started = studyserver::StudyServer::start(options);
+    // The server's clock is the real one: the lives run on their own clocks.
+    auto started = startStudyServer(serverData.path());
     ASSERT_TRUE(started) << started.error().message;
     auto server = std::move(*started);
     VelmarinAPI api(server->apiBase());

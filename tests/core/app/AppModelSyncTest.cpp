@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "../stores/ScriptedServer.h"
 #include "AppModelFixture.h"
+#include "ScriptedServer.h"
 #include "stores/ReviewCache.h"
 #include "stores/SyncStore.h"
 
