@@ -2,7 +2,7 @@
 // drive (the local study server, velmarin, the design-system gallery) and headless Chromium, and the
 // steps they take on the application's page (sign-in, sections, the study card, colours and contrast).
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -18,6 +18,8 @@ export function suiteArguments(usage) {
   if (shots) mkdirSync(shots, { recursive: true });
   return {
     build, option, shots,
+    // Writes a run's figures as JSON where "--report FILE" asks for them.
+    writeReport: (report) => { const path = option('--report'); if (path) writeFileSync(path, JSON.stringify(report)); },
     appPath: join(build, 'app/velmarin'),
     serverPath: join(build, 'tools/study-server/velmarin-study-server'),
   };

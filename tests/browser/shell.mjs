@@ -6,13 +6,13 @@
 // memory of the running application. Exits non-zero when a check fails.
 // Usage: node tests/browser/shell.mjs <build folder> [--screenshots DIR] [--report file.json]
 import { spawnSync, execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   checker, endRun, evaluateWithColours, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments,
 } from './harness.mjs';
 
-const { option, shots, appPath, serverPath } = suiteArguments('shell.mjs <build folder> [--screenshots DIR] [--report file.json]');
+const { shots, appPath, serverPath, writeReport } = suiteArguments('shell.mjs <build folder> [--screenshots DIR] [--report file.json]');
 
 const { check, assert, finish, noPageErrors } = checker('shell browser tests');
 
@@ -187,6 +187,5 @@ try {
   await endRun({ context, app, server }, folders);
 }
 
-const reportPath = option('--report');
-if (reportPath) writeFileSync(reportPath, JSON.stringify(report));
+writeReport(report);
 finish();

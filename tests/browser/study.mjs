@@ -6,14 +6,13 @@
 // the round trip of a rating key press: keydown → the next card's expression in the DOM.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   checker, endRun, frontExpression, launchChromium, median, pageErrorsOf, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
   suiteArguments,
 } from './harness.mjs';
 
-const { option, shots, appPath, serverPath } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
+const { option, shots, appPath, serverPath, writeReport } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
 const rounds = Number(option('--rounds') || 20);
 
 const { check, assert, finish, noPageErrors } = checker('study browser tests');
@@ -289,6 +288,5 @@ try {
   await endRun({ context, app, server }, folders);
 }
 
-const reportPath = option('--report');
-if (reportPath) writeFileSync(reportPath, JSON.stringify(report));
+writeReport(report);
 finish();
