@@ -58,11 +58,15 @@ export function profileFolder(suite) {
   return { profile, remove: () => rmSync(profile, { recursive: true, force: true }) };
 }
 
-// Ends whatever of a run was started (the browser, the application, the server) and removes its folders.
+// Ends whatever of a run was started (the browser, the application, the server) and removes its folders
+// once the programs have exited: a program still writing into its home would leave a folder behind.
 export async function endRun({ context, app, server }, folders) {
   if (context) await context.close();
-  if (app) app.child.kill('SIGTERM');
-  if (server) server.child.kill('SIGTERM');
+  const running = [app, server].filter((program) => program && program.child.exitCode === null && program.child.signalCode === null);
+  await Promise.all(running.map((program) => {
+    const killer = setTimeout(() => program.child.kill('SIGKILL'), 10000);
+    return stopProgram(program).then(() => clearTimeout(killer));
+  }));
   folders.remove();
 }
 
