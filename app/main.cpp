@@ -56,6 +56,7 @@
 #include "system/search/FileSearchIndex.h"
 #include "system/widgets/WidgetCenter.h"
 #include "ui/PageAddress.h"
+#include "tts/JapaneseTTS.h"
 #include "ui/WebServer.h"
 
 using namespace velmarin;
@@ -222,6 +223,8 @@ int main(int argc, char** argv) {
         auto passive = PassiveManager::install(
             {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});
         auto window = application.makeWindow();
+        // The screens speak through the environment's synthesiser, the process's one.
+        window->put(std::shared_ptr<JapaneseTTS>(std::shared_ptr<void>(), &JapaneseTTS::shared()));
         // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port
         // that another program took gives way to a free one.
         const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;

@@ -55,12 +55,7 @@ View StudyView::quizBody(const Card& card) const {
 }
 
 OMROptionRow::State StudyView::quizOptionState(std::int64_t position, const std::string& text, const Card& card) const {
-    const auto picked = store->quizPicked();
-    if (!picked) return OMROptionRow::State::neutral;
-    const bool right = text == card.meaning;
-    const bool chosen = position == *picked;
-    if (right) return chosen ? OMROptionRow::State::pickedRight : OMROptionRow::State::correct;
-    return chosen ? OMROptionRow::State::pickedWrong : OMROptionRow::State::missed;
+    return answeredOptionState(store->quizPicked(), position, text == card.meaning);
 }
 
 void StudyView::pickQuizOption(std::int64_t position) const { store->pickQuizOption(position, currentWallTime()); }

@@ -35,6 +35,14 @@ std::string OMROptionRow::letter(int index) {
     return std::string(1, static_cast<char>('A' + index));
 }
 
+OMROptionRow::State answeredOptionState(std::optional<std::int64_t> picked, std::int64_t position, bool right) {
+    using State = OMROptionRow::State;
+    if (!picked) return State::neutral;
+    const bool chosen = position == *picked;
+    if (right) return chosen ? State::pickedRight : State::correct;
+    return chosen ? State::pickedWrong : State::missed;
+}
+
 bool OMROptionRow::isRevealed(State state) { return state != State::neutral && state != State::marked; }
 
 ui::View OMROptionRow::body() const {
