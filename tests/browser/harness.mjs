@@ -52,6 +52,15 @@ export async function startGallery(path) {
   return { ...gallery, url: gallery.match[1] };
 }
 
+// The gallery's cases: one opened from its list by name, and left back to the list.
+export function galleryCases(page) {
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  return {
+    openCase: async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); },
+    leaveCase: async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); },
+  };
+}
+
 // A browser profile of its own for a run, with what removes it.
 export function profileFolder(suite) {
   const profile = mkdtempSync(join(tmpdir(), `velmarin-${suite}-chromium-`));

@@ -9,7 +9,7 @@
 // answers its icon, and a request without the token gets the Vietnamese page. Exits non-zero when a
 // check fails.
 // Usage: node tests/browser/layout.mjs <velmarin_ui_gallery>
-import { checker, launchChromium, pageErrorsOf, profileFolder, startGallery } from './harness.mjs';
+import { checker, galleryCases, launchChromium, pageErrorsOf, profileFolder, startGallery } from './harness.mjs';
 
 const galleryPath = process.argv[2];
 if (!galleryPath) { console.error('usage: layout.mjs <velmarin_ui_gallery>'); process.exit(2); }
@@ -29,8 +29,7 @@ try {
   const box = async (id) => byId(id).first().boundingBox();
   // The page reports its width after a short pause; the host's size class follows it.
   const resize = async (width, height) => { await page.setViewportSize({ width, height }); await page.waitForTimeout(400); };
-  const openCase = async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); };
-  const leaveCase = async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); };
+  const { openCase, leaveCase } = galleryCases(page);
 
   await page.goto(gallery.url);
   await byId('case-stack').waitFor({ timeout: 5000 });
