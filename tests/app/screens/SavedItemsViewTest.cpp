@@ -229,9 +229,7 @@ TEST_F(SavedItemsViewTest, MarkupQuotesAndBlanksStayText) {
 }
 
 TEST_F(SavedItemsViewTest, ANoteAndARemovalReachTheServer) {
-    createAccount("mai@velmarin.app", "matkhau");
-    runTask(runtime, model->login("mai@velmarin.app", "matkhau"));
-    settle();
+    signIn("mai@velmarin.app");
     save(Kind::vocab, "1", "先生", "せんせい", "giáo viên", "N5");
     save(Kind::vocab, "2", "学生", "がくせい", "học sinh", "N5");
     settle();

@@ -15,12 +15,8 @@ using platform::speech::RecordingSpeechSynthesizer;
 
 namespace {
 Card card(std::string reading, std::optional<std::string> example = std::nullopt, std::string expression = "語") {
-    Card c;
-    c.itemKey = "vocab:" + reading;
-    c.expression = std::move(expression);
+    Card c = vt::makeCard("vocab:" + reading, std::move(expression), "nghĩa");
     c.reading = std::move(reading);
-    c.meaning = "nghĩa";
-    c.level = "N5";
     c.exampleJa = std::move(example);
     return c;
 }

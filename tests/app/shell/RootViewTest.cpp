@@ -30,9 +30,7 @@ protected:
     }
     // Signs in through the model, awaiting the whole operation (the sign-in screen has tests of its own).
     void signIn() {
-        createAccount("hoa@velmarin.app", "matkhau");
-        runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
-        settle();
+        ShellFixture::signIn();
         ui->render();
     }
     RootView::State& root() {
@@ -247,9 +245,7 @@ TEST_F(RootViewTest, AnotherLearnerSigningInNeverSeesTheSession) {
     EXPECT_EQ(status(), "1/4 thẻ") << "the same learner finds the session again";
 
     runTask(runtime, model->logout());
-    createAccount("binh@velmarin.app", "matkhau");
-    runTask(runtime, model->login("binh@velmarin.app", "matkhau"));
-    settle();
+    ShellFixture::signIn("binh@velmarin.app");
     ui->render();
     EXPECT_EQ(statusTitle(), "JLPT N5");
     EXPECT_NE(status(), "1/4 thẻ");

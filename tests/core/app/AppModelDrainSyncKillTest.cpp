@@ -123,10 +123,8 @@ TEST(DrainSyncKillChild, DISABLED_OneLife) {
 
 TEST(DrainSyncKill, AtEveryStepTheVaultEndsAsTheServer) {
     TempFolder serverData;
-    auto options = studyserver::ServerOptions::defaults();
-    options.dataFolder = serverData.path();
-    options.port = 0;  // the server's clock is the real one: the lives run on their own clocks
-    auto started = studyserver::StudyServer::start(options);
+    // The server's clock is the real one: the lives run on their own clocks.
+    auto started = startStudyServer(serverData.path());
     ASSERT_TRUE(started) << started.error().message;
     auto server = std::move(*started);
     VelmarinAPI api(server->apiBase());

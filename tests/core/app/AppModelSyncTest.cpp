@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "../stores/ScriptedServer.h"
 #include "AppModelFixture.h"
 #include "native/NativeCore.h"
+#include "ScriptedServer.h"
 #include "stores/ReviewCache.h"
 #include "stores/SyncStore.h"
 #include "system/DateCoding.h"

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Cards.h"
 #include "FakeNativeCore.h"
 #include "TempFolder.h"
 #include "api/SyncDTOs.h"
@@ -17,13 +18,8 @@ using nlohmann::json;
 const WallTime kNow = platform::fromSecondsSince1970(1768467600);
 
 Card cardWithKey(std::string key, CardKind kind = CardKind::vocab) {
-    Card card;
-    card.itemKey = std::move(key);
-    card.kind = kind;
-    card.expression = "食べる";
+    Card card = testing::makeCard(std::move(key), "食べる", "ăn", "N4", kind);
     card.reading = "たべる";
-    card.meaning = "ăn";
-    card.level = "N4";
     card.memory = MemoryState::newState(kNow);
     return card;
 }

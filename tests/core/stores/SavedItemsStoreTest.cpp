@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ScriptedServer.h"
-#include "StudyServerFixture.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "stores/SavedItemsStore.h"
 #include "system/DateCoding.h"
 
