@@ -1,4 +1,4 @@
-#include "ui/HtmlElement.h"
+#include "ui/html/Element.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,6 +55,12 @@ const char* vAlign(VAlign a) {
         case VAlign::lastTextBaseline: return "last baseline";
         default: return "center";
     }
+}
+
+std::string gridPlace(const Alignment& at) {
+    return std::string("justify-items:") +
+           (at.horizontal == HAlign::leading ? "start" : at.horizontal == HAlign::trailing ? "end" : "center") +
+           ";align-items:" + (at.vertical == VAlign::top ? "start" : at.vertical == VAlign::bottom ? "end" : "center");
 }
 
 std::string curveCss(const Animation& a) {
