@@ -326,7 +326,8 @@ bool Host::keptAlive(const std::string& key) const {
     return false;
 }
 
-// Compares what the view watches with the last render and queues the handlers that must run.
+// Compares what the view watches with the last render and queues the handlers that must run. Each
+// kind of watcher counts its own: the n-th onChange compares with the n-th value kept.
 void Host::runEffects(const Node& node, EffectState& record, bool appearing) {
     std::size_t changes = 0, feedbacks = 0, animations = 0, tasks = 0;
     record.onDisappear.clear();
@@ -337,49 +338,15 @@ void Host::runEffects(const Node& node, EffectState& record, bool appearing) {
         } else if (const auto* disappear = std::get_if<mod::OnDisappear>(&m)) {
             if (disappear->action) record.onDisappear.push_back(disappear->action);
         } else if (const auto* change = std::get_if<mod::OnChange>(&m)) {
-            if (record.changeValues.size() <= changes) {
-                record.changeValues.push_back(change->value);
-                if (change->initial) deferred_.push_back([action = change->action, value = change->value] { action(value, value); });
-            } else if (!(record.changeValues[changes] == change->value)) {
-                deferred_.push_back([action = change->action, old = record.changeValues[changes], now = change->value] {
-                    action(old, now);
-                });
-                record.changeValues[changes] = change->value;
-            }
-            ++changes;
+            watchChange(*change, record, changes++);
         } else if (const auto* feedback = std::get_if<mod::SensoryFeedback>(&m)) {
-            if (record.feedbackValues.size() <= feedbacks) {
-                record.feedbackValues.push_back(feedback->trigger);
-            } else if (!(record.feedbackValues[feedbacks] == feedback->trigger)) {
-                haptics_.push_back({feedback->feedback, node.key});
-                record.feedbackValues[feedbacks] = feedback->trigger;
-            }
-            ++feedbacks;
+            watchFeedback(*feedback, node.key, record, feedbacks++);
         } else if (const auto* animation = std::get_if<mod::AnimationMod>(&m)) {
-            if (record.animationValues.size() <= animations) {
-                record.animationValues.push_back(animation->value);
-            } else if (!(record.animationValues[animations] == animation->value)) {
-                transactions_.push_back({TransactionRecord::Source::valueChange, animation->animation, node.key, {}});
-                record.animationValues[animations] = animation->value;
-            }
-            ++animations;
+            watchAnimation(*animation, node.key, record, animations++);
         } else if (const auto* task = std::get_if<mod::TaskMod>(&m)) {
-            const bool start = record.tasks.size() <= tasks || !(record.taskIds[tasks] == task->id);
-            if (start) {
-                if (record.tasks.size() <= tasks) {
-                    record.tasks.emplace_back();
-                    record.taskIds.push_back(task->id);
-                } else {
-                    record.tasks[tasks].cancel();
-                    record.tasks[tasks] = runtime::CancellationToken();
-                    record.taskIds[tasks] = task->id;
-                }
-                deferred_.push_back([start = task->start, token = record.tasks[tasks]] {
-                    if (!token.isCancelled()) runtime::spawn(runKeepingClosure(start, token));
-                });
-            }
-            ++tasks;
+            watchTask(*task, record, tasks++);
         } else if (const auto* rotation = std::get_if<mod::Rotation>(&m)) {
+            // A rotation changed inside a repeating animation keeps turning.
             if (record.rotation && *record.rotation != rotation->degrees && hasPendingAnimation_ && pendingAnimation_ &&
                 pendingAnimation_->repeatsForever)
                 record.repeatingRotation = pendingAnimation_;
@@ -393,6 +360,51 @@ void Host::runEffects(const Node& node, EffectState& record, bool appearing) {
             }
         }
     }
+}
+
+// The first render keeps the value (and runs the action only when asked for the initial value).
+void Host::watchChange(const mod::OnChange& change, EffectState& record, std::size_t index) {
+    if (record.changeValues.size() <= index) {
+        record.changeValues.push_back(change.value);
+        if (change.initial) deferred_.push_back([action = change.action, value = change.value] { action(value, value); });
+    } else if (!(record.changeValues[index] == change.value)) {
+        deferred_.push_back([action = change.action, old = record.changeValues[index], now = change.value] { action(old, now); });
+        record.changeValues[index] = change.value;
+    }
+}
+
+void Host::watchFeedback(const mod::SensoryFeedback& feedback, const std::string& key, EffectState& record, std::size_t index) {
+    if (record.feedbackValues.size() <= index) {
+        record.feedbackValues.push_back(feedback.trigger);
+    } else if (!(record.feedbackValues[index] == feedback.trigger)) {
+        haptics_.push_back({feedback.feedback, key});
+        record.feedbackValues[index] = feedback.trigger;
+    }
+}
+
+void Host::watchAnimation(const mod::AnimationMod& animation, const std::string& key, EffectState& record, std::size_t index) {
+    if (record.animationValues.size() <= index) {
+        record.animationValues.push_back(animation.value);
+    } else if (!(record.animationValues[index] == animation.value)) {
+        transactions_.push_back({TransactionRecord::Source::valueChange, animation.animation, key, {}});
+        record.animationValues[index] = animation.value;
+    }
+}
+
+// A task starts at appearance and again, the last one cancelled, when its id changes.
+void Host::watchTask(const mod::TaskMod& task, EffectState& record, std::size_t index) {
+    if (record.tasks.size() > index && record.taskIds[index] == task.id) return;
+    if (record.tasks.size() <= index) {
+        record.tasks.emplace_back();
+        record.taskIds.push_back(task.id);
+    } else {
+        record.tasks[index].cancel();
+        record.tasks[index] = runtime::CancellationToken();
+        record.taskIds[index] = task.id;
+    }
+    deferred_.push_back([start = task.start, token = record.tasks[index]] {
+        if (!token.isCancelled()) runtime::spawn(runKeepingClosure(start, token));
+    });
 }
 
 // Views not reached by this pass have disappeared: their handlers run, their tasks are cancelled and

@@ -173,6 +173,10 @@ private:
     void resolveTabs(Node& node, TabViewState& tabs, Context& context);
     static void buildLazyRows(Node& node, const LazyListState& list);
     void runEffects(const Node& node, EffectState& effects, bool appearing);
+    void watchChange(const mod::OnChange& change, EffectState& effects, std::size_t index);
+    void watchFeedback(const mod::SensoryFeedback& feedback, const std::string& key, EffectState& effects, std::size_t index);
+    void watchAnimation(const mod::AnimationMod& animation, const std::string& key, EffectState& effects, std::size_t index);
+    void watchTask(const mod::TaskMod& task, EffectState& effects, std::size_t index);
     void finishPass();
     bool keptAlive(const std::string& key) const;
     Record& record(const std::string& key);

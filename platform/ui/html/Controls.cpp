@@ -5,6 +5,8 @@
 
 namespace velmarin::ui::html {
 
+namespace {
+
 void drawButton(Draw& d) {
     const Node& n = d.node;
     Element& e = d.element;
@@ -95,6 +97,20 @@ void drawProgress(Draw& d) {
     d.element.tag = "progress";
     attr(d.element, "value", num(*d.node.progressValue));
     attr(d.element, "max", num(d.node.progressTotal));
+}
+
+}  // namespace
+
+bool drawControls(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::button: case Kind::navigationLink: drawButton(d); return true;
+        case Kind::toggle: drawToggle(d); return true;
+        case Kind::picker: drawPicker(d); return true;
+        case Kind::stepper: drawStepper(d); return true;
+        case Kind::textField: case Kind::secureField: drawTextField(d); return true;
+        case Kind::progress: drawProgress(d); return true;
+        default: return false;
+    }
 }
 
 }  // namespace velmarin::ui::html

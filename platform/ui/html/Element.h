@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,8 @@ const char* vAlign(VAlign alignment);
 // "justify-items:…;align-items:…", without a closing semicolon.
 std::string gridPlace(const Alignment& alignment);
 std::string curveCss(const Animation& animation);
+// `text` with every byte but letters, digits and those in `keep` written as `mark` and two hex digits.
+std::string encodeBytes(std::string_view text, std::string_view keep, char mark);
 
 struct Element {
     std::string tag = "div";

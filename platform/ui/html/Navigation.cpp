@@ -69,8 +69,6 @@ void tabs(const Node& n, Out& o) {
     o.html += "</nav>";
 }
 
-}  // namespace
-
 void drawNavigationStack(Draw& d) {
     const Node& n = d.node;
     d.element.cls = "nav v";
@@ -111,6 +109,17 @@ void drawSplitView(Draw& d) {
         node(n.children[1].node(), o, 'v');
         o.html += "</main>";
     };
+}
+
+}  // namespace
+
+bool drawNavigation(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::navigationStack: drawNavigationStack(d); return true;
+        case Kind::tabView: drawTabView(d); return true;
+        case Kind::splitView: drawSplitView(d); return true;
+        default: return false;
+    }
 }
 
 void drawPresentation(const Presentation& p, Out& out) {

@@ -1,6 +1,5 @@
 #include "ui/html/Page.h"
 
-#include <cctype>
 #include <optional>
 
 namespace velmarin::ui::html {
@@ -9,20 +8,7 @@ namespace {
 
 // A symbol's element id: its name with every byte but letters, digits, '-' and '.' written as "_XX",
 // so any name stays one id and one plain fragment in the "#id" that points at it.
-std::string symbolId(std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "vl-sym-";
-    for (unsigned char c : name) {
-        if (std::isalnum(c) || c == '-' || c == '.') {
-            out += static_cast<char>(c);
-        } else {
-            out += '_';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string symbolId(std::string_view name) { return "vl-sym-" + encodeBytes(name, "-.", '_'); }
 
 // "<svg ATTRIBUTES>SHAPES</svg>" split in two; anything else is no drawing.
 std::optional<SpriteSymbol> splitSymbol(std::string_view svg) {
@@ -37,35 +23,10 @@ std::optional<SpriteSymbol> splitSymbol(std::string_view svg) {
     return SpriteSymbol{.id = {}, .attributes = std::string(attributes), .shapes = std::string(shapes)};
 }
 
-// Each view kind to the function of its family that draws it.
+// A kind no family holds (a presentation's placeholder) passes its children through.
 void drawKind(Draw& d) {
-    switch (d.node.kind) {
-        case Kind::vstack: case Kind::hstack: case Kind::zstack: return drawStack(d);
-        case Kind::group: case Kind::component: return drawGroup(d);
-        case Kind::spacer: return drawSpacer(d);
-        case Kind::divider: return drawDivider(d);
-        case Kind::scroll: return drawScroll(d);
-        case Kind::list: case Kind::form: return drawList(d);
-        case Kind::section: return drawSection(d);
-        case Kind::grid: return drawGrid(d);
-        case Kind::flow: return drawFlow(d);
-        case Kind::text: return drawText(d);
-        case Kind::label: return drawLabel(d);
-        case Kind::image: return drawImage(d);
-        case Kind::asyncImage: return drawAsyncImage(d);
-        case Kind::unavailable: return drawUnavailable(d);
-        case Kind::button: case Kind::navigationLink: return drawButton(d);
-        case Kind::toggle: return drawToggle(d);
-        case Kind::picker: return drawPicker(d);
-        case Kind::stepper: return drawStepper(d);
-        case Kind::textField: case Kind::secureField: return drawTextField(d);
-        case Kind::progress: return drawProgress(d);
-        case Kind::shape: return drawShape(d);
-        case Kind::navigationStack: return drawNavigationStack(d);
-        case Kind::tabView: return drawTabView(d);
-        case Kind::splitView: return drawSplitView(d);
-        default: return d.childrenAlong(d.parentAxis);
-    }
+    if (drawStacksAndLists(d) || drawTextAndImages(d) || drawControls(d) || drawShapes(d) || drawNavigation(d)) return;
+    d.childrenAlong(d.parentAxis);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Page: what the HTML renderer's pieces share while writing one page. Each view kind is drawn by one
 // function of its family's file (Stacks.cpp, Text.cpp, Controls.cpp, Shapes.cpp, Navigation.cpp), which
-// sets the kind's element and its content; Page.cpp wraps that in what the modifiers make of it
-// (Modifiers.cpp, one function per modifier) and writes it into the page.
+// sets the kind's element and its content; a new kind adds its function and its case to the family's
+// switch. Page.cpp wraps that in what the modifiers make of it (Modifiers.cpp, one function per
+// modifier) and writes it into the page.
 // Internal to the UI layer. Thread safety: one render at a time, on the main actor.
 
 #include <functional>
@@ -86,35 +87,13 @@ inline std::string escape(std::string_view text) { return HtmlRenderer::escape(t
 inline std::string css(const Color& color) { return HtmlRenderer::css(color); }
 inline std::string textCss(const Color& color) { return HtmlRenderer::textCss(color); }
 
-// Stacks and lists.
-void drawStack(Draw& d);
-void drawGroup(Draw& d);
-void drawSpacer(Draw& d);
-void drawDivider(Draw& d);
-void drawScroll(Draw& d);
-void drawList(Draw& d);
-void drawSection(Draw& d);
-void drawGrid(Draw& d);
-void drawFlow(Draw& d);
-// Text and images.
-void drawText(Draw& d);
-void drawLabel(Draw& d);
-void drawImage(Draw& d);
-void drawAsyncImage(Draw& d);
-void drawUnavailable(Draw& d);
-// Controls.
-void drawButton(Draw& d);
-void drawToggle(Draw& d);
-void drawPicker(Draw& d);
-void drawStepper(Draw& d);
-void drawTextField(Draw& d);
-void drawProgress(Draw& d);
-// Shapes.
-void drawShape(Draw& d);
-// Navigation.
-void drawNavigationStack(Draw& d);
-void drawTabView(Draw& d);
-void drawSplitView(Draw& d);
+// Each family draws the kinds it holds and answers whether the view was one of them.
+bool drawStacksAndLists(Draw& d);
+bool drawTextAndImages(Draw& d);
+bool drawControls(Draw& d);
+bool drawShapes(Draw& d);
+bool drawNavigation(Draw& d);
+// What the host presents, over the page.
 void drawPresentation(const Presentation& presentation, Out& out);
 
 // The modifiers, in the order they were applied, around the kind's element; then the element and its

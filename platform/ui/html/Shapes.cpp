@@ -43,8 +43,6 @@ void drawSvgShape(Draw& d, bool trimmed) {
     d.inner = geometry + " style=\"" + escape(st) + "\"/>";
 }
 
-}  // namespace
-
 void drawShape(Draw& d) {
     const Node& n = d.node;
     const bool trimmed = n.shape.trimFrom > 0 || n.shape.trimTo < 1;
@@ -53,6 +51,14 @@ void drawShape(Draw& d) {
     d.element.style = radiusCss(n.shape);
     if (n.fill) d.element.style += "background:" + css(*n.fill) + ";";
     if (n.stroke && n.strokeColor) d.element.style += "border:" + px(n.stroke->lineWidth) + " solid " + css(*n.strokeColor) + ";";
+}
+
+}  // namespace
+
+bool drawShapes(Draw& d) {
+    if (d.node.kind != Kind::shape) return false;
+    drawShape(d);
+    return true;
 }
 
 }  // namespace velmarin::ui::html

@@ -9,7 +9,6 @@ namespace velmarin::ui::html {
 namespace {
 // The height a lazy list's rows not built are given until the page has measured the built ones.
 constexpr std::size_t kLazyRowEstimate = 64;
-}  // namespace
 
 void drawStack(Draw& d) {
     const Node& n = d.node;
@@ -111,6 +110,23 @@ void drawFlow(Draw& d) {
     d.element.cls = "flow";
     d.element.style = "column-gap:" + px(n.spacing) + ";row-gap:" + px(std::isnan(n.rowSpacing) ? n.spacing : n.rowSpacing) + ";";
     d.childrenAlong('h');
+}
+
+}  // namespace
+
+bool drawStacksAndLists(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::vstack: case Kind::hstack: case Kind::zstack: drawStack(d); return true;
+        case Kind::group: case Kind::component: drawGroup(d); return true;
+        case Kind::spacer: drawSpacer(d); return true;
+        case Kind::divider: drawDivider(d); return true;
+        case Kind::scroll: drawScroll(d); return true;
+        case Kind::list: case Kind::form: drawList(d); return true;
+        case Kind::section: drawSection(d); return true;
+        case Kind::grid: drawGrid(d); return true;
+        case Kind::flow: drawFlow(d); return true;
+        default: return false;
+    }
 }
 
 }  // namespace velmarin::ui::html

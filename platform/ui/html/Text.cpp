@@ -1,7 +1,5 @@
 // Text and images: texts and their styled spans, labels, named symbols (icons pointing into the page's
 // sprite), pictures from a file or the web, and the content-unavailable view.
-#include <cctype>
-
 #include "ui/html/Page.h"
 
 namespace velmarin::ui::html {
@@ -9,20 +7,7 @@ namespace velmarin::ui::html {
 namespace {
 
 // A node's key as a query value: explicit ids put "#" (and any text) into keys.
-std::string queryValue(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string queryValue(std::string_view text) { return encodeBytes(text, "-._~/", '%'); }
 
 std::string spanHtml(const TextSpan& span) {
     std::string st;
@@ -39,8 +24,6 @@ std::string spanHtml(const TextSpan& span) {
         html = "<a href=\"" + escape(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
     return html;
 }
-
-}  // namespace
 
 void drawText(Draw& d) {
     const Node& n = d.node;
@@ -95,6 +78,19 @@ void drawUnavailable(Draw& d) {
     d.element.cls = "cu v";
     d.inner = "<span class=\"ic big\">" + icon(d.node.symbol, d.out) + "</span><h3>" + escape(d.node.text) + "</h3>";
     if (!d.node.detail.empty()) d.inner += "<p>" + escape(d.node.detail) + "</p>";
+}
+
+}  // namespace
+
+bool drawTextAndImages(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::text: drawText(d); return true;
+        case Kind::label: drawLabel(d); return true;
+        case Kind::image: drawImage(d); return true;
+        case Kind::asyncImage: drawAsyncImage(d); return true;
+        case Kind::unavailable: drawUnavailable(d); return true;
+        default: return false;
+    }
 }
 
 }  // namespace velmarin::ui::html
