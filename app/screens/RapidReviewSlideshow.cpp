@@ -301,7 +301,8 @@ runtime::Task<void> loadDeckOf(std::shared_ptr<AppModel> model) {
 }  // namespace
 
 RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_ptr<AppModel> app,
-                                                                    std::shared_ptr<platform::DefaultsStore> defaults) {
+                                                                    std::shared_ptr<platform::DefaultsStore> defaults,
+                                                                    JapaneseTTS* speech) {
     std::weak_ptr<AppModel> weak = app;
     return {
         .dueCards = [weak] {
@@ -314,8 +315,12 @@ RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_
             return model ? model->selectedLevel() : std::string("N5");
         },
         .record = [recorder = MarkRecorder::make(weak)](const Card& card, Rating rating) { recorder->record(card, rating); },
-        .speak = [](const std::string& text) { JapaneseTTS::shared().speak(text, kSpeechRate); },
-        .stopSpeech = [] { JapaneseTTS::shared().stop(); },
+        .speak = [speech](const std::string& text) {
+            if (speech) speech->speak(text, kSpeechRate);
+        },
+        .stopSpeech = [speech] {
+            if (speech) speech->stop();
+        },
         .defaults = std::move(defaults),
     };
 }

@@ -21,11 +21,8 @@
 namespace velmarin {
 
 class AppModel;
-class JapaneseTTS;
 
 struct SavedItemsView {
-    JapaneseTTS* speech = nullptr;  // what the listen button speaks through; none: JapaneseTTS::shared()
-
     struct State {
         int kindFilter = 0;  // 0: every kind; n ≥ 1: SavedItemsStore::kAllKinds[n − 1]
         std::optional<std::string> editingNote;  // the id of the item whose note is being edited

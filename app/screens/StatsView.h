@@ -10,8 +10,8 @@
 // shown again, the weak-word study left) and on a pull and
 // reads the review cache, the vault and the exam history on the pool.
 // The rules the panels draw by (scales, heights, labels, accuracy, colours) are the static functions
-// below. Tasks the screen starts (a refresh, the weak deck) outlive it and write its state only while
-// it is alive. Thread safety: main actor only.
+// below. Tasks the screen starts (a refresh, the weak deck) outlive it and land on its state only
+// while it lives (ScreenLifetime). Thread safety: main actor only.
 
 #include <array>
 #include <cstdint>
@@ -76,9 +76,14 @@ struct StatsView {
     static ui::Color examColor(std::int64_t percent);  // seal below 60, matcha from 60
 
 private:
-    static runtime::Task<void> refresh(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive);
-    static runtime::Task<void> loadWeakDeck(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive,
-                                            std::vector<WeakItem> items);
+    // What a refresh reads; it lands with `refreshed`.
+    struct Read {
+        ProgressStats stats;
+        std::vector<std::pair<std::string, std::int64_t>> examBest;
+    };
+    static runtime::Task<Read> read(std::shared_ptr<AppModel> app);
+    static void refreshed(State& s, Read read);
+    static void weakDeckLoaded(State& s, std::vector<Card> deck);
 
     ui::View streakHero(AppModel& app) const;
     ui::View activityChart(AppModel& app) const;

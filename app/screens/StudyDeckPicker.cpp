@@ -7,6 +7,7 @@
 #include "screens/StudyView.h"
 #include "screens/RapidReviewView.h"
 #include "shell/components/CardFace.h"
+#include "shell/components/VLChip.h"
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
@@ -24,7 +25,7 @@ const std::vector<std::pair<std::string, std::string>> kLevels{
 // Stands for the course's lesson chooser until the course screens exist: it says so and closes.
 struct LessonPickerStandIn {
     ui::View body() const {
-        return VStack({.spacing = 16}, {
+        return VStack({.spacing = VLSpacing::md}, {
             View(SectionPlaceholder{.section = AppSection::course, .title = "Theo bài"}),
             Button("Đóng", [dismiss = environment().dismiss] { dismiss(); }).accessibilityIdentifier("lesson-picker-close"),
         });
@@ -41,7 +42,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
                                    .matchedGeometryEffect(kSealGeometryId, s.sealNS)
                                    .padding(16)
                                    .accessibilityIdentifier("picker-seal");
-    return VStack({.spacing = 32}, {
+    return VStack({.spacing = VLSpacing::xl}, {
                Spacer(),
                ZStack({
                    View(VLEnso{.size = 210, .opacity = 0.09}),
@@ -62,7 +63,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
                    .accessibilityIdentifier("mode-picker")
                    .modifier(vlAppear(2)),
                Button(Label(s.loading ? "Đang tải…" : "Bắt đầu ôn tập", "play.fill")
-                          .font(VLType::body.weight(Weight::semibold))
+                          .font(VLType::bodySemibold)
                           .padding(Edges::horizontal, 32)
                           .padding(Edges::vertical, 8),
                       [self, &s, &app] { self.startFlow(s, app); })
@@ -89,7 +90,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
 View StudyView::quickChips(State& s, AppModel& app) const {
     // The destinations are built now, with the level selected now. Until the course screens exist,
     // "Lộ trình" opens its section's placeholder.
-    return HStack({.spacing = 8}, {
+    return HStack({.spacing = VLSpacing::sm}, {
         NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(RapidReviewView{}))
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityIdentifier("chip-rapid"),
@@ -104,12 +105,8 @@ View StudyView::quickChips(State& s, AppModel& app) const {
 }
 
 View StudyView::quickChip(const std::string& title, const std::string& icon) {
-    return Label(title, icon)
-        .font(VLType::caption.weight(Weight::semibold))
-        .foregroundStyle(VLColor::ink)
-        .padding(Edges::horizontal, 16)
-        .padding(Edges::vertical, 8)
-        .glassEffect(Glass::regular().tint(VLColor::washi.opacity(0.35)), RoundedRectangle(infinity));
+    return vlChip(Label(title, icon).font(VLType::captionSemibold),
+                  {.look = VLChipStyle::Look::entry, .horizontal = VLSpacing::md, .vertical = VLSpacing::sm});
 }
 
 View StudyView::lessonPickerSheet() {
@@ -125,15 +122,11 @@ void StudyView::startFlow(State& s, AppModel& app) const {
     s.loading = true;
     s.lessonTitle.reset();
     const std::uint64_t start = ++s.starts;
-    runtime::spawn([](std::shared_ptr<AppModel> model, StudyStore* store, std::shared_ptr<bool> alive, State* state,
-                      std::uint64_t start) -> runtime::Task<void> {
-        auto load = model->loadDeck();
-        co_await load;
-        if (!*alive) co_return;
-        state->loading = false;
-        if (state->starts != start || store->phase().kind != StudyStore::Phase::Kind::idle) co_return;
-        store->start(model->dueQueue().ordered(currentWallTime()), state->mode);
-    }(app.shared_from_this(), store, s.alive, &s, start));
+    s.run(app.shared_from_this(), app.loadDeck(), [&s, model = app.shared_from_this(), store = store, start] {
+        s.loading = false;
+        if (s.starts != start || store->phase().kind != StudyStore::Phase::Kind::idle) return;
+        store->start(model->dueQueue().ordered(currentWallTime()), s.mode);
+    });
 }
 
 }  // namespace velmarin

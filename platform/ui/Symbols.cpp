@@ -37,6 +37,8 @@ const std::unordered_map<std::string, std::string>& table() {
         {"note.text", "sticky-note"}, {"note.text.badge.plus", "sticky-note-plus"}, {"bookmark.slash", "bookmark-off"},
         {"shield.fill", "shield"}, {"arrow.counterclockwise", "rotate-ccw"}, {"arrow.clockwise.heart", "heart-pulse"},
         {"rectangle.portrait.rotate", "rotate-3d"},
+        {"text.quote", "text-quote"}, {"lightbulb", "lightbulb"}, {"chevron.down.circle.fill", "circle-chevron-down"},
+        {"chevron.up", "chevron-up"},
     };
     return map;
 }

@@ -22,6 +22,8 @@
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
+#include "system/speech/QueuedSpeechSynthesizer.h"
+#include "tts/JapaneseTTS.h"
 #include "ui/WebServer.h"
 
 using namespace velmarin;
@@ -227,7 +229,7 @@ struct Gallery {
     ui::View cases(State& s) const {
         using namespace ui;
         std::vector<View> buttons;
-        for (const char* name : {"stack", "tabs-3", "tabs-5", "tabs-6", "tabs-15", "form", "sheets", "flow"})
+        for (const char* name : {"stack", "tabs-3", "tabs-5", "tabs-6", "tabs-15", "form", "sheets", "flow", "focus", "vocab", "quiz"})
             buttons.push_back(Button(name, [&s, name] { s.layoutCase = name; })
                                   .buttonStyle(BuiltinButtonStyle::bordered)
                                   .accessibilityIdentifier(std::string("case-") + name));
@@ -289,6 +291,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         ui::Host host{Gallery{}};
+        // The lesson player speaks into a backend that says nothing and reports every text as spoken.
+        host.put(std::make_shared<JapaneseTTS>(std::make_unique<platform::speech::SilentSpeechSynthesizer>(),
+                                               platform::speech::AudioSession::system()));
         ui::WebServer server(host, {.title = "Velmarin — hệ thống thiết kế",
                                     .colorTokens = VLColor::all(),
                                     .iconSvg = std::string(appIconSvg()),

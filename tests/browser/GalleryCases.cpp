@@ -1,5 +1,12 @@
 #include "GalleryCases.h"
 
+#include <fstream>
+
+#include "api/LessonDTOs.h"
+#include "screens/LessonFocusView.h"
+#include "screens/QuizSection.h"
+#include "screens/VocabRow.h"
+#include "shell/design/VLMotion.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/FlowRow.h"
 #include "shell/components/WaveformView.h"
@@ -34,6 +41,15 @@ const char* const kTabSymbols[] = {"rectangle.stack", "play.fill", "map", "magni
                                    "chart.bar", "book", "headphones", "bubble.left.and.bubble.right", "mic", "pencil",
                                    "square.and.pencil", "gamecontroller", "gearshape"};
 
+// N5 lesson 1 as the local study server serves it.
+const LessonWorkspaceDTO& lessonOne() {
+    static const LessonWorkspaceDTO lesson = [] {
+        std::ifstream in(VELMARIN_COURSES_JSON);
+        return LessonWorkspaceDTO::fromJson(Json::parse(in).at("jlpt-n5").at(0));
+    }();
+    return lesson;
+}
+
 }  // namespace
 
 View LayoutCase::body(State& s) const {
@@ -41,6 +57,9 @@ View LayoutCase::body(State& s) const {
     if (name.rfind("tabs-", 0) == 0) return tabs(s, std::stoi(name.substr(5)));
     if (name == "form") return form(s);
     if (name == "sheets") return sheets(s);
+    if (name == "focus") return focus();
+    if (name == "vocab") return vocab(s);
+    if (name == "quiz") return quiz();
     return flow();
 }
 
@@ -139,6 +158,39 @@ View LayoutCase::flow() const {
         exitButton(),
     })
         .padding(24);
+}
+
+View LayoutCase::focus() const {
+    return NavigationStack(VStack({
+        ui::View(LessonFocusView{.cards = lessonOne().deckCards(), .title = "Bài 1 · N5"}),
+        exitButton().padding(Edges::bottom, 8),
+    }));
+}
+
+// The rows as the lesson workspace lays them out: one open at a time, moved with the gentle spring.
+View LayoutCase::vocab(State& s) const {
+    const auto& items = lessonOne().vocab;
+    std::vector<View> rows;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        rows.push_back(View(VocabRow{.item = items[i],
+                                     .expanded = s.expandedWord == i,
+                                     .position = {static_cast<std::int64_t>(i), static_cast<std::int64_t>(items.size())},
+                                     .imageURL = std::nullopt,
+                                     .onOpen = [&s, i] { withAnimation(VLMotion::gentle, [&] { s.expandedWord = i; }); },
+                                     .onClose = [&s] { withAnimation(VLMotion::gentle, [&] { s.expandedWord.reset(); }); },
+                                     .onJump = [&s](int by) {
+                                         withAnimation(VLMotion::gentle, [&] { s.expandedWord = *s.expandedWord + by; });
+                                     }})
+                           .id(items[i].id));
+    rows.push_back(exitButton());
+    return ScrollView({VStack({.spacing = 12}, std::move(rows)).padding(16).frameMaxWidth(720)}).accessibilityIdentifier("vocab-case");
+}
+
+View LayoutCase::quiz() const {
+    return ScrollView({VStack({.spacing = 12}, {ui::View(QuizSection{.quiz = lessonOne().quiz}), exitButton()})
+                           .padding(16)
+                           .frameMaxWidth(720)})
+        .accessibilityIdentifier("quiz-case");
 }
 
 }  // namespace velmarin

@@ -2,9 +2,12 @@
 // The gallery's layout cases: one page each for the rules the page must keep as the platform's views
 // do — a centred stack with a maximum width, tab views of 3, 5, 6 and 15 tabs, form rows with section
 // headers, sheets with and without interactive dismissal, and the flow layout's worked example. The
-// browser tests measure them. Main actor only.
+// browser tests measure them. Beside them, the lesson pieces over N5 lesson 1 as the local study server
+// holds it: the focus player, the vocabulary rows and the quiz. Main actor only.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/Views.h"
@@ -12,7 +15,7 @@
 namespace velmarin {
 
 struct LayoutCase {
-    std::string name{};            // "stack", "tabs-<n>", "form", "sheets", "flow"
+    std::string name{};            // "stack", "tabs-<n>", "form", "sheets", "flow", "focus", "vocab", "quiz"
     std::function<void()> exit{};  // back to the design-system page
 
     struct State {
@@ -23,6 +26,7 @@ struct LayoutCase {
         int dismissed = 0;
         bool reminder = true;
         std::string language = "vi";
+        std::optional<std::size_t> expandedWord;
     };
     ui::View body(State& s) const;
 
@@ -32,6 +36,9 @@ private:
     ui::View form(State& s) const;
     ui::View sheets(State& s) const;
     ui::View flow() const;
+    ui::View focus() const;
+    ui::View vocab(State& s) const;
+    ui::View quiz() const;
     ui::View exitButton() const;
 };
 

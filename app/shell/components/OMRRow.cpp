@@ -35,12 +35,20 @@ std::string OMROptionRow::letter(int index) {
     return std::string(1, static_cast<char>('A' + index));
 }
 
+OMROptionRow::State answeredOptionState(std::optional<std::int64_t> picked, std::int64_t position, bool right) {
+    using State = OMROptionRow::State;
+    if (!picked) return State::neutral;
+    const bool chosen = position == *picked;
+    if (right) return chosen ? State::pickedRight : State::correct;
+    return chosen ? State::pickedWrong : State::missed;
+}
+
 bool OMROptionRow::isRevealed(State state) { return state != State::neutral && state != State::marked; }
 
 ui::View OMROptionRow::body() const {
     using namespace ui;
     const Look look = lookOf(state);
-    return Button(HStack({.alignment = VAlign::center, .spacing = 16},
+    return Button(HStack({.alignment = VAlign::center, .spacing = VLSpacing::md},
                          {
                              Text(letter(index))
                                  .font(VLType::body.weight(Weight::bold))
@@ -55,8 +63,8 @@ ui::View OMROptionRow::body() const {
                              When(look.mark != nullptr, Image(look.mark ? look.mark : "").foregroundStyle(look.markColor)),
                          })
                       .padding(16)
-                      .background(Fill(RoundedRectangle(12), look.background))
-                      .overlay(StrokeBorder(RoundedRectangle(12), look.outline, 1)),
+                      .background(Fill(RoundedRectangle(VLRadius::control), look.background))
+                      .overlay(StrokeBorder(RoundedRectangle(VLRadius::control), look.outline, 1)),
                   action)
         .buttonStyle(VLTactileButtonStyle{})
         .disabled(isRevealed(state))

@@ -5,7 +5,9 @@
 // disabled. Letters run A to Z; a position outside 0…25 shows "?" rather than a code point past Z.
 // Main actor only.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/Views.h"
@@ -24,5 +26,10 @@ struct OMROptionRow {
     static bool isRevealed(State state);
     ui::View body() const;
 };
+
+// The state of one option of a question answered at most once: open until a pick, then the right
+// option shows as right (chosen or not), a wrong pick as wrong, every other option as passed over.
+// `picked` is the position chosen, none while open; `right` whether this option is the right one.
+OMROptionRow::State answeredOptionState(std::optional<std::int64_t> picked, std::int64_t position, bool right);
 
 }  // namespace velmarin

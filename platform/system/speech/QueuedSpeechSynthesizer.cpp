@@ -56,11 +56,15 @@ void QueuedSpeechSynthesizer::serve() {
         const bool spoken = render(utterance, cancelCurrent_);
         lock.lock();
 
-        if (!spoken || stopEpoch_ != epoch || shuttingDown_) continue;
-        // The pause belongs to the utterance: a stop during it means the utterance was cut off.
-        const bool interrupted = wake_.wait_for(lock, utterance.postDelay,
-                                                [&] { return stopEpoch_ != epoch || shuttingDown_; });
-        if (interrupted) continue;
+        if (stopEpoch_ != epoch || shuttingDown_) continue;  // cut off: never reported
+        // A failed utterance is reported at once, without its pause: nothing was said, and a caller
+        // waiting for the end of its sequence would otherwise wait for good.
+        if (spoken) {
+            // The pause belongs to the utterance: a stop during it means the utterance was cut off.
+            const bool interrupted = wake_.wait_for(lock, utterance.postDelay,
+                                                    [&] { return stopEpoch_ != epoch || shuttingDown_; });
+            if (interrupted) continue;
+        }
         FinishHandler handler = handler_;
         lock.unlock();
         if (handler) handler(utterance.id);

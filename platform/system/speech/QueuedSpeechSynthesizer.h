@@ -2,6 +2,8 @@
 // QueuedSpeechSynthesizer: the queue, worker thread, pauses and finish reports every real backend
 // shares. A backend renders one utterance at a time on the worker (render returns true when it spoke
 // to the end, false when it was cut off or failed); the pause after it is a wait that a stop ends.
+// A cut-off utterance is never reported; a failed one is reported as finished at once, with no pause,
+// so a caller waiting for the end of its sequence moves on.
 // SilentSpeechSynthesizer renders nothing: it stands in on machines without an audio output, so
 // callers waiting for the end of a sequence still move on.
 // Thread safety: every public member from any thread; render runs on the worker only.

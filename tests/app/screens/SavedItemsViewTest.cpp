@@ -77,7 +77,7 @@ protected:
         ShellFixture::SetUp();
         auto owned = std::make_unique<RecordingSpeechSynthesizer>();
         synthesizer = owned.get();
-        tts = std::make_unique<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
     }
     void TearDown() override {
         ui.reset();
@@ -89,7 +89,10 @@ protected:
               const std::string& meaning = "", const std::string& level = "") {
         model->savedItems().toggle(kind, key, title, subtitle, meaning, level);
     }
-    void open() { ui = show(ui::NavigationStack(ui::View(SavedItemsView{.speech = tts.get()}))); }
+    void open() {
+        ui = show(ui::NavigationStack(ui::View(SavedItemsView{})));
+        ui->put(tts);
+    }
     std::vector<std::string> rowIds() const {
         std::vector<std::string> ids;
         for (const ui::Node* node : ui->findAll([](const ui::Node& n) {
@@ -131,7 +134,7 @@ protected:
     }
 
     RecordingSpeechSynthesizer* synthesizer = nullptr;
-    std::unique_ptr<JapaneseTTS> tts;
+    std::shared_ptr<JapaneseTTS> tts;
     std::unique_ptr<ui::Inspector> ui;
 };
 

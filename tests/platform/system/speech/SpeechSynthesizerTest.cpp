@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "system/speech/EspeakSpeechSynthesizer.h"
@@ -64,6 +66,44 @@ TEST(SilentSpeechSynthesizer, StopDropsTheQueueAndCutsThePause) {
     ASSERT_TRUE(finishes.waitFor(1));
     EXPECT_FALSE(finishes.waitFor(2, 100ms));
     EXPECT_EQ(finishes.ids(), (std::vector<std::uint64_t>{3}));
+}
+
+namespace {
+// A backend that cannot speak "hỏng" and holds "dài" until a stop cuts it off.
+class FlakyBackend final : public QueuedSpeechSynthesizer {
+public:
+    ~FlakyBackend() override { shutDown(); }
+    std::string_view backendName() const override { return "flaky"; }
+    std::atomic<bool> holding{false};
+
+protected:
+    bool render(const Utterance& u, const std::atomic<bool>& cancelled) override {
+        if (u.text == "hỏng") return false;
+        if (u.text == "dài") {
+            holding = true;
+            while (!cancelled) std::this_thread::yield();
+            return false;
+        }
+        return !cancelled;
+    }
+};
+}  // namespace
+
+TEST(QueuedSpeechSynthesizer, AFailedUtteranceIsReportedAtOnceAndACutOffOneNever) {
+    FlakyBackend synthesizer;
+    Finishes finishes(synthesizer);
+    synthesizer.speak(utterance(1, "いち"));
+    synthesizer.speak(utterance(2, "hỏng", kDefaultSpeechRate, 60s));  // its pause is skipped
+    synthesizer.speak(utterance(3, "さん"));
+    ASSERT_TRUE(finishes.waitFor(3));
+    EXPECT_EQ(finishes.ids(), (std::vector<std::uint64_t>{1, 2, 3}));
+
+    synthesizer.speak(utterance(4, "dài"));
+    while (!synthesizer.holding) std::this_thread::yield();
+    synthesizer.stopImmediately();
+    synthesizer.speak(utterance(5, "ご"));
+    ASSERT_TRUE(finishes.waitFor(4));
+    EXPECT_EQ(finishes.ids(), (std::vector<std::uint64_t>{1, 2, 3, 5}));
 }
 
 TEST(EspeakSpeechSynthesizer, RateScalesFromTheLibraryDefault) {

@@ -1,0 +1,106 @@
+// The lesson quiz in the inspector: the shown set and its note, one answer per question drawn in the
+// answer row's states, and questions the decoder would refuse (no options, a `correct` that names no
+// option) built by hand; then the quiz of N5 lesson 1 of the local study server.
+#include "screens/QuizSection.h"
+
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "shell/components/OMRRow.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin::testing {
+namespace {
+
+using RowState = OMROptionRow::State;
+
+LessonQuizDTO question(std::string text, std::int64_t correct, std::vector<std::string> options = {"a", "b", "c", "d"}) {
+    return LessonQuizDTO{.q = std::move(text), .options = std::move(options), .correct = correct, .explain = "Vì thế."};
+}
+
+std::vector<LessonQuizDTO> quizOf(std::size_t n) {
+    std::vector<LessonQuizDTO> quiz;
+    for (std::size_t i = 0; i < n; ++i) quiz.push_back(question("Q" + std::to_string(i + 1), 0));
+    return quiz;
+}
+
+RowState stateOf(ui::Inspector& ui, int qi, int oi) {
+    const ui::Node& row = ui.findId("quiz-" + std::to_string(qi) + "-option-" + std::to_string(oi));
+    return static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*row.component).component().state;
+}
+
+// A tap on an option's row (the button inside the row's component).
+bool tapOption(ui::Inspector& ui, int qi, int oi) {
+    const ui::Node& row = ui.findId("quiz-" + std::to_string(qi) + "-option-" + std::to_string(oi));
+    const auto buttons = ui.findAll([&](const ui::Node& n) { return n.kind == ui::Kind::button && n.key.starts_with(row.key); });
+    return !buttons.empty() && ui.tap(*buttons.front());
+}
+
+const ui::Color& explainColor(ui::Inspector& ui, int qi) {
+    return ui.findId("quiz-" + std::to_string(qi) + "-explain").modifier<ui::mod::Foreground>()->color;
+}
+
+TEST(QuizSectionShown, TheFirstTenWithANoteWhenThereAreMore) {
+    struct Case { std::size_t size; std::size_t cards; const char* note; };
+    const Case cases[] = {{0, 0, nullptr}, {10, 10, nullptr}, {11, 10, "10/11 câu — làm lại để bốc bộ câu khác"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ui::Inspector ui{QuizSection{.quiz = quizOf(c.size)}};
+        EXPECT_EQ(ui.hasId("quiz-note"), c.note != nullptr);
+        if (c.note) {
+            EXPECT_EQ(ui.findId("quiz-note").text, c.note);
+        }
+        EXPECT_EQ(ui.hasId("quiz-" + std::to_string(c.cards - (c.cards > 0))), c.cards > 0);
+        EXPECT_FALSE(ui.hasId("quiz-" + std::to_string(c.cards)));
+    }
+}
+
+TEST(QuizSectionAnswers, ARightPickAWrongPickAndASecondTap) {
+    ui::Inspector ui{QuizSection{.quiz = {question("Q1", 2), question("Q2", 1)}}};
+    tapOption(ui, 0, 2);  // right
+    EXPECT_EQ(stateOf(ui, 0, 2), RowState::pickedRight);
+    for (int oi : {0, 1, 3}) EXPECT_EQ(stateOf(ui, 0, oi), RowState::missed);
+    EXPECT_EQ(explainColor(ui, 0), VLColor::matcha);
+    for (int oi = 0; oi < 4; ++oi) EXPECT_FALSE(ui.isEnabled(ui.findId("quiz-0-option-" + std::to_string(oi))));
+    for (int oi = 0; oi < 4; ++oi) EXPECT_EQ(stateOf(ui, 1, oi), RowState::neutral) << "the other question stays open";
+    EXPECT_FALSE(ui.hasId("quiz-1-explain"));
+
+    tapOption(ui, 1, 3);  // wrong
+    EXPECT_FALSE(tapOption(ui, 1, 1)) << "a second tap changes nothing";
+    EXPECT_EQ(stateOf(ui, 1, 3), RowState::pickedWrong);
+    EXPECT_EQ(stateOf(ui, 1, 1), RowState::correct);
+    EXPECT_EQ(stateOf(ui, 1, 0), RowState::missed);
+    EXPECT_EQ(explainColor(ui, 1), VLColor::sakura);
+    EXPECT_EQ(ui.findId("quiz-1-option-3").modifier<ui::mod::AccessibilityLabel>()->text, "Đáp án 4: d");
+}
+
+TEST(QuizSectionAnswers, QuestionsTheDecoderWouldRefuse) {
+    ui::Inspector ui{QuizSection{.quiz = {question("Không có đáp án", 0, {}), question("Ngoài", 4), question("Âm", -1)}}};
+    EXPECT_TRUE(ui.hasText("Không có đáp án"));
+    EXPECT_FALSE(ui.hasId("quiz-0-option-0"));
+    for (int qi : {1, 2}) {
+        SCOPED_TRACE(qi);
+        tapOption(ui, qi, 0);
+        EXPECT_EQ(stateOf(ui, qi, 0), RowState::pickedWrong);
+        for (int oi : {1, 2, 3}) EXPECT_EQ(stateOf(ui, qi, oi), RowState::missed);
+        EXPECT_EQ(explainColor(ui, qi), VLColor::sakura);
+    }
+}
+
+class QuizSectionLesson : public ShellFixture {};
+
+TEST_F(QuizSectionLesson, TheLessonQuizShowsTenOfItsElevenQuestions) {
+    auto lesson = model->api()->lessonWorkspace("jlpt-n5", 1);
+    ASSERT_TRUE(lesson) << lesson.error().errorDescription();
+    ASSERT_EQ(lesson->quiz.size(), 11u);
+    ui::Inspector ui{QuizSection{.quiz = lesson->quiz}};
+    EXPECT_EQ(ui.findId("quiz-note").text, "10/11 câu — làm lại để bốc bộ câu khác");
+    EXPECT_TRUE(ui.hasId("quiz-9"));
+    EXPECT_FALSE(ui.hasId("quiz-10"));
+    tapOption(ui, 2, 2);  // 私（　）学生です。 — は
+    EXPECT_EQ(stateOf(ui, 2, 2), RowState::pickedRight);
+    EXPECT_TRUE(ui.hasText("Trợ từ は đánh dấu chủ đề trong mẫu 〜は〜です."));
+}
+
+}  // namespace
+}  // namespace velmarin::testing

@@ -1,0 +1,148 @@
+// The lesson pieces in headless Chromium, on the gallery's cases over N5 lesson 1: the focus player
+// plays and pauses by space without scrolling the page, steps by the arrows, keeps its card while a
+// pointer holds it and ends on its finish view; a vocabulary row opens into its card face and steps;
+// a quiz question takes one answer. At 390×844 and 1280×800, light and dark. Exits non-zero when a
+// check fails.
+// Usage: node tests/browser/lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { checker, launchChromium, pageErrorsOf, startProgram, stopProgram } from './harness.mjs';
+
+const galleryPath = process.argv[2];
+if (!galleryPath) { console.error('usage: lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]'); process.exit(2); }
+const shotsAt = process.argv.indexOf('--screenshots');
+const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : undefined;
+if (shots) mkdirSync(shots, { recursive: true });
+
+const { check, assert, noPageErrors, finish } = checker('lesson');
+const gallery = await startProgram(galleryPath, [], {}, /READY (\S+)/);
+const profile = mkdtempSync(join(tmpdir(), 'velmarin-lesson-chromium-'));
+let context;
+try {
+  context = await launchChromium(profile);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const text = async (id) => (await byId(id).first().innerText()).trim();
+  const label = (id) => byId(id).first().getAttribute('aria-label');
+  const waitFor = async (what, test, timeout = 5000) => {
+    const until = Date.now() + timeout;
+    for (;;) {
+      if (await test()) return;
+      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+      await page.waitForTimeout(50);
+    }
+  };
+  const openCase = async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); };
+  const leaveCase = async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); };
+  const shot = async (name) => {
+    if (!shots) return;
+    const { width } = page.viewportSize();
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+  };
+
+  await page.goto(gallery.match[1]);
+  await byId('case-stack').waitFor({ timeout: 5000 });
+
+  for (const [width, height] of [[390, 844], [1280, 800]]) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(400);
+
+    await check(`${width}: the player opens paused on the first card; space plays and pauses without scrolling`, async () => {
+      await openCase('focus');
+      await byId('focus-card').waitFor({ timeout: 3000 });
+      assert((await text('focus-progress')) === '1/18', `progress ${await text('focus-progress')}`);
+      assert((await label('focus-play')) === 'Phát hết bài', 'opens paused');
+      await shot('focus-card');
+      const scrolled = () => page.evaluate(() => [window.scrollY, ...[...document.querySelectorAll('.scr')].map((s) => s.scrollTop)].join());
+      const before = await scrolled();
+      await page.keyboard.press('Space');
+      await waitFor('playing', async () => (await label('focus-play')) === 'Tạm dừng');
+      // The silent synthesiser reports each text at once: the player moves on by itself.
+      await waitFor('the next card', async () => (await text('focus-progress')) !== '1/18');
+      await page.keyboard.press('Space');
+      await waitFor('paused', async () => (await label('focus-play')) === 'Phát hết bài');
+      assert((await scrolled()) === before, `the page scrolled: ${before} → ${await scrolled()}`);
+    });
+
+    await check(`${width}: the arrows step`, async () => {
+      const at = Number((await text('focus-progress')).split('/')[0]);
+      await page.keyboard.press('ArrowRight');
+      await waitFor('a step forward', async () => (await text('focus-progress')) === `${at + 1}/18`);
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowLeft');
+      await waitFor('two steps back', async () => (await text('focus-progress')) === `${at - 1}/18`);
+    });
+
+    await check(`${width}: a held pointer keeps the card; the release lets it go on`, async () => {
+      await page.keyboard.press('Space');
+      await waitFor('playing', async () => (await label('focus-play')) === 'Tạm dừng');
+      const card = await byId('focus-card').first().boundingBox();
+      await page.mouse.move(card.x + card.width / 2, card.y + 40);
+      await page.mouse.down();
+      await waitFor('the hold', async () => (await label('focus-play')) === 'Phát hết bài', 2000);
+      const held = await text('focus-progress');
+      await page.waitForTimeout(2500);
+      assert((await text('focus-progress')) === held, `moved while held: ${held} → ${await text('focus-progress')}`);
+      await page.mouse.up();
+      await waitFor('playing again', async () => (await label('focus-play')) === 'Tạm dừng');
+      await waitFor('the next card', async () => (await text('focus-progress')) !== held);
+      await page.keyboard.press('Space');
+      await waitFor('paused', async () => (await label('focus-play')) === 'Phát hết bài');
+    });
+
+    await check(`${width}: past the last card the finish view counts the lesson and plays it again`, async () => {
+      for (let i = 0; i < 20 && !(await byId('focus-finish').count()); i++) await page.keyboard.press('ArrowRight');
+      await byId('focus-finish').waitFor({ timeout: 3000 });
+      assert((await text('focus-finish-text')) === 'Hết bài — đã nghe 18 mục', await text('focus-finish-text'));
+      assert((await text('focus-progress')) === '18/18', 'the header reads the whole lesson');
+      await shot('focus-finish');
+      await byId('focus-restart').click();
+      await waitFor('the first card, playing', async () => (await label('focus-play')) === 'Tạm dừng');
+      await page.keyboard.press('Space');
+      await leaveCase();
+    });
+
+    await check(`${width}: a vocabulary row opens into its card face and steps to the next word`, async () => {
+      await openCase('vocab');
+      await byId('vocab-open-1').waitFor({ timeout: 3000 });
+      await shot('vocab-compact');
+      await byId('vocab-expr-3').click();
+      await byId('vocab-focus-3').waitFor({ timeout: 3000 });
+      assert((await text('vocab-position-3')) === '3/12', await text('vocab-position-3'));
+      await page.waitForTimeout(500);
+      await shot('vocab-expanded');
+      await byId('vocab-next-3').click();
+      await byId('vocab-focus-4').waitFor({ timeout: 3000 });
+      await byId('vocab-close-4').click();
+      await byId('vocab-open-4').waitFor({ timeout: 3000 });
+      await leaveCase();
+    });
+
+    await check(`${width}: a quiz question takes one answer`, async () => {
+      await openCase('quiz');
+      const note = await text('quiz-note');
+      assert(note === '10/11 câu — làm lại để bốc bộ câu khác', note);
+      const options = byId('quiz-0').locator('[data-testid^="omr-option-"]');
+      await options.nth(1).click();  // wrong: the right one is the first
+      await byId('quiz-0-explain').waitFor({ timeout: 3000 });
+      for (let i = 0; i < 4; ++i) assert(await options.nth(i).isDisabled(), `option ${i} still enabled`);
+      await shot('quiz-answered');
+      await leaveCase();
+    });
+  }
+
+  await noPageErrors(pageErrors);
+} finally {
+  if (context) await context.close();
+  await stopProgram(gallery);
+  rmSync(profile, { recursive: true, force: true });
+}
+
+finish();
