@@ -60,6 +60,8 @@ Host*& detail::activeHost() {
     return active;
 }
 
+void detail::setRenderingValues(const EnvironmentValues* values) { gValues = values; }
+
 Host* detail::renderingHost() { return gRendering ? gRendering : detail::activeHost(); }
 
 
@@ -74,7 +76,7 @@ Host::~Host() {
     std::erase(liveHosts(), this);
     if (detail::activeHost() == this) detail::activeHost() = nullptr;
     for (auto& [key, record] : records_)
-        for (auto& token : record->tasks) token.cancel();
+        for (auto& token : record->effects.tasks) token.cancel();
 }
 
 const std::vector<Host*>& Host::live() { return liveHosts(); }
@@ -160,17 +162,41 @@ void Host::resolveChildren(Node& node, Context& context) {
 }
 
 View Host::resolve(const View& view, const std::string& key, const Node* parent, Context& outer) {
+    std::shared_ptr<Node> node = place(view, key, parent, outer.covered);
+    Context inner;
+    Context& context = scopedContext(*node, outer, inner);
+    Record* record = needsRecord(*node) ? &this->record(key) : nullptr;
+    const bool appearing = record && !record->appeared;
+    if (record) {
+        record->seen = pass_;
+        record->appeared = true;
+    }
+    resolveContent(*node, record, context);
+    resolveModifierViews(*node, context);
+    if (record) {
+        runEffects(*node, record->effects, appearing);
+        node->repeatingRotation = record->effects.repeatingRotation;
+    }
+    return View(node);
+}
+
+// The node this pass places at `key`: the view's own, or a copy where one value stands twice.
+std::shared_ptr<Node> Host::place(const View& view, const std::string& key, const Node* parent, bool covered) {
     std::shared_ptr<Node> node = view.shared();
     if (node->pass == pass_) node = std::make_shared<Node>(*node);  // one value placed twice
     node->pass = pass_;
     node->key = key;
     node->parent = parent;
-    node->covered = outer.covered;
+    node->covered = covered;
     index_[key] = node.get();
+    return node;
+}
 
+// What the view sets for its subtree (a button style, a colour scheme): a copy of the outer context
+// in `inner` when it sets anything, else the outer one itself.
+Host::Context& Host::scopedContext(const Node& node, Context& outer, Context& inner) {
     Context* context = &outer;
-    Context inner;
-    for (const auto& m : node->modifiers) {
+    for (const auto& m : node.modifiers) {
         if (const auto* style = std::get_if<mod::ButtonStyleMod>(&m)) {
             if (context == &outer) inner = outer, context = &inner;
             inner.buttonStyle = style->custom;
@@ -179,217 +205,118 @@ View Host::resolve(const View& view, const std::string& key, const Node* parent,
             inner.values.colorScheme = scheme->scheme;
         }
     }
+    return *context;
+}
 
-    Record* record = needsRecord(*node) ? &this->record(key) : nullptr;
-    const bool appearing = record && !record->appeared;
-    if (record) {
-        record->seen = pass_;
-        record->appeared = true;
+// The view's content by its kind: what it shows of its state, then its children resolved.
+void Host::resolveContent(Node& node, Record* record, Context& context) {
+    switch (node.kind) {
+        case Kind::component: resolveComponent(node, record->component, context); break;
+        case Kind::button: resolveButton(node, context); break;
+        case Kind::asyncImage: node.children = {node.phaseContent ? node.phaseContent(record->image.phase) : View()}; break;
+        case Kind::navigationStack: return resolveNavigationStack(node, record->navigation, context);
+        case Kind::tabView: return resolveTabs(node, record->tabs, context);
+        default: break;
     }
+    if (node.lazyRows) buildLazyRows(node, record->lazyList);
+    resolveChildren(node, context);
+    if (node.kind == Kind::section && node.label)
+        node.label = std::make_shared<const View>(resolve(*node.label, node.key + "/h", &node, context));
+}
 
-    switch (node->kind) {
-        case Kind::component: {
-            auto type = node->component->type();
-            if (!record->state || record->stateType != type) {
-                record->state = node->component->makeState();
-                record->stateType = type;
-            }
-            node->state = record->state.get();
-            gValues = &context->values;
-            node->children = {node->component->render(node->state)};
-            break;
-        }
-        case Kind::button: {
-            View label = node->label ? *node->label : View();
-            if (context->buttonStyle) label = context->buttonStyle->makeBody(label, isPressed(key));
-            node->children = {label};
-            break;
-        }
-        case Kind::navigationStack: {
-            node->children = {node->label ? *node->label : View()};
-            for (auto& screen : record->pushed) node->children.push_back(screen);
-            break;
-        }
-        case Kind::asyncImage:
-            node->children = {node->phaseContent ? node->phaseContent(record->phase) : View()};
-            break;
-        default:
-            break;
-    }
-
-    if (node->kind == Kind::tabView) {
-        resolveTabs(*node, *record, *context);
-    } else if (node->kind == Kind::navigationStack) {
-        const std::size_t screens = node->children.size();
-        std::vector<std::pair<Binding<bool>, std::shared_ptr<const View>>> destinations;
-        for (std::size_t i = 0; i < screens; ++i) {
-            Context screen = *context;
-            screen.destinations = &destinations;
-            screen.covered = context->covered || i + 1 < screens;
-            if (i > 0) {
-                std::string stackKey = key;
-                screen.values.dismiss = [this, stackKey, i] {
-                    auto it = records_.find(stackKey);
-                    if (it != records_.end() && it->second->pushed.size() >= i) it->second->pushed.resize(i - 1);
-                };
-            }
-            node->children[i] = resolve(node->children[i], key + "/" + std::to_string(i), node.get(), screen);
-        }
-        // Destinations shown by their flag go on top of the pushed screens, in the order found.
-        auto& stack = *record;
-        stack.destinations.clear();
-        for (std::size_t j = 0; j < destinations.size(); ++j) {
-            auto [isPresented, content] = destinations[j];
-            Context screen = *context;
-            screen.destinations = nullptr;
-            screen.values.dismiss = [isPresented = isPresented] { isPresented.set(false); };
-            Node& covered = node->children.back().mutableNode();
-            if (!covered.covered) {
-                covered.covered = true;
-                // It was resolved as shown: what it advertised does not stand behind the destination.
-                std::erase_if(activities_, [&covered](const ActivityRecord& a) {
-                    return a.key.compare(0, covered.key.size(), covered.key) == 0 &&
-                           (a.key.size() == covered.key.size() || a.key[covered.key.size()] == '/');
-                });
-            }
-            node->children.push_back(resolve(*content, key + "/d" + std::to_string(j), node.get(), screen));
-            stack.destinations.push_back(isPresented);
-        }
-    } else {
-        if (node->lazyRows) buildLazyRows(*node, *record);
-        resolveChildren(*node, *context);
-        if (node->kind == Kind::section && node->label)
-            node->label = std::make_shared<const View>(resolve(*node->label, key + "/h", node.get(), *context));
-    }
-
-    // Views carried by modifiers: backgrounds, overlays, toolbars, and what is presented.
+// Views carried by modifiers: backgrounds, overlays, toolbars, and what is presented.
+void Host::resolveModifierViews(Node& node, Context& context) {
     int slot = 0;
-    for (auto& m : node->modifiers) {
-        ++slot;
-        const std::string modKey = key + "/m" + std::to_string(slot);
+    for (auto& m : node.modifiers) {
+        const std::string modKey = node.key + "/m" + std::to_string(++slot);
+        auto carried = [&](const std::shared_ptr<const View>& content) {
+            return std::make_shared<const View>(resolve(*content, modKey, &node, context));
+        };
+        auto each = [&](std::vector<View>& views) {
+            for (std::size_t i = 0; i < views.size(); ++i) views[i] = resolve(views[i], modKey + "/" + std::to_string(i), &node, context);
+        };
         if (auto* background = std::get_if<mod::Background>(&m)) {
-            background->content = std::make_shared<const View>(resolve(*background->content, modKey, node.get(), *context));
+            background->content = carried(background->content);
         } else if (auto* overlay = std::get_if<mod::Overlay>(&m)) {
-            overlay->content = std::make_shared<const View>(resolve(*overlay->content, modKey, node.get(), *context));
+            overlay->content = carried(overlay->content);
         } else if (auto* sidebar = std::get_if<mod::TabSidebar>(&m)) {
             // Only a regular width shows the sidebar: elsewhere it is not resolved, so it is no view at all.
-            sidebar->shown = context->values.horizontalSizeClass == SizeClass::regular;
-            if (sidebar->shown)
-                sidebar->content = std::make_shared<const View>(resolve(*sidebar->content, modKey, node.get(), *context));
+            sidebar->shown = context.values.horizontalSizeClass == SizeClass::regular;
+            if (sidebar->shown) sidebar->content = carried(sidebar->content);
         } else if (auto* toolbar = std::get_if<mod::Toolbar>(&m)) {
-            for (std::size_t i = 0; i < toolbar->items.size(); ++i)
-                toolbar->items[i] = resolve(toolbar->items[i], modKey + "/" + std::to_string(i), node.get(), *context);
-        } else if (auto* sheet = std::get_if<mod::Sheet>(&m)) {
-            if (!sheet->isPresented || !sheet->isPresented.get()) continue;
-            Context presented = *context;
-            presented.covered = false;
-            auto isPresented = sheet->isPresented;
-            auto onDismiss = sheet->onDismiss;
-            presented.values.dismiss = [isPresented, onDismiss] {
-                isPresented.set(false);
-                if (onDismiss) onDismiss();
-            };
-            Presentation presentation;
-            presentation.kind = Presentation::Kind::sheet;
-            presentation.detents = sheet->detents;
-            presentation.ownerKey = key;
-            presentation.isPresented = sheet->isPresented;
-            presentation.dismiss = presented.values.dismiss;
-            presentation.content = resolve(*sheet->content, modKey, nullptr, presented);
-            presentation.interactiveDismissDisabled = dismissalDisabled(presentation.content.node());
-            presentations_.push_back(std::move(presentation));
-        } else if (auto* alert = std::get_if<mod::Alert>(&m)) {
-            if (!alert->isPresented || !alert->isPresented.get()) continue;
-            Context presented = *context;
-            presented.covered = false;
-            Presentation presentation;
-            presentation.kind = alert->confirmation ? Presentation::Kind::confirmation : Presentation::Kind::alert;
-            presentation.title = alert->title;
-            presentation.message = alert->message;
-            presentation.ownerKey = key;
-            presentation.isPresented = alert->isPresented;
-            presentation.dismiss = [isPresented = alert->isPresented] { isPresented.set(false); };
-            presentation.content = resolve(Group(alert->actions), modKey, nullptr, presented);
-            presentations_.push_back(std::move(presentation));
+            each(toolbar->items);
         } else if (auto* swipe = std::get_if<mod::SwipeActions>(&m)) {
-            for (std::size_t i = 0; i < swipe->buttons.size(); ++i)
-                swipe->buttons[i] = resolve(swipe->buttons[i], modKey + "/" + std::to_string(i), node.get(), *context);
+            each(swipe->buttons);
+        } else if (auto* sheet = std::get_if<mod::Sheet>(&m)) {
+            presentSheet(*sheet, node.key, modKey, context);
+        } else if (auto* alert = std::get_if<mod::Alert>(&m)) {
+            presentAlert(*alert, node.key, modKey, context);
         } else if (auto* menu = std::get_if<mod::ContextMenu>(&m)) {
-            if (contextMenuKey_ != key || context->covered) continue;
-            Context presented = *context;
-            Presentation presentation;
-            presentation.kind = Presentation::Kind::contextMenu;
-            presentation.ownerKey = key;
-            presentation.isPresented = {[this, key] { return contextMenuKey_ == key; },
-                                        [this, key](bool on) { if (!on && contextMenuKey_ == key) contextMenuKey_.clear(); }};
-            presentation.dismiss = [isPresented = presentation.isPresented] { isPresented.set(false); };
-            presentation.content = resolve(Group(menu->items), modKey, nullptr, presented);
-            presentations_.push_back(std::move(presentation));
+            presentContextMenu(*menu, node.key, modKey, context);
         } else if (auto* destination = std::get_if<mod::NavigationDestination>(&m)) {
-            if (context->destinations && destination->isPresented && destination->isPresented.get())
-                context->destinations->emplace_back(destination->isPresented, destination->content);
+            if (context.destinations && destination->isPresented && destination->isPresented.get())
+                context.destinations->emplace_back(destination->isPresented, destination->content);
         } else if (auto* focused = std::get_if<mod::Focused>(&m)) {
-            if (focused->isFocused && focused->isFocused.get()) focusedKey_ = key;
+            if (focused->isFocused && focused->isFocused.get()) focusedKey_ = node.key;
         } else if (auto* activity = std::get_if<mod::UserActivityMod>(&m)) {
-            if (context->covered || !activity->isActive) continue;
-            auto& advertised = activities_.emplace_back();
-            advertised.type = activity->type;
-            advertised.key = key;
-            if (activity->update) activity->update(advertised.activity);
+            advertise(*activity, node.key, context);
         }
-    }
-
-    if (record) {
-        runEffects(*node, *record, appearing);
-        node->repeatingRotation = record->repeatingRotation;
-    }
-    return View(node);
-}
-
-// The rows in view and the margin around them, each under its explicit id as a list's rows are; a
-// window past the end (the list shrank) slides back so the last rows stay shown.
-void Host::buildLazyRows(Node& node, const Record& list) {
-    const LazyRows& rows = *node.lazyRows;
-    const std::size_t span = list.lazyVisible + 2 * kLazyMargin;
-    std::size_t first = list.lazyFirst > kLazyMargin ? list.lazyFirst - kLazyMargin : 0;
-    if (first + span > rows.count) first = rows.count > span ? rows.count - span : 0;
-    const std::size_t end = std::min(rows.count, first + span);
-    node.lazyFirst = first;
-    node.children.clear();
-    node.children.reserve(end - first);
-    for (std::size_t i = first; i < end; ++i) {
-        View row = rows.rowAt(i);
-        row.id(rows.idAt(i));
-        node.children.push_back(std::move(row));
     }
 }
 
-// Only the selected tab is resolved; tabs shown before keep their records (state, pushed screens) as
-// hidden views: their disappearance ran, and they appear again when selected. While the "more" list
-// is up, no tab's content is shown.
-void Host::resolveTabs(Node& node, Record& tabs, Context& context) {
-    const std::size_t count = node.children.size();
-    const std::size_t selected = node.selectedIndex ? node.selectedIndex() : 0;
-    // A sidebar lists every tab: the "more" list of the tab bar has no place beside it.
-    const bool sidebar = node.modifier<mod::TabSidebar>() && context.values.horizontalSizeClass == SizeClass::regular;
-    if (tabs.lastSelected != selected || sidebar) {
-        tabs.moreList = false;
-        tabs.lastSelected = selected;
-    }
-    node.moreListShown = tabs.moreList;
-    if (selected < count && !tabs.moreList) tabs.visitedTabs.insert(selected);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string childKey = node.key + "/" + std::to_string(i);
-        if (i == selected && !tabs.moreList) {
-            node.children[i] = resolve(node.children[i], childKey, &node, context);
-            continue;
-        }
-        auto stub = std::make_shared<Node>(node.children[i].node());
-        stub->key = childKey, stub->parent = &node, stub->covered = true, stub->pass = pass_;
-        stub->children.clear();
-        node.children[i] = View(stub);
-        if (tabs.visitedTabs.count(i)) keptAlive_.push_back(std::move(childKey));
-    }
+void Host::presentSheet(const mod::Sheet& sheet, const std::string& key, const std::string& modKey, const Context& context) {
+    if (!sheet.isPresented || !sheet.isPresented.get()) return;
+    Context presented = context;
+    presented.covered = false;
+    presented.values.dismiss = [isPresented = sheet.isPresented, onDismiss = sheet.onDismiss] {
+        isPresented.set(false);
+        if (onDismiss) onDismiss();
+    };
+    Presentation presentation;
+    presentation.kind = Presentation::Kind::sheet;
+    presentation.detents = sheet.detents;
+    presentation.ownerKey = key;
+    presentation.isPresented = sheet.isPresented;
+    presentation.dismiss = presented.values.dismiss;
+    presentation.content = resolve(*sheet.content, modKey, nullptr, presented);
+    presentation.interactiveDismissDisabled = dismissalDisabled(presentation.content.node());
+    presentations_.push_back(std::move(presentation));
+}
+
+void Host::presentAlert(const mod::Alert& alert, const std::string& key, const std::string& modKey, const Context& context) {
+    if (!alert.isPresented || !alert.isPresented.get()) return;
+    Context presented = context;
+    presented.covered = false;
+    Presentation presentation;
+    presentation.kind = alert.confirmation ? Presentation::Kind::confirmation : Presentation::Kind::alert;
+    presentation.title = alert.title;
+    presentation.message = alert.message;
+    presentation.ownerKey = key;
+    presentation.isPresented = alert.isPresented;
+    presentation.dismiss = [isPresented = alert.isPresented] { isPresented.set(false); };
+    presentation.content = resolve(Group(alert.actions), modKey, nullptr, presented);
+    presentations_.push_back(std::move(presentation));
+}
+
+void Host::presentContextMenu(const mod::ContextMenu& menu, const std::string& key, const std::string& modKey, const Context& context) {
+    if (contextMenuKey_ != key || context.covered) return;
+    Context presented = context;
+    Presentation presentation;
+    presentation.kind = Presentation::Kind::contextMenu;
+    presentation.ownerKey = key;
+    presentation.isPresented = {[this, key] { return contextMenuKey_ == key; },
+                                [this, key](bool on) { if (!on && contextMenuKey_ == key) contextMenuKey_.clear(); }};
+    presentation.dismiss = [isPresented = presentation.isPresented] { isPresented.set(false); };
+    presentation.content = resolve(Group(menu.items), modKey, nullptr, presented);
+    presentations_.push_back(std::move(presentation));
+}
+
+void Host::advertise(const mod::UserActivityMod& activity, const std::string& key, const Context& context) {
+    if (context.covered || !activity.isActive) return;
+    auto& advertised = activities_.emplace_back();
+    advertised.type = activity.type;
+    advertised.key = key;
+    if (activity.update) activity.update(advertised.activity);
 }
 
 bool Host::keptAlive(const std::string& key) const {
@@ -399,8 +326,9 @@ bool Host::keptAlive(const std::string& key) const {
     return false;
 }
 
-// Compares what the view watches with the last render and queues the handlers that must run.
-void Host::runEffects(const Node& node, Record& record, bool appearing) {
+// Compares what the view watches with the last render and queues the handlers that must run. Each
+// kind of watcher counts its own: the n-th onChange compares with the n-th value kept.
+void Host::runEffects(const Node& node, EffectState& record, bool appearing) {
     std::size_t changes = 0, feedbacks = 0, animations = 0, tasks = 0;
     record.onDisappear.clear();
     record.transition.reset();
@@ -410,49 +338,15 @@ void Host::runEffects(const Node& node, Record& record, bool appearing) {
         } else if (const auto* disappear = std::get_if<mod::OnDisappear>(&m)) {
             if (disappear->action) record.onDisappear.push_back(disappear->action);
         } else if (const auto* change = std::get_if<mod::OnChange>(&m)) {
-            if (record.changeValues.size() <= changes) {
-                record.changeValues.push_back(change->value);
-                if (change->initial) deferred_.push_back([action = change->action, value = change->value] { action(value, value); });
-            } else if (!(record.changeValues[changes] == change->value)) {
-                deferred_.push_back([action = change->action, old = record.changeValues[changes], now = change->value] {
-                    action(old, now);
-                });
-                record.changeValues[changes] = change->value;
-            }
-            ++changes;
+            watchChange(*change, record, changes++);
         } else if (const auto* feedback = std::get_if<mod::SensoryFeedback>(&m)) {
-            if (record.feedbackValues.size() <= feedbacks) {
-                record.feedbackValues.push_back(feedback->trigger);
-            } else if (!(record.feedbackValues[feedbacks] == feedback->trigger)) {
-                haptics_.push_back({feedback->feedback, node.key});
-                record.feedbackValues[feedbacks] = feedback->trigger;
-            }
-            ++feedbacks;
+            watchFeedback(*feedback, node.key, record, feedbacks++);
         } else if (const auto* animation = std::get_if<mod::AnimationMod>(&m)) {
-            if (record.animationValues.size() <= animations) {
-                record.animationValues.push_back(animation->value);
-            } else if (!(record.animationValues[animations] == animation->value)) {
-                transactions_.push_back({TransactionRecord::Source::valueChange, animation->animation, node.key, {}});
-                record.animationValues[animations] = animation->value;
-            }
-            ++animations;
+            watchAnimation(*animation, node.key, record, animations++);
         } else if (const auto* task = std::get_if<mod::TaskMod>(&m)) {
-            const bool start = record.tasks.size() <= tasks || !(record.taskIds[tasks] == task->id);
-            if (start) {
-                if (record.tasks.size() <= tasks) {
-                    record.tasks.emplace_back();
-                    record.taskIds.push_back(task->id);
-                } else {
-                    record.tasks[tasks].cancel();
-                    record.tasks[tasks] = runtime::CancellationToken();
-                    record.taskIds[tasks] = task->id;
-                }
-                deferred_.push_back([start = task->start, token = record.tasks[tasks]] {
-                    if (!token.isCancelled()) runtime::spawn(runKeepingClosure(start, token));
-                });
-            }
-            ++tasks;
+            watchTask(*task, record, tasks++);
         } else if (const auto* rotation = std::get_if<mod::Rotation>(&m)) {
+            // A rotation changed inside a repeating animation keeps turning.
             if (record.rotation && *record.rotation != rotation->degrees && hasPendingAnimation_ && pendingAnimation_ &&
                 pendingAnimation_->repeatsForever)
                 record.repeatingRotation = pendingAnimation_;
@@ -466,6 +360,51 @@ void Host::runEffects(const Node& node, Record& record, bool appearing) {
             }
         }
     }
+}
+
+// The first render keeps the value (and runs the action only when asked for the initial value).
+void Host::watchChange(const mod::OnChange& change, EffectState& record, std::size_t index) {
+    if (record.changeValues.size() <= index) {
+        record.changeValues.push_back(change.value);
+        if (change.initial) deferred_.push_back([action = change.action, value = change.value] { action(value, value); });
+    } else if (!(record.changeValues[index] == change.value)) {
+        deferred_.push_back([action = change.action, old = record.changeValues[index], now = change.value] { action(old, now); });
+        record.changeValues[index] = change.value;
+    }
+}
+
+void Host::watchFeedback(const mod::SensoryFeedback& feedback, const std::string& key, EffectState& record, std::size_t index) {
+    if (record.feedbackValues.size() <= index) {
+        record.feedbackValues.push_back(feedback.trigger);
+    } else if (!(record.feedbackValues[index] == feedback.trigger)) {
+        haptics_.push_back({feedback.feedback, key});
+        record.feedbackValues[index] = feedback.trigger;
+    }
+}
+
+void Host::watchAnimation(const mod::AnimationMod& animation, const std::string& key, EffectState& record, std::size_t index) {
+    if (record.animationValues.size() <= index) {
+        record.animationValues.push_back(animation.value);
+    } else if (!(record.animationValues[index] == animation.value)) {
+        transactions_.push_back({TransactionRecord::Source::valueChange, animation.animation, key, {}});
+        record.animationValues[index] = animation.value;
+    }
+}
+
+// A task starts at appearance and again, the last one cancelled, when its id changes.
+void Host::watchTask(const mod::TaskMod& task, EffectState& record, std::size_t index) {
+    if (record.tasks.size() > index && record.taskIds[index] == task.id) return;
+    if (record.tasks.size() <= index) {
+        record.tasks.emplace_back();
+        record.taskIds.push_back(task.id);
+    } else {
+        record.tasks[index].cancel();
+        record.tasks[index] = runtime::CancellationToken();
+        record.taskIds[index] = task.id;
+    }
+    deferred_.push_back([start = task.start, token = record.tasks[index]] {
+        if (!token.isCancelled()) runtime::spawn(runKeepingClosure(start, token));
+    });
 }
 
 // Views not reached by this pass have disappeared: their handlers run, their tasks are cancelled and
@@ -484,21 +423,21 @@ void Host::finishPass() {
             Record& kept = *it->second;
             if (kept.appeared) {
                 kept.appeared = false;
-                for (auto& token : kept.tasks) token.cancel();
-                kept.tasks.clear();
-                kept.taskIds.clear();
-                kept.longPress.cancel();
-                if (std::exchange(kept.pressing, false) && kept.pressingChanged)
-                    hidden.push_back([changed = kept.pressingChanged] { changed(false); });
-                kept.dragging = false;
-                for (auto& action : kept.onDisappear) hidden.push_back(action);
+                for (auto& token : kept.effects.tasks) token.cancel();
+                kept.effects.tasks.clear();
+                kept.effects.taskIds.clear();
+                kept.gesture.longPress.cancel();
+                if (std::exchange(kept.gesture.pressing, false) && kept.gesture.pressingChanged)
+                    hidden.push_back([changed = kept.gesture.pressingChanged] { changed(false); });
+                kept.gesture.dragging = false;
+                for (auto& action : kept.effects.onDisappear) hidden.push_back(action);
             }
             ++it;
         } else if (it->second->seen != pass_) {
-            if (it->second->transition)
+            if (it->second->effects.transition)
                 transactions_.push_back({TransactionRecord::Source::removal,
                                          hasPendingAnimation_ ? pendingAnimation_ : std::nullopt, it->first,
-                                         it->second->transition});
+                                         it->second->effects.transition});
             gone.push_back(std::move(it->second));
             it = records_.erase(it);
         } else {
@@ -506,11 +445,11 @@ void Host::finishPass() {
         }
     }
     for (auto& record : gone) {
-        for (auto& token : record->tasks) token.cancel();
-        record->longPress.cancel();
+        for (auto& token : record->effects.tasks) token.cancel();
+        record->gesture.longPress.cancel();
         // A press on a view that went away (a card replaced under the finger) has ended.
-        if (record->pressing && record->pressingChanged) record->pressingChanged(false);
-        for (auto& action : record->onDisappear) action();
+        if (record->gesture.pressing && record->gesture.pressingChanged) record->gesture.pressingChanged(false);
+        for (auto& action : record->effects.onDisappear) action();
     }
     for (auto& action : hidden) action();
     if (!focusedKey_.empty() && !index_.count(focusedKey_)) focusedKey_.clear();

@@ -71,6 +71,13 @@ struct ActivityRecord {
     std::string key;  // the view that advertises it
 };
 
+// What the host keeps per view kind between renders (HostInternal.h).
+struct ComponentState;
+struct EffectState;
+struct NavigationStackState;
+struct TabViewState;
+struct LazyListState;
+
 class Host {
 public:
     explicit Host(View root);
@@ -149,13 +156,29 @@ private:
     struct Record;
     struct Context;
 
+    // The resolve pass, a step each (Host.cpp); the kinds' own steps are in HostKinds.cpp.
     View resolve(const View& view, const std::string& key, const Node* parent, Context& context);
+    std::shared_ptr<Node> place(const View& view, const std::string& key, const Node* parent, bool covered);
+    static Context& scopedContext(const Node& node, Context& outer, Context& inner);
+    void resolveContent(Node& node, Record* record, Context& context);
     void resolveChildren(Node& node, Context& context);
-    void runEffects(const Node& node, Record& record, bool appearing);
+    void resolveModifierViews(Node& node, Context& context);
+    void presentSheet(const mod::Sheet& sheet, const std::string& key, const std::string& modKey, const Context& context);
+    void presentAlert(const mod::Alert& alert, const std::string& key, const std::string& modKey, const Context& context);
+    void presentContextMenu(const mod::ContextMenu& menu, const std::string& key, const std::string& modKey, const Context& context);
+    void advertise(const mod::UserActivityMod& activity, const std::string& key, const Context& context);
+    void resolveComponent(Node& node, ComponentState& state, Context& context);
+    void resolveButton(Node& node, const Context& context);
+    void resolveNavigationStack(Node& node, NavigationStackState& stack, Context& context);
+    void resolveTabs(Node& node, TabViewState& tabs, Context& context);
+    static void buildLazyRows(Node& node, const LazyListState& list);
+    void runEffects(const Node& node, EffectState& effects, bool appearing);
+    void watchChange(const mod::OnChange& change, EffectState& effects, std::size_t index);
+    void watchFeedback(const mod::SensoryFeedback& feedback, const std::string& key, EffectState& effects, std::size_t index);
+    void watchAnimation(const mod::AnimationMod& animation, const std::string& key, EffectState& effects, std::size_t index);
+    void watchTask(const mod::TaskMod& task, EffectState& effects, std::size_t index);
     void finishPass();
     bool keptAlive(const std::string& key) const;
-    void resolveTabs(Node& node, Record& tabs, Context& context);
-    static void buildLazyRows(Node& node, const Record& list);
     Record& record(const std::string& key);
     bool dispatch(const std::function<bool()>& handler);
     bool closeTopPresentation();

@@ -69,7 +69,7 @@ bool Host::tap(const std::string& key) {
                 const Node* stack = node->parent;
                 while (stack && stack->kind != Kind::navigationStack) stack = stack->parent;
                 if (!stack || !node->label) return false;
-                record(stack->key).pushed.push_back(*node->label);
+                record(stack->key).navigation.pushed.push_back(*node->label);
                 return true;
             }
             default: {
@@ -94,7 +94,7 @@ bool Host::pressBegan(const std::string& key) {
             const auto* press = node->modifier<mod::OnLongPress>();
             if (press->pressing) press->pressing(true);
             auto action = press->action;
-            auto& entry = record(node->key);
+            auto& entry = record(node->key).gesture;
             entry.pressing = true;
             entry.pressingChanged = press->pressing;
             entry.longPress.cancel();
@@ -115,8 +115,8 @@ bool Host::pressEnded(const std::string& key) {
         if (const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::OnLongPress>() != nullptr; })) {
             auto it = records_.find(node->key);
             // A press that a drag already ended has told its end.
-            const bool wasPressing = it != records_.end() && std::exchange(it->second->pressing, false);
-            if (it != records_.end()) it->second->longPress.cancel();
+            const bool wasPressing = it != records_.end() && std::exchange(it->second->gesture.pressing, false);
+            if (it != records_.end()) it->second->gesture.longPress.cancel();
             if (auto pressing = node->modifier<mod::OnLongPress>()->pressing; pressing && wasPressing) pressing(false);
             handled = true;
         }
@@ -131,16 +131,16 @@ bool Host::drag(const std::string& key, DragValue value, bool ended) {
         if (const Node* held = nearest(key, [](const Node& n) { return n.modifier<mod::OnLongPress>() != nullptr; })) {
             const auto* press = held->modifier<mod::OnLongPress>();
             auto it = records_.find(held->key);
-            if (it != records_.end() && it->second->pressing && distance > press->maximumDistance) {
-                it->second->pressing = false;
-                it->second->longPress.cancel();
+            if (it != records_.end() && it->second->gesture.pressing && distance > press->maximumDistance) {
+                it->second->gesture.pressing = false;
+                it->second->gesture.longPress.cancel();
                 if (press->pressing) press->pressing(false);
             }
         }
         const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::Drag>() != nullptr; });
         if (!node || !isEnabled(*node)) return false;
         const auto* drag = node->modifier<mod::Drag>();
-        auto& entry = record(node->key);
+        auto& entry = record(node->key).gesture;
         if (!entry.dragging && distance < drag->minimumDistance) return false;  // not a drag (yet)
         if (ended) {
             entry.dragging = false;
@@ -264,13 +264,13 @@ bool Host::scrollList(const std::string& key, std::size_t first, std::size_t vis
     return dispatch([&] {
         const Node* list = find(key);
         if (!list || !list->lazyRows) return false;
-        Record& rows = record(key);
+        LazyListState& rows = record(key).lazyList;
         // A page cannot show more rows than the list has; the bound keeps a forged count from building all.
         const std::size_t fit = std::clamp<std::size_t>(visible, 1, std::max<std::size_t>(list->lazyRows->count, 1));
         const std::size_t top = std::min(first, list->lazyRows->count);
-        if (rows.lazyFirst == top && rows.lazyVisible == fit) return false;
-        rows.lazyFirst = top;
-        rows.lazyVisible = fit;
+        if (rows.first == top && rows.visible == fit) return false;
+        rows.first = top;
+        rows.visible = fit;
         return true;
     });
 }
@@ -349,7 +349,7 @@ bool Host::select(const std::string& key, std::size_t index) {
         const Node* node = find(key);
         if (!node || !node->select || !isEnabled(*node)) return false;
         if (node->kind == Kind::tabView) {
-            auto& tabs = record(node->key);
+            auto& tabs = record(node->key).tabs;
             tabs.moreList = index == node->children.size();
             if (tabs.moreList) return true;
         }
@@ -372,7 +372,7 @@ bool Host::imagePhase(const std::string& key, ImagePhase phase) {
     return dispatch([&] {
         auto it = records_.find(key);
         if (it == records_.end()) return false;
-        it->second->phase = phase;
+        it->second->image.phase = phase;
         return true;
     });
 }
@@ -381,7 +381,7 @@ bool Host::back(const std::string& stackKey) {
     return dispatch([&] {
         auto it = records_.find(stackKey);
         if (it == records_.end()) return false;
-        Record& stack = *it->second;
+        NavigationStackState& stack = it->second->navigation;
         if (!stack.destinations.empty()) {
             stack.destinations.back().set(false);
             return true;

@@ -7,7 +7,8 @@
 // filter, and colours with a token name become CSS variables whose light and dark values the token
 // stylesheet holds.
 // Elements with handlers carry data-k, the node's identity, which the client posts back with events.
-// Every text and attribute value is HTML-escaped.
+// Every text and attribute value is HTML-escaped. Each view kind is drawn in its family's file under
+// html/, each modifier by its own function in html/Modifiers.cpp.
 // Thread safety: rendering reads the tree; call it where the tree lives (the main actor).
 
 #include <functional>
@@ -40,14 +41,6 @@ public:
     static std::string tokenStylesheet(const std::vector<std::pair<std::string, Color>>& tokens);
 
 private:
-    struct Out;
-    void node(const Node& node, Out& out, char parentAxis) const;
-    void children(const Node& node, Out& out, char axis) const;
-    void presentation(const Presentation& presentation, Out& out) const;
-    void tabView(const Node& node, Out& out) const;
-    // A symbol's use: an <svg> pointing at its place in the page's sprite, which it adds it to.
-    std::string icon(const std::string& symbol, Out& out) const;
-
     std::function<std::string(const std::string&)> symbolSvg_;
     std::string localImageQuery_;
 };

@@ -275,21 +275,35 @@ public:
 
 struct Node {
     Kind kind = Kind::empty;
-    // Content: the text of a text, label, button title, placeholder, section header, picker title.
+    // Fields by the family of kinds that reads them; a kind leaves the others at their defaults.
+    // Any kind: its text (a text's, label's, button's title, a field's placeholder, a section's header,
+    // a picker's or stepper's title), a second text (an unavailable view's description, a picture's
+    // source, a section's footer), a named symbol (image, label, toggle, unavailable view), its children
+    // and its modifiers in the order applied.
     std::string text;
-    std::string detail;  // a second text: unavailable description, asyncImage/file source
-    std::string symbol;  // a named symbol (image, label, unavailable view)
-    std::vector<TextSpan> spans;
-    // Containers.
+    std::string detail;
+    std::string symbol;
     std::vector<View> children;
-    double spacing = std::nan("");  // NaN: the platform's default
+    std::vector<Modifier> modifiers;
+    // Stacks and lists: spacing (NaN: the platform's default), alignment, scroll axes (a text field's
+    // too: vertical grows), grid columns, a lazy list's rows (the host builds the window of them in view
+    // into children), a section's header view (in `label`).
+    double spacing = std::nan("");
     double rowSpacing = std::nan("");
     Alignment alignment;
     Axes axes = Axes::vertical;
     std::vector<GridItem> columns;
-    // Controls.
+    std::shared_ptr<const LazyRows> lazyRows;
+    // Text and images: a text's styled spans; an asynchronous picture's content for its phase.
+    std::vector<TextSpan> spans;
+    std::function<View(ImagePhase)> phaseContent;
+    // Controls (and the tab view's selection): a button's role, action and label before its style is
+    // applied (the host puts the styled label in children; a navigation link's and stack's root view
+    // too); the bindings of toggles, fields and steppers; a stepper's range and step (a spacer's minimum
+    // length; a split view's column widths); progress; a picker's or tab view's options and selection.
     ButtonRole role = ButtonRole::none;
     std::function<void()> action;
+    std::shared_ptr<const View> label;
     Binding<bool> flag;
     Binding<std::string> textValue;
     Binding<double> number;
@@ -300,20 +314,14 @@ struct Node {
     std::vector<AnyValue> optionValues;
     std::function<std::size_t()> selectedIndex;
     std::function<void(std::size_t)> select;
-    std::function<View(ImagePhase)> phaseContent;
     // Shapes.
     Shape shape;
     std::optional<Color> fill;
     std::optional<StrokeStyle> stroke;
     std::optional<Color> strokeColor;
     bool strokeBorder = false;
-    // A button's label before its style is applied (the host puts the styled label in children).
-    std::shared_ptr<const View> label;
-    // A lazy list's rows; the host builds the window of them in view into children.
-    std::shared_ptr<const LazyRows> lazyRows;
     // Components.
     std::shared_ptr<const ComponentModel> component;
-    std::vector<Modifier> modifiers;
 
     // Set by the host when it resolves the tree: identity, parent, and for a component its state.
     std::string key;

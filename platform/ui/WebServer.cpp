@@ -231,6 +231,15 @@ struct WebServer::Impl {
         server.set_write_timeout(kSlowClient);
         server.set_keep_alive_timeout(kSlowClient.count());
         server.set_payload_max_length(kMaxBody);
+        guardRoutes();
+        fileRoutes();
+        imageRoute();
+        eventRoute();
+        streamRoute();
+    }
+
+    // Every request but the icon's carries the token; every answer the same safety headers.
+    void guardRoutes() {
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             // The browser asks for the icon on its own, without the token; it is no secret.
             const bool icon = request.path == "/favicon.ico" || request.path == "/icon.svg";
@@ -245,6 +254,10 @@ struct WebServer::Impl {
             response.set_header("Referrer-Policy", "no-referrer");
             response.set_header("Content-Security-Policy", policy);
         });
+    }
+
+    // The page, its icon, script, styles and colour tokens.
+    void fileRoutes() {
         server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
             onMain([this] { host.render(); });
             response.set_content(page(), "text/html; charset=utf-8");
@@ -259,7 +272,7 @@ struct WebServer::Impl {
                 response.set_content(std::move(text), type);
             };
         };
- auto icon = [this](const httplib::Request&, httplib::Response& response) {
+        auto icon = [this](const httplib::Request&, httplib::Response& response) {
             if (options.iconSvg.empty()) {
                 response.status = 404;
                 return;
@@ -275,6 +288,9 @@ struct WebServer::Impl {
         server.Get("/tokens.css", [tokens](const httplib::Request&, httplib::Response& response) {
             response.set_content(tokens, "text/css; charset=utf-8");
         });
+    }
+
+    void imageRoute() {
         // Only a file that an image on screen shows is served, by that image's identity.
         server.Get("/image", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string key = request.get_param_value("k");
@@ -291,6 +307,9 @@ struct WebServer::Impl {
             }
             response.set_content(std::move(bytes), type.c_str());
         });
+    }
+
+    void eventRoute() {
         server.Post("/event", [this](const httplib::Request& request, httplib::Response& response) {
             // Read and checked here, so the main actor only ever handles a well-formed event.
             auto event = PageEvent::parse(request.body);
@@ -307,6 +326,10 @@ struct WebServer::Impl {
             // the whole round trip may take on loopback.
             response.set_content(state.dump(), "application/json; charset=utf-8");
         });
+    }
+
+    // The event stream: every render pushed as soon as it is made, a ping between them.
+    void streamRoute() {
         server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
             auto sent = std::make_shared<std::uint64_t>(0);
             {

@@ -3,11 +3,108 @@
 // and tasks cause, and those of the page's own events while the stream is open. The tab's
 // visibility, width, colour scheme and reduce-motion preference are sent as the environment. Every
 // request carries the launch token from the page's meta tag.
+// Arranged as the renderer is (platform/ui/html): the connection, then what each family of views
+// does in the page (stacks and lists, text and images, controls, navigation), then the document's
+// events that several families share, each asking the families in turn, and the environment.
 (() => {
   'use strict';
   const token = document.querySelector('meta[name="vl-token"]').content;
   let version = Number(document.querySelector('meta[name="vl-version"]').content) || 0;
   const headers = { 'Content-Type': 'application/json', 'X-Velmarin-Token': token };
+
+  // ---- The connection: events posted, renders morphed in, the event stream, the stopped notice.
+
+  // An answer without a page names a render the event stream brings.
+  function apply(state) {
+    if (!state || state.v <= version || state.html === undefined) return;
+    version = state.v;
+    morphdom(document.getElementById('vl-root'), state.html, {
+      onBeforeElUpdated(from, to) {
+        // Keep what the learner is typing in the focused field; take everything else.
+        if (from === document.activeElement && from.tagName === 'INPUT' && from.type !== 'checkbox') {
+          to.value = from.value;
+        }
+        // A text area's text is its content in the page; keep the one being typed in.
+        if (from === document.activeElement && from.tagName === 'TEXTAREA') to.textContent = from.value;
+        return true;
+      },
+    });
+    scrollIfAsked();
+    shareIfAsked();
+    keepOpenRow();
+    fitTexts();
+    markScrollers();
+    syncLazyLists();
+    window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
+  }
+
+  // While the event stream is open it brings every render as soon as it is made, before the event's
+  // answer: the answer then need not carry the page a second time, to be read and dropped.
+  let stream = null;
+  const streamOpen = () => (stream && stream.readyState === EventSource.OPEN ? 'open' : 'closed');
+  let queue = Promise.resolve();
+  function post(event) {
+    queue = queue
+      .then(() => fetch('event', { method: 'POST', headers: { ...headers, 'X-Velmarin-Stream': streamOpen() }, body: JSON.stringify(event) }))
+      .then((response) => (response.ok ? response.json() : null))
+      .then(apply)
+      .catch((error) => {
+        console.warn('velmarin: event failed', error);
+        if (error instanceof TypeError) watchProgram();  // no answer at all: the program may have stopped
+      });
+    return queue;
+  }
+  window.velmarin = { post, get version() { return version; } };
+
+  // The program stopped: the stream ends and requests fail. The page says so over the screen, takes no
+  // taps or keys, and asks again every second; when the program answers at this address again (it keeps
+  // its port and token), the page loads afresh from it. A stream that ended while the program still
+  // answers is opened again.
+  let notice = null;
+  let watching = false;
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const probe = () => fetch('client.js?t=' + encodeURIComponent(token), { cache: 'no-store' }).then((r) => r.status, () => 0);
+  function showStopped(text) {
+    if (!notice) {
+      notice = document.createElement('div');
+      notice.className = 'vl-stopped';
+      notice.setAttribute('role', 'alertdialog');
+      notice.setAttribute('aria-modal', 'true');
+      notice.innerHTML = '<div class="vl-stopped-box"><p></p></div>';
+      document.body.appendChild(notice);
+      document.getElementById('vl-root').inert = true;
+    }
+    notice.querySelector('p').textContent = text;
+    notice.setAttribute('aria-label', text);
+  }
+  async function watchProgram() {
+    if (watching) return;
+    watching = true;
+    for (;;) {
+      const status = await probe();
+      if (status === 200) {
+        if (notice) { location.reload(); return; }
+        watching = false;
+        await pause(1000);
+        if (!stream) openStream();
+        return;
+      }
+      showStopped(status === 403 ? 'Velmarin đã chạy lại ở địa chỉ mới — hãy mở địa chỉ Velmarin vừa in ra'
+                                 : 'Velmarin đã dừng — chạy lại Velmarin để tiếp tục');
+      await pause(1000);
+    }
+  }
+  function openStream() {
+    stream = new EventSource('events?t=' + encodeURIComponent(token));
+    stream.onmessage = (event) => apply(JSON.parse(event.data));
+    stream.onerror = () => {
+      stream.close();
+      stream = null;
+      watchProgram();
+    };
+  }
+
+  // ---- Stacks and lists.
 
   let scrolledTo = '';
   function scrollIfAsked() {
@@ -16,21 +113,6 @@
     scrolledTo = target;
     const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
     if (element) element.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
-  }
-
-  // One-line texts that may shrink (data-fit: the smallest scale) are fitted to their width, as the
-  // platform's minimum scale factor does: their inner span is scaled in em of the text's own size.
-  function fitTexts() {
-    for (const element of document.querySelectorAll('[data-fit]')) {
-      const inner = element.querySelector(':scope > .fit');
-      if (!inner) continue;
-      inner.style.fontSize = '';
-      const available = element.clientWidth;
-      const needed = inner.getBoundingClientRect().width;
-      if (!available || needed <= available) continue;
-      const factor = Number(element.dataset.fit) || 1;
-      inner.style.fontSize = `${Math.max(factor, available / needed).toFixed(3)}em`;
-    }
   }
 
   // A row that scrolls sideways says so: the side with more to see fades out (classes more-start and
@@ -45,28 +127,6 @@
   document.addEventListener('scroll', (event) => {
     if (event.target instanceof Element && event.target.matches('.scr-h')) markScrollers();
   }, true);
-
-  // Shares: each new text a share link handed over goes to the browser's share sheet where there is
-  // one, else it is downloaded as a text file.
-  let sharesSeen = Number(document.getElementById('vl-root').dataset.shares || 0);
-  function download(text) {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
-    link.download = 'velmarin.txt';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-  }
-  function shareIfAsked() {
-    const root = document.getElementById('vl-root');
-    const count = Number(root.dataset.shares || 0);
-    if (count <= sharesSeen) return;
-    sharesSeen = count;
-    const text = root.dataset.share || '';
-    if (navigator.share) navigator.share({ text }).catch((error) => { if (error.name !== 'AbortError') download(text); });
-    else download(text);
-  }
 
   // Swipe actions: a row slides sideways over its buttons; let go past half the buttons' width it stays
   // open on them, past half the row's width (where allowed) the first button runs at once.
@@ -107,6 +167,48 @@
       slide(row, 0, false);
       openRow = null;
     }
+  }
+  function swipePointerDown(event) {
+    const row = event.target.closest('.swp');
+    if (openRow && (!row || row.dataset.k !== openRow.k)) closeOpenRow();
+    if (row && event.button === 0) {
+      const base = openRow && openRow.k === row.dataset.k ? openRow.offset : 0;
+      swipe = { row, x: event.clientX, y: event.clientY, base, active: false, offset: base };
+    }
+  }
+  // Whether the move slides a row (then it is no drag).
+  function swipePointerMove(event) {
+    if (!swipe) return false;
+    const dx = event.clientX - swipe.x;
+    const dy = event.clientY - swipe.y;
+    if (!swipe.active && Math.abs(dx) > 10 && Math.abs(dx) > Math.abs(dy)) swipe.active = true;
+    else if (!swipe.active && Math.abs(dy) > 10) swipe = null;
+    if (!swipe || !swipe.active) return false;
+    swipe.offset = clampSwipe(swipe.row, swipe.base + dx);
+    slide(swipe.row, swipe.offset, true);
+    return true;
+  }
+  function swipeRelease() {
+    if (swipe && swipe.active) {
+      endSwipe(swipe.row, swipe.offset);
+      suppressClick = true;
+    }
+    swipe = null;
+  }
+  // A horizontal wheel (a trackpad's two-finger swipe) slides a row as a pointer does.
+  let wheelSwipe = null;
+  function wheelSlidesRow(event) {
+    const row = event.target.closest && event.target.closest('.swp');
+    if (!row || Math.abs(event.deltaX) <= Math.abs(event.deltaY)) return false;
+    if (!wheelSwipe || wheelSwipe.row !== row) {
+      wheelSwipe = { row, offset: openRow && openRow.k === row.dataset.k ? openRow.offset : 0 };
+    }
+    wheelSwipe.offset = clampSwipe(row, wheelSwipe.offset - event.deltaX);
+    slide(row, wheelSwipe.offset, true);
+    clearTimeout(wheelSwipe.timer);
+    const ending = wheelSwipe;
+    ending.timer = setTimeout(() => { endSwipe(ending.row, ending.offset); if (wheelSwipe === ending) wheelSwipe = null; }, 160);
+    return true;
   }
 
   // Lazy lists: the page sizes the spacers that stand for the rows not built by the height of the rows
@@ -159,147 +261,9 @@
   }, true);
   window.addEventListener('resize', scheduleLazy);
 
-  // An answer without a page names a render the event stream brings.
-  function apply(state) {
-    if (!state || state.v <= version || state.html === undefined) return;
-    version = state.v;
-    morphdom(document.getElementById('vl-root'), state.html, {
-      onBeforeElUpdated(from, to) {
-        // Keep what the learner is typing in the focused field; take everything else.
-        if (from === document.activeElement && from.tagName === 'INPUT' && from.type !== 'checkbox') {
-          to.value = from.value;
-        }
-        // A text area's text is its content in the page; keep the one being typed in.
-        if (from === document.activeElement && from.tagName === 'TEXTAREA') to.textContent = from.value;
-        return true;
-      },
-    });
-    scrollIfAsked();
-    shareIfAsked();
-    keepOpenRow();
-    fitTexts();
-    markScrollers();
-    syncLazyLists();
-    window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
-  }
-
-  // While the event stream is open it brings every render as soon as it is made, before the event's
-  // answer: the answer then need not carry the page a second time, to be read and dropped.
-  let stream = null;
-  const streamOpen = () => (stream && stream.readyState === EventSource.OPEN ? 'open' : 'closed');
-  let queue = Promise.resolve();
-  function post(event) {
-    queue = queue
-      .then(() => fetch('event', { method: 'POST', headers: { ...headers, 'X-Velmarin-Stream': streamOpen() }, body: JSON.stringify(event) }))
-      .then((response) => (response.ok ? response.json() : null))
-      .then(apply)
-      .catch((error) => {
-        console.warn('velmarin: event failed', error);
-        if (error instanceof TypeError) watchProgram();  // no answer at all: the program may have stopped
-      });
-    return queue;
-  }
-  window.velmarin = { post, get version() { return version; } };
-
-  const keyOf = (element) => element && element.closest('[data-k]');
-  const keyNames = {
-    ' ': 'space', Enter: 'return', Escape: 'escape', Tab: 'tab', Backspace: 'delete',
-    ArrowUp: 'upArrow', ArrowDown: 'downArrow', ArrowLeft: 'leftArrow', ArrowRight: 'rightArrow',
-  };
-
-  // Taps, selections, steppers and the back button.
-  let suppressClick = false;
-  document.addEventListener('click', (event) => {
-    if (suppressClick) { suppressClick = false; event.preventDefault(); return; }
-    const target = event.target;
-    // A tap on a sheet's backdrop (not on the sheet) closes it, unless the sheet says otherwise.
-    if (target.matches && target.matches('[data-dismiss]')) { post({ type: 'dismiss' }); return; }
-    const back = target.closest('[data-back]');
-    if (back) { post({ type: 'back', k: back.dataset.back }); return; }
-    const sel = target.closest('[data-sel]');
-    if (sel) { post({ type: 'select', k: keyOf(sel).dataset.k, index: Number(sel.dataset.sel) }); return; }
-    const step = target.closest('[data-step]');
-    if (step) { post({ type: 'step', k: keyOf(step).dataset.k, dir: Number(step.dataset.step) }); return; }
-    const tap = target.closest('[data-tap]');
-    if (tap) {
-      if (tap.type === 'checkbox') event.preventDefault();  // the host decides; the morph shows it
-      post({ type: 'tap', k: tap.dataset.k });
-    }
-  });
-
-  // Presses (the pressed look, long presses) and drags.
-  let drag = null;
-  let dragInFlight = false;
-  document.addEventListener('pointerdown', (event) => {
-    const row = event.target.closest('.swp');
-    if (openRow && (!row || row.dataset.k !== openRow.k)) closeOpenRow();
-    if (row && event.button === 0) {
-      const base = openRow && openRow.k === row.dataset.k ? openRow.offset : 0;
-      swipe = { row, x: event.clientX, y: event.clientY, base, active: false, offset: base };
-    }
-    const press = event.target.closest('[data-lp], button[data-tap]');
-    if (press) post({ type: 'press', k: press.dataset.k, down: true });
-    const draggable = event.target.closest('[data-drag]');
-    if (draggable) {
-      drag = { k: draggable.dataset.k, x: event.clientX, y: event.clientY, min: Number(draggable.dataset.drag), moved: false, press };
-    }
-    if (press && !drag) drag = { press, k: null };
-  });
-  document.addEventListener('pointermove', (event) => {
-    if (swipe) {
-      const dx = event.clientX - swipe.x;
-      const dy = event.clientY - swipe.y;
-      if (!swipe.active && Math.abs(dx) > 10 && Math.abs(dx) > Math.abs(dy)) swipe.active = true;
-      else if (!swipe.active && Math.abs(dy) > 10) swipe = null;
-      if (swipe && swipe.active) {
-        swipe.offset = clampSwipe(swipe.row, swipe.base + dx);
-        slide(swipe.row, swipe.offset, true);
-        return;
-      }
-    }
-    if (!drag || !drag.k) return;
-    const dx = event.clientX - drag.x;
-    const dy = event.clientY - drag.y;
-    if (!drag.moved && Math.hypot(dx, dy) < drag.min) return;
-    drag.moved = true;
-    if (dragInFlight) return;  // the next move carries the latest translation
-    dragInFlight = true;
-    post({ type: 'drag', k: drag.k, dx, dy, end: false }).then(() => { dragInFlight = false; });
-  });
-  const release = (event) => {
-    if (swipe && swipe.active) {
-      endSwipe(swipe.row, swipe.offset);
-      suppressClick = true;
-    }
-    swipe = null;
-    if (!drag) return;
-    if (drag.press) post({ type: 'press', k: drag.press.dataset.k, down: false });
-    if (drag.k && drag.moved) {
-      post({ type: 'drag', k: drag.k, dx: event.clientX - drag.x, dy: event.clientY - drag.y, end: true });
-      suppressClick = true;
-    }
-    drag = null;
-  };
-  document.addEventListener('pointerup', release);
-  document.addEventListener('pointercancel', release);
-
-  // A horizontal wheel (a trackpad's two-finger swipe) slides a row as a pointer does; a wheel pushed
-  // up past the top of a refreshable scroll view pulls it.
-  let wheelSwipe = null;
+  // Pull to refresh: a wheel pushed up past the top of a refreshable scroll view pulls it.
   let wheelPull = null;
-  document.addEventListener('wheel', (event) => {
-    const row = event.target.closest && event.target.closest('.swp');
-    if (row && Math.abs(event.deltaX) > Math.abs(event.deltaY)) {
-      if (!wheelSwipe || wheelSwipe.row !== row) {
-        wheelSwipe = { row, offset: openRow && openRow.k === row.dataset.k ? openRow.offset : 0 };
-      }
-      wheelSwipe.offset = clampSwipe(row, wheelSwipe.offset - event.deltaX);
-      slide(row, wheelSwipe.offset, true);
-      clearTimeout(wheelSwipe.timer);
-      const ending = wheelSwipe;
-      ending.timer = setTimeout(() => { endSwipe(ending.row, ending.offset); if (wheelSwipe === ending) wheelSwipe = null; }, 160);
-      return;
-    }
+  function wheelPulls(event) {
     const owner = event.target.closest && event.target.closest('[data-refresh]');
     if (!owner || event.deltaY >= 0 || !atTop(owner)) { wheelPull = null; return; }
     if (!wheelPull) wheelPull = { k: owner.dataset.k, pulled: 0, sent: false };
@@ -310,8 +274,7 @@
       wheelPull.sent = true;
       post({ type: 'refresh', k: wheelPull.k });
     }
-  }, { passive: true });
-
+  }
   // Pull to refresh by touch: a finger pulled 70 px down from the top of a refreshable scroll view.
   function atTop(owner) {
     const scroller = owner.matches('.scr') ? owner : owner.querySelector('.scr') || owner;
@@ -348,6 +311,83 @@
     event.dataTransfer.effectAllowed = 'copy';
   });
 
+  // ---- Text and images.
+
+  // One-line texts that may shrink (data-fit: the smallest scale) are fitted to their width, as the
+  // platform's minimum scale factor does: their inner span is scaled in em of the text's own size.
+  function fitTexts() {
+    for (const element of document.querySelectorAll('[data-fit]')) {
+      const inner = element.querySelector(':scope > .fit');
+      if (!inner) continue;
+      inner.style.fontSize = '';
+      const available = element.clientWidth;
+      const needed = inner.getBoundingClientRect().width;
+      if (!available || needed <= available) continue;
+      const factor = Number(element.dataset.fit) || 1;
+      inner.style.fontSize = `${Math.max(factor, available / needed).toFixed(3)}em`;
+    }
+  }
+
+  const imageEvent = (ok) => (event) => {
+    if (event.target.dataset && event.target.dataset.img) post({ type: 'image', k: event.target.dataset.img, ok });
+  };
+  document.addEventListener('load', imageEvent(true), true);
+  document.addEventListener('error', imageEvent(false), true);
+
+  // ---- Controls: buttons, toggles, pickers and tab bars (selections), steppers, fields, share links.
+
+  const keyOf = (element) => element && element.closest('[data-k]');
+  const keyNames = {
+    ' ': 'space', Enter: 'return', Escape: 'escape', Tab: 'tab', Backspace: 'delete',
+    ArrowUp: 'upArrow', ArrowDown: 'downArrow', ArrowLeft: 'leftArrow', ArrowRight: 'rightArrow',
+  };
+
+  // Taps, selections and steppers.
+  function controlClick(event) {
+    const target = event.target;
+    const sel = target.closest('[data-sel]');
+    if (sel) { post({ type: 'select', k: keyOf(sel).dataset.k, index: Number(sel.dataset.sel) }); return; }
+    const step = target.closest('[data-step]');
+    if (step) { post({ type: 'step', k: keyOf(step).dataset.k, dir: Number(step.dataset.step) }); return; }
+    const tap = target.closest('[data-tap]');
+    if (tap) {
+      if (tap.type === 'checkbox') event.preventDefault();  // the host decides; the morph shows it
+      post({ type: 'tap', k: tap.dataset.k });
+    }
+  }
+
+  // Presses (the pressed look, long presses) and drags.
+  let drag = null;
+  let dragInFlight = false;
+  function pressPointerDown(event) {
+    const press = event.target.closest('[data-lp], button[data-tap]');
+    if (press) post({ type: 'press', k: press.dataset.k, down: true });
+    const draggable = event.target.closest('[data-drag]');
+    if (draggable) {
+      drag = { k: draggable.dataset.k, x: event.clientX, y: event.clientY, min: Number(draggable.dataset.drag), moved: false, press };
+    }
+    if (press && !drag) drag = { press, k: null };
+  }
+  function dragPointerMove(event) {
+    if (!drag || !drag.k) return;
+    const dx = event.clientX - drag.x;
+    const dy = event.clientY - drag.y;
+    if (!drag.moved && Math.hypot(dx, dy) < drag.min) return;
+    drag.moved = true;
+    if (dragInFlight) return;  // the next move carries the latest translation
+    dragInFlight = true;
+    post({ type: 'drag', k: drag.k, dx, dy, end: false }).then(() => { dragInFlight = false; });
+  }
+  function pressRelease(event) {
+    if (!drag) return;
+    if (drag.press) post({ type: 'press', k: drag.press.dataset.k, down: false });
+    if (drag.k && drag.moved) {
+      post({ type: 'drag', k: drag.k, dx: event.clientX - drag.x, dy: event.clientY - drag.y, end: true });
+      suppressClick = true;
+    }
+    drag = null;
+  }
+
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
     if (notice || event.ctrlKey || event.metaKey || event.altKey) return;
@@ -374,11 +414,61 @@
     const focusable = event.target.closest('[data-focus], input[data-text], textarea[data-text]');
     if (focusable) post({ type: 'focus', k: focusable.dataset.k });
   });
-  const imageEvent = (ok) => (event) => {
-    if (event.target.dataset && event.target.dataset.img) post({ type: 'image', k: event.target.dataset.img, ok });
+
+  // Shares: each new text a share link handed over goes to the browser's share sheet where there is
+  // one, else it is downloaded as a text file.
+  let sharesSeen = Number(document.getElementById('vl-root').dataset.shares || 0);
+  function download(text) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+    link.download = 'velmarin.txt';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  function shareIfAsked() {
+    const root = document.getElementById('vl-root');
+    const count = Number(root.dataset.shares || 0);
+    if (count <= sharesSeen) return;
+    sharesSeen = count;
+    const text = root.dataset.share || '';
+    if (navigator.share) navigator.share({ text }).catch((error) => { if (error.name !== 'AbortError') download(text); });
+    else download(text);
+  }
+
+  // ---- Navigation and presentations: a stack's back button; a tap on a sheet's backdrop (not on the
+  // sheet) closes it, unless the sheet says otherwise.
+  function navigationClick(target) {
+    if (target.matches && target.matches('[data-dismiss]')) { post({ type: 'dismiss' }); return true; }
+    const back = target.closest('[data-back]');
+    if (back) { post({ type: 'back', k: back.dataset.back }); return true; }
+    return false;
+  }
+
+  // ---- The document's events that several families share, asked in turn.
+  let suppressClick = false;  // a swipe or drag just ended: the click it makes is no tap
+  document.addEventListener('click', (event) => {
+    if (suppressClick) { suppressClick = false; event.preventDefault(); return; }
+    if (!navigationClick(event.target)) controlClick(event);
+  });
+  document.addEventListener('pointerdown', (event) => {
+    swipePointerDown(event);
+    pressPointerDown(event);
+  });
+  document.addEventListener('pointermove', (event) => {
+    if (!swipePointerMove(event)) dragPointerMove(event);
+  });
+  const release = (event) => {
+    swipeRelease();
+    pressRelease(event);
   };
-  document.addEventListener('load', imageEvent(true), true);
-  document.addEventListener('error', imageEvent(false), true);
+  document.addEventListener('pointerup', release);
+  document.addEventListener('pointercancel', release);
+  document.addEventListener('wheel', (event) => {
+    if (!wheelSlidesRow(event)) wheelPulls(event);
+  }, { passive: true });
+
 
   // The environment: visibility is the scene phase, the width the size class.
   const reduce = matchMedia('(prefers-reduced-motion: reduce)');
@@ -400,53 +490,5 @@
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);
   sendEnvironment();
-
-  // The program stopped: the stream ends and requests fail. The page says so over the screen, takes no
-  // taps or keys, and asks again every second; when the program answers at this address again (it keeps
-  // its port and token), the page loads afresh from it. A stream that ended while the program still
-  // answers is opened again.
-  let notice = null;
-  let watching = false;
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const probe = () => fetch('client.js?t=' + encodeURIComponent(token), { cache: 'no-store' }).then((r) => r.status, () => 0);
-  function showStopped(text) {
-    if (!notice) {
-      notice = document.createElement('div');
-      notice.className = 'vl-stopped';
-      notice.setAttribute('role', 'alertdialog');
-      notice.setAttribute('aria-modal', 'true');
-      notice.innerHTML = '<div class="vl-stopped-box"><p></p></div>';
-      document.body.appendChild(notice);
-      document.getElementById('vl-root').inert = true;
-    }
-    notice.querySelector('p').textContent = text;
-    notice.setAttribute('aria-label', text);
-  }
-  async function watchProgram() {
-    if (watching) return;
-    watching = true;
-    for (;;) {
-      const status = await probe();
-      if (status === 200) {
-        if (notice) { location.reload(); return; }
-        watching = false;
-        await pause(1000);
-        if (!stream) openStream();
-        return;
-      }
-      showStopped(status === 403 ? 'Velmarin đã chạy lại ở địa chỉ mới — hãy mở địa chỉ Velmarin vừa in ra'
-                                 : 'Velmarin đã dừng — chạy lại Velmarin để tiếp tục');
-      await pause(1000);
-    }
-  }
-  function openStream() {
-    stream = new EventSource('events?t=' + encodeURIComponent(token));
-    stream.onmessage = (event) => apply(JSON.parse(event.data));
-    stream.onerror = () => {
-      stream.close();
-      stream = null;
-      watchProgram();
-    };
-  }
   openStream();
 })();

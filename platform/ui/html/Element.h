@@ -1,11 +1,12 @@
 #pragma once
-// HtmlElement: the pieces the HTML renderer builds a page from: CSS values of colours, fonts, shapes
+// Element: the pieces the HTML renderer builds a page from: CSS values of colours, fonts, shapes
 // and curves, one element with its classes, style, attributes and layers, and the questions the
 // renderer asks of a node (its button style, its screen title, whether it takes all offered room).
 // Internal to the UI layer. Main actor only.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +21,12 @@ std::string fontCss(const Font& font);
 std::string radiusCss(const Shape& shape);
 const char* hAlign(HAlign alignment);
 const char* vAlign(VAlign alignment);
+// Where a grid cell (a z-stack, a background or overlay layer) places its content:
+// "justify-items:…;align-items:…", without a closing semicolon.
+std::string gridPlace(const Alignment& alignment);
 std::string curveCss(const Animation& animation);
+// `text` with every byte but letters, digits and those in `keep` written as `mark` and two hex digits.
+std::string encodeBytes(std::string_view text, std::string_view keep, char mark);
 
 struct Element {
     std::string tag = "div";

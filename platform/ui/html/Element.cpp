@@ -1,5 +1,6 @@
-#include "ui/HtmlElement.h"
+#include "ui/html/Element.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -55,6 +56,27 @@ const char* vAlign(VAlign a) {
         case VAlign::lastTextBaseline: return "last baseline";
         default: return "center";
     }
+}
+
+std::string gridPlace(const Alignment& at) {
+    return std::string("justify-items:") +
+           (at.horizontal == HAlign::leading ? "start" : at.horizontal == HAlign::trailing ? "end" : "center") +
+           ";align-items:" + (at.vertical == VAlign::top ? "start" : at.vertical == VAlign::bottom ? "end" : "center");
+}
+
+std::string encodeBytes(std::string_view text, std::string_view keep, char mark) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string_view::npos) {
+            out += static_cast<char>(c);
+        } else {
+            out += mark;
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string curveCss(const Animation& a) {

@@ -1,0 +1,116 @@
+// Controls: buttons and navigation links as <button>, toggles as checkboxes, pickers as segments or a
+// <select>, steppers as two buttons, text fields as inputs or a growing text area, progress as
+// <progress> or a spinner. Each posts its events under the node's identity (data-k).
+#include "ui/html/Page.h"
+
+namespace velmarin::ui::html {
+
+namespace {
+
+void drawButton(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    e.tag = "button";
+    // A link keeps the text's colour (a row's chevron says it leads on); a button takes the tint.
+    e.cls = std::string("b ") +
+            (n.kind == Kind::navigationLink && builtinStyle(n) == BuiltinButtonStyle::automatic ? "link" : styleClass(builtinStyle(n)));
+    if (n.role == ButtonRole::destructive) e.cls += " destructive";
+    if (n.role == ButtonRole::cancel) e.cls += " cancel";
+    attr(e, "type", "button");
+    d.interactive();
+    attr(e, "data-tap", "");
+    if (d.out.page->host && d.out.page->host->isPressed(n.key)) e.cls += " pressed";
+    if (!d.enabled) e.attrs += " disabled";
+    d.childrenAlong('h');
+}
+
+void drawToggle(Draw& d) {
+    const Node& n = d.node;
+    d.element.tag = "label";
+    d.element.cls = "tg";
+    // A toggle labelled with a symbol draws it before its title, as a label does.
+    if (!n.symbol.empty()) d.inner = "<span class=\"ic\">" + icon(n.symbol, d.out) + "</span>";
+    d.inner += "<span class=\"t\">" + escape(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escape(n.key) + "\"" +
+               (n.flag && n.flag.get() ? " checked" : "") + (d.enabled ? "" : " disabled") + ">";
+}
+
+void drawPicker(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+    const auto* style = n.modifier<mod::PickerStyleMod>();
+    if (style && style->style == PickerStyle::segmented) {
+        e.cls = "seg";
+        d.interactive();
+        for (std::size_t i = 0; i < n.options.size(); ++i)
+            d.inner += "<button type=\"button\" aria-pressed=\"" + std::string(i == selected ? "true" : "false") + "\" data-sel=\"" +
+                       std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" + escape(n.options[i]) + "</button>";
+        return;
+    }
+    e.tag = "label";
+    e.cls = "menu";
+    d.inner = "<span class=\"t\">" + escape(n.text) + "</span><select data-k=\"" + escape(n.key) + "\">";
+    for (std::size_t i = 0; i < n.options.size(); ++i)
+        d.inner += "<option value=\"" + std::to_string(i) + "\"" + (i == selected ? " selected" : "") + ">" + escape(n.options[i]) + "</option>";
+    d.inner += "</select>";
+}
+
+void drawStepper(Draw& d) {
+    d.element.cls = "stp";
+    d.interactive();
+    // A stepper without a title is its two buttons alone.
+    if (!d.node.text.empty()) d.inner = "<span class=\"t\">" + escape(d.node.text) + "</span>";
+    d.inner += "<button type=\"button\" data-step=\"-1\">−</button><button type=\"button\" data-step=\"1\">+</button>";
+}
+
+void drawTextField(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    const std::string value = n.textValue ? n.textValue.get() : std::string();
+    if (n.kind == Kind::textField && n.axes == Axes::vertical) {
+        // A field that grows: a text area, its line breaks kept; return adds a line.
+        e.tag = "textarea";
+        e.cls = "tf tf-v";
+        d.interactive();
+        attr(e, "data-text", "");
+        attr(e, "rows", "3");
+        attr(e, "placeholder", n.text);
+        if (!d.enabled) e.attrs += " disabled";
+        d.inner = escape(value);
+        return;
+    }
+    e.tag = "input";
+    e.cls = "tf";
+    attr(e, "type", n.kind == Kind::secureField ? "password" : "text");
+    d.interactive();
+    attr(e, "data-text", "");
+    attr(e, "placeholder", n.text);
+    attr(e, "value", value);
+    if (!d.enabled) e.attrs += " disabled";
+}
+
+void drawProgress(Draw& d) {
+    if (!d.node.progressValue) {
+        d.element.cls = "spin";
+        return;
+    }
+    d.element.tag = "progress";
+    attr(d.element, "value", num(*d.node.progressValue));
+    attr(d.element, "max", num(d.node.progressTotal));
+}
+
+}  // namespace
+
+bool drawControls(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::button: case Kind::navigationLink: drawButton(d); return true;
+        case Kind::toggle: drawToggle(d); return true;
+        case Kind::picker: drawPicker(d); return true;
+        case Kind::stepper: drawStepper(d); return true;
+        case Kind::textField: case Kind::secureField: drawTextField(d); return true;
+        case Kind::progress: drawProgress(d); return true;
+        default: return false;
+    }
+}
+
+}  // namespace velmarin::ui::html

@@ -1,0 +1,330 @@
+// Modifiers: each applied modifier becomes CSS on the view's element, in the order applied; one that
+// must enclose what came before (a frame, a padding over a padding, a swipe) first wraps the element
+// in a new one. Then the element and its wrappers are written around the kind's content.
+#include <cmath>
+#include <optional>
+
+#include "ui/html/Page.h"
+
+namespace velmarin::ui::html {
+
+namespace {
+
+// What the modifiers build around a kind's element: the element now being styled (the draw's), the
+// ones it already wrapped, innermost first, and what the layout passes from one to the next.
+struct Wrapping {
+    Draw& d;
+    std::vector<Element> shells;
+    // Whether what the current element holds takes all the room offered; a wrapper (a flex column)
+    // lets such content fill it, as a frame proposes its size to its content on the platform.
+    bool fillsH, fillsV;
+    // A finite maximum width is flexible up to its cap: the frame and every wrapper around it take the
+    // width offered, each capped at the frame's maximum plus the paddings between them.
+    std::optional<double> capH{};
+    bool capStyled = false;
+    std::string tint;  // what the tint in effect sets, for the content
+    bool disabled;     // for the layers drawn inside
+
+    Element& e() { return d.element; }
+    void finish(Element& el) const {
+        if (capH && !capStyled) el.style += "width:100%;max-width:" + px(*capH) + ";box-sizing:border-box;";
+    }
+    // Encloses the element styled so far in a new one.
+    void wrap() {
+        Element& el = e();
+        if (fillsH) el.style += "align-self:stretch;";
+        if (fillsV) el.style += "flex-grow:1;min-height:0;";
+        finish(el);
+        shells.push_back(std::move(el));
+        el = Element();
+        el.cls = "w";
+        capStyled = false;
+    }
+    // An element that several modifiers make interactive carries the identity once.
+    void keyed() {
+        if (e().attrs.find(" data-k=") == std::string::npos) d.interactive();
+    }
+};
+
+// What a tint sets on its element, for the views and controls inside to draw with: the colour for
+// fills, and its text shade for tinted text.
+std::string tintCss(const Color& color) {
+    const std::string fill = css(color);
+    return "--tint:" + fill + ";--tint-text:" + textCss(color) + ";accent-color:" + fill + ";";
+}
+
+// Modifiers that draw nothing (state, events the host handles, what the host presents).
+template <class M>
+void apply(const M&, Wrapping&) {}
+
+void apply(const mod::FontMod& m, Wrapping& w) { w.e().style += fontCss(m.font); }
+void apply(const mod::Foreground& m, Wrapping& w) { w.e().style += "color:" + textCss(m.color) + ";"; }
+void apply(const mod::Tracking& m, Wrapping& w) { w.e().style += "letter-spacing:" + px(m.points) + ";"; }
+
+void apply(const mod::LineLimit& m, Wrapping& w) {
+    if (m.lines)
+        w.e().style += "display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden;-webkit-line-clamp:" + std::to_string(*m.lines) + ";";
+}
+
+void apply(const mod::MultilineTextAlignment& m, Wrapping& w) {
+    w.e().style += std::string("text-align:") +
+                   (m.alignment == TextAlignment::leading ? "start" : m.alignment == TextAlignment::trailing ? "end" : "center") + ";";
+}
+
+void apply(const mod::Padding& m, Wrapping& w) {
+    if (w.e().padded || w.e().framed || w.e().decorated || w.e().moved) w.wrap();
+    const double l = std::isnan(m.length) ? 16 : m.length;
+    auto side = [&](Edges edge) { return contains(m.edges, edge) ? px(l) : std::string("0"); };
+    if (w.capH) *w.capH += (contains(m.edges, Edges::leading) ? l : 0) + (contains(m.edges, Edges::trailing) ? l : 0);
+    w.e().style += "padding:" + side(Edges::top) + " " + side(Edges::trailing) + " " + side(Edges::bottom) + " " + side(Edges::leading) + ";";
+    w.e().padded = true;
+}
+
+void apply(const mod::Frame& m, Wrapping& w) {
+    w.wrap();
+    Element& e = w.e();
+    const char parentAxis = w.d.parentAxis;
+    e.cls = "w fr";
+    std::string st;
+    if (m.width) st += "width:" + px(*m.width) + ";flex-shrink:0;";
+    if (m.height) st += "height:" + px(*m.height) + ";";
+    if (m.minWidth) st += "min-width:" + px(*m.minWidth) + ";";
+    if (m.minHeight) st += "min-height:" + px(*m.minHeight) + ";";
+    if (m.maxWidth) {
+        // In a layered stack (a grid) the width is the inline axis: justify-self fills it.
+        if (std::isinf(*m.maxWidth))
+            st += parentAxis == 'h' ? "flex:1 1 0;min-width:0;" : parentAxis == 'z' ? "justify-self:stretch;" : "align-self:stretch;";
+        else st += "max-width:" + px(*m.maxWidth) + ";width:100%;";
+    }
+    if (m.maxHeight) {
+        if (std::isinf(*m.maxHeight)) st += parentAxis == 'v' ? "flex:1 1 0;min-height:0;" : "align-self:stretch;";
+        else st += "max-height:" + px(*m.maxHeight) + ";";
+    }
+    st += std::string("align-items:") + hAlign(m.alignment.horizontal) + ";justify-content:" + vAlign(m.alignment.vertical) + ";";
+    e.style += st;
+    e.framed = true;
+    if (m.width) w.fillsH = false;
+    if (m.maxWidth) w.fillsH = std::isinf(*m.maxWidth);
+    w.capH.reset();
+    if (m.maxWidth && !std::isinf(*m.maxWidth) && !m.width) w.capH = *m.maxWidth, w.capStyled = true;
+    if (m.height) w.fillsV = false;
+    if (m.maxHeight) w.fillsV = std::isinf(*m.maxHeight);
+}
+
+void apply(const mod::RelativeWidth& m, Wrapping& w) {
+    w.wrap();
+    w.e().cls = "w fr";
+    w.e().style += "width:" + num(m.fraction * 100) + "%;flex-shrink:0;";
+    w.e().framed = true;
+    w.fillsH = false;
+}
+
+void apply(const mod::SymbolEffect& m, Wrapping& w) {
+    if (m.isActive) w.e().cls += m.kind == mod::SymbolEffectKind::replace ? " fx-replace" : " fx-pulse";
+}
+
+// A background or overlay: its content drawn apart, in a cell that places it within the view's bounds.
+std::string layer(const View& content, const Alignment& alignment, const char* cls, Wrapping& w) {
+    Element& e = w.e();
+    if (e.moved || e.opacity != 1 || !e.filters.empty()) w.wrap();
+    Out layer = w.d.out.layer(w.disabled);
+    node(content.node(), layer, 'z');
+    w.e().decorated = true;
+    return std::string("<div class=\"") + cls + "\" style=\"" + gridPlace(alignment) + "\">" + layer.html + "</div>";
+}
+
+void apply(const mod::Background& m, Wrapping& w) {
+    std::string html = layer(*m.content, m.alignment, "bg", w);
+    w.e().before = html + w.e().before;
+}
+
+void apply(const mod::Overlay& m, Wrapping& w) { w.e().after += layer(*m.content, m.alignment, "ov", w); }
+
+void apply(const mod::ClipShape& m, Wrapping& w) {
+    w.e().style += "overflow:hidden;" + radiusCss(m.shape);
+    w.e().decorated = true;
+}
+
+void apply(const mod::ShadowMod& m, Wrapping& w) {
+    w.e().filters.push_back("drop-shadow(" + px(m.x) + " " + px(m.y) + " " + px(m.radius / 2) + " " + css(m.color) + ")");
+}
+
+void apply(const mod::Opacity& m, Wrapping& w) { w.e().opacity *= m.value; }
+
+void apply(const mod::Offset& m, Wrapping& w) {
+    w.e().transforms.push_back("translate(" + px(m.x) + "," + px(m.y) + ")");
+    w.e().moved = true;
+}
+
+void apply(const mod::Scale& m, Wrapping& w) {
+    w.e().transforms.push_back("scale(" + num(m.x) + "," + num(m.y) + ")");
+    w.e().moved = true;
+}
+
+// A rotation the host found turning inside a repeating animation spins for ever in the page.
+void apply(const mod::Rotation& m, Wrapping& w) {
+    const auto& repeating = w.d.node.repeatingRotation;
+    w.e().transforms.push_back("rotate(" + num(repeating ? 0 : m.degrees) + "deg)");
+    if (repeating)
+        w.e().style += "animation:vl-spin " + num(repeating->duration) + "s " + curveCss(*repeating) + " infinite" +
+                       (repeating->autoreverses ? " alternate" : "") + ";";
+    w.e().moved = true;
+}
+
+void apply(const mod::Rotation3D& m, Wrapping& w) {
+    w.e().transforms.push_back("perspective(" + px(m.perspective > 0 ? 1000 / m.perspective : 1000) + ") rotate3d(" + num(m.axisX) + "," +
+                               num(m.axisY) + "," + num(m.axisZ) + "," + num(m.degrees) + "deg)");
+    w.e().moved = true;
+}
+
+void apply(const mod::GlassEffect& m, Wrapping& w) {
+    Element& e = w.e();
+    e.cls += " glass";
+    e.style += radiusCss(m.shape);
+    if (m.glass.tintColor) e.style += "--glass-tint:" + css(*m.glass.tintColor) + ";";
+    if (m.glass.isInteractive) e.cls += " glass-i";
+    e.decorated = true;
+}
+
+void apply(const mod::Tint& m, Wrapping& w) {
+    w.tint = tintCss(m.color);
+    w.e().style += w.tint;
+}
+
+void apply(const mod::AccessibilityLabel& m, Wrapping& w) { attr(w.e(), "aria-label", m.text); }
+void apply(const mod::AccessibilityHint& m, Wrapping& w) { attr(w.e(), "title", m.text); }
+void apply(const mod::AccessibilityIdentifier& m, Wrapping& w) { attr(w.e(), "data-testid", m.text); }
+void apply(const mod::Id& m, Wrapping& w) { attr(w.e(), "data-id", m.value); }
+void apply(const mod::AccessibilityHidden& m, Wrapping& w) {
+    if (m.hidden) attr(w.e(), "aria-hidden", "true");
+}
+
+void apply(const mod::AccessibilityTraitsMod& m, Wrapping& w) {
+    const auto traits = static_cast<unsigned>(m.traits);
+    if (traits & static_cast<unsigned>(AccessibilityTraits::isSelected)) attr(w.e(), "aria-pressed", "true");
+    else if (traits & static_cast<unsigned>(AccessibilityTraits::isToggle)) attr(w.e(), "aria-pressed", "false");
+}
+
+// Adaptive colours inside (light-dark()) follow the element's scheme.
+void apply(const mod::ColorSchemeMod& m, Wrapping& w) {
+    w.e().style += m.scheme == ColorScheme::dark ? "color-scheme:dark;" : "color-scheme:light;";
+}
+
+void apply(const mod::KeyboardShortcut& m, Wrapping& w) { attr(w.e(), "data-key", m.key); }
+
+void apply(const mod::OnTap&, Wrapping& w) {
+    w.d.interactive();
+    attr(w.e(), "data-tap", "");
+}
+
+void apply(const mod::OnLongPress& m, Wrapping& w) {
+    w.d.interactive();
+    attr(w.e(), "data-lp", num(m.minimumDuration));
+}
+
+void apply(const mod::Drag& m, Wrapping& w) {
+    w.d.interactive();
+    attr(w.e(), "data-drag", num(m.minimumDistance));
+}
+
+// The row slides over its actions, which sit at the swiped edge behind it.
+void apply(const mod::SwipeActions& m, Wrapping& w) {
+    w.wrap();
+    Element& e = w.e();
+    e.cls = "w swp";
+    w.keyed();
+    const bool trailing = m.edge == HorizontalEdge::trailing;
+    attr(e, "data-swipe", std::string(trailing ? "trailing" : "leading") + (m.allowsFullSwipe ? " full" : ""));
+    Out layer = w.d.out.layer(w.disabled);
+    for (const auto& button : m.buttons) node(button.node(), layer, 'h');
+    e.after += std::string("<div class=\"swipe-acts h ") + (trailing ? "end" : "start") + "\">" + layer.html + "</div>";
+    e.decorated = true;
+}
+
+void apply(const mod::ContextMenu&, Wrapping& w) {
+    w.keyed();
+    attr(w.e(), "data-menu", "");
+}
+
+void apply(const mod::Draggable& m, Wrapping& w) {
+    attr(w.e(), "draggable", "true");
+    attr(w.e(), "data-drag-text", m.text);
+}
+
+void apply(const mod::Refreshable&, Wrapping& w) {
+    w.keyed();
+    attr(w.e(), "data-refresh", "");
+    const Host* host = w.d.out.page->host;
+    if (host && host->isRefreshing(w.d.node.key)) w.e().before += "<div class=\"ptr\"><div class=\"spin\"></div></div>";
+}
+
+// A view that takes keys can hold the focus.
+void takesFocus(Wrapping& w) {
+    if (w.e().attrs.find("data-focus") != std::string::npos) return;
+    w.d.interactive();
+    w.e().attrs += " data-focus tabindex=\"0\"";
+}
+void apply(const mod::OnKeyPress&, Wrapping& w) { takesFocus(w); }
+void apply(const mod::Focused&, Wrapping& w) { takesFocus(w); }
+
+void apply(const mod::AnimationMod& m, Wrapping& w) {
+    if (m.animation)
+        w.e().style += "transition:transform " + num(m.animation->duration) + "s " + curveCss(*m.animation) + ",opacity " +
+                       num(m.animation->duration) + "s;";
+}
+
+void apply(const mod::TransitionMod& m, Wrapping& w) {
+    if (m.transition.insertion.move) {
+        static const char* kEdges[] = {"top", "leading", "bottom", "trailing"};
+        w.e().cls += std::string(" in-") + kEdges[static_cast<int>(*m.transition.insertion.move)];
+    } else if (m.transition.insertion.opacity) {
+        w.e().cls += " in-fade";
+    }
+}
+
+// How the element sits in its parent: content that takes all the room offered grows along a stack's
+// axis and stretches across it; in a z-stack or a layer it fills the cell whatever the alignment.
+void placeInParent(const Draw& d, Element& e) {
+    GreedyCache& greedyCache = d.out.page->greedy;
+    if (d.parentAxis == 'v' || d.parentAxis == 'h') {
+        const char cross = d.parentAxis == 'v' ? 'h' : 'v';
+        if (greedy(d.node, d.parentAxis, greedyCache) && d.node.kind != Kind::spacer) e.style += "flex-grow:1;";
+        if (greedy(d.node, cross, greedyCache)) e.style += "align-self:stretch;";
+    } else if (d.parentAxis == 'z') {
+        if (greedy(d.node, 'h', greedyCache)) e.style += "justify-self:stretch;";
+        if (greedy(d.node, 'v', greedyCache)) e.style += "align-self:stretch;";
+    }
+}
+
+}  // namespace
+
+void drawModified(Draw& d, bool disabled) {
+    const Node& n = d.node;
+    Out& out = d.out;
+    GreedyCache& greedyCache = out.page->greedy;
+    Wrapping w{.d = d, .shells = {}, .fillsH = greedyContent(n, 'h', greedyCache), .fillsV = greedyContent(n, 'v', greedyCache),
+               .tint = out.tint, .disabled = disabled};
+    for (const auto& m : n.modifiers) std::visit([&w](const auto& modifier) { apply(modifier, w); }, m);
+
+    Element& e = d.element;
+    if (!d.enabled && n.kind != Kind::button) e.cls += " off";
+    placeInParent(d, e);
+    if (e.cls.empty() && e.tag == "div") e.cls = "w";
+    w.finish(e);
+    w.shells.push_back(std::move(e));
+    for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) out.html += it->open();
+    if (out.presentations)
+        for (const auto& p : *out.presentations)
+            if (p.ownerKey == n.key) out.page->presenterTints[n.key] = w.tint;
+    if (d.content) {
+        const bool outerDisabled = out.disabled;
+        out.disabled = disabled;
+        std::swap(out.tint, w.tint);
+        d.content(out);
+        std::swap(out.tint, w.tint);
+        out.disabled = outerDisabled;
+    }
+    for (const auto& shell : w.shells) out.html += shell.close();
+}
+
+}  // namespace velmarin::ui::html

@@ -1,0 +1,153 @@
+// Navigation: a navigation stack as its bar (back, title, toolbar) over its top screen, a tab view as
+// the selected tab over a tab bar (or beside a sidebar on regular width), a split view as two columns,
+// and what the host presents (sheets, alerts, dialogs, context menus) over the page.
+#include "ui/Views.h"
+#include "ui/html/Page.h"
+
+namespace velmarin::ui::html {
+
+namespace {
+
+std::string tabIcon(const std::string& symbol, Out& o) { return "<span class=\"ic\">" + icon(symbol, o) + "</span>"; }
+
+// The regular width: the sidebar's column, then the selected tab filling the rest.
+void tabsBesideSidebar(const Node& n, const mod::TabSidebar& sidebar, Out& o) {
+    o.html += "<aside class=\"v\" style=\"width:" + px(sidebar.idealWidth) + ";min-width:" + px(sidebar.minWidth) +
+              ";max-width:" + px(sidebar.maxWidth) + "\">";
+    node(sidebar.content->node(), o, 'v');
+    o.html += "</aside><main class=\"tab-content v\">";
+    const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+    if (selected < n.children.size()) node(n.children[selected].node(), o, 'v');
+    o.html += "</main>";
+}
+
+// The overflow tabs as rows, each selecting its tab.
+void moreList(const Node& n, std::size_t shown, Out& o) {
+    const std::string tabKey = escape(n.key);
+    o.html += "<div class=\"more v\"><header class=\"bar\"><div class=\"lead\"></div><h2>" + escape(kMoreTabTitle) +
+              "</h2><div class=\"trail\"></div></header><div class=\"rows v\">";
+    for (std::size_t i = shown; i < n.children.size(); ++i) {
+        const auto* tab = n.children[i].node().modifier<mod::TabItem>();
+        o.html += "<button type=\"button\" class=\"b row h more-row\" data-k=\"" + tabKey + "\" data-sel=\"" + std::to_string(i) + "\">" +
+                  tabIcon(tab ? tab->symbol : std::string(), o) + "<span class=\"t\">" + (tab ? escape(tab->title) : std::string()) +
+                  "</span><span class=\"sp\"></span>" + tabIcon("chevron.right", o) + "</button>";
+    }
+    o.html += "</div></div>";
+}
+
+// On compact width (or none) more than five tabs become four and a "more" tab whose list opens the
+// rest; an overflow tab's screen leads back to that list.
+void tabs(const Node& n, Out& o) {
+    if (const auto* sidebar = n.modifier<mod::TabSidebar>(); sidebar && sidebar->shown) return tabsBesideSidebar(n, *sidebar, o);
+    const std::size_t count = n.children.size();
+    const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+    const Host* host = o.page->host;
+    const bool compact = !host || host->environmentValues().horizontalSizeClass != SizeClass::regular;
+    const bool overflow = compact && count > kMaxCompactTabs;
+    const std::size_t shown = overflow ? kMaxCompactTabs - 1 : count;
+    const bool moreSelected = overflow && (n.moreListShown || selected >= shown);
+
+    o.html += "<div class=\"tab-content v\">";
+    if (n.moreListShown) {
+        moreList(n, shown, o);
+    } else if (selected < count) {
+        if (selected >= shown) o.moreBackKey = n.key, o.moreIndex = count;
+        node(n.children[selected].node(), o, 'v');
+        o.moreBackKey.clear();
+    }
+    o.html += "</div><nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + escape(n.key) + "\">";
+    auto button = [&o](std::size_t index, bool on, const std::string& symbol, const std::string& title) {
+        o.html += "<button type=\"button\" role=\"tab\" aria-selected=\"" + std::string(on ? "true" : "false") + "\" data-sel=\"" +
+                  std::to_string(index) + "\"" + (on ? " class=\"on\"" : "") + ">" + tabIcon(symbol, o) + "<span class=\"t\">" +
+                  escape(title) + "</span></button>";
+    };
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto* tab = n.children[i].node().modifier<mod::TabItem>();
+        button(i, i == selected && !n.moreListShown, tab ? tab->symbol : std::string(), tab ? tab->title : std::string());
+    }
+    if (overflow) button(count, moreSelected, "ellipsis", kMoreTabTitle);
+    o.html += "</nav>";
+}
+
+void drawNavigationStack(Draw& d) {
+    const Node& n = d.node;
+    d.element.cls = "nav v";
+    const Node* top = &n.children.back().node();
+    const std::string* title = navigationTitle(*top);
+    std::vector<const View*> items;
+    collectToolbar(*top, items);
+    d.content = [&n, top, title, items](Out& o) {
+        // Three columns: back, the title centred on the bar, the toolbar.
+        o.html += "<header class=\"bar\"><div class=\"lead h\">";
+        if (n.children.size() > 1) {
+            o.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
+        } else if (!o.moreBackKey.empty()) {
+            o.html += "<button type=\"button\" class=\"b back\" data-k=\"" + escape(o.moreBackKey) + "\" data-sel=\"" +
+                      std::to_string(o.moreIndex) + "\">‹ " + escape(kMoreTabTitle) + "</button>";
+        }
+        o.moreBackKey.clear();
+        o.html += "</div><h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"trail h\">";
+        for (const View* item : items) node(item->node(), o, 'h');
+        o.html += "</div></header><div class=\"screen v\">";
+        node(*top, o, 'v');
+        o.html += "</div>";
+    };
+}
+
+void drawTabView(Draw& d) {
+    const auto* sidebar = d.node.modifier<mod::TabSidebar>();
+    d.element.cls = sidebar && sidebar->shown ? "tabs split h" : "tabs v";
+    d.content = [&n = d.node](Out& o) { tabs(n, o); };
+}
+
+void drawSplitView(Draw& d) {
+    d.element.cls = "split h";
+    d.content = [&n = d.node](Out& o) {
+        o.html += "<aside class=\"v\" style=\"width:" + px(n.step) + ";min-width:" + px(n.minimum) + ";max-width:" + px(n.maximum) + "\">";
+        node(n.children[0].node(), o, 'v');
+        o.html += "</aside><main class=\"v\">";
+        node(n.children[1].node(), o, 'v');
+        o.html += "</main>";
+    };
+}
+
+}  // namespace
+
+bool drawNavigation(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::navigationStack: drawNavigationStack(d); return true;
+        case Kind::tabView: drawTabView(d); return true;
+        case Kind::splitView: drawSplitView(d); return true;
+        default: return false;
+    }
+}
+
+void drawPresentation(const Presentation& p, Out& out) {
+    std::string backdrop = "<div class=\"backdrop\"";
+    const auto& tints = out.page->presenterTints;
+    if (auto tint = tints.find(p.ownerKey); tint != tints.end() && !tint->second.empty())
+        backdrop += " style=\"" + escape(tint->second) + "\"";
+    if (p.kind == Presentation::Kind::sheet) {
+        out.html += backdrop + (p.interactiveDismissDisabled ? "" : " data-dismiss") + "><div class=\"sheet";
+        for (auto detent : p.detents) out.html += detent == PresentationDetent::medium ? " medium" : " large";
+        out.html += "\" role=\"dialog\">";
+        node(p.content.node(), out, 'v');
+        out.html += "</div></div>";
+        return;
+    }
+    if (p.kind == Presentation::Kind::contextMenu) {
+        out.html += backdrop + " data-dismiss><div class=\"alert confirm menu\" role=\"menu\"><div class=\"actions\">";
+        node(p.content.node(), out, 'h');
+        out.html += "</div></div></div>";
+        return;
+    }
+    out.html += backdrop + "><div class=\"alert";
+    out.html += p.kind == Presentation::Kind::confirmation ? " confirm" : "";
+    out.html += "\" role=\"alertdialog\"><h3>" + escape(p.title) + "</h3>";
+    if (!p.message.empty()) out.html += "<p>" + escape(p.message) + "</p>";
+    out.html += "<div class=\"actions\">";
+    node(p.content.node(), out, 'h');
+    out.html += "</div></div></div>";
+}
+
+}  // namespace velmarin::ui::html

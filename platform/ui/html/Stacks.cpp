@@ -1,0 +1,132 @@
+// Stacks and lists: stacks become flex boxes (a z-stack a one-cell grid), lists, forms and sections
+// columns of rows, grids CSS grids, the flow layout a wrapping row.
+#include <cmath>
+
+#include "ui/html/Page.h"
+
+namespace velmarin::ui::html {
+
+namespace {
+// The height a lazy list's rows not built are given until the page has measured the built ones.
+constexpr std::size_t kLazyRowEstimate = 64;
+
+void drawStack(Draw& d) {
+    const Node& n = d.node;
+    const char axis = n.kind == Kind::hstack ? 'h' : n.kind == Kind::zstack ? 'z' : 'v';
+    Element& e = d.element;
+    e.cls = axis == 'h' ? "h" : axis == 'z' ? "z" : "v";
+    const double gap = std::isnan(n.spacing) ? 8 : n.spacing;
+    if (axis == 'v') e.style = "gap:" + px(gap) + ";align-items:" + hAlign(n.alignment.horizontal) + ";";
+    if (axis == 'h') e.style = "gap:" + px(gap) + ";align-items:" + vAlign(n.alignment.vertical) + ";";
+    if (axis == 'z') e.style = gridPlace(n.alignment) + ";";
+    d.childrenAlong(axis);
+}
+
+void drawGroup(Draw& d) {
+    d.element.cls = !drawsOwnBox(d.node) ? "g" : d.parentAxis == 'h' ? "h" : "w";
+    d.childrenAlong(d.parentAxis);
+}
+
+void drawSpacer(Draw& d) {
+    d.element.cls = "sp";
+    if (!std::isnan(d.node.minimum)) d.element.style = "min-width:" + px(d.node.minimum) + ";min-height:" + px(d.node.minimum) + ";";
+}
+
+void drawDivider(Draw& d) { d.element.cls = d.parentAxis == 'h' ? "dv dv-v" : "dv"; }
+
+void drawScroll(Draw& d) {
+    const Axes axes = d.node.axes;
+    d.element.cls = axes == Axes::horizontal ? "scr scr-h h" : axes == Axes::both ? "scr scr-b v" : "scr v";
+    d.childrenAlong(axes == Axes::horizontal ? 'h' : 'v');
+}
+
+void drawList(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    e.cls = n.kind == Kind::list ? "list v" : "form v";
+    d.childrenAlong('v');
+    if (!n.lazyRows) return;
+    // The rows not built stand as two spacers, so the list scrolls over all of them; the client sizes
+    // the spacers by the rows it measures and tells the host where it scrolled.
+    e.cls += " lazy";
+    attr(e, "data-lazy", n.key);
+    attr(e, "data-first", std::to_string(n.lazyFirst));
+    attr(e, "data-count", std::to_string(n.lazyRows->count));
+    attr(e, "data-built", std::to_string(n.children.size()));
+    const std::size_t after = n.lazyRows->count - n.lazyFirst - n.children.size();
+    // Whole pixels in full: a long list's spacer is taller than four significant digits.
+    auto spacer = [](std::size_t rows) {
+        return "<div class=\"lz-sp\" style=\"height:" + std::to_string(rows * kLazyRowEstimate) + "px\"></div>";
+    };
+    d.content = [&n, after, spacer](Out& o) {
+        o.html += spacer(n.lazyFirst);
+        children(n, o, 'v');
+        o.html += spacer(after);
+    };
+}
+
+void drawSection(Draw& d) {
+    const Node& n = d.node;
+    d.element.tag = "section";
+    d.element.cls = "sec v";
+    d.content = [&n](Out& o) {
+        if (n.label) {
+            o.html += "<div class=\"sec-h v\">";
+            node(n.label->node(), o, 'v');
+            o.html += "</div>";
+        } else if (!n.text.empty()) {
+            o.html += "<h4>" + escape(n.text) + "</h4>";
+        }
+        // Each row stands in its own box: the platform's minimum row height and insets.
+        o.html += "<div class=\"rows v\">";
+        for (const auto& child : n.children) {
+            if (child.node().covered || child.node().kind == Kind::empty) continue;
+            o.html += "<div class=\"row h\">";
+            node(child.node(), o, 'h');
+            o.html += "</div>";
+        }
+        o.html += "</div>";
+        if (!n.detail.empty()) o.html += "<footer>" + escape(n.detail) + "</footer>";
+    };
+}
+
+void drawGrid(Draw& d) {
+    const Node& n = d.node;
+    d.element.cls = "grid";
+    std::string columns;
+    for (const auto& c : n.columns) {
+        if (c.size == GridItem::Size::fixed) columns += px(c.minimum) + " ";
+        else if (c.size == GridItem::Size::adaptive) columns += "repeat(auto-fill,minmax(" + px(c.minimum) + ",1fr)) ";
+        else columns += "minmax(" + px(c.minimum) + ",1fr) ";
+    }
+    d.element.style = "grid-template-columns:" + columns + ";gap:" + px(std::isnan(n.spacing) ? 8 : n.spacing) + ";";
+    d.childrenAlong('v');
+}
+
+// Wraps like the flow layout: a child that does not fit starts a row, rows top-aligned, children at
+// their ideal size (never shrunk).
+void drawFlow(Draw& d) {
+    const Node& n = d.node;
+    d.element.cls = "flow";
+    d.element.style = "column-gap:" + px(n.spacing) + ";row-gap:" + px(std::isnan(n.rowSpacing) ? n.spacing : n.rowSpacing) + ";";
+    d.childrenAlong('h');
+}
+
+}  // namespace
+
+bool drawStacksAndLists(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::vstack: case Kind::hstack: case Kind::zstack: drawStack(d); return true;
+        case Kind::group: case Kind::component: drawGroup(d); return true;
+        case Kind::spacer: drawSpacer(d); return true;
+        case Kind::divider: drawDivider(d); return true;
+        case Kind::scroll: drawScroll(d); return true;
+        case Kind::list: case Kind::form: drawList(d); return true;
+        case Kind::section: drawSection(d); return true;
+        case Kind::grid: drawGrid(d); return true;
+        case Kind::flow: drawFlow(d); return true;
+        default: return false;
+    }
+}
+
+}  // namespace velmarin::ui::html

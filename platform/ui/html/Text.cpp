@@ -1,0 +1,96 @@
+// Text and images: texts and their styled spans, labels, named symbols (icons pointing into the page's
+// sprite), pictures from a file or the web, and the content-unavailable view.
+#include "ui/html/Page.h"
+
+namespace velmarin::ui::html {
+
+namespace {
+
+// A node's key as a query value: explicit ids put "#" (and any text) into keys.
+std::string queryValue(std::string_view text) { return encodeBytes(text, "-._~/", '%'); }
+
+std::string spanHtml(const TextSpan& span) {
+    std::string st;
+    if (span.font) st += fontCss(*span.font);
+    if (span.color) st += "color:" + textCss(*span.color) + ";";
+    if (span.bold) st += "font-weight:700;";
+    if (span.italic) st += "font-style:italic;";
+    if (span.underline || span.strikethrough)
+        st += std::string("text-decoration:") + (span.underline ? "underline " : "") + (span.strikethrough ? "line-through" : "") + ";";
+    if (span.monospaced) st += "font-family:ui-monospace,monospace;";
+    if (span.background) st += "background:" + css(*span.background) + ";";
+    std::string html = st.empty() ? escape(span.text) : "<span style=\"" + escape(st) + "\">" + escape(span.text) + "</span>";
+    if (span.link && TextSpan::isWebAddress(*span.link))
+        html = "<a href=\"" + escape(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
+    return html;
+}
+
+void drawText(Draw& d) {
+    const Node& n = d.node;
+    d.element.tag = "span";
+    d.element.cls = "t";
+    if (n.spans.empty()) d.inner = escape(n.text);
+    for (const auto& span : n.spans) d.inner += spanHtml(span);
+    // A text that may shrink stays on one line; the client scales its inner span to the width it gets,
+    // down to the factor (the element's own font, set inline, is never touched).
+    if (const auto* fit = n.modifier<mod::MinimumScaleFactor>(); fit && fit->factor < 1) {
+        attr(d.element, "data-fit", num(fit->factor));
+        d.element.style += "white-space:nowrap;min-width:0;max-width:100%;overflow:hidden;";
+        d.inner = "<span class=\"fit\">" + d.inner + "</span>";
+    }
+}
+
+void drawLabel(Draw& d) {
+    d.element.tag = "span";
+    d.element.cls = "lb";
+    d.inner = "<span class=\"ic\">" + icon(d.node.symbol, d.out) + "</span><span class=\"t\">" + escape(d.node.text) + "</span>";
+}
+
+void drawImage(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    if (!n.symbol.empty()) {
+        e.tag = "span";
+        e.cls = "ic";
+        attr(e, "data-symbol", n.symbol);
+        d.inner = icon(n.symbol, d.out);
+        return;
+    }
+    e.tag = "img";
+    e.cls = n.modifier<mod::ScaledToFill>() ? "im fill" : "im";
+    const bool remote = n.detail.rfind("http://", 0) == 0 || n.detail.rfind("https://", 0) == 0;
+    const std::string& query = *d.out.page->localImageQuery;
+    attr(e, "src", remote ? n.detail : "image?" + (query.empty() ? "" : query + "&") + "k=" + queryValue(n.key));
+    attr(e, "alt", "");
+}
+
+// The phase's content, and a hidden picture whose load (or failure) the client reports.
+void drawAsyncImage(Draw& d) {
+    const Node& n = d.node;
+    d.element.cls = "g";
+    d.content = [&n, axis = d.parentAxis](Out& o) {
+        children(n, o, axis);
+        o.html += "<img hidden data-img=\"" + escape(n.key) + "\" src=\"" + escape(n.detail) + "\" alt=\"\">";
+    };
+}
+
+void drawUnavailable(Draw& d) {
+    d.element.cls = "cu v";
+    d.inner = "<span class=\"ic big\">" + icon(d.node.symbol, d.out) + "</span><h3>" + escape(d.node.text) + "</h3>";
+    if (!d.node.detail.empty()) d.inner += "<p>" + escape(d.node.detail) + "</p>";
+}
+
+}  // namespace
+
+bool drawTextAndImages(Draw& d) {
+    switch (d.node.kind) {
+        case Kind::text: drawText(d); return true;
+        case Kind::label: drawLabel(d); return true;
+        case Kind::image: drawImage(d); return true;
+        case Kind::asyncImage: drawAsyncImage(d); return true;
+        case Kind::unavailable: drawUnavailable(d); return true;
+        default: return false;
+    }
+}
+
+}  // namespace velmarin::ui::html
