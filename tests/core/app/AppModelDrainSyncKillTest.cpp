@@ -23,6 +23,7 @@
 #include "stores/SyncStore.h"
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
+#include "system/CoalescedFile.h"
 #include "system/DateCoding.h"
 #include "system/Uuid.h"
 
@@ -49,7 +50,10 @@ enum class KillAt {
 void die() { ::kill(::getpid(), SIGKILL); }
 
 // The last sync time as the account's settings file holds it: what a killed process leaves behind.
+// Settings reach the file a moment after they change; writing what waits first makes the kill land at
+// the earliest moment the time could be on disk.
 std::optional<double> storedLastSync(const AppModel& model) {
+    platform::CoalescedFile::flushAll();
     auto bytes = platform::readFile(model.studyFolder() / kAccountSettingsFileName);
     if (!bytes) return std::nullopt;
     const auto settings = nlohmann::json::parse(*bytes, nullptr, false);
