@@ -1,5 +1,6 @@
 #include "sections/SectionTable.h"
 
+#include "screens/CourseView.h"
 #include "screens/RapidReviewView.h"
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
@@ -28,8 +29,8 @@ ui::View appSectionView(AppSection section) {
         case AppSection::progress: return StatsView{};
         case AppSection::saved: return SavedItemsView{};
         case AppSection::settings: return SettingsView{};
+        case AppSection::course: return CourseView{};
         // Their screens are not built yet.
-        case AppSection::course:
         case AppSection::exam:
         case AppSection::dictionary:
         case AppSection::reader:
