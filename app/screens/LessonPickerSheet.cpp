@@ -31,10 +31,10 @@ runtime::Task<void> pickDeck(std::shared_ptr<AppModel> app, std::string level, s
 
 }  // namespace
 
-void LessonPickerSheet::pick(State& s, AppModel& app, std::int64_t lessonNo) const {
+void LessonPickerSheet::pick(State& s, AppModel& app, std::int64_t lessonNo, std::function<void()> dismiss) const {
     if (s.picking) return;
     s.picking = lessonNo;
-    runtime::spawn(pickDeck(app.shared_from_this(), level, lessonNo, onPick, environment().dismiss, &s, s.alive));
+    runtime::spawn(pickDeck(app.shared_from_this(), level, lessonNo, onPick, std::move(dismiss), &s, s.alive));
 }
 
 View LessonPickerSheet::row(const State& s, const CourseLessonDTO& lesson) const {
@@ -60,7 +60,7 @@ View LessonPickerSheet::body(State& s) const {
     std::vector<View> rows;
     for (std::size_t i = 0; i < s.lessons.size(); ++i) {
         const CourseLessonDTO& lesson = s.lessons[i];
-        rows.push_back(Button(row(s, lesson), [self, &s, &app, n = lesson.lessonNo] { self.pick(s, app, n); })
+        rows.push_back(Button(row(s, lesson), [self, &s, &app, dismiss, n = lesson.lessonNo] { self.pick(s, app, n, dismiss); })
                            .buttonStyle(BuiltinButtonStyle::plain)
                            .disabled(s.picking.has_value())
                            .accessibilityIdentifier("lesson-pick-" + std::to_string(lesson.lessonNo))
@@ -80,8 +80,8 @@ View LessonPickerSheet::body(State& s) const {
             .toolbar({Button("Đóng", dismiss).accessibilityIdentifier("lesson-picker-close")})
             .alert("Không tải được bài học", failed,
                    {Button("Thử lại",
-                           [self, &s, &app] {
-                               if (auto again = s.failedLesson) self.pick(s, app, *again);
+                           [self, &s, &app, dismiss] {
+                               if (auto again = s.failedLesson) self.pick(s, app, *again, dismiss);
                            })
                         .accessibilityIdentifier("lesson-pick-retry"),
                     Button("Đóng", [] {}, ButtonRole::cancel).accessibilityIdentifier("lesson-pick-cancel")},

@@ -45,7 +45,7 @@ struct LessonPickerSheet {
     ui::View body(State& s) const;
 
 private:
-    void pick(State& s, AppModel& app, std::int64_t lessonNo) const;
+    void pick(State& s, AppModel& app, std::int64_t lessonNo, std::function<void()> dismiss) const;
     ui::View row(const State& s, const CourseLessonDTO& lesson) const;
 };
 

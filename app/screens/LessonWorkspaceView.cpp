@@ -69,9 +69,18 @@ View LessonWorkspaceView::body(State& s) const {
                      : content(s, app);
     Binding<std::optional<KanjiDTO>> kanji{[&s] { return s.kanjiDetail; },
                                            [&s](std::optional<KanjiDTO> value) { s.kanjiDetail = std::move(value); }};
+    // Back from a pushed screen the lesson is in view again: it loads again, so that the deck carries
+    // what the study session left.
     Binding<bool> studying{[&s] { return s.studying; }, [&s](bool on) {
-                               s.studying = on;
-                               if (!on) s.study.reset();
+                               if (on || !s.studying) return;
+                               s.studying = false;
+                               s.study.reset();
+                               ++s.visits;
+                           }};
+    Binding<bool> focusing{[&s] { return s.focusing; }, [&s](bool on) {
+                               if (on || !s.focusing) return;
+                               s.focusing = false;
+                               ++s.visits;
                            }};
     return Group({std::move(shown)})
         .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
@@ -80,8 +89,9 @@ View LessonWorkspaceView::body(State& s) const {
         .accessibilityIdentifier("lesson-workspace")
         .task([model, &s, level = level, lessonNo = lessonNo](runtime::CancellationToken token) {
             return load(model, &s, level, lessonNo, std::move(token));
-        })
+        }, AnyValue::of(s.visits))
         .navigationDestination(studying, s.study ? View(LessonStudyView{.title = title(), .store = s.study}) : EmptyView())
+        .navigationDestination(focusing, s.focusing ? View(LessonFocusView{.cards = s.deck, .title = title()}) : EmptyView())
         .sheet<KanjiDTO>(kanji, [](const KanjiDTO& k) { return NavigationStack(lessonKanjiSheet(k)); });
 }
 
@@ -111,7 +121,6 @@ View LessonWorkspaceView::content(State& s, AppModel& app) const {
 }
 
 View LessonWorkspaceView::links(State& s) const {
-    const std::string heading = title();
     auto label = [](const char* text, const char* symbol) {
         return Label(text, symbol)
             .font(VLType::body.weight(Weight::semibold))
@@ -130,7 +139,7 @@ View LessonWorkspaceView::links(State& s) const {
                       })
                    .buttonStyle(VLTactileButtonStyle{})
                    .accessibilityIdentifier("lesson-study-" + std::to_string(lessonNo)),
-               NavigationLink(label("Nghe & học cả bài", "speaker.wave.3"), View(LessonFocusView{.cards = s.deck, .title = heading}))
+               Button(label("Nghe & học cả bài", "speaker.wave.3"), [&s] { s.focusing = true; })
                    .buttonStyle(VLTactileButtonStyle{})
                    .accessibilityIdentifier("lesson-focus-" + std::to_string(lessonNo)),
            })

@@ -46,6 +46,8 @@ struct LessonWorkspaceView {
         // The study link's session, made once when it is followed, from the deck of that moment.
         std::shared_ptr<StudyStore> study;
         bool studying = false;
+        bool focusing = false;     // the player is pushed
+        std::uint64_t visits = 0;  // returns from a pushed screen: each one loads again
         std::uint64_t loads = 0;  // finished loads (the deck applied)
     };
 
