@@ -31,7 +31,7 @@ View progressRow(std::size_t current) {
 }
 
 View header(std::size_t current) {
-    return ZStack(Alignment{HAlign::leading, VAlign::bottom}, {
+    return VStack({ZStack(Alignment{HAlign::leading, VAlign::bottom}, {
                Text("道")
                    .font(Font::system(120, Weight::medium, FontDesign::serif))
                    .foregroundStyle(VLColor::seal.opacity(0.1))
@@ -43,7 +43,7 @@ View header(std::size_t current) {
                    Text("千里の道も一歩から — Vạn dặm khởi đầu từ một bước chân").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
                    progressRow(current).padding(Edges::top, VLSpacing::xs),
                }),
-           })
+           })})
         .padding(VLSpacing::lg)
         .modifier(vlPaperCard(VLRadius::card))
         .modifier(vlAppear(0))

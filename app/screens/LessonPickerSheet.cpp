@@ -67,14 +67,15 @@ View LessonPickerSheet::body(State& s) const {
                            .id("pick-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i)));
     }
     View shown = s.loading ? View(ProgressView().accessibilityLabel("Đang tải danh sách bài…").accessibilityIdentifier("picker-loading"))
-                           : List(std::move(rows)).accessibilityIdentifier("lesson-picker-list");
+                           // The sheet scrolls its content itself.
+                           : VStack({.spacing = VLSpacing::sm}, std::move(rows)).accessibilityIdentifier("lesson-picker-list");
     Binding<bool> failed{[&s] { return s.failed; }, [&s](bool on) {
                              s.failed = on;
                              if (!on) s.failedLesson.reset();
                          }};
     return NavigationStack(
         Group({std::move(shown)})
-            .frame({.maxWidth = infinity, .maxHeight = infinity})
+            .frame({.maxWidth = infinity})
             .backgroundIgnoringSafeArea(VLColor::canvas)
             .navigationTitle("Chọn bài · " + level)
             .toolbar({Button("Đóng", dismiss).accessibilityIdentifier("lesson-picker-close")})
