@@ -46,6 +46,7 @@
 #include "shell/flow/SceneEvents.h"
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
+#include "system/CoalescedFile.h"
 #include "system/InstanceChannel.h"
 #include "system/UrlOpener.h"
 #include "system/UnicodeText.h"
@@ -55,8 +56,8 @@
 #include "system/background/BackgroundTaskRunner.h"
 #include "system/search/FileSearchIndex.h"
 #include "system/widgets/WidgetCenter.h"
-#include "ui/PageAddress.h"
 #include "tts/JapaneseTTS.h"
+#include "ui/PageAddress.h"
 #include "ui/WebServer.h"
 
 using namespace velmarin;
@@ -132,19 +133,96 @@ bool handledScheme(const std::string& url) {
     return true;
 }
 
+// A running instance takes the deep link or the opened search item, or shows its window again: the exit
+// status then; none when this process is to start.
+std::optional<int> handToRunningInstance(const Options& options, const std::filesystem::path& channelPath) {
+    if (options.url || options.openResult) {
+        const std::string line = options.url ? "open " + *options.url : "activity " + std::string(kSpotlightActivityType);
+        auto answer = platform::InstanceChannel::request(channelPath, line);
+        if (answer && *answer == "ok") {
+            std::cout << "velmarin: đã mở " << platform::cutForMessage(options.url ? *options.url : *options.openResult)
+                      << " trong Velmarin đang chạy" << std::endl;
+            return 0;
+        }
+        if (!answer && answer.error().code != "absent") {
+            // An instance holds the channel but did not answer in time: never start a second one.
+            std::cerr << "velmarin: Velmarin đang chạy nhưng chưa trả lời; hãy thử lại\n";
+            return 1;
+        }
+    } else if (auto address = platform::InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
+        std::cout << "Velmarin đang chạy: " << *address << std::endl;
+        if (options.openBrowser) platform::openInBrowser(*address, "velmarin");
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The page keeps its address across restarts, so an open tab reconnects by itself; a kept port that
+// another program took gives way to a free one. None when no port could be opened.
+std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
+    const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
+    const auto kept = ui::PageAddress::load(addressFile);
+    auto serve = [&](int chosen) {
+        return std::make_unique<ui::WebServer>(window, ui::WebServerOptions{.title = "Velmarin",
+                                                                            .colorTokens = VLColor::all(),
+                                                                            .iconSvg = std::string(appIconSvg()),
+                                                                            .port = chosen,
+                                                                            .token = kept ? kept->token : "",
+                                                                            .imageOrigins = pictureOrigins()});
+    };
+    auto page = serve(port ? port : kept ? kept->port : 0);
+    bool started = page->start();
+    if (!started && !port && kept) {
+        page = serve(0);
+        started = page->start();
+    }
+    if (!started) return nullptr;
+    if (auto saved = ui::PageAddress{page->port(), page->token()}.save(addressFile); !saved)
+        std::cerr << "velmarin: không giữ được địa chỉ trang: " << saved.error().message << "\n";
+    return page;
+}
+
+// The running program: outside links and activities reach the window, the page's address is printed
+// (and opened), and the loop serves until SIGINT or SIGTERM.
+void serveUntilStopped(ui::WebServer& server, const Options& options, const std::filesystem::path& channelPath,
+                       const runtime::StopSignals& stopSignals, runtime::RunLoop& loop) {
+    const std::string url = server.url();
+    platform::InstanceChannel channel(channelPath);
+    auto listening = channel.start({
+        .open = [](std::string link) { runtime::MainActor::post([link] { SceneEvents::shared().openURL(link); }); },
+        .address = [url] { return url; },
+        .activity = [](std::string type) {
+            runtime::MainActor::post([type] { SceneEvents::shared().continueActivity(type); });
+        },
+    });
+    if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
+    if (options.url) SceneEvents::shared().openURL(*options.url);
+    if (options.openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
+
+    std::cout << "Velmarin: " << url << std::endl;
+    if (options.openBrowser) platform::openInBrowser(url, "velmarin");
+
+    stopSignals.run(loop);
+    channel.stop();
+    server.stop();
+}
+
+// `velmarin intent NAME key=value…`: the link of an intent goes to the running instance, or starts this
+// program on it.
+int runIntent(const std::vector<std::string>& arguments) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
+    // Without a terminal nobody reads what is printed: the desktop's notification service shows it too.
+    intents::IntentCommandIO io{std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }};
+    if (!isatty(STDOUT_FILENO)) io.announce = desktopAnnouncer();
+    return runVelmarinIntent(arguments, io);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "intent") {
-        // The link of an intent goes to the running instance, or starts this program on it.
-        std::error_code error;
-        auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
-        // Without a terminal nobody reads what is printed: the desktop's notification service shows it too.
-        intents::IntentCommandIO io{std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }};
-        if (!isatty(STDOUT_FILENO)) io.announce = desktopAnnouncer();
-        return runVelmarinIntent({argv + 2, argv + argc}, io);
-    }
+    if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});
     if (argc == 2 && std::string(argv[1]) == "shortcuts") {
         listShortcuts(std::cout);
         return 0;
@@ -174,25 +252,7 @@ int main(int argc, char** argv) {
     }
 
     const auto channelPath = platform::InstanceChannel::defaultPath();
-    // A running instance takes the deep link or the opened search item, or shows its window again.
-    if (options->url || options->openResult) {
-        const std::string line = options->url ? "open " + *options->url : "activity " + std::string(kSpotlightActivityType);
-        auto answer = platform::InstanceChannel::request(channelPath, line);
-        if (answer && *answer == "ok") {
-            std::cout << "velmarin: đã mở " << platform::cutForMessage(options->url ? *options->url : *options->openResult)
-                      << " trong Velmarin đang chạy" << std::endl;
-            return 0;
-        }
-        if (!answer && answer.error().code != "absent") {
-            // An instance holds the channel but did not answer in time: never start a second one.
-            std::cerr << "velmarin: Velmarin đang chạy nhưng chưa trả lời; hãy thử lại\n";
-            return 1;
-        }
-    } else if (auto address = platform::InstanceChannel::request(channelPath, "address"); address && address->starts_with("http")) {
-        std::cout << "Velmarin đang chạy: " << *address << std::endl;
-        if (options->openBrowser) platform::openInBrowser(*address, "velmarin");
-        return 0;
-    }
+    if (auto handed = handToRunningInstance(*options, channelPath)) return *handed;
 
     const runtime::StopSignals stopSignals;  // before any thread starts
 
@@ -222,61 +282,28 @@ int main(int argc, char** argv) {
         keepSearchIndexWithAccount(*application.app(), searchIndex);
         auto passive = PassiveManager::install(
             {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});
+        // The services the screens read from the environment; speech outlives the window, as the
+        // model's last tasks below may still end a sequence.
+        auto speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
+                                                    platform::speech::AudioSession::system());
         auto window = application.makeWindow();
-        // The screens speak through the environment's synthesiser, the process's one.
-        window->put(std::shared_ptr<JapaneseTTS>(std::shared_ptr<void>(), &JapaneseTTS::shared()));
-        // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port
-        // that another program took gives way to a free one.
-        const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
-        const auto kept = ui::PageAddress::load(addressFile);
-        auto serve = [&](int port) {
-            return std::make_unique<ui::WebServer>(*window, ui::WebServerOptions{.title = "Velmarin",
-                                                                                 .colorTokens = VLColor::all(),
-                                                                                 .iconSvg = std::string(appIconSvg()),
-                                                                                 .port = port,
-                                                                                 .token = kept ? kept->token : "",
-                                                                                 .imageOrigins = pictureOrigins()});
-        };
-        auto page = serve(options->port ? options->port : kept ? kept->port : 0);
-        bool started = page->start();
-        if (!started && !options->port && kept) {
-            page = serve(0);
-            started = page->start();
-        }
-        ui::WebServer& server = *page;
-        if (started) {
-            if (auto saved = ui::PageAddress{server.port(), server.token()}.save(addressFile); !saved)
-                std::cerr << "velmarin: không giữ được địa chỉ trang: " << saved.error().message << "\n";
-        }
-        if (!started) {
+        window->put(speech);
+        window->put(platform::DefaultsStore::standard());
+        auto page = startPage(*window, options->port);
+        if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";
             status = 1;
         } else {
-            const std::string url = server.url();
-            platform::InstanceChannel channel(channelPath);
-            auto listening = channel.start({
-                .open = [](std::string link) { runtime::MainActor::post([link] { SceneEvents::shared().openURL(link); }); },
-                .address = [url] { return url; },
-                .activity = [](std::string type) {
-                    runtime::MainActor::post([type] { SceneEvents::shared().continueActivity(type); });
-                },
-            });
-            if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
-            if (options->url) SceneEvents::shared().openURL(*options->url);
-            if (options->openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
-
-            std::cout << "Velmarin: " << url << std::endl;
-            if (options->openBrowser) platform::openInBrowser(url, "velmarin");
-
-            stopSignals.run(loop);
-            channel.stop();
-            server.stop();
+            serveUntilStopped(*page, *options, channelPath, stopSignals, loop);
         }
         window.reset();
         // Let the model's own tasks (a sync under way) end before it goes.
         loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));
     }
+    // Settings and counters changed in the last second wait for their write: written here, on a stop
+    // signal too.
+    platform::CoalescedFile::flushAll();
     notifications->stop();
     runtime::MainActor::install(nullptr);
     return status;

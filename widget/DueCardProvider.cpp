@@ -1,6 +1,7 @@
 #include "DueCardProvider.h"
 
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "passive/PassiveSnapshot.h"
 
 namespace velmarin {
@@ -14,7 +15,7 @@ const Card& DueCardProvider::sample() {
         c.reading = "まなぶ";
         c.hanViet = "học";
         c.meaning = "học, học tập";
-        c.level = "N5";
+        c.level = levelText(JLPTLevel::n5);
         c.memory = MemoryState::newState(currentWallTime());
         return c;
     }();

@@ -21,6 +21,7 @@
 #include "runtime/MainActor.h"
 #include "runtime/StopSignals.h"
 #include "system/AppPaths.h"
+#include "system/CoalescedFile.h"
 #include "system/BrowserOpener.h"
 #include "system/activities/ActivityCenter.h"
 #include "system/activities/ActivityWatcher.h"
@@ -97,6 +98,8 @@ int runBoard(int port, bool openBrowser) {
         activities.stop();
         reloads.stop();
     }
+    // Settings changed in the last second wait for their write: written here, on a stop signal too.
+    platform::CoalescedFile::flushAll();
     runtime::MainActor::install(nullptr);
     return status;
 }

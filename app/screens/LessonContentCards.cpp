@@ -236,21 +236,4 @@ View LessonWorkspaceView::readingCard(const LessonReadingDTO& item) const {
         .accessibilityIdentifier("reading-card");
 }
 
-// Until the dictionary's kanji screen is here, the sheet shows the kanji and its meaning, and says so.
-View lessonKanjiSheet(const KanjiDTO& kanji) {
-    std::string meaning;
-    for (const std::string& m : kanji.meaningsVi) meaning += (meaning.empty() ? "" : ", ") + m;
-    return VStack({.spacing = VLSpacing::md}, {
-               Text(kanji.ch).font(VLType::glyph).foregroundStyle(VLColor::ink),
-               When(!meaning.empty(), Text(meaning).font(VLType::body).foregroundStyle(VLColor::ink).multilineTextAlignment(TextAlignment::center)),
-               Text("Trang chi tiết chữ Hán sẽ có ở phần Từ điển.").font(VLType::caption).foregroundStyle(VLColor::inkSubtle)
-                   .multilineTextAlignment(TextAlignment::center),
-           })
-        .padding(VLSpacing::lg)
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .backgroundIgnoringSafeArea(VLColor::canvas)
-        .navigationTitle(kanji.ch)
-        .accessibilityIdentifier("lesson-kanji-sheet");
-}
-
 }  // namespace velmarin

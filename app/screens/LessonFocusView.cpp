@@ -10,8 +10,6 @@ namespace velmarin {
 using namespace ui;
 
 namespace {
-Font semiCaption() { return VLType::caption.weight(Weight::semibold); }
-
 // An option drawn as a button that shows whether it is on.
 View optionButton(const std::string& label, const std::string& symbol, bool on, std::function<void()> action) {
     return Button(Label(label, symbol).font(VLType::caption).foregroundStyle(on ? VLColor::seal : VLColor::ink),
@@ -69,7 +67,7 @@ View LessonFocusView::body(State& s) const {
 View LessonFocusView::header(const FocusPlayer& st) {
     return HStack({
         Spacer(),
-        Text(st.progressText()).font(semiCaption()).foregroundStyle(VLColor::seal).accessibilityIdentifier("focus-progress"),
+        Text(st.progressText()).font(VLType::captionSemibold).foregroundStyle(VLColor::seal).accessibilityIdentifier("focus-progress"),
     })
         .padding(Edges::horizontal);
 }
@@ -85,7 +83,7 @@ View LessonFocusView::focusCard(const Player& player, const Card& card) {
         HStack({
             Text(kindLabel(card.kind)).font(VLType::caption.bold()).foregroundStyle(VLColor::seal),
             Spacer(),
-            Text("#" + std::to_string(st.index() + 1)).font(semiCaption()).foregroundStyle(VLColor::inkSubtle),
+            Text("#" + std::to_string(st.index() + 1)).font(VLType::captionSemibold).foregroundStyle(VLColor::inkSubtle),
         }),
         When(address.has_value(), address ? picture(*address) : EmptyView()),
         Text(card.expression)
@@ -98,7 +96,7 @@ View LessonFocusView::focusCard(const Player& player, const Card& card) {
         When(showsReading, Text(card.reading).font(VLType::headline).foregroundStyle(VLColor::inkSubtle)
                                .multilineTextAlignment(TextAlignment::center).accessibilityIdentifier("focus-reading")),
         Divider().padding(Edges::horizontal, VLSpacing::xl),
-        Text(card.meaning).font(VLType::body.weight(Weight::semibold)).foregroundStyle(VLColor::seal)
+        Text(card.meaning).font(VLType::bodySemibold).foregroundStyle(VLColor::seal)
             .multilineTextAlignment(TextAlignment::center),
         When(card.hanViet.has_value(), Text("Hán-Việt: " + card.hanViet.value_or("")).font(VLType::caption)
                                            .foregroundStyle(VLColor::inkSubtle).accessibilityIdentifier("focus-hanviet")),
@@ -186,7 +184,7 @@ View LessonFocusView::finishView(const Player& player) {
         Text("完").font(VLType::glyph).foregroundStyle(VLColor::seal),
         Text("Hết bài — đã nghe " + std::to_string(player->cards().size()) + " mục").font(VLType::body)
             .foregroundStyle(VLColor::ink).accessibilityIdentifier("focus-finish-text"),
-        Button(Label("Nghe lại cả bài", "arrow.counterclockwise").font(VLType::body.weight(Weight::semibold)),
+        Button(Label("Nghe lại cả bài", "arrow.counterclockwise").font(VLType::bodySemibold),
                [player] { player->restart(); })
             .buttonStyle(VLTactileButtonStyle{})
             .accessibilityIdentifier("focus-restart"),

@@ -4,6 +4,7 @@
 
 #include "app/AppModel.h"
 #include "app/Course.h"
+#include "screens/KanjiDetailView.h"
 #include "screens/LessonFocusView.h"
 #include "screens/LessonStudyView.h"
 #include "screens/QuizSection.h"
@@ -92,7 +93,9 @@ View LessonWorkspaceView::body(State& s) const {
         }, AnyValue::of(s.visits))
         .navigationDestination(studying, s.study ? View(LessonStudyView{.title = title(), .store = s.study}) : EmptyView())
         .navigationDestination(focusing, s.focusing ? View(LessonFocusView{.cards = s.deck, .title = title()}) : EmptyView())
-        .sheet<KanjiDTO>(kanji, [](const KanjiDTO& k) { return NavigationStack(lessonKanjiSheet(k)); });
+        .sheet<KanjiDTO>(kanji, [](const KanjiDTO& k) {
+            return NavigationStack(View(KanjiDetailView{.kanji = k})).accessibilityIdentifier("lesson-kanji-sheet");
+        });
 }
 
 View LessonWorkspaceView::content(State& s, AppModel& app) const {

@@ -76,7 +76,4 @@ private:
     ui::View readingCard(const LessonReadingDTO& item) const;
 };
 
-// What the kanji sheet shows of a looked-up kanji. Stands in for the dictionary's kanji screen.
-ui::View lessonKanjiSheet(const KanjiDTO& kanji);
-
 }  // namespace velmarin

@@ -13,22 +13,18 @@ std::string OMRScanView::bubbleLabel(int question, int option) {
     return "Câu " + std::to_string(question + 1) + ", đáp án " + OMROptionRow::letter(option);
 }
 
-platform::DocumentScanner& OMRScanView::camera() const {
-    return scanner ? *scanner : platform::DocumentScanner::shared();
-}
-
 View OMRScanView::body(State& s) const {
-    if (!s.image && camera().isSupported()) {
+    platform::DocumentScanner* camera = environmentIf<platform::DocumentScanner>();
+    if (!s.image && camera && camera->isSupported()) {
         const int count = questionCount;
         return View(DocumentScannerView{
-            .scanner = &camera(),
-            .onScan = [&s, alive = s.alive, count](ui::Rgba8Image page) {
-                if (!*alive) return;
+            .scanner = camera,
+            .onScan = s.guarded([&s, count](ui::Rgba8Image page) {
                 // Read where the page arrives, as the camera's completion does, so the grid shows what
                 // was read the moment it replaces the camera.
                 s.detected = OMRImageAnalyzer::detect(page, count);
                 s.image = std::make_shared<const ui::Rgba8Image>(std::move(page));
-            },
+            }),
         });
     }
     return correction(s);
@@ -51,8 +47,8 @@ View OMRScanView::header(State& s) const {
     const std::string read = "Nhận " + std::to_string(s.detected.size()) + "/" + std::to_string(questionCount) +
                              " ô — chạm ô sai để sửa";
     return HStack({
-        VStack({.alignment = HAlign::leading, .spacing = 2}, {
-            Text("Kiểm tra phiếu").font(VLType::caption.weight(Weight::semibold)),
+        VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
+            Text("Kiểm tra phiếu").font(VLType::captionSemibold),
             Text(read).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
         }),
         Spacer(),
@@ -71,12 +67,12 @@ View OMRScanView::cell(State& s, int question) {
     const bool answered = s.detected.contains(question);
     std::vector<View> bubbles;
     for (int option = 0; option < 4; ++option) bubbles.push_back(bubble(s, question, option));
-    return HStack({.spacing = 8}, {
+    return HStack({.spacing = VLSpacing::sm}, {
         Text(std::to_string(question + 1))
             .font(VLType::caption.monospacedDigit().weight(Weight::semibold))
             .foregroundStyle(answered ? VLColor::ink : VLColor::inkSubtle)
             .frame({.width = 28, .alignment = Alignment::leading()}),
-        HStack({.spacing = 4}, std::move(bubbles)),
+        HStack({.spacing = VLSpacing::xs}, std::move(bubbles)),
         Spacer(),
     })
         .padding(Edges::vertical, 2);
@@ -101,7 +97,7 @@ View OMRScanView::applyButton(State& s) const {
     const auto dismiss = environment().dismiss;
     const std::string label = "Áp dụng " + std::to_string(s.detected.size()) + " câu đã nhận";
     return Button(Label(label, "checkmark.circle.fill")
-                      .font(VLType::body.weight(Weight::semibold))
+                      .font(VLType::bodySemibold)
                       .frame({.maxWidth = infinity})
                       .padding(Edges::vertical, 4),
                   [&s, apply = onApply, dismiss] {
@@ -121,7 +117,7 @@ View DocumentScannerView::body(State& s) const {
     const auto dismiss = environment().dismiss;
     platform::DocumentScanner* camera = scanner;
     auto scanned = onScan;
-    return VStack({.spacing = 16}, {
+    return VStack({.spacing = VLSpacing::md}, {
         Spacer(),
         ProgressView(),
         Text("Đang chờ ảnh phiếu trả lời…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),

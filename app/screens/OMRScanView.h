@@ -1,6 +1,6 @@
 #pragma once
 // OMRScanView: the answer-sheet scan, presented as a sheet over a running exam. With a document camera
-// it first shows the camera; the page it delivers is read by OMRImageAnalyzer and the correction grid
+// (the environment's DocumentScanner, when it is supported) it first shows the camera; the page it delivers is read by OMRImageAnalyzer and the correction grid
 // shows what was read, one row of four bubbles per question, two questions to a grid row. A tap on a
 // bubble chooses it or, when chosen, clears it (toggleAnswer). "Áp dụng" hands the whole map to
 // `onApply` and closes the sheet; cancelling or a failure of the camera, Escape or the backdrop close
@@ -22,7 +22,6 @@ namespace velmarin {
 struct OMRScanView {
     int questionCount = 0;
     std::function<void(const OMRAnswers&)> onApply{};
-    platform::DocumentScanner* scanner = nullptr;  // none: DocumentScanner::shared()
 
     struct State : ScreenLifetime {
         std::shared_ptr<const ui::Rgba8Image> image;  // the page read; none before a scan
@@ -35,7 +34,6 @@ struct OMRScanView {
     static std::string bubbleLabel(int question, int option);
 
 private:
-    platform::DocumentScanner& camera() const;
     ui::View correction(State& s) const;
     ui::View header(State& s) const;
     static ui::View cell(State& s, int question);

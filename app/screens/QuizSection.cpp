@@ -35,7 +35,7 @@ View QuizSection::body(State& s) const {
 
 View QuizSection::questionCard(State& s, const LessonQuizDTO& q, std::int64_t qi) {
     std::vector<View> rows{
-        Text("Câu " + std::to_string(qi + 1)).font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle).tracking(1),
+        Text("Câu " + std::to_string(qi + 1)).font(VLType::microSemibold).foregroundStyle(VLColor::inkSubtle).tracking(1),
         Text(q.q).font(VLType::note.weight(Weight::medium)).foregroundStyle(VLColor::ink),
     };
     for (std::size_t oi = 0; oi < q.options.size(); ++oi) rows.push_back(optionRow(s, q, qi, static_cast<std::int64_t>(oi)));

@@ -6,6 +6,7 @@
 #include "app/AppModel.h"
 #include "app/MarkRecorder.h"
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "passive/RapidReviewActivity.h"
 #include "runtime/MainActor.h"
 #include "stores/ReviewCache.h"
@@ -301,7 +302,8 @@ runtime::Task<void> loadDeckOf(std::shared_ptr<AppModel> model) {
 }  // namespace
 
 RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_ptr<AppModel> app,
-                                                                    std::shared_ptr<platform::DefaultsStore> defaults) {
+                                                                    std::shared_ptr<platform::DefaultsStore> defaults,
+                                                                    JapaneseTTS* speech) {
     std::weak_ptr<AppModel> weak = app;
     return {
         .dueCards = [weak] {
@@ -311,11 +313,15 @@ RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_
         .loadDeck = [weak] { return loadDeckOf(weak.lock()); },
         .selectedLevel = [weak] {
             auto model = weak.lock();
-            return model ? model->selectedLevel() : std::string("N5");
+            return model ? model->selectedLevel() : levelText(kDefaultJLPTLevel);
         },
         .record = [recorder = MarkRecorder::make(weak)](const Card& card, Rating rating) { recorder->record(card, rating); },
-        .speak = [](const std::string& text) { JapaneseTTS::shared().speak(text, kSpeechRate); },
-        .stopSpeech = [] { JapaneseTTS::shared().stop(); },
+        .speak = [speech](const std::string& text) {
+            if (speech) speech->speak(text, kSpeechRate);
+        },
+        .stopSpeech = [speech] {
+            if (speech) speech->stop();
+        },
         .defaults = std::move(defaults),
     };
 }

@@ -39,6 +39,8 @@
 
 namespace velmarin {
 
+class JapaneseTTS;
+
 class AppModel;
 
 class RapidReviewSlideshow : public std::enable_shared_from_this<RapidReviewSlideshow> {
@@ -71,8 +73,10 @@ public:
         std::function<void()> stopSpeech;
         std::shared_ptr<platform::DefaultsStore> defaults;  // the tempo's store
 
-        // The application's: its deck and level, JapaneseTTS, and marks recorded by a MarkRecorder.
-        static Services live(std::shared_ptr<AppModel> app, std::shared_ptr<platform::DefaultsStore> defaults);
+        // The application's: its deck and level, its speech, and marks recorded by a MarkRecorder.
+        // speech: none says nothing; defaults: none keeps no tempo.
+        static Services live(std::shared_ptr<AppModel> app, std::shared_ptr<platform::DefaultsStore> defaults,
+                             JapaneseTTS* speech);
     };
 
     // A tempo as its store holds it: a value that is not a finite number above 0 gives the default.

@@ -5,10 +5,12 @@
 
 #include "app/AppModel.h"
 #include "shell/components/CardBack.h"
+#include "shell/components/VLChip.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"
 #include "screens/LessonPickerSheet.h"
+#include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
@@ -18,14 +20,9 @@ using KindFilter = RapidReviewSlideshow::KindFilter;
 using Show = std::shared_ptr<RapidReviewSlideshow>;
 
 namespace {
-// A function, not a constant: the tokens are built in another translation unit.
-Font semiCaption() { return VLType::caption.weight(Weight::semibold); }
-
+// The environment's store, not owned: the composition root keeps it for the window's lifetime.
 std::shared_ptr<platform::DefaultsStore> tempoStore() {
-    Host* host = detail::renderingHost();
-    if (host && host->object(typeid(platform::DefaultsStore)))
-        return std::shared_ptr<platform::DefaultsStore>(std::shared_ptr<void>(), &environment<platform::DefaultsStore>());
-    return platform::DefaultsStore::standard();
+    return std::shared_ptr<platform::DefaultsStore>(std::shared_ptr<void>(), environmentIf<platform::DefaultsStore>());
 }
 }  // namespace
 
@@ -40,7 +37,7 @@ View RapidReviewView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     if (!s.slideshow) {
         s.slideshow = std::make_shared<RapidReviewSlideshow>(
-            RapidReviewSlideshow::Services::live(app.shared_from_this(), tempoStore()), cards, title);
+            RapidReviewSlideshow::Services::live(app.shared_from_this(), tempoStore(), environmentIf<JapaneseTTS>()), cards, title);
         std::weak_ptr<RapidReviewSlideshow> weak = s.slideshow;
         s.ticker = std::make_shared<runtime::RepeatingTimer>(kTickInterval, [weak](runtime::ContinuousTime at) {
             if (auto show = weak.lock()) show->tick(at);
@@ -98,7 +95,7 @@ View RapidReviewView::sessionView(State& s) {
     const Show show = s.slideshow;
     const RapidReviewSlideshow& st = *show;
     const Card* current = st.current();
-    return VStack({.spacing = 16}, {
+    return VStack({.spacing = VLSpacing::md}, {
         header(st),
         When(!st.hasPresetCards(), filterRow(show)),
         Spacer(0),
@@ -129,20 +126,20 @@ View RapidReviewView::sessionView(State& s) {
 View RapidReviewView::header(const RapidReviewSlideshow& st) {
     return HStack({
         Text(st.deckTitle())
-            .font(semiCaption())
+            .font(VLType::captionSemibold)
             .foregroundStyle(VLColor::ink)
             .padding(Edges::horizontal, 16)
             .padding(Edges::vertical, 6)
             .modifier(vlGlassCard(false, infinity))
             .accessibilityIdentifier("skim-deck-title"),
         When(st.marked() >= 1, Label(std::to_string(st.marked()), "bookmark.fill")
-                                   .font(semiCaption())
+                                   .font(VLType::captionSemibold)
                                    .foregroundStyle(VLColor::gold)
                                    .transition(Transition::scale(0.00001).combined(Transition::opacity()))
                                    .accessibilityIdentifier("skim-marked")),
         Spacer(),
         Text(std::to_string(st.index() + 1) + "/" + std::to_string(st.cards().size()))
-            .font(semiCaption())
+            .font(VLType::captionSemibold)
             .foregroundStyle(VLColor::seal)
             .accessibilityIdentifier("skim-counter"),
     })
@@ -154,7 +151,7 @@ View RapidReviewView::filterRow(const Show& show) {
     for (KindFilter filter : RapidReviewSlideshow::kAllKindFilters)
         options.emplace_back(filter, std::string(RapidReviewSlideshow::label(filter)));
     const bool inLesson = show->lessonDeckTitle().has_value();
-    return HStack({.spacing = 8}, {
+    return HStack({.spacing = VLSpacing::sm}, {
         Picker<KindFilter>("Loại thẻ",
                            Binding<KindFilter>{[show] { return show->kindFilter(); },
                                                [show](KindFilter filter) { show->setKindFilter(filter); }},
@@ -163,7 +160,7 @@ View RapidReviewView::filterRow(const Show& show) {
             .frame({.maxWidth = 300})
             .accessibilityIdentifier("skim-kind-filter"),
         Button(Label("Bài", "books.vertical")
-                   .font(semiCaption())
+                   .font(VLType::captionSemibold)
                    .lineLimit(1)
                    .frame({.minWidth = 44})
                    .foregroundStyle(inLesson ? VLColor::seal : VLColor::inkSubtle)
@@ -207,7 +204,7 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
                                        : "Chạm xem nghĩa · vuốt ↓ cần ôn";
     const bool hasHanViet = shown.hanViet && !shown.hanViet->empty();
     const auto address = CardBack::pictureAddress(environment<AppModel>(), shown);
-    return VStack({.spacing = 16}, {
+    return VStack({.spacing = VLSpacing::md}, {
         progressBar(st),
         HStack({
             Text(kind + " · #" + std::to_string(st.index() + 1)).font(VLType::micro.bold()).foregroundStyle(VLColor::inkSubtle),
@@ -228,7 +225,7 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
             .accessibilityIdentifier("skim-expression"),
         When(st.revealed() && address.has_value(), address ? picture(*address) : EmptyView()),
         Either(st.revealed(),
-               VStack({.spacing = 4}, {
+               VStack({.spacing = VLSpacing::xs}, {
                    Text(shown.meaning).font(VLType::lead).foregroundStyle(VLColor::ink).multilineTextAlignment(TextAlignment::center),
                    When(hasHanViet, Text("Hán-Việt: " + shown.hanViet.value_or("")).font(VLType::note).foregroundStyle(VLColor::inkSubtle)),
                })
@@ -239,7 +236,7 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
     })
         .padding(24)
         .frame({.maxWidth = infinity, .minHeight = 360})
-        .modifier(vlPaperCard(16))
+        .modifier(vlPaperCard(VLRadius::card))
         .contentShape(Rectangle())
         .onTapGesture([show] { show->tapCard(); })
         .accessibilityIdentifier("skim-card");
@@ -253,7 +250,7 @@ View RapidReviewView::picture(const std::string& address) {
                           return ImageFile(address).frame({.height = 120, .maxWidth = infinity});
                       })
         .frame({.maxWidth = infinity, .maxHeight = 120})
-        .clipShape(RoundedRectangle(12))
+        .clipShape(RoundedRectangle(VLRadius::control))
         .transition(Transition::scale(0.96).combined(Transition::opacity()))
         .accessibilityIdentifier("skim-picture");
 }
@@ -287,7 +284,7 @@ View RapidReviewView::markBadge(const std::string& text, const Color& color) {
 
 View RapidReviewView::transport(const Show& show) {
     const bool running = show->running();
-    return HStack({.spacing = 32}, {
+    return HStack({.spacing = VLSpacing::xl}, {
         Button(Image("backward.fill").font(Font::system(20)), [show] { show->back(); })
             .accessibilityLabel("Thẻ trước")
             .disabled(show->index() == 0)
@@ -321,12 +318,12 @@ View RapidReviewView::optionsRow(const Show& show) {
     std::vector<View> chips;
     for (double tempo : RapidReviewSlideshow::kTempos) chips.push_back(tempoChip(show, tempo).id(speedLabel(tempo)));
     const bool muted = show->muted();
-    return VStack({.spacing = 8}, {
-        HStack({.spacing = 8}, {
+    return VStack({.spacing = VLSpacing::sm}, {
+        HStack({.spacing = VLSpacing::sm}, {
             // A short caption beside a greedy row: its own width, so it neither wraps nor shrinks.
-            Text("Nhịp").font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle).lineLimit(1)
+            Text("Nhịp").font(VLType::microSemibold).foregroundStyle(VLColor::inkSubtle).lineLimit(1)
                 .frame({.minWidth = 28}),
-            ScrollView({HStack({.spacing = 8}, std::move(chips))}, Axes::horizontal),
+            ScrollView({HStack({.spacing = VLSpacing::sm}, std::move(chips))}, Axes::horizontal),
             Spacer(),
             Button(Image("repeat").foregroundStyle(show->loop() ? VLColor::seal : VLColor::inkSubtle), [show] { show->toggleLoop(); })
                 .buttonStyle(BuiltinButtonStyle::plain)
@@ -334,7 +331,7 @@ View RapidReviewView::optionsRow(const Show& show) {
                 .accessibilityAddTraits(show->loop() ? AccessibilityTraits::isSelected : AccessibilityTraits::isToggle)
                 .accessibilityIdentifier("skim-loop"),
         }),
-        HStack({.spacing = 16}, {
+        HStack({.spacing = VLSpacing::md}, {
             Toggle("Tự lật nghĩa", "rectangle.portrait.rotate", Binding<bool>{[show] { return show->autoFlip(); }, [show](bool on) { show->setAutoFlip(on); }})
                 .font(VLType::caption)
                 .tint(VLColor::seal)
@@ -353,15 +350,9 @@ View RapidReviewView::optionsRow(const Show& show) {
 
 View RapidReviewView::tempoChip(const Show& show, double tempo) {
     const bool selected = tempo == show->interval();
-    return Button(Text(speedLabel(tempo))
-                      .font(semiCaption())
-                      .lineLimit(1)
-                      .foregroundStyle(selected ? Color::white() : VLColor::ink)
-                      // As wide as the 44-point target it stands in, so the chips keep even gaps.
-                      .frame({.minWidth = 28})
-                      .padding(Edges::horizontal, 8)
-                      .padding(Edges::vertical, 5)
-                      .background(Fill(Capsule(), selected ? VLColor::seal : VLColor::inkSubtle.opacity(0.18))),
+    // As wide as the 44-point target it stands in, so the chips keep even gaps.
+    return Button(vlChip(Text(speedLabel(tempo)).font(VLType::captionSemibold).lineLimit(1),
+                         {.look = VLChipStyle::Look::choice, .selected = selected, .vertical = 5, .minWidth = 28}),
                   [show, tempo] { show->chooseTempo(tempo); })
         .buttonStyle(BuiltinButtonStyle::plain)
         .accessibilityAddTraits(selected ? AccessibilityTraits::isSelected : AccessibilityTraits::isToggle)
@@ -376,18 +367,18 @@ View RapidReviewView::emptyView(const RapidReviewSlideshow& st, const std::strin
 
 View RapidReviewView::finishView(const Show& show) {
     const RapidReviewSlideshow& st = *show;
-    return VStack({.spacing = 32}, {
+    return VStack({.spacing = VLSpacing::xl}, {
         Spacer(),
         Text("完走")
             .font(Font::system(40, Weight::bold, FontDesign::serif))
             .foregroundStyle(VLColor::seal)
             .padding(16)
-            .overlay(StrokeBorder(RoundedRectangle(8), VLColor::seal, 3))
+            .overlay(StrokeBorder(RoundedRectangle(VLRadius::stamp), VLColor::seal, 3))
             .rotationEffect(-4)
             .accessibilityIdentifier("skim-stamp"),
         Text("Đã lướt hết " + std::to_string(st.cards().size()) + " thẻ").font(VLType::title).foregroundStyle(VLColor::ink),
         When(st.marked() >= 1, Label(std::to_string(st.marked()) + " thẻ đã vào hàng đợi ôn tập", "bookmark.fill")
-                                   .font(semiCaption())
+                                   .font(VLType::captionSemibold)
                                    .foregroundStyle(VLColor::gold)),
         Text("Nghe + nhìn liên tục giúp hình thành phản xạ nhận diện — ôn sâu vẫn qua Ôn tập.")
             .font(VLType::caption)

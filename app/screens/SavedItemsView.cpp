@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "models/CurrentTime.h"
 #include "screens/RapidReviewView.h"
+#include "shell/components/VLChip.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"
 #include "tts/JapaneseTTS.h"
@@ -14,43 +15,10 @@ namespace velmarin {
 using namespace ui;
 using Item = SavedItemsStore::Item;
 
-std::vector<Item> SavedItemsView::filtered(const SavedItemsStore& store, int kindFilter) {
-    const int kinds = static_cast<int>(SavedItemsStore::kAllKinds.size());
-    if (kindFilter >= 1 && kindFilter - 1 < kinds) return store.items(SavedItemsStore::kAllKinds[kindFilter - 1]);
-    return store.items();
-}
-
-std::string SavedItemsView::shareText(const Item& item) {
-    std::string text = item.title;
-    auto add = [&text](const std::string& part) { text += " " + part; };
-    if (!item.subtitle.empty() && item.subtitle != item.title) add("(" + item.subtitle + ")");
-    if (!item.meaning.empty()) add("— " + item.meaning);
-    if (!item.level.empty()) add("· " + item.level);
-    if (item.note && !item.note->empty()) add("— " + *item.note);
-    return text;
-}
-
-std::vector<Card> SavedItemsView::skimCards(const std::vector<Item>& items, runtime::WallTime now) {
-    std::vector<Card> cards;
-    cards.reserve(items.size());
-    for (const Item& item : items) {
-        Card card;
-        card.itemKey = item.id();
-        card.kind = cardKindFromRaw(SavedItemsStore::rawValue(item.kind)).value_or(CardKind::vocab);
-        card.expression = item.title;
-        card.reading = item.subtitle;
-        card.meaning = item.meaning;
-        card.level = item.level.empty() ? "N5" : item.level;
-        card.memory = MemoryState::newState(now);
-        cards.push_back(std::move(card));
-    }
-    return cards;
-}
-
 View SavedItemsView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     const SavedItemsStore& store = app.savedItems();
-    const std::vector<Item> shown = filtered(store, s.kindFilter);
+    const std::vector<Item> shown = store.filtered(s.kindFilter);
 
     Binding<bool> notePresented{[&s] { return s.editingNote.has_value(); },
                                 [&s](bool on) { if (!on) s.editingNote.reset(); }};
@@ -87,19 +55,13 @@ View SavedItemsView::chipBar(State& s, const SavedItemsStore& store) const {
         chips.push_back(filterChip(s, static_cast<int>(p) + 1, std::string(SavedItemsStore::titleVi(kind)), static_cast<std::size_t>(count)));
     }
     // The chips' 44-point targets hold the bar's vertical inset, which the capsules keep around them.
-    return HStack({.spacing = 8}, std::move(chips)).padding(Edges::horizontal);
+    return HStack({.spacing = VLSpacing::sm}, std::move(chips)).padding(Edges::horizontal);
 }
 
 View SavedItemsView::filterChip(State& s, int index, const std::string& label, std::size_t count) {
     const bool selected = s.kindFilter == index;
-    const Shape capsule = Capsule();
-    return Button(Text(label + " · " + std::to_string(count))
-                      .font(VLType::caption.weight(Weight::medium))
-                      .foregroundStyle(selected ? VLColor::washi : VLColor::inkSubtle)
-                      .padding(Edges::horizontal, 10)
-                      .padding(Edges::vertical, 6)
-                      .background(Fill(capsule, selected ? VLColor::seal : Color::clear()))
-                      .overlay(StrokeBorder(capsule, selected ? Color::clear() : VLColor::inkSubtle.opacity(0.3), 1))
+    return Button(vlChip(Text(label + " · " + std::to_string(count)).font(VLType::caption.weight(Weight::medium)),
+                         {.look = VLChipStyle::Look::filter, .selected = selected, .horizontal = 10, .vertical = 6})
                       // A 44-point target around the capsule, which keeps its size.
                       .frame({.minHeight = 44})
                       .contentShape(Rectangle()),
@@ -114,7 +76,7 @@ void SavedItemsView::openNote(State& s, const Item& item) {
 }
 
 View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
-    JapaneseTTS* voice = speech ? speech : &JapaneseTTS::shared();
+    JapaneseTTS* voice = environmentIf<JapaneseTTS>();
     const bool hasNote = item.note.has_value();
     // The 44-point frame is the button's own label, so the whole square takes the tap.
     auto rowButton = [](View label, std::function<void()> action, std::string accessibility) {
@@ -124,23 +86,25 @@ View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
     };
     const std::string title = item.title;
     View listen = rowButton(Image("speaker.wave.2").foregroundStyle(VLColor::action),
-                            [voice, title] { voice->speak(title, 0.85f); }, "Phát âm " + item.title);
+                            [voice, title] {
+                                if (voice) voice->speak(title, JapaneseTTS::kStandardRate);
+                            }, "Phát âm " + item.title);
     View note = rowButton(Image(hasNote ? "note.text" : "note.text.badge.plus").foregroundStyle(hasNote ? VLColor::ochre : VLColor::inkSubtle),
                           [&s, item] { openNote(s, item); }, hasNote ? "Sửa ghi chú" : "Thêm ghi chú");
 
-    View content = VStack({.alignment = HAlign::leading, .spacing = 4}, {
+    View content = VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
         HStack({.alignment = VAlign::top}, {
-            VStack({.alignment = HAlign::leading, .spacing = 2}, {
+            VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
                 When(!item.subtitle.empty() && item.subtitle != item.title,
                      Text(item.subtitle).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)),
                 Text(item.title).font(Font::system(20, Weight::medium, FontDesign::serif)).foregroundStyle(VLColor::ink),
                 When(!item.meaning.empty(), Text(item.meaning).font(VLType::note).foregroundStyle(VLColor::ink)),
             }),
             Spacer(),
-            VStack({.alignment = HAlign::trailing, .spacing = 8}, {
+            VStack({.alignment = HAlign::trailing, .spacing = VLSpacing::sm}, {
                 When(!item.level.empty(),
-                     Text(item.level).font(VLType::micro.weight(Weight::medium)).foregroundStyle(VLColor::ochre)),
-                HStack({.spacing = 16}, {listen, note}),
+                     Text(item.level).font(VLType::microMedium).foregroundStyle(VLColor::ochre)),
+                HStack({.spacing = VLSpacing::md}, {listen, note}),
             }),
         }),
         // The note in the subtle ink rather than the washi of dark panels: on the light canvas washi
@@ -154,7 +118,7 @@ View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
         .accessibilityIdentifier("saved-item-" + item.id());
 
     const std::string id = item.id();
-    const std::string line = shareText(item);
+    const std::string line = item.shareText();
     return content.draggable(line)
         .swipeActions(HorizontalEdge::trailing, true, {
             Button(Label("Bỏ lưu", "bookmark.slash"), [&app, id] { app.savedItems().remove(id); }, ButtonRole::destructive),
@@ -167,7 +131,7 @@ View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
 
 View SavedItemsView::skimButton(const std::vector<Item>& shown) const {
     return NavigationLink(Image("forward.frame.fill"),
-                          RapidReviewView{.cards = skimCards(shown, currentWallTime()), .title = std::string("Đã lưu")})
+                          RapidReviewView{.cards = SavedItemsStore::skimCards(shown, currentWallTime()), .title = std::string("Đã lưu")})
         .disabled(shown.empty())
         .accessibilityLabel("Lướt nhanh từ đã lưu")
         .accessibilityIdentifier("saved-skim");

@@ -2,7 +2,7 @@
 // SavedItemsView: the saved section ("Đã lưu"): the learner's saved vocabulary, kanji and grammar from
 // AppModel::savedItems, filtered by kind with counted chips, each row with listen and note buttons; a
 // row is removed by a full trailing swipe ("Bỏ lưu"), shared from its context menu and dragged out as
-// one line of text (shareText). The note editor is an alert holding a growing field; the skim button
+// one line of text (Item::shareText). The note editor is an alert holding a growing field; the skim button
 // opens the rapid review over exactly the items shown. It advertises VLActivity::saved.
 //
 // The screen reads the store at every render and changes it only through setNote and remove, so the
@@ -13,19 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "models/Card.h"
-#include "runtime/Clock.h"
 #include "stores/SavedItemsStore.h"
 #include "ui/Views.h"
 
 namespace velmarin {
 
 class AppModel;
-class JapaneseTTS;
 
 struct SavedItemsView {
-    JapaneseTTS* speech = nullptr;  // what the listen button speaks through; none: JapaneseTTS::shared()
-
     struct State {
         int kindFilter = 0;  // 0: every kind; n ≥ 1: SavedItemsStore::kAllKinds[n − 1]
         std::optional<std::string> editingNote;  // the id of the item whose note is being edited
@@ -33,13 +28,6 @@ struct SavedItemsView {
     };
 
     ui::View body(State& s) const;
-
-    // The items shown: of the filter's kind, or all of them when the filter names no kind; store order.
-    static std::vector<SavedItemsStore::Item> filtered(const SavedItemsStore& store, int kindFilter);
-    // The one line an item is shared and dragged as: title, (reading), — meaning, · level, — note.
-    static std::string shareText(const SavedItemsStore::Item& item);
-    // The skim's cards, one per item in order, each with a fresh memory as of `now`.
-    static std::vector<Card> skimCards(const std::vector<SavedItemsStore::Item>& items, runtime::WallTime now);
 
 private:
     ui::View chipBar(State& s, const SavedItemsStore& store) const;

@@ -27,13 +27,13 @@ View SessionSummaryView::body(State& s) const {
     const SessionSummaryView self = *this;
     AppModel& app = environment<AppModel>();
     auto buttonText = [](const std::string& text) {
-        return Text(text).font(VLType::body.weight(Weight::semibold)).frame({.maxWidth = infinity}).padding(Edges::vertical, 10);
+        return Text(text).font(VLType::bodySemibold).frame({.maxWidth = infinity}).padding(Edges::vertical, 10);
     };
     return ScrollView({
-        VStack({.spacing = 32}, {
+        VStack({.spacing = VLSpacing::xl}, {
             Spacer(24),
             stamp(),
-            VStack({.spacing = 4}, {
+            VStack({.spacing = VLSpacing::xs}, {
                 Text("Hoàn thành phiên ôn tập")
                     .font(Font::system(24, Weight::semibold, FontDesign::serif))
                     .foregroundStyle(VLColor::ink),
@@ -41,7 +41,7 @@ View SessionSummaryView::body(State& s) const {
                     .font(VLType::caption)
                     .foregroundStyle(VLColor::inkSubtle),
             }),
-            HStack({.spacing = 16}, {
+            HStack({.spacing = VLSpacing::md}, {
                 stat(std::to_string(store->doneCount()), "THẺ ĐÃ ÔN").accessibilityIdentifier("summary-done"),
                 stat(std::to_string(store->elapsedMinutes()), "PHÚT").accessibilityIdentifier("summary-minutes"),
                 stat(accuracyLabel(store->ratings()), "ĐỘ CHÍNH XÁC").accessibilityIdentifier("summary-accuracy"),
@@ -67,19 +67,19 @@ View SessionSummaryView::stamp() {
         .font(Font::system(44, Weight::bold, FontDesign::serif))
         .foregroundStyle(VLColor::seal)
         .padding(16)
-        .overlay(StrokeBorder(RoundedRectangle(8), VLColor::seal, 3))
+        .overlay(StrokeBorder(RoundedRectangle(VLRadius::stamp), VLColor::seal, 3))
         .overlay(VStack({StrokeBorder(RoundedRectangle(4), VLColor::seal, 1)}).padding(3))
         .rotationEffect(-5);
 }
 
 View SessionSummaryView::stat(const std::string& value, const std::string& caption) {
-    return VStack({.spacing = 4}, {
+    return VStack({.spacing = VLSpacing::xs}, {
                Text(value).font(Font::system(26, Weight::bold, FontDesign::serif)).foregroundStyle(VLColor::seal),
                Text(caption).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
            })
         .frame({.maxWidth = infinity})
         .padding(Edges::vertical, 16)
-        .background(Fill(RoundedRectangle(12), VLColor::surface));
+        .background(Fill(RoundedRectangle(VLRadius::control), VLColor::surface));
 }
 
 // The bar gives each grade a width in proportion to its count. The UI layer offers no reading of the
@@ -93,7 +93,7 @@ View SessionSummaryView::distribution() const {
         if (count == 0) continue;
         if (!cells.empty()) cells.push_back(Fill(Rectangle(), Color::clear()).frame(2, 8));
         for (std::int64_t i = 0; i < count; ++i) cells.push_back(Fill(Rectangle(), ratingColor(rating)).frame({.height = 8}));
-        legend.push_back(HStack({.spacing = 4}, {
+        legend.push_back(HStack({.spacing = VLSpacing::xs}, {
                              Fill(Circle(), ratingColor(rating)).frame(8, 8),
                              Text(std::string(label(rating)) + " " + std::to_string(count))
                                  .font(VLType::caption)
@@ -101,17 +101,17 @@ View SessionSummaryView::distribution() const {
                          })
                              .id(std::string(caseName(rating))));
     }
-    return VStack({.alignment = HAlign::leading, .spacing = 8}, {
-               Text("Phân bổ đánh giá thẻ").font(VLType::caption.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle),
+    return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
+               Text("Phân bổ đánh giá thẻ").font(VLType::captionSemibold).foregroundStyle(VLColor::inkSubtle),
                // As wide as it is given (its cells grow) and as high as its cells, 8 points.
                HStack({.spacing = 0}, std::move(cells))
                    .clipShape(Capsule())
                    .accessibilityIdentifier("summary-bar"),
-               HStack({.spacing = 24}, std::move(legend)).accessibilityIdentifier("summary-legend"),
+               HStack({.spacing = VLSpacing::lg}, std::move(legend)).accessibilityIdentifier("summary-legend"),
            })
         .padding(16)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .background(Fill(RoundedRectangle(16), VLColor::surface));
+        .background(Fill(RoundedRectangle(VLRadius::card), VLColor::surface));
 }
 
 void SessionSummaryView::continueWithNewDeck(State& s, AppModel& app) const {

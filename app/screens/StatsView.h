@@ -9,9 +9,10 @@
 // show the statistics of the last refresh, which runs each time the screen is shown (a kept section
 // shown again, the weak-word study left) and on a pull and
 // reads the review cache, the vault and the exam history on the pool.
-// The rules the panels draw by (scales, heights, labels, accuracy, colours) are the static functions
-// below. Tasks the screen starts (a refresh, the weak deck) outlive it and write its state only while
-// it is alive. Thread safety: main actor only.
+// The figures and their rules (goal, scales, day labels, accuracy) are ProgressStats'; the bar
+// heights and colours the panels draw with are the static functions below. Tasks the screen starts
+// (a refresh, the weak deck) outlive it and land on its state only while it lives (ScreenLifetime).
+// Thread safety: main actor only.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 #include "app/ProgressStats.h"
 #include "models/Card.h"
+#include "models/JLPTLevel.h"
 #include "runtime/Task.h"
 #include "shell/ScreenLifetime.h"
 #include "stores/StudyStore.h"
@@ -56,29 +58,24 @@ struct StatsView {
         {2, "Học lại", "arrow.counterclockwise"},
         {1, "Ôn tập", "checkmark.circle"},
     }};
-    static constexpr std::array<const char*, 5> kLevels{"N5", "N4", "N3", "N2", "N1"};
 
     ui::View body(State& s) const;
 
-    // Today's count over the goal (at least 1), capped at 1.
-    static double goalFraction(std::int64_t todayCount, std::int64_t dailyGoal);
-    // The busiest of the counts, or 1 when that is below 2.
-    static double activityScale(const std::vector<std::pair<std::string, std::int64_t>>& days);
     static double activityBarHeight(std::int64_t count, double scale);  // max(count × 72 / scale, 4)
-    static double forecastScale(const std::array<std::int64_t, ProgressStats::kForecastDays>& forecast);
     static double forecastBarHeight(std::int64_t count, double scale);  // max(count × 64 / scale, 4)
-    // "nay" for today (and before), else the local day of the month, two digits.
-    static std::string forecastLabel(std::int64_t offset, runtime::WallTime now, const platform::Calendar& calendar);
-    // Whole percent of reviews remembered, truncated; 0 without a review.
-    static std::int64_t accuracyPercent(const WeakItem& item);
     // A state's share of all cards, 0 when there are none.
     static double breakdownFraction(std::int64_t count, std::int64_t total);
     static ui::Color examColor(std::int64_t percent);  // seal below 60, matcha from 60
 
 private:
-    static runtime::Task<void> refresh(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive);
-    static runtime::Task<void> loadWeakDeck(std::shared_ptr<AppModel> app, State* s, std::shared_ptr<bool> alive,
-                                            std::vector<WeakItem> items);
+    // What a refresh reads; it lands with `refreshed`.
+    struct Read {
+        ProgressStats stats;
+        std::vector<std::pair<std::string, std::int64_t>> examBest;
+    };
+    static runtime::Task<Read> read(std::shared_ptr<AppModel> app);
+    static void refreshed(State& s, Read read);
+    static void weakDeckLoaded(State& s, std::vector<Card> deck);
 
     ui::View streakHero(AppModel& app) const;
     ui::View activityChart(AppModel& app) const;

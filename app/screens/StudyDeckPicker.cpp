@@ -3,10 +3,12 @@
 // the offline notice and the corner seal.
 #include "app/AppModel.h"
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "runtime/Task.h"
-#include "screens/StudyView.h"
 #include "screens/RapidReviewView.h"
+#include "screens/StudyView.h"
 #include "shell/components/CardFace.h"
+#include "shell/components/VLChip.h"
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
@@ -19,8 +21,12 @@ using namespace ui;
 
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> kLevels{
-    {"N5", "N5"}, {"N4", "N4"}, {"N3", "N3"}, {"N2", "N2"}, {"N1", "N1"}};
+// The picker's options: each level's raw text, shown as it is.
+std::vector<std::pair<std::string, std::string>> levelOptions() {
+    std::vector<std::pair<std::string, std::string>> options;
+    for (JLPTLevel level : kAllJLPTLevels) options.emplace_back(levelText(level), levelText(level));
+    return options;
+}
 
 }  // namespace
 
@@ -32,7 +38,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
                                    .matchedGeometryEffect(kSealGeometryId, s.sealNS)
                                    .padding(16)
                                    .accessibilityIdentifier("picker-seal");
-    return VStack({.spacing = 32}, {
+    return VStack({.spacing = VLSpacing::xl}, {
                Spacer(),
                ZStack({
                    View(VLEnso{.size = 210, .opacity = 0.09}),
@@ -41,7 +47,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
                    .modifier(vlAppear(0)),
                Picker<std::string>("Cấp độ",
                                    {[&app] { return app.selectedLevel(); }, [&app](std::string level) { app.selectLevel(level); }},
-                                   kLevels)
+                                   levelOptions())
                    .pickerStyle(PickerStyle::segmented)
                    .frame({.maxWidth = 320})
                    .accessibilityIdentifier("level-picker")
@@ -53,7 +59,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
                    .accessibilityIdentifier("mode-picker")
                    .modifier(vlAppear(2)),
                Button(Label(s.loading ? "Đang tải…" : "Bắt đầu ôn tập", "play.fill")
-                          .font(VLType::body.weight(Weight::semibold))
+                          .font(VLType::bodySemibold)
                           .padding(Edges::horizontal, 32)
                           .padding(Edges::vertical, 8),
                       [self, &s, &app] { self.startFlow(s, app); })
@@ -79,7 +85,7 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
 
 View StudyView::quickChips(State& s, AppModel& app) const {
     // The destinations are built now, with the level selected now.
-    return HStack({.spacing = 8}, {
+    return HStack({.spacing = VLSpacing::sm}, {
         NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(RapidReviewView{}))
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityIdentifier("chip-rapid"),
@@ -93,12 +99,8 @@ View StudyView::quickChips(State& s, AppModel& app) const {
 }
 
 View StudyView::quickChip(const std::string& title, const std::string& icon) {
-    return Label(title, icon)
-        .font(VLType::caption.weight(Weight::semibold))
-        .foregroundStyle(VLColor::ink)
-        .padding(Edges::horizontal, 16)
-        .padding(Edges::vertical, 8)
-        .glassEffect(Glass::regular().tint(VLColor::washi.opacity(0.35)), RoundedRectangle(infinity));
+    return vlChip(Label(title, icon).font(VLType::captionSemibold),
+                  {.look = VLChipStyle::Look::entry, .horizontal = VLSpacing::md, .vertical = VLSpacing::sm});
 }
 
 View StudyView::lessonPickerSheet(State& s, AppModel& app) const {
@@ -119,15 +121,11 @@ void StudyView::startFlow(State& s, AppModel& app) const {
     s.loading = true;
     s.lessonTitle.reset();
     const std::uint64_t start = ++s.starts;
-    runtime::spawn([](std::shared_ptr<AppModel> model, StudyStore* store, std::shared_ptr<bool> alive, State* state,
-                      std::uint64_t start) -> runtime::Task<void> {
-        auto load = model->loadDeck();
-        co_await load;
-        if (!*alive) co_return;
-        state->loading = false;
-        if (state->starts != start || store->phase().kind != StudyStore::Phase::Kind::idle) co_return;
-        store->start(model->dueQueue().ordered(currentWallTime()), state->mode);
-    }(app.shared_from_this(), store, s.alive, &s, start));
+    s.run(app.shared_from_this(), app.loadDeck(), [&s, model = app.shared_from_this(), store = store, start] {
+        s.loading = false;
+        if (s.starts != start || store->phase().kind != StudyStore::Phase::Kind::idle) return;
+        store->start(model->dueQueue().ordered(currentWallTime()), s.mode);
+    });
 }
 
 }  // namespace velmarin

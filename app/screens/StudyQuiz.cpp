@@ -14,16 +14,18 @@ View StudyView::quizBody(const Card& card) const {
     const StudyView self = *this;
     const bool showReading = !card.reading.empty() && card.reading != card.expression;
     const std::string spoken = card.reading.empty() ? card.expression : card.reading;
-    View question = VStack({.spacing = 8}, {
+    View question = VStack({.spacing = VLSpacing::sm}, {
                         Text(card.expression)
                             .font(Font::system(44, Weight::medium, FontDesign::serif))
                             .foregroundStyle(VLColor::ink)
                             .accessibilityIdentifier("quiz-expression"),
                         When(showReading, Text(card.reading).font(VLType::body).foregroundStyle(VLColor::inkSubtle)),
                         Button(Label("Nghe", "speaker.wave.2.fill")
-                                   .font(VLType::micro.weight(Weight::medium))
+                                   .font(VLType::microMedium)
                                    .foregroundStyle(VLColor::action),
-                               [spoken] { JapaneseTTS::shared().speak(spoken, JapaneseTTS::kStandardRate); })
+                               [spoken, speech = environmentIf<JapaneseTTS>()] {
+                                   if (speech) speech->speak(spoken, JapaneseTTS::kStandardRate);
+                               })
                             .buttonStyle(BuiltinButtonStyle::plain)
                             .accessibilityLabel("Nghe " + card.expression)
                             .accessibilityIdentifier("quiz-listen"),
@@ -31,7 +33,7 @@ View StudyView::quizBody(const Card& card) const {
                     })
                         .frame({.maxWidth = infinity})
                         .padding(Edges::vertical, 24)
-                        .modifier(vlPaperCard(16))
+                        .modifier(vlPaperCard(VLRadius::card))
                         .frameMaxWidth(560)
                         .padding(Edges::horizontal);
 
@@ -50,7 +52,7 @@ View StudyView::quizBody(const Card& card) const {
     }
     return Group({
         std::move(question),
-        VStack({.spacing = 8}, std::move(rows)).frameMaxWidth(560).padding(Edges::horizontal),
+        VStack({.spacing = VLSpacing::sm}, std::move(rows)).frameMaxWidth(560).padding(Edges::horizontal),
     });
 }
 

@@ -29,7 +29,7 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
     const Card* card = store->current();
     const auto done = static_cast<double>(store->doneCount());
     const auto total = static_cast<double>(store->doneCount() + store->remaining());
-    return VStack({.spacing = 16}, {
+    return VStack({.spacing = VLSpacing::md}, {
                header(s, app),
                ProgressView(done, total).tint(VLColor::seal).padding(Edges::horizontal).accessibilityIdentifier("study-progress"),
                Spacer(0),
@@ -51,7 +51,7 @@ View StudyView::header(State& s, AppModel& app) const {
     const std::int64_t done = store->doneCount();
     return HStack({
                Button(Image("xmark")
-                          .font(VLType::caption.weight(Weight::semibold))
+                          .font(VLType::captionSemibold)
                           .foregroundStyle(VLColor::inkSubtle)
                           .frame(30, 30)
                           .modifier(vlGlassCard(false, infinity)),
@@ -66,7 +66,7 @@ View StudyView::header(State& s, AppModel& app) const {
                Spacer(),
                When(store->mode() == StudyStore::Mode::flashcard, autoPlayButton(s)),
                Text(std::to_string(done) + "/" + std::to_string(done + store->remaining()) + " thẻ")
-                   .font(VLType::caption.weight(Weight::semibold))
+                   .font(VLType::captionSemibold)
                    .foregroundStyle(VLColor::seal)
                    .accessibilityIdentifier("study-count"),
            })
@@ -75,7 +75,7 @@ View StudyView::header(State& s, AppModel& app) const {
 
 View StudyView::cardArea(State& s, const Card& card, bool revealed) const {
     if (store->mode() == StudyStore::Mode::quiz)
-        return VStack({.spacing = 16}, {quizBody(card)}).id(card.itemKey).transition(vlCard());
+        return VStack({.spacing = VLSpacing::md}, {quizBody(card)}).id(card.itemKey).transition(vlCard());
     const StudyView self = *this;
     return Group({
         cardStack(s, card),
@@ -131,7 +131,7 @@ View StudyView::autoPlayButton(State& s) const {
     const StudyView self = *this;
     const bool on = autoPlay(s).autoPlay();
     return Button(Label(on ? "Dừng" : "Tự động", on ? "pause.fill" : "play.circle")
-                      .font(VLType::caption.weight(Weight::semibold))
+                      .font(VLType::captionSemibold)
                       .foregroundStyle(on ? VLColor::seal : VLColor::inkSubtle),
                   [self, &s] { self.autoPlay(s).toggleAuto(); })
         .buttonStyle(BuiltinButtonStyle::plain)

@@ -10,7 +10,7 @@
 namespace velmarin {
 
 std::shared_ptr<StudyAutoPlay> StudyAutoPlay::make(StudyStore* store, JapaneseTTS* tts) {
-    return std::shared_ptr<StudyAutoPlay>(new StudyAutoPlay(store, tts ? tts : &JapaneseTTS::shared()));
+    return std::shared_ptr<StudyAutoPlay>(new StudyAutoPlay(store, tts));
 }
 
 std::vector<std::string> StudyAutoPlay::spokenTexts(const Card& card) {
@@ -52,14 +52,18 @@ void StudyAutoPlay::toggleAuto() {
 void StudyAutoPlay::stopAuto() {
     autoPlay_ = false;
     ++autoToken_;
-    tts_->setOnSequenceEnd(nullptr);
-    tts_->stop();
+    silence();
 }
 
 void StudyAutoPlay::disappeared() {
+    silence();
+    autoPlay_ = false;
+}
+
+void StudyAutoPlay::silence() {
+    if (!tts_) return;
     tts_->setOnSequenceEnd(nullptr);
     tts_->stop();
-    autoPlay_ = false;
 }
 
 void StudyAutoPlay::speakCurrentCard() {
@@ -67,17 +71,20 @@ void StudyAutoPlay::speakCurrentCard() {
     if (!card) return;
     const std::vector<std::string> texts = spokenTexts(*card);
     if (!autoPlay_) {
+        if (!tts_) return;
         tts_->setOnSequenceEnd(nullptr);
         tts_->speakSequence(texts, JapaneseTTS::kStandardRate, true);
         return;
     }
     const std::uint64_t token = ++autoToken_;
-    tts_->setOnSequenceEnd([weak = weak_from_this(), token] {
-        runtime::MainActor::post([weak, token] {
-            if (auto self = weak.lock()) self->startSkipTimer(kSkipDelay, token);
+    if (tts_) {
+        tts_->setOnSequenceEnd([weak = weak_from_this(), token] {
+            runtime::MainActor::post([weak, token] {
+                if (auto self = weak.lock()) self->startSkipTimer(kSkipDelay, token);
+            });
         });
-    });
-    tts_->speakSequence(texts, JapaneseTTS::kStandardRate, true);
+        tts_->speakSequence(texts, JapaneseTTS::kStandardRate, true);
+    }
     startSkipTimer(fallbackDelay(texts), token);
 }
 

@@ -29,7 +29,7 @@ public:
     static constexpr std::chrono::milliseconds kRevealDelay{700};
     static constexpr std::chrono::milliseconds kSkipDelay{900};
 
-    // tts: none speaks through JapaneseTTS::shared().
+    // tts: none says nothing (auto-play then moves on by its fallback timer).
     static std::shared_ptr<StudyAutoPlay> make(StudyStore* store, JapaneseTTS* tts = nullptr);
 
     bool autoPlay() const { return autoPlay_; }
@@ -54,6 +54,7 @@ public:
 private:
     StudyAutoPlay(StudyStore* store, JapaneseTTS* tts) : store_(store), tts_(tts) {}
     void startAutoReveal();
+    void silence();  // speech cut off, its end no longer awaited
     void startSkipTimer(runtime::Duration delay, std::uint64_t token);
 
     StudyStore* store_;

@@ -9,6 +9,7 @@
 #include "screens/SessionSummaryView.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
+#include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
@@ -98,7 +99,7 @@ void StudyView::pickLesson(State& s, AppModel& app, std::int64_t lessonNo, std::
 }
 
 StudyAutoPlay& StudyView::autoPlay(State& s) const {
-    if (!s.autoPlay) s.autoPlay = StudyAutoPlay::make(store, speech);
+    if (!s.autoPlay) s.autoPlay = StudyAutoPlay::make(store, environmentIf<JapaneseTTS>());
     return *s.autoPlay;
 }
 

@@ -12,7 +12,7 @@
 // pressed is dropped rather than replacing that session.
 //
 // The screen's view state lives in State for as long as the screen keeps its identity; tasks it starts
-// (a deck load) outlive the screen and touch the state, and the store, only while State is alive.
+// (a deck load) outlive the screen and land on the state, and the store, only while the screen lives.
 // Thread safety: main actor only.
 
 #include <cstdint>
@@ -30,12 +30,10 @@
 namespace velmarin {
 
 class AppModel;
-class JapaneseTTS;
 
 struct StudyView {
     StudyStore* store = nullptr;  // the caller's; outlives the screen
     std::string title{};          // the navigation title
-    JapaneseTTS* speech = nullptr;  // what the screen speaks through; none: JapaneseTTS::shared()
 
     struct State : ScreenLifetime {
         bool loading = false;  // the start button's deck is loading

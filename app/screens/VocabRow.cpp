@@ -64,7 +64,7 @@ View VocabRow::compactContent() const {
                                        .accessibilityIdentifier("vocab-hv-" + item.id)),
             When(!item.exJa.empty(),
                  HStack({.alignment = VAlign::firstTextBaseline, .spacing = VLSpacing::sm}, {
-                     VStack({.alignment = HAlign::leading, .spacing = 2}, {
+                     VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
                          Text(item.exJa).font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
                          Text(item.exVi).font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
                      }),
@@ -105,7 +105,7 @@ View VocabRow::expandedView() const {
 }
 
 View VocabRow::focusBar() const {
-    const Font symbol = VLType::caption.weight(Weight::semibold);
+    const Font symbol = VLType::captionSemibold;
     return HStack({
         Button(Image("xmark").font(symbol).foregroundStyle(VLColor::inkSubtle).frame(30, 30), onClose)
             .buttonStyle(BuiltinButtonStyle::plain)
@@ -113,7 +113,7 @@ View VocabRow::focusBar() const {
             .accessibilityIdentifier("vocab-close-" + item.id),
         Spacer(),
         Text(std::to_string(position.idx + 1) + "/" + std::to_string(position.total))
-            .font(VLType::micro.weight(Weight::medium))
+            .font(VLType::microMedium)
             .foregroundStyle(VLColor::inkSubtle)
             .accessibilityIdentifier("vocab-position-" + item.id),
         Spacer(),

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "models/JLPTLevel.h"
 #include "runtime/Task.h"
 #include "ui/Style.h"
 #include "writing/KanjiStrokeStore.h"
@@ -125,7 +126,7 @@ private:
 
     // Main actor only.
     Phase phase_ = Phase::picking;
-    std::string level_ = "N5";
+    std::string level_ = levelText(kDefaultJLPTLevel);
     std::vector<WriterKanji> kanjiList_;
     std::optional<std::string> listError_;
     std::optional<std::int64_t> lessonNo_;

@@ -1,6 +1,7 @@
 #include "sections/SectionTable.h"
 
 #include "screens/CourseView.h"
+#include "screens/DictionaryView.h"
 #include "screens/RapidReviewView.h"
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
@@ -30,9 +31,9 @@ ui::View appSectionView(AppSection section) {
         case AppSection::saved: return SavedItemsView{};
         case AppSection::settings: return SettingsView{};
         case AppSection::course: return CourseView{};
+        case AppSection::dictionary: return DictionaryView{};
         // Their screens are not built yet.
         case AppSection::exam:
-        case AppSection::dictionary:
         case AppSection::reader:
         case AppSection::comprehension:
         case AppSection::dialogue:

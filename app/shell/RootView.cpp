@@ -5,7 +5,7 @@
 #include "app/AppModel.h"
 #include "passive/PassiveNotifier.h"
 #include "runtime/MainActor.h"
-#include "shell/ModelTasks.h"
+#include "shell/ScreenLifetime.h"
 #include "shell/auth/AuthView.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/SceneEvents.h"
@@ -23,10 +23,10 @@ void windowScenePhaseChanged(ScenePhase phase, const std::shared_ptr<AppModel>& 
         case ScenePhase::active:
             if (!model->isLoggedIn()) return;
             model->drainWidgetReviews();  // to its end, before the sync starts
-            spawnOnModel(model, &AppModel::syncNow);
+            ScreenLifetime::detach(model, model->syncNow());
             return;
         case ScenePhase::background:
-            spawnOnModel(model, &AppModel::flushSync);
+            ScreenLifetime::detach(model, model->flushSync());
             return;
         case ScenePhase::inactive:
             return;
@@ -41,7 +41,6 @@ void handleSceneEvent(RootView::State& s, const SceneEvent& event) {
 }  // namespace
 
 RootView::State::~State() {
-    *alive = false;
     if (tapObserver) platform::NotificationCenter::defaultCenter().removeObserver(tapObserver);
     SceneEvents::shared().unsubscribe(this);
 }
@@ -70,10 +69,15 @@ View RootView::body(State& s) const {
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("vault-notice-ok")},
                app.vaultNotice().value_or(""))
         .alert("Có lượt chấm không đọc được",
-               Binding<bool>{[&s, &app] { return app.queueNotice().has_value() && !s.queueNoticeRead; },
-                             [&s](bool shown) { if (!shown) s.queueNoticeRead = true; }},
+               Binding<bool>{[&s, &app] { return app.queueNotice() && *app.queueNotice() != s.queueNoticeRead; },
+                             [&s, &app](bool shown) { if (!shown) s.queueNoticeRead = app.queueNotice().value_or(""); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("queue-notice-ok")},
                app.queueNotice().value_or(""))
+        .alert("Có mục không đọc được",
+               Binding<bool>{[&s, &app] { return app.listNotice() && *app.listNotice() != s.listNoticeRead; },
+                             [&s, &app](bool shown) { if (!shown) s.listNoticeRead = app.listNotice().value_or(""); }},
+               {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("list-notice-ok")},
+               app.listNotice().value_or(""))
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
         // The open account's folder names the learner: a sign-in to another account ends the session.
@@ -89,13 +93,13 @@ View RootView::body(State& s) const {
             if (s.tapObserver) return;
             s.tapObserver = platform::NotificationCenter::defaultCenter().addObserver(
                 PassiveNotifier::tapItemKeyNotification,
-                [alive = s.alive, state = &s, weak = std::weak_ptr<AppModel>(model)](const platform::Notification& note) {
-                    auto handle = [alive, state, weak, info = note.userInfo] {
-                        auto held = weak.lock();
-                        if (*alive && held) handleCardTap(*state, *held, info);
-                    };
-                    if (runtime::MainActor::isCurrent()) handle();
-                    else runtime::MainActor::post(handle);
+                // Observers may be called from any thread: the tap hops to the main actor and acts only
+                // while the screen lives.
+                [tap = s.guarded([&s, weak = std::weak_ptr<AppModel>(model)](const nlohmann::json& info) {
+                    if (auto held = weak.lock()) handleCardTap(s, *held, info);
+                })](const platform::Notification& note) {
+                    if (runtime::MainActor::isCurrent()) tap(note.userInfo);
+                    else runtime::MainActor::post([tap, info = note.userInfo] { tap(info); });
                 });
         });
 }
@@ -143,12 +147,12 @@ View RootView::statusAccessory(State& s, AppModel& app) const {
     }
     return Button(HStack({
                       Text(active ? "Ôn tập" : "JLPT " + app.selectedLevel())
-                          .font(VLType::micro.weight(Weight::semibold))
+                          .font(VLType::microSemibold)
                           .foregroundStyle(VLColor::inkSubtle)
                           .accessibilityIdentifier("status-title"),
                       Spacer(),
                       Label(status, statusSymbol)
-                          .font(VLType::caption.weight(Weight::semibold))
+                          .font(VLType::captionSemibold)
                           .foregroundStyle(statusColor)
                           .accessibilityIdentifier("status-text"),
                   })

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "shell/ScreenLifetime.h"
 #include "shell/flow/AppSection.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
@@ -28,15 +29,15 @@ struct RootView {
     // screen): `sectionScreen`. None: every section shows its placeholder.
     std::function<ui::View(AppSection, StudyStore&)> screens{};
 
-    struct State {
+    struct State : ScreenLifetime {
         AppSection selection = AppSection::study;
         std::unique_ptr<StudyStore> studyStore = std::make_unique<StudyStore>();
         std::uint64_t tapObserver = 0;
         bool vaultNoticeRead = false;  // the learner closed the notice of a vault set aside
-        bool queueNoticeRead = false;  // the learner closed the notice of a damaged queue set aside
-        // Notification observers may be called from any thread and hop to the main actor: they act
-        // only while the state lives.
-        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+        // The notices of damaged queues and lists the learner closed: a later damage changes the text
+        // and is told too.
+        std::string queueNoticeRead;
+        std::string listNoticeRead;
         ~State();
     };
 

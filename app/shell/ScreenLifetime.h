@@ -11,7 +11,10 @@
 // `run` starts the work on the main actor's next turn, holds `holding` (the model whose coroutine the
 // work is) until the work ends, and calls `land` with its result only if the screen still lives and
 // `cancel` was not requested. Inside a `.task` body, where the token comes from the modifier, read
-// `lands(token)` after each await instead. Main actor only.
+// `lands(token)` after each await instead. A callback from outside the screen's tasks (a system
+// sheet's answer, a notification) is wrapped with `guarded` and runs only while the screen lives.
+// Work that lands nothing on any screen (a sync, a sign-out) is started with `detach`, from a view
+// with or without a state. Main actor only.
 
 #include <memory>
 #include <type_traits>
@@ -31,7 +34,8 @@ struct ScreenLifetime {
     ~ScreenLifetime() { *alive = false; }
 
     // Whether a result that just arrived may still touch the screen's state.
-    bool lands(const runtime::CancellationToken& cancel = {}) const { return *alive && !cancel.isCancelled(); }
+    // The token is read first: a cancelled `.task` may belong to a state already gone.
+    bool lands(const runtime::CancellationToken& cancel = {}) const { return !cancel.isCancelled() && *alive; }
 
     template <class T, class Land>
     void run(std::shared_ptr<const void> holding, runtime::Task<T> work, Land land,
@@ -39,10 +43,34 @@ struct ScreenLifetime {
         runtime::spawn(landing(std::move(holding), std::move(work), std::move(land), alive, std::move(cancel)));
     }
 
+    // The same work as a task for a caller that waits for it to land (a pull to refresh shows its
+    // spinner until then).
+    template <class T, class Land>
+    runtime::Task<void> awaitable(std::shared_ptr<const void> holding, runtime::Task<T> work, Land land,
+                                  runtime::CancellationToken cancel = {}) const {
+        return landing(std::move(holding), std::move(work), std::move(land), alive, std::move(cancel));
+    }
+
     // Work whose result the screen does not need beyond its end (`land` takes no result for void work).
     template <class T, class Land>
     void run(runtime::Task<T> work, Land land, runtime::CancellationToken cancel = {}) const {
         run(nullptr, std::move(work), std::move(land), std::move(cancel));
+    }
+
+    // `callback` called with the arguments it is given while the screen lives, ignored after.
+    template <class Callback>
+    auto guarded(Callback callback) const {
+        return [alive = alive, callback = std::move(callback)](auto&&... args) {
+            if (*alive) callback(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    // Work of `holding` (the model whose coroutine it is) that no screen waits for: it runs to its end
+    // holding `holding`, whether or not the screen that started it still lives.
+    template <class T>
+    static void detach(std::shared_ptr<const void> holding, runtime::Task<T> work) {
+        runtime::spawn(landing(std::move(holding), std::move(work), [](auto&&...) {},
+                               std::make_shared<bool>(false), {}));
     }
 
 private:

@@ -1,16 +1,20 @@
 // The saved list and the progress screen at scale: the saved list of 1,000 items rendered to the page,
 // a chip tap on it answered with the page, and the progress screen opened over a 10,000-item vault
-// (its refresh, the review cache and exam history awaited off the main actor, and its page).
+// (its refresh, the review cache and exam history awaited off the main actor, and its page); its figures
+// alone, beside every row listed as they were counted before.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "app/AppModel.h"
 #include "native/NativeCore.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "system/Calendar.h"
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
 #include "system/DefaultsStore.h"
@@ -164,15 +168,18 @@ double threadCpuMilliseconds() {
 }
 
 // CPU time is the whole process's (the refresh reads on the pool); main_actor_ms is the main actor's
-// share of it per opening.
+// share of it per opening; first_open_ms the wall time of the process's first opening (its statements
+// prepared, its heap grown, the vault file just written).
 void BM_ProgressOpen10kVault(benchmark::State& state) {
     Scale& scale = Scale::shared();
     scale.fillVault();
     ui::Symbols symbols(ui::nodeModulesFolder() / "lucide-static/icons");
     const auto renderer = pageRenderer(symbols);
     std::size_t weak = 0;
+    static std::optional<double> firstOpen;
     const double mainActorStart = threadCpuMilliseconds();
     for (auto _ : state) {
+        const auto opening = std::chrono::steady_clock::now();
         ui::Host host{ProgressPage{}};
         host.put(scale.model);
         host.render();
@@ -185,11 +192,36 @@ void BM_ProgressOpen10kVault(benchmark::State& state) {
         std::string html = renderer.render(host);
         weak = static_cast<ui::StateBoxOf<StatsView::State>*>(statsComponent(host.root())->state)->value.stats.weakItems.size();
         benchmark::DoNotOptimize(html);
+        if (!firstOpen)
+            firstOpen = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();
     }
     state.counters["weak_items"] = static_cast<double>(weak);
+    state.counters["first_open_ms"] = *firstOpen;
     state.counters["main_actor_ms"] =
         benchmark::Counter(threadCpuMilliseconds() - mainActorStart, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ProgressOpen10kVault)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The figures alone, as the refresh asks for them: counted in the core, the answer a few hundred bytes.
+void BM_ProgressFigures10kVault(benchmark::State& state) {
+    Scale::shared().fillVault();
+    const auto calendar = platform::Calendar::current();
+    for (auto _ : state) {
+        auto stats = AppModel::progressStats(std::nullopt, "vi", std::chrono::system_clock::now(), calendar);
+        benchmark::DoNotOptimize(stats);
+    }
+}
+BENCHMARK(BM_ProgressFigures10kVault)->Unit(benchmark::kMillisecond);
+
+// What the figures cost before the core counted them, for comparison in the same run: every row listed
+// through the due listing and decoded.
+void BM_EveryRowListed10kVault(benchmark::State& state) {
+    Scale::shared().fillVault();
+    for (auto _ : state) {
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_EveryRowListed10kVault)->Unit(benchmark::kMillisecond);
 
 }  // namespace

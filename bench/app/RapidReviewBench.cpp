@@ -29,10 +29,11 @@ std::vector<Card> deck() {
     return cards;
 }
 
+// The deck is built once, as the saved list hands its cards over: building 200 cards in every render
+// would measure the harness, not the tick.
 struct Page {
-    ui::View body() const {
-        return ui::NavigationStack(ui::View(RapidReviewView{.cards = deck(), .title = "Đã lưu"}));
-    }
+    std::shared_ptr<const std::vector<Card>> cards = std::make_shared<const std::vector<Card>>(deck());
+    ui::View body() const { return ui::NavigationStack(ui::View(RapidReviewView{.cards = *cards, .title = "Đã lưu"})); }
 };
 
 void BM_RapidReviewTickToHtml(benchmark::State& state) {

@@ -52,9 +52,9 @@ void BM_LoadDeck200Again(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDeck200Again)->Unit(benchmark::kMillisecond);
 
-// A vault of 50,000 items written in one transaction. `dueCount` of them are due at kNow, the rest
+// A vault of `total` items written in one transaction. `dueCount` of them are due at kNow, the rest
 // spread over the following year.
-void fillLargeVault(const std::string& path, int dueCount) {
+void fillLargeVault(const std::string& path, int dueCount, int total = 50000) {
     openVault(path);  // creates the schema
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -67,7 +67,7 @@ void fillLargeVault(const std::string& path, int dueCount) {
                        -1, &insert, nullptr);
     std::mt19937 random{11};
     const char* levels[] = {"N5", "N4", "N3", "N2", "N1"};
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < total; ++i) {
         const std::string key = std::to_string(i);
         // Due ones an hour to a month before now; the rest up to a year after.
         const long offset = i < dueCount ? -long(random() % (30 * 86400) + 3600) : long(random() % (365 * 86400) + 60);
@@ -99,13 +99,14 @@ BENCHMARK(BM_Due50k)
     ->Args({50000, 0})
     ->Unit(benchmark::kMillisecond);
 
-// The floor under BM_Due50k/50000/0: SQLite alone walking the listing's statement over the same
-// vault (every row due, the vault's page cache) and handing out every column, with no row read
-// into the core and no JSON written.
+// The floor under BM_Due50k/50000/0 and BM_DueEveryRow: SQLite alone walking the listing's statement
+// over the same vault (every row due, the vault's page cache) and handing out every column, with no
+// row read into the core and no JSON written. Argument: the vault's rows (50,000 by default).
 void BM_Due50kSqliteWalk(benchmark::State& state) {
     BenchFolder folder;
     const std::string path = folder.file("large.sqlite");
-    fillLargeVault(path, 50000);
+    const int rows = state.range(0) ? int(state.range(0)) : 50000;
+    fillLargeVault(path, rows, rows);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
@@ -134,7 +135,17 @@ void BM_Due50kSqliteWalk(benchmark::State& state) {
     sqlite3_finalize(walk);
     sqlite3_close(db);
 }
-BENCHMARK(BM_Due50kSqliteWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Due50kSqliteWalk)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// velmarin_vault_due with no limit over a vault whose every row is due: the largest answer the
+// listing writes (about 27 MB at 100,000 rows). Compare with BM_Due50kSqliteWalk of the same rows.
+void BM_DueEveryRow(benchmark::State& state) {
+    BenchFolder folder;
+    const int rows = int(state.range(0));
+    fillLargeVault(folder.file("large.sqlite"), rows, rows);
+    for (auto _ : state) expectSuccess(velmarin_vault_due(nullptr, nullptr, 0, kNow));
+}
+BENCHMARK(BM_DueEveryRow)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One review of an existing item in the 50,000-item vault, a commit included.
 void BM_Review50k(benchmark::State& state) {

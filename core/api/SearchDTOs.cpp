@@ -1,4 +1,5 @@
 #include "api/SearchDTOs.h"
+#include "models/JLPTLevel.h"
 
 namespace velmarin {
 
@@ -49,7 +50,7 @@ Card VocabDTO::card(const std::string& glossLang, const MemoryState& memory) con
     card.glossI18n = fullGlossMap();
     card.exampleJa = nonEmpty(exampleJa);
     card.exampleVi = nonEmpty(exampleVi);
-    card.level = levels.empty() ? "N5" : levels.front();
+    card.level = levels.empty() ? levelText(kDefaultJLPTLevel) : levels.front();
     if (imageUrls && !imageUrls->empty()) card.imagePath = imageUrls->front();
     card.mnemonic = nonEmpty(mnemonicVi);
     if (pos && !pos->empty()) card.pos = pos;

@@ -2,10 +2,11 @@
 
 #include <tuple>
 
-#include "app/AccountFolder.h"
 #include "ai/ExplainCache.h"
 #include "ai/ExplainService.h"
+#include "app/AccountFolder.h"
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
 #include "stores/ExamHistory.h"
 #include "stores/ReviewCache.h"
@@ -69,7 +70,7 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
 
     glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
-    selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or("N5");
+    selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or(levelText(kDefaultJLPTLevel));
     if (auto stored = defaults_->string(kDeviceIdKey)) {
         deviceId_ = *stored;
     } else {
@@ -102,6 +103,10 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
     wrongBook_ = std::make_unique<WrongAnswerBook>(folder);
     savedItems_ = std::make_unique<SavedItemsStore>(folder);
     if (reindex) savedItems_->setSpotlightReindex(std::move(reindex));
+    if (auto damaged = savedItems_->setAside())
+        tellDamage(listNotice_, Property::listNotice, DamagedList::savedItems, damaged->lost, damaged->kept);
+    if (auto damaged = wrongBook_->setAside())
+        tellDamage(listNotice_, Property::listNotice, DamagedList::wrongAnswers, damaged->lost, damaged->kept);
     streak_ = std::make_unique<StreakStore>(settings);
 
     openVault(folder / kVaultFileName);
@@ -188,14 +193,35 @@ runtime::Task<void> AppModel::loadStores() {
     if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
-    if (damaged) assign(queueNotice_, std::optional<std::string>(queueNoticeText(damaged->lost, damaged->kept)), Property::queueNotice);
+    if (damaged) tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, damaged->lost, damaged->kept);
 }
 
-std::string AppModel::queueNoticeText(std::optional<std::size_t> lost, std::size_t kept) {
-    const std::string head = "Danh sách lượt chấm chờ đồng bộ bị hỏng nên đã được cất riêng; ";
-    if (!lost) return head + "không đọc được lượt chấm nào trong đó.";
-    return head + std::to_string(*lost) + " lượt chấm không đọc được đã bị mất, " + std::to_string(kept) +
-           " lượt còn lại vẫn được giữ.";
+std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size_t> lost, std::size_t kept) {
+    struct Words {
+        const char* list;
+        const char* entries;  // what the list holds, counted
+        const char* rest;     // the same, after "… còn lại"
+    };
+    const Words words = [list]() -> Words {
+        switch (list) {
+        case DamagedList::pendingSync: return {"Danh sách lượt chấm chờ đồng bộ", "lượt chấm", "lượt"};
+        case DamagedList::widgetQueue: return {"Danh sách lượt chấm trên tiện ích", "lượt chấm", "lượt"};
+        case DamagedList::savedItems: return {"Danh sách mục đã lưu", "mục", "mục"};
+        case DamagedList::wrongAnswers: return {"Danh sách câu làm sai", "câu", "câu"};
+        }
+        return {"Danh sách", "mục", "mục"};
+    }();
+    const std::string head = std::string(words.list) + " bị hỏng nên đã được cất riêng; ";
+    if (!lost) return head + "không đọc được " + words.entries + " nào trong đó.";
+    return head + std::to_string(*lost) + " " + words.entries + " không đọc được đã bị mất, " + std::to_string(kept) +
+           " " + words.rest + " còn lại vẫn được giữ.";
+}
+
+void AppModel::tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
+                          std::optional<std::size_t> lost, std::size_t kept) {
+    std::string text = damageNoticeText(list, lost, kept);
+    if (notice) text = *notice + "\n" + text;
+    assign(notice, std::optional<std::string>(std::move(text)), property);
 }
 
 // Counted from the spawn, not from the first turn, so activeTasks() never reads 0 while one waits.

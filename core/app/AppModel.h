@@ -75,7 +75,10 @@ public:
     enum class Property {
         user, authError, glossLang, selectedLevel, dueQueue, isOfflineDeck, onDeckChanged,
         syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice, studyFolder, storageNotice, queueNotice,
+        listNotice,
     };
+    // The files of entries a damaged copy of which is set aside, and the learner told what was lost.
+    enum class DamagedList { pendingSync, widgetQueue, savedItems, wrongAnswers };
     using DeckChanged = std::function<void(const std::vector<Card>&)>;
     using Observer = std::function<void(Property)>;
     using ProgressStats = velmarin::ProgressStats;
@@ -142,11 +145,13 @@ public:
     // kStorageRetry, and with every rating and exchange) has written them.
     const std::optional<std::string>& storageNotice() const { return storageNotice_; }
 
-    // Set when the open account's queue of ratings waiting for the server was found damaged and set
-    // aside: what was lost (queueNoticeText); the page tells it once.
+    // Set when a queue of ratings (the open account's, waiting for the server, or the widgets') was
+    // found damaged and set aside: what was lost (damageNoticeText, a line each); the page tells it once.
     const std::optional<std::string>& queueNotice() const { return queueNotice_; }
-    // "Hàng đợi … bị hỏng …": the count lost and the count kept, or that the count is unknown.
-    static std::string queueNoticeText(std::optional<std::size_t> lost, std::size_t kept);
+    // The same for the open account's saved items and wrong-answer list.
+    const std::optional<std::string>& listNotice() const { return listNotice_; }
+    // "Danh sách … bị hỏng …": the count lost and the count kept, or that the count is unknown.
+    static std::string damageNoticeText(DamagedList list, std::optional<std::size_t> lost, std::size_t kept);
 
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
@@ -282,6 +287,9 @@ private:
     }
     void setDueQueue(DueQueue queue);
     void notify(Property property);
+    // Adds a line to a notice the page tells once (each damage is found once: a store reads its file once).
+    void tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
+                    std::optional<std::size_t> lost, std::size_t kept);
 
     // Constant after construction.
     const std::shared_ptr<VelmarinAPI> api_;
@@ -314,6 +322,7 @@ private:
     std::optional<std::string> vaultNotice_;
     std::optional<std::string> storageNotice_;
     std::optional<std::string> queueNotice_;
+    std::optional<std::string> listNotice_;
     runtime::TimerHandle storageRetry_;
     // Counts the vaults opened; read by the damage report on any thread.
     std::atomic<std::uint64_t> vaultGeneration_{0};

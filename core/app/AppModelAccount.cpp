@@ -6,6 +6,7 @@
 #include "ai/ExplainService.h"
 #include "app/AccountFolder.h"
 #include "models/EmailAddress.h"
+#include "models/JLPTLevel.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -60,7 +61,7 @@ runtime::Task<void> AppModel::registerAccount(std::string email, std::string pas
         co_return;
     }
     auto request = runtime::onBackground(
-        [api = api_, email, password, name] { return api->registerAccount(email, password, name, "N5"); });
+        [api = api_, email, password, name] { return api->registerAccount(email, password, name, levelText(kDefaultJLPTLevel)); });
     auto reply = co_await request;
     auto signingIn = signIn(std::move(reply), std::move(email));
     co_await signingIn;

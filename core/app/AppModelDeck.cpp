@@ -179,12 +179,12 @@ AppModel::ProgressStats AppModel::progressStats(const std::optional<GlossTable>&
 AppModel::ProgressStats AppModel::progressStats(const std::optional<GlossTable>& gloss, const std::string& glossLang,
                                                 runtime::WallTime now, const platform::Calendar& calendar) {
     if (!NativeCore::vaultReady()) return {};
-    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, kDistantFuture);
-    if (!rows) {
-        Log::error(kLogCategory, "progress not read: " + rows.error().message);
+    auto counted = NativeCore::vaultProgress(now, forecastDayStarts(now, calendar), ProgressStats::kWeakItems);
+    if (!counted) {
+        Log::error(kLogCategory, "progress not read: " + counted.error().message);
         return {};
     }
-    return computeProgressStats(*rows, now, glossLang, gloss, calendar);
+    return progressStatsFrom(std::move(*counted), glossLang, gloss);
 }
 
 }  // namespace velmarin

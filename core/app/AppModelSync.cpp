@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <tuple>
 
 #include "models/ItemKey.h"
@@ -201,6 +202,14 @@ runtime::Task<void> AppModel::syncNow() {
 }
 
 bool AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
+    // A card with no rating waiting to be sent has nothing the server lacks: its state from the server
+    // includes every change made here, and replaces a row changed in the same second (the vault's
+    // times are whole seconds, the server's are not: its newer state would lose to its own older one
+    // stored a moment before, and the card would stay behind for good).
+    std::set<std::string> unsent;
+    for (const SyncReviewLog& log : sync_->pending()) unsent.insert(log.itemKey);
+    for (const UnstoredReview& review : unstoredReviews_) unsent.insert(review.card.itemKey);
+
     bool stored = true;
     std::vector<std::pair<std::string, MemoryState>> memories;
     for (const CardSyncDTO& state : cards) {
@@ -210,7 +219,9 @@ bool AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
             continue;
         }
         // The vault keeps a row changed at the same time or later; a vault that is not open says so.
-        auto written = NativeCore::vaultApply(parts->type, parts->key, state);
+        auto written = NativeCore::vaultApply(parts->type, parts->key, state, !unsent.count(state.itemKey));
+        // The cache follows the vault: a newer row kept there is the state the cache already has.
+        if (written && !*written) continue;
         if (!written) {
             Log::debug(kLogCategory, "synced state not in the vault: " + written.error().message);
             // A vault that could not store the state (full, damaged, busy) must be sent it again; a

@@ -2,6 +2,7 @@
 #include "app/AppModel.h"
 
 #include <cstdio>
+#include <set>
 
 #include "app/AccountFolder.h"
 #include "models/CurrentTime.h"
@@ -65,6 +66,33 @@ runtime::Task<void> cacheRatedCards(std::shared_ptr<ReviewCache> cache, std::vec
     co_await cacheSave;
 }
 
+// The vault stamps a review with the moment it was given; a board's rating is stored later, and a
+// server state that does not hold it yet (an exchange on the wire meanwhile, or changed by another
+// device since) would look newer and replace it. Stamped with the moment it is stored, the review
+// stays until a state of the server that includes it arrives.
+void stampStored(const std::set<std::string>& keys, runtime::WallTime stored) {
+    if (keys.empty()) return;
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+    if (!rows) {
+        Log::error(kLogCategory, "widget reviews keep the time they were given: " + rows.error().message);
+        return;
+    }
+    for (const VaultItemState& row : *rows) {
+        if (!keys.count(row.itemType + ":" + row.itemKey)) continue;
+        CardSyncDTO state;
+        state.stability = row.stability;
+        state.difficulty = row.difficulty;
+        state.fsrsState = row.fsrsState;
+        state.reps = row.reps;
+        state.lapses = row.lapses;
+        state.dueDate = platform::fromSecondsSince1970(row.dueUnix);
+        if (row.lastReviewUnix) state.lastReview = platform::fromSecondsSince1970(*row.lastReviewUnix);
+        state.updatedAt = stored;
+        if (auto stamped = NativeCore::vaultApply(row.itemType, row.itemKey, state); !stamped)
+            Log::error(kLogCategory, "widget review keeps the time it was given: " + stamped.error().message);
+    }
+}
+
 // A rating that no later drain could apply either. Put back, it would wait in the queue forever and
 // be read again at every activation.
 std::optional<std::string> whyNeverApplicable(const WidgetReview& review) {
@@ -77,6 +105,8 @@ std::optional<std::string> whyNeverApplicable(const WidgetReview& review) {
 
 void AppModel::drainWidgetReviews() {
     const std::vector<WidgetReview> reviews = WidgetReviewQueue::beginDrain();
+    if (auto damaged = WidgetReviewQueue::takeDamage())
+        tellDamage(queueNotice_, Property::queueNotice, DamagedList::widgetQueue, damaged->lost, damaged->kept);
     if (reviews.empty()) return;
 
     const std::string account = accountTag(studyFolder_);
@@ -86,6 +116,7 @@ void AppModel::drainWidgetReviews() {
     const std::vector<Card> ordered = dueQueue_.ordered(currentWallTime());
     std::map<std::string, runtime::WallTime> lastReviews = vaultLastReviews();
     std::map<std::string, Card> rated;
+    std::set<std::string> reviewed;
     std::vector<WidgetReview> putBack;
 
     for (const WidgetReview& review : reviews) {
@@ -120,6 +151,7 @@ void AppModel::drainWidgetReviews() {
             if (next) {
                 latest.memory = memoryAfter(latest.memory, *next, rating, given);
                 lastReviews[review.itemKey] = given;
+                reviewed.insert(review.itemKey);
             } else {
                 Log::info(kLogCategory, "widget rating not reviewed in the vault: " + next.error().message);
             }
@@ -128,6 +160,7 @@ void AppModel::drainWidgetReviews() {
         // The log's id comes from the rating: queued again after a crash, it is recognised.
         sync_->enqueue(review.itemKey, rating, review.at, widgetLogId(review));
     }
+    stampStored(reviewed, currentWallTime());
     WidgetReviewQueue::finishDrain(putBack);
 
     if (rated.empty()) return;

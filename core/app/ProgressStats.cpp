@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 
 namespace velmarin {
 
@@ -21,47 +23,68 @@ double WeakItem::accuracy() const {
     return double(reps - lapses) / double(reps);
 }
 
-std::int64_t calendarDaysBetween(runtime::WallTime from, runtime::WallTime to, const platform::Calendar& calendar) {
-    return (calendar.localDay(to) - calendar.localDay(from)).count();
+std::int64_t WeakItem::accuracyPercent() const { return std::int64_t(std::trunc(accuracy() * 100.0)); }
+
+double ProgressStats::forecastScale() const {
+    const std::int64_t heaviest = *std::max_element(dueForecast.begin(), dueForecast.end());
+    return heaviest > 1 ? double(heaviest) : 1.0;
 }
 
-ProgressStats computeProgressStats(const std::vector<VaultItemState>& rows, runtime::WallTime now,
-                                   const std::string& glossLang, const std::optional<GlossTable>& gloss,
-                                   const platform::Calendar& calendar) {
-    ProgressStats stats;
-    const double nowUnix = std::chrono::duration<double>(now.time_since_epoch()).count();
-    stats.total = std::int64_t(rows.size());
-    for (const VaultItemState& row : rows) {
-        stats.byState[row.fsrsState] += 1;
-        if (row.reps >= 1) {
-            stats.learned += 1;
-            stats.learnedByLevel[row.level] += 1;
-        }
-        if (row.dueUnix <= nowUnix) stats.dueNow += 1;
-        const auto due = runtime::WallTime(std::chrono::duration_cast<runtime::WallTime::duration>(
-            std::chrono::duration<double>(row.dueUnix)));
-        const std::int64_t offset =
-            std::clamp<std::int64_t>(calendarDaysBetween(now, due, calendar), 0, ProgressStats::kForecastDays - 1);
-        stats.dueForecast[std::size_t(offset)] += 1;
-    }
+double ProgressStats::goalFraction(std::int64_t todayCount, std::int64_t dailyGoal) {
+    return std::min(double(todayCount) / double(std::max<std::int64_t>(dailyGoal, 1)), 1.0);
+}
 
-    std::vector<const VaultItemState*> lapsed;
-    for (const VaultItemState& row : rows)
-        if (row.lapses >= 1) lapsed.push_back(&row);
-    std::stable_sort(lapsed.begin(), lapsed.end(), [](const VaultItemState* a, const VaultItemState* b) {
-        if (a->lapses != b->lapses) return a->lapses > b->lapses;
-        return a->reps < b->reps;
-    });
-    if (lapsed.size() > ProgressStats::kWeakItems) lapsed.resize(ProgressStats::kWeakItems);
-    for (const VaultItemState* row : lapsed) {
+double ProgressStats::activityScale(const std::vector<std::pair<std::string, std::int64_t>>& days) {
+    std::int64_t busiest = 0;
+    for (const auto& day : days) busiest = std::max(busiest, day.second);
+    return busiest < 2 ? 1.0 : double(busiest);
+}
+
+std::string ProgressStats::forecastLabel(std::int64_t offset, runtime::WallTime now, const platform::Calendar& calendar) {
+    if (offset < 1) return "nay";
+    // Past the calendar's range the local day count still names a date.
+    const auto later = calendar.addingDays(offset, now);
+    const unsigned day = later ? unsigned(calendar.components(*later).date.day())
+                               : unsigned(std::chrono::year_month_day(calendar.localDay(now) + std::chrono::days(offset)).day());
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", day);
+    return text;
+}
+
+std::vector<runtime::WallTime> forecastDayStarts(runtime::WallTime now, const platform::Calendar& calendar) {
+    std::vector<runtime::WallTime> starts;
+    starts.reserve(ProgressStats::kForecastDays - 1);
+    const std::chrono::sys_days today = calendar.localDay(now);
+    for (std::size_t offset = 1; offset < ProgressStats::kForecastDays; ++offset) {
+        // Noon lies inside its day whatever the clock changes do at either end of it; a day skipped
+        // whole puts it in the next one.
+        const auto noon = calendar.date({std::chrono::year_month_day(today + std::chrono::days(offset)), 12, 0, 0});
+        const auto start = noon ? calendar.startOfDay(*noon) : std::nullopt;
+        runtime::WallTime next = start.value_or(runtime::WallTime::max());
+        if (!starts.empty()) next = std::max(next, starts.back());
+        starts.push_back(next);
+    }
+    return starts;
+}
+
+ProgressStats progressStatsFrom(VaultProgress counted, const std::string& glossLang, const std::optional<GlossTable>& gloss) {
+    ProgressStats stats;
+    stats.total = counted.total;
+    stats.learned = counted.learned;
+    stats.dueNow = counted.dueNow;
+    stats.byState = std::move(counted.byState);
+    stats.learnedByLevel = std::move(counted.learnedByLevel);
+    std::copy_n(counted.dueForecast.begin(), std::min(counted.dueForecast.size(), stats.dueForecast.size()),
+                stats.dueForecast.begin());
+    for (VaultItemState& row : counted.weakItems) {
         WeakItem item;
-        item.id = row->itemType + ":" + row->itemKey;
-        item.term = row->termDisplay;
-        item.reading = row->reading;
-        item.level = row->level;
-        item.reps = row->reps;
-        item.lapses = row->lapses;
-        item.meaning = row->meaningVi;
+        item.id = row.itemType + ":" + row.itemKey;
+        item.term = std::move(row.termDisplay);
+        item.reading = std::move(row.reading);
+        item.level = std::move(row.level);
+        item.reps = row.reps;
+        item.lapses = row.lapses;
+        item.meaning = std::move(row.meaningVi);
         if (gloss) {
             if (auto entry = gloss->find(item.id); entry != gloss->end()) {
                 if (auto text = glossFor(entry->second, glossLang)) item.meaning = *text;

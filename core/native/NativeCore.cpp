@@ -128,7 +128,7 @@ const NativeCore::EntryPoints& NativeCore::EntryPoints::linked() {
     static const EntryPoints core{
         velmarin_init_db, velmarin_calculate_fsrs, velmarin_vault_upsert, velmarin_vault_review,
         velmarin_vault_apply, velmarin_vault_delete, velmarin_vault_due, velmarin_conjugate,
-        velmarin_free_string,
+        velmarin_free_string, velmarin_vault_progress,
     };
     return core;
 }
@@ -228,8 +228,19 @@ NativeResult<std::vector<VaultItemState>> NativeCore::vaultDue(const std::option
         entryPoints().vaultDue(orNull(level), orNull(itemType), *checkedLimit, platform::secondsSince1970(now))));
 }
 
+NativeResult<VaultProgress> NativeCore::vaultProgress(WallTime now, const std::vector<WallTime>& dayStarts,
+                                                     std::uint32_t weakLimit) {
+    auto dayCount = asUnsigned32(std::int64_t(dayStarts.size()));
+    if (!dayCount) return tl::unexpected(NativeCoreError::decoding("day count out of range"));
+    std::vector<double> starts;
+    starts.reserve(dayStarts.size());
+    for (WallTime start : dayStarts) starts.push_back(platform::secondsSince1970(start));
+    return watched(call<VaultProgress>(
+        entryPoints().vaultProgress(platform::secondsSince1970(now), starts.data(), *dayCount, weakLimit)));
+}
+
 NativeResult<bool> NativeCore::vaultApply(const std::string& itemType, const std::string& itemKey,
-                                          const CardSyncDTO& state) {
+                                          const CardSyncDTO& state, bool winsSameTime) {
     json synced = {
         {"stability", state.stability},
         {"difficulty", state.difficulty},
@@ -240,6 +251,7 @@ NativeResult<bool> NativeCore::vaultApply(const std::string& itemType, const std
         {"last_review_unix", state.lastReview ? json(platform::secondsSince1970(*state.lastReview)) : json(nullptr)},
         {"updated_unix", platform::secondsSince1970(state.updatedAt)},
     };
+    if (winsSameTime) synced["wins_same_time"] = true;
     // The platform's serialiser refuses a number that is not finite; so do we, before the core sees it.
     for (const auto& member : synced)
         if (member.is_number_float() && !std::isfinite(member.get<double>()))

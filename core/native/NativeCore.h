@@ -32,6 +32,7 @@
 #include "native/FsrsNextState.h"
 #include "native/NativeCoreError.h"
 #include "native/VaultItemState.h"
+#include "native/VaultProgress.h"
 
 namespace velmarin {
 
@@ -57,7 +58,7 @@ public:
         friend bool operator==(const ConjugationResult&, const ConjugationResult&) = default;
     };
 
-    // Called on the calling thread whenever a vault call (upsert, review, due, apply, delete) answers
+    // Called on the calling thread whenever a vault call (upsert, review, due, progress, apply, delete) answers
     // that the file is damaged (isDamage); none: nothing is called. Any thread.
     using VaultDamaged = std::function<void(const NativeCoreError&)>;
     static void setOnVaultDamaged(VaultDamaged handler);
@@ -78,9 +79,16 @@ public:
     static NativeResult<std::vector<VaultItemState>> vaultDue(const std::optional<std::string>& level,
                                                                const std::optional<std::string>& itemType,
                                                                std::int64_t limit, WallTime now);
+    // Figures over every vault row, counted in the core: no row is listed. dayStarts: the first moments of
+    // the days after today's, ascending, so the forecast has dayStarts.size() + 1 days; at most
+    // weakLimit weak items.
+    static NativeResult<VaultProgress> vaultProgress(WallTime now, const std::vector<WallTime>& dayStarts,
+                                                     std::uint32_t weakLimit);
     // Writes a synced state unless the vault row changed at the same time or later; true when written.
+    // `winsSameTime`: the server holds every change made to the row here, so a row changed in the same
+    // whole second is its own earlier state and takes this one (a row changed later still wins).
     static NativeResult<bool> vaultApply(const std::string& itemType, const std::string& itemKey,
-                                         const CardSyncDTO& state);
+                                         const CardSyncDTO& state, bool winsSameTime = false);
     // True when a row was deleted.
     static NativeResult<bool> vaultDelete(const std::string& itemType, const std::string& itemKey);
     // The verb's forms, or nothing when the core cannot conjugate it.
@@ -95,7 +103,7 @@ public:
     // Days from the last review to `now`, in double precision, narrowed to float; 0 without one.
     static float elapsedDays(const MemoryState& memory, WallTime now);
 
-    // The nine C entry points. Tests replace them (TestingScope) to answer what the real core never
+    // The ten C entry points. Tests replace them (TestingScope) to answer what the real core never
     // does: no text, broken envelopes, a failing step for one grade.
     struct EntryPoints {
         char* (*initDb)(const char* dbPath);
@@ -110,6 +118,7 @@ public:
         char* (*vaultDue)(const char* level, const char* itemType, std::uint32_t limit, double nowUnix);
         char* (*conjugate)(const char* expression, const char* reading, const char* posJson);
         void (*freeString)(char* text);
+        char* (*vaultProgress)(double nowUnix, const double* dayStarts, std::uint32_t dayCount, std::uint32_t weakLimit);
 
         // The core linked into this program.
         static const EntryPoints& linked();

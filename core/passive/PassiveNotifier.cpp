@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
 #include "passive/PassiveSchedule.h"
 #include "passive/PassiveSnapshot.h"
@@ -178,7 +179,7 @@ Card cardFromUserInfo(const std::string& itemKey, const nlohmann::json& userInfo
     card.itemKey = itemKey;
     card.kind = cardKindFromRaw(kindName).value_or(CardKind::vocab);
     card.expression = text("expression", itemKey);
-    card.level = text("level", "N5");
+    card.level = text("level", levelText(kDefaultJLPTLevel));
     card.memory = MemoryState::newState(now);
     return card;
 }

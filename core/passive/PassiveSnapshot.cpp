@@ -12,6 +12,7 @@
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
 #include "passive/PathOverride.h"
+#include "stores/StoreFile.h"
 #include "system/FileLock.h"
 #include "system/Log.h"
 
@@ -33,21 +34,35 @@ PathOverride& fileOverride() {
 
 fs::path imagesDir() { return PassiveSnapshot::url().parent_path() / kImagesFolder; }
 
-SnapshotContents readFrom(const fs::path& file) {
-    auto bytes = platform::readFile(file);
-    if (!bytes) return {};
-    const auto first = bytes->find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && (*bytes)[first] == '{') {
-        const auto document = nlohmann::json::parse(*bytes, nullptr, false);
-        const auto account = document.is_object() ? document.find("account") : document.end();
-        const auto cardsFound = document.is_object() ? document.find("cards") : document.end();
-        if (account == document.end() || !account->is_string() || cardsFound == document.end()) return {};
+// Read under the file's lock. The file is the application's copy of data kept elsewhere: a damaged
+// one is left for the next write to replace, and what a read drops is logged with the reason.
+SnapshotContents readLocked(const fs::path& file) {
+    const StoreFileRead read = readStoreFile(file, kLogCategory, Salvage::none, Damaged::leave);
+    if (read.status != StoreFileRead::Status::parsed) return {};  // missing, or unusable (logged)
+    const nlohmann::json& document = read.document;
+    auto dropped = [&](const std::string& why) {
+        Log::error(kLogCategory, "snapshot: cards of " + file.filename().string() + " dropped: " + why);
+    };
+    if (document.is_object()) {
+        const auto account = document.find("account");
+        const auto cardsFound = document.find("cards");
+        if (account == document.end() || !account->is_string() || cardsFound == document.end()) {
+            dropped("no account and cards in it");
+            return {};
+        }
         auto cards = JsonCoder::standard().decodeDocument<std::vector<Card>>(*cardsFound);
-        if (!cards) return {account->get<std::string>(), {}};
+        if (!cards) {
+            dropped(cards.error().message);
+            return {account->get<std::string>(), {}};
+        }
         return {account->get<std::string>(), std::move(*cards)};
     }
-    auto cards = JsonCoder::standard().decode<std::vector<Card>>(*bytes);
-    return {std::nullopt, cards ? std::move(*cards) : std::vector<Card>{}};
+    auto cards = JsonCoder::standard().decodeDocument<std::vector<Card>>(document);
+    if (!cards) {
+        dropped(cards.error().message);
+        return {};
+    }
+    return {std::nullopt, std::move(*cards)};
 }
 
 // The caller holds the file's lock.
@@ -61,10 +76,7 @@ void writeLocked(const fs::path& file, const std::vector<Card>& cards, std::int6
         return;
     }
     if (account) *text = "{\"account\":" + nlohmann::json(*account).dump() + ",\"cards\":" + *text + "}";
-    if (auto written = platform::writeFileAtomically(file, *text); !written) {
-        Log::error(kLogCategory, "snapshot: write failed " + written.error().message);
-        return;
-    }
+    if (!writeStoreFile(file, *text, kLogCategory)) return;
     Log::debug(kLogCategory, "snapshot: wrote " + std::to_string(count) + " cards");
 }
 
@@ -144,16 +156,25 @@ void PassiveSnapshot::write(const std::vector<Card>& cards, std::int64_t limit, 
     writeLocked(file, cards, limit, account);
 }
 
-std::vector<Card> PassiveSnapshot::read() { return readFrom(url()).cards; }
+std::vector<Card> PassiveSnapshot::read() { return readContents().cards; }
 
-SnapshotContents PassiveSnapshot::readContents() { return readFrom(url()); }
+SnapshotContents PassiveSnapshot::readContents() {
+    const fs::path file = url();
+    if (!fs::exists(file)) return {};  // nothing to read: no lock file is created for nothing
+    auto lock = platform::FileLock::acquire(file);
+    if (!lock) {
+        Log::error(kLogCategory, "snapshot: not read: " + lock.error().message);
+        return {};
+    }
+    return readLocked(file);
+}
 
 void PassiveSnapshot::moveToBack(const std::string& itemKey) {
     const fs::path file = url();
     if (!fs::exists(file)) return;  // nothing to move: no lock file is created for nothing
     auto lock = lockForWriting(file);
     if (!lock) return;
-    SnapshotContents contents = readFrom(file);  // under the lock: the latest complete write
+    SnapshotContents contents = readLocked(file);  // the latest complete write
     auto& cards = contents.cards;
     auto found = std::find_if(cards.begin(), cards.end(), [&](const Card& card) { return card.itemKey == itemKey; });
     if (found == cards.end()) return;

@@ -14,13 +14,17 @@
 // after cacheImages it holds nothing else.
 //
 // Two processes write the file: the application (every write) and the extension (moveToBack after a
-// rating in a widget). Each write replaces the file atomically, so a reader never sees it torn, and
-// every write and every moveToBack runs under one inter-process lock (platform::FileLock on
-// "<file>.lock"); moveToBack reads the file under that lock, so it never writes back a list older
-// than one the application wrote in between.
+// rating in a widget). Every read, write and moveToBack runs under one inter-process lock
+// (platform::FileLock on "<file>.lock") and goes through StoreFile: a write replaces the file
+// atomically, so a reader never sees it torn; a file that does not parse reads as empty and stays
+// until the application's next write replaces it (it holds nothing that is not kept elsewhere);
+// moveToBack reads under the lock, so it never writes back a list older than one the application
+// wrote in between.
 //
-// Logs (category "passive"): "snapshot: app group container unavailable" and "snapshot: write
-// failed <reason>" at error level, "snapshot: wrote <n> cards" at debug level.
+// Logs (category "passive"): "snapshot: app group container unavailable", "snapshot: write failed
+// <reason>" (a lock not taken), StoreFile's lines for a file unusable or not written, and "snapshot:
+// cards of <name> dropped: <why>" for a file that parses but does not decode, at error level;
+// "snapshot: wrote <n> cards" at debug level.
 // Thread safety: any thread and any process. cacheImages is awaited on the main actor and does its
 // work on the background pool. fileURLOverride is set by tests before use.
 

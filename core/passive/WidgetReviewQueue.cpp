@@ -12,6 +12,7 @@
 #include "passive/PathOverride.h"
 #include "system/FileLock.h"
 #include "system/Log.h"
+#include "stores/StoreFile.h"
 
 namespace velmarin {
 
@@ -37,41 +38,33 @@ void writeReview(Json& json, const WidgetReview& review) {
     if (review.account) json["account"] = *review.account;
 }
 
+fs::path damageURL() { return WidgetReviewQueue::url().replace_extension(".damage.json"); }
+
+// A damaged queue was set aside: the loss (`lost` none when it could not be counted) waits beside it for
+// the application to tell, whichever process found it (the extension has no one to tell). Losses found
+// before the application took the last one add up; one of unknown size makes the sum unknown.
+void recordDamage(const std::optional<std::size_t>& lost, std::size_t kept) {
+    const fs::path file = damageURL();
+    bool known = lost.has_value();
+    std::size_t total = lost.value_or(0);
+    if (const auto earlier = readStoreFile(file, kLogCategory); earlier.status == StoreFileRead::Status::parsed &&
+                                                                earlier.document.is_object()) {
+        const auto lostBefore = earlier.document.find("lost");
+        if (lostBefore != earlier.document.end() && lostBefore->is_number_unsigned()) total += lostBefore->get<std::size_t>();
+        else known = false;
+    }
+    nlohmann::json document = nlohmann::json::object();
+    document["lost"] = nullptr;
+    if (known) document["lost"] = total;
+    document["kept"] = kept;
+    writeStoreFile(file, document.dump(), kLogCategory);
+}
+
 // What the file holds, read under the caller's lock.
 struct Contents {
-    enum class State { missing, unreadable, undecodable, decoded } state = State::missing;
+    enum class State { missing, unreadable, decoded } state = State::missing;
     std::vector<WidgetReview> reviews;
 };
-
-// Every element that still decodes is kept: one damaged rating must not cost the others.
-Contents readLocked(const fs::path& file) {
-    Contents contents;
-    auto bytes = platform::readFile(file);
-    if (!bytes) {
-        if (bytes.error().code != "missing") {
-            Log::error(kLogCategory, bytes.error().message);
-            contents.state = Contents::State::unreadable;
-        }
-        return contents;
-    }
-    const nlohmann::json document = nlohmann::json::parse(*bytes, nullptr, false);
-    if (document.is_discarded() || !document.is_array()) {
-        Log::error(kLogCategory, file.string() + " is not a JSON array of ratings");
-        contents.state = Contents::State::undecodable;
-        return contents;
-    }
-    contents.state = Contents::State::decoded;
-    std::size_t lost = 0;
-    for (const auto& element : document) {
-        auto decoded = JsonCoder::review().decodeDocument<WidgetReview>(element);
-        if (decoded) contents.reviews.push_back(std::move(*decoded));
-        else ++lost;
-    }
-    if (lost > 0)
-        Log::error(kLogCategory, std::to_string(lost) + " of " + std::to_string(document.size()) + " ratings in " +
-                                     file.string() + " could not be read and are lost");
-    return contents;
-}
 
 bool writeLocked(const fs::path& file, const std::vector<WidgetReview>& reviews, const std::string& what) {
     auto text = JsonCoder::review().encode(reviews);
@@ -79,11 +72,57 @@ bool writeLocked(const fs::path& file, const std::vector<WidgetReview>& reviews,
         Log::error(kLogCategory, what + " not written: " + text.error().message);
         return false;
     }
-    if (auto written = platform::writeFileAtomically(file, *text); !written) {
-        Log::error(kLogCategory, what + " not written: " + written.error().message);
-        return false;
+    return writeStoreFile(file, *text, kLogCategory);
+}
+
+// Every element that still decodes is kept: one damaged rating must not cost the others. A caller that
+// only looks (`Damaged::leave`) finds a damaged file unreadable and leaves it as it is; one that writes
+// the file sets it aside (StoreFile) and writes back the whole ratings it still holds, so the next
+// caller finds a whole queue.
+Contents readLocked(const fs::path& file, Damaged damaged) {
+    Contents contents;
+    StoreFileRead read = readStoreFile(file, kLogCategory, Salvage::arrayElements, damaged);
+    switch (read.status) {
+    case StoreFileRead::Status::missing: return contents;
+    case StoreFileRead::Status::unreadable: contents.state = Contents::State::unreadable; return contents;
+    case StoreFileRead::Status::setAside:
+        recordDamage(std::nullopt, 0);
+        contents.state = Contents::State::decoded;
+        return contents;
+    case StoreFileRead::Status::parsed:
+        if (!read.document.is_array()) {
+            if (damaged == Damaged::leave) {
+                Log::error(kLogCategory, file.string() + " is not a JSON array of ratings; left in place");
+                contents.state = Contents::State::unreadable;
+                return contents;
+            }
+            if (!setStoreFileAside(file, kLogCategory, "not a JSON array of ratings")) {
+                contents.state = Contents::State::unreadable;
+                return contents;
+            }
+            recordDamage(std::nullopt, 0);
+            contents.state = Contents::State::decoded;
+            return contents;
+        }
+        break;
+    case StoreFileRead::Status::recovered: break;
     }
-    return true;
+    contents.state = Contents::State::decoded;
+    std::size_t lost = 0;
+    for (const auto& element : read.document) {
+        auto decoded = JsonCoder::review().decodeDocument<WidgetReview>(element);
+        if (decoded) contents.reviews.push_back(std::move(*decoded));
+        else ++lost;
+    }
+    if (lost > 0)
+        Log::error(kLogCategory, std::to_string(lost) + " of " + std::to_string(read.document.size()) + " ratings in " +
+                                     file.string() + " could not be read and are lost");
+    if (read.status == StoreFileRead::Status::recovered) {
+        recordDamage(read.lost + lost, contents.reviews.size());
+        if (!contents.reviews.empty() && !writeLocked(file, contents.reviews, "recovered ratings"))
+            contents.state = Contents::State::unreadable;  // they are in the file set aside, not lost
+    }
+    return contents;
 }
 
 void removeLocked(const fs::path& file) {
@@ -126,16 +165,10 @@ void WidgetReviewQueue::append(const WidgetReview& review) {
     const fs::path file = url();
     auto lock = lockQueue(file);
     if (!lock) return;  // unlocked, a drain could lose it or a second append undo it: refuse
-    Contents contents = readLocked(file);
+    Contents contents = readLocked(file, Damaged::setAside);
     if (contents.state == Contents::State::unreadable) {
         Log::error(kLogCategory, "rating of " + review.itemKey + " dropped: the queue cannot be read");
         return;
-    }
-    if (contents.state == Contents::State::undecodable) {
-        auto aside = platform::moveAside(file);
-        Log::error(kLogCategory, "undecodable queue " +
-                                     (aside ? "moved aside to " + aside->string() : "not moved aside: " + aside.error().message));
-        if (!aside) return;
     }
     contents.reviews.push_back(review);
     writeLocked(file, contents.reviews, "rating of " + review.itemKey);
@@ -152,7 +185,7 @@ std::vector<WidgetReview> WidgetReviewQueue::beginDrain() {
     if (!fs::exists(file) && !fs::exists(draining)) return {};  // the common case: no lock file for nothing
     auto lock = lockQueue(file);
     if (!lock) return {};
-    Contents queued = readLocked(file);
+    Contents queued = readLocked(file, Damaged::leave);  // a damaged queue waits for the next append
     if (!fs::exists(draining)) {
         if (queued.state != Contents::State::decoded || queued.reviews.empty()) return {};
         // A rename: the ratings are in exactly one of the two files at every moment.
@@ -165,13 +198,8 @@ std::vector<WidgetReview> WidgetReviewQueue::beginDrain() {
         return std::move(queued.reviews);
     }
     // A drain that did not finish (the process ended in it): its ratings first, then the newer ones.
-    Contents left = readLocked(draining);
+    Contents left = readLocked(draining, Damaged::setAside);
     if (left.state == Contents::State::unreadable) return {};
-    if (left.state == Contents::State::undecodable) {
-        auto aside = platform::moveAside(draining);
-        if (!aside) return {};
-        Log::error(kLogCategory, "undecodable unfinished drain moved aside to " + aside->string());
-    }
     if (queued.state == Contents::State::decoded && !queued.reviews.empty()) {
         left.reviews.insert(left.reviews.end(), queued.reviews.begin(), queued.reviews.end());
         // Written before the queue goes: a crash in between leaves copies, which the application
@@ -187,13 +215,8 @@ void WidgetReviewQueue::finishDrain(const std::vector<WidgetReview>& putBack) {
     auto lock = lockQueue(file);
     if (!lock) return;  // the draining file stays and is taken again by the next drain
     if (!putBack.empty()) {
-        Contents contents = readLocked(file);
+        Contents contents = readLocked(file, Damaged::setAside);
         if (contents.state == Contents::State::unreadable) return;
-        if (contents.state == Contents::State::undecodable) {
-            auto aside = platform::moveAside(file);
-            if (!aside) return;
-            contents.reviews.clear();
-        }
         // Put back before the newer ones: the queue stays in the order the ratings were given.
         std::vector<WidgetReview> reviews(putBack);
         reviews.insert(reviews.end(), contents.reviews.begin(), contents.reviews.end());
@@ -208,12 +231,33 @@ std::vector<WidgetReview> WidgetReviewQueue::drain() {
     return reviews;
 }
 
+std::optional<StoreFileLoader::SetAside> WidgetReviewQueue::takeDamage() {
+    const fs::path file = damageURL();
+    if (!fs::exists(file)) return std::nullopt;
+    auto lock = lockQueue(url());
+    if (!lock) return std::nullopt;  // told at a later call
+    const StoreFileRead read = readStoreFile(file, kLogCategory);
+    std::error_code error;
+    fs::remove(file, error);
+    if (error) {
+        Log::error(kLogCategory, file.string() + " not deleted, its loss is not told now: " + error.message());
+        return std::nullopt;
+    }
+    StoreFileLoader::SetAside damage;
+    if (read.status != StoreFileRead::Status::parsed || !read.document.is_object()) return damage;  // a loss all the same
+    const auto lost = read.document.find("lost");
+    const auto kept = read.document.find("kept");
+    if (lost != read.document.end() && lost->is_number_unsigned()) damage.lost = lost->get<std::size_t>();
+    if (kept != read.document.end() && kept->is_number_unsigned()) damage.kept = kept->get<std::size_t>();
+    return damage;
+}
+
 std::vector<WidgetReview> WidgetReviewQueue::pending() {
     const fs::path file = url();
     if (!fs::exists(file)) return {};
     auto lock = lockQueue(file);
     if (!lock) return {};
-    return readLocked(file).reviews;
+    return readLocked(file, Damaged::leave).reviews;
 }
 
 }  // namespace velmarin

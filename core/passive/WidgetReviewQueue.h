@@ -20,10 +20,12 @@
 // already applied (the vault holds a review at or after their time, their logs carry an id made
 // from the rating itself), so none applies twice and none is lost.
 //
-// An element that does not decode is skipped and loses only itself (the log says how many). A file
-// that is not a JSON array: drains and pending answer nothing and leave it; the next append moves it
-// aside ("<name>.corrupt-<seconds>", logged) and starts a new list, so a damaged queue neither blocks
-// new ratings nor is silently destroyed.
+// Both files are read and written through StoreFile under that lock. An element that does not decode
+// is skipped and loses only itself (the log says how many). A file that does not parse, or is not a
+// JSON array, is set aside by whichever call reads it ("<name>.corrupt-<seconds>", logged); the whole
+// ratings it still holds are written back at once, so a damaged queue neither blocks new ratings nor
+// is silently destroyed. What was lost waits in "widget_reviews.damage.json" ({"lost": count or null
+// when unknown, "kept": count}) until the application takes it to tell the learner (takeDamage).
 // The queue checks no ranges: a stored rating of 7 reads back as 7 (the drain decides).
 // Thread safety: any thread and any process; each call takes the lock for its whole length.
 // fileURLOverride is set by tests before use.
@@ -37,6 +39,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "runtime/Clock.h"
+#include "stores/StoreFileLoader.h"
 
 namespace velmarin {
 
@@ -77,8 +80,11 @@ public:
     static void finishDrain(const std::vector<WidgetReview>& putBack);
     // beginDrain and finishDrain with nothing put back, for a caller that keeps the ratings itself.
     static std::vector<WidgetReview> drain();
-    // The queued reviews, file untouched.
+    // The queued reviews; the file is untouched unless it is damaged.
     static std::vector<WidgetReview> pending();
+    // The loss of a queue set aside since the last call (in either process), taken once: how many
+    // ratings could not be read (none when unknown) and how many were kept.
+    static std::optional<StoreFileLoader::SetAside> takeDamage();
 };
 
 }  // namespace velmarin

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "api/VelmarinAPI.h"
+#include "models/JLPTLevel.h"
 #include "runtime/Task.h"
 #include "stores/ExamResult.h"
 
@@ -56,7 +57,7 @@ public:
 
     static constexpr const char* kEmptyExamMessage = "Đề trống — thử level hoặc dạng bài khác.";
 
-    explicit ExamStore(std::string level = "N5");
+    explicit ExamStore(std::string level = levelText(kDefaultJLPTLevel));
     ~ExamStore();
     ExamStore(const ExamStore&) = delete;
     ExamStore& operator=(const ExamStore&) = delete;

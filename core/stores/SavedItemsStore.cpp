@@ -4,6 +4,7 @@
 #include <map>
 
 #include "models/CurrentTime.h"
+#include "models/JLPTLevel.h"
 #include "system/AppPaths.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
@@ -105,6 +106,33 @@ SavedItemDTO SavedItemsStore::Item::dto() const {
     return SavedItemDTO{id(), std::string(rawValue(kind)), key, title, subtitle, meaning, level, note, addedAt};
 }
 
+std::string SavedItemsStore::Item::shareText() const {
+    std::string text = title;
+    auto add = [&text](const std::string& part) { text += " " + part; };
+    if (!subtitle.empty() && subtitle != title) add("(" + subtitle + ")");
+    if (!meaning.empty()) add("— " + meaning);
+    if (!level.empty()) add("· " + level);
+    if (note && !note->empty()) add("— " + *note);
+    return text;
+}
+
+std::vector<Card> SavedItemsStore::skimCards(const std::vector<Item>& items, runtime::WallTime now) {
+    std::vector<Card> cards;
+    cards.reserve(items.size());
+    for (const Item& item : items) {
+        Card card;
+        card.itemKey = item.id();
+        card.kind = cardKindFromRaw(rawValue(item.kind)).value_or(CardKind::vocab);
+        card.expression = item.title;
+        card.reading = item.subtitle;
+        card.meaning = item.meaning;
+        card.level = item.level.empty() ? levelText(kDefaultJLPTLevel) : item.level;
+        card.memory = MemoryState::newState(now);
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
 SavedItemsStore::SavedItemsStore(std::optional<std::filesystem::path> directory)
     : collection_((directory ? *directory : platform::AppPaths::appFolder()) / "saved-items.json") {}
 
@@ -112,6 +140,12 @@ std::vector<SavedItemsStore::Item> SavedItemsStore::items(Kind kind) const {
     std::vector<Item> result;
     std::copy_if(items().begin(), items().end(), std::back_inserter(result), [&](const Item& i) { return i.kind == kind; });
     return result;
+}
+
+std::vector<SavedItemsStore::Item> SavedItemsStore::filtered(int kindFilter) const {
+    const int kinds = static_cast<int>(kAllKinds.size());
+    if (kindFilter >= 1 && kindFilter - 1 < kinds) return items(kAllKinds[std::size_t(kindFilter - 1)]);
+    return items();
 }
 
 bool SavedItemsStore::isSaved(Kind kind, const std::string& key) const {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "api/VelmarinAPI.h"
+#include "models/Card.h"
 #include "runtime/Clock.h"
 #include "stores/SyncedCollection.h"
 
@@ -46,6 +47,9 @@ public:
 
         std::string id() const;  // "<kind>:<key>"
         SavedItemDTO dto() const;
+        // The one line the item is shared and dragged as: title, (reading), — meaning, · level, — note;
+        // a part left out when empty, the reading also when it is the title.
+        std::string shareText() const;
         friend bool operator==(const Item&, const Item&) = default;
     };
 
@@ -58,6 +62,12 @@ public:
 
     const std::vector<Item>& items() const { return collection_.records(); }
     std::vector<Item> items(Kind kind) const;
+    // The items a kind filter shows, in store order: kindFilter n ≥ 1 is kAllKinds[n − 1]; 0 and any
+    // value naming no kind show every item.
+    std::vector<Item> filtered(int kindFilter) const;
+    // The skim's cards, one per item in order, each with a fresh memory as of `now`; an item without a
+    // level skims at the default level.
+    static std::vector<Card> skimCards(const std::vector<Item>& items, runtime::WallTime now);
     bool isSaved(Kind kind, const std::string& key) const;
     // Removes the item of that kind and key (false) or saves a new one first (true).
     bool toggle(Kind kind, const std::string& key, const std::string& title, const std::string& subtitle,
@@ -73,6 +83,8 @@ public:
     const SpotlightReindex& spotlightReindex() const { return collection_.onSaved(); }
 
     const std::filesystem::path& file() const { return collection_.file(); }
+    // Set when the file was found damaged and moved aside: how many entries were lost and kept.
+    const std::optional<StoreFileLoader::SetAside>& setAside() const { return collection_.setAside(); }
     bool isSyncing() const { return collection_.isSyncing(); }
     bool isDirty() const { return collection_.isDirty(); }
 

@@ -53,10 +53,16 @@ std::optional<SalvagedArray> salvageJsonArray(std::string_view text) {
     return salvaged;
 }
 
-StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view category, Salvage salvage) {
+StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view category, Salvage salvage,
+                            Damaged damaged) {
+    auto leave = [&](std::string_view why) {
+        platform::Log::error(category, file.string() + " is unusable (" + std::string(why) + "); left in place");
+        return StoreFileRead{StoreFileRead::Status::unreadable, {}};
+    };
     auto bytes = platform::readFile(file);
     if (!bytes) {
         if (bytes.error().code == "missing") return {StoreFileRead::Status::missing, {}};
+        if (damaged == Damaged::leave) return leave(bytes.error().message);
         return {setStoreFileAside(file, category, bytes.error().message) ? StoreFileRead::Status::setAside
                                                                         : StoreFileRead::Status::unreadable,
                 {}};
@@ -64,6 +70,7 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
     try {
         return {StoreFileRead::Status::parsed, nlohmann::json::parse(*bytes)};
     } catch (const nlohmann::json::parse_error& error) {
+        if (damaged == Damaged::leave) return leave(error.what());
         if (!setStoreFileAside(file, category, error.what())) return {StoreFileRead::Status::unreadable, {}};
         if (salvage == Salvage::arrayElements) {
             if (auto salvaged = salvageJsonArray(*bytes)) {

@@ -33,8 +33,12 @@ struct StoreFileRead {
 // Salvage::arrayElements: a file holding a JSON array that does not parse (cut short by a crash, one
 // element damaged) is set aside and its elements that still parse are recovered, the loss logged.
 enum class Salvage { none, arrayElements };
+// Damaged::leave, for a reader that only looks (another process may still write the file): a file
+// that cannot be read or does not parse stays where it is and answers `unreadable`, logged; the
+// next read that may write settles it.
+enum class Damaged { setAside, leave };
 StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view category,
-                            Salvage salvage = Salvage::none);
+                            Salvage salvage = Salvage::none, Damaged damaged = Damaged::setAside);
 
 // The elements of a top-level JSON array that parse on their own, in order, and how many did not (a
 // last element cut short counts as one). None when the text does not open an array.

@@ -18,8 +18,10 @@
 // merge only adds, and a file without "edited" holds no edit.
 //
 // File rules (StoreFileLoader): read once, at construction; an element that does not decode is skipped
-// (logged) and loses only itself; a file that is not a JSON array is moved aside, never overwritten. A
-// file that could not be read then is tried again at each save, and what it holds joins the list.
+// (logged) and loses only itself; a file that is not a JSON array is moved aside, never overwritten; an
+// array cut short or damaged inside is moved aside too, and its elements that still parse are kept
+// and written back at once (setAside() says what was lost, for the learner to be told). A file that
+// could not be read then is tried again at each save, and what it holds joins the list.
 //
 // Traits (complete wherever the member bodies are instantiated, i.e. in the store's own source):
 //   kCategory, kElementName                       log category, what a list element is called
@@ -78,6 +80,8 @@ public:
     const OnSaved& onSaved() const { return onSaved_; }
 
     const std::filesystem::path& file() const { return file_.file(); }
+    // Set when the read found the file damaged and moved it aside (StoreFileLoader::setAside).
+    const std::optional<StoreFileLoader::SetAside>& setAside() const { return file_.setAside(); }
     bool isSyncing() const { return loop_.syncing(); }
     bool isDirty() const { return loop_.dirty(); }
 
@@ -105,11 +109,13 @@ private:
 
 template <class Record, class Traits>
 SyncedCollection<Record, Traits>::SyncedCollection(std::filesystem::path file)
-    : file_(file, Traits::kCategory),
+    : file_(file, Traits::kCategory, Salvage::arrayElements),
       syncFile_(std::filesystem::path(file).replace_extension(".sync.json"), Traits::kCategory),
       loop_([this] { return api_ && userId_; }, [this](PullPushLoop::Alive alive) { return syncPass(alive); }) {
     load();
     loadSyncState();
+    // What was recovered exists only here until written: the damaged file is aside.
+    if (file_.setAside() && file_.setAside()->lost) save();
 }
 
 template <class Record, class Traits>

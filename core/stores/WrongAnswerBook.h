@@ -46,6 +46,8 @@ public:
     void merge(const std::vector<Entry>& serverEntries);
 
     const std::filesystem::path& file() const { return collection_.file(); }
+    // Set when the file was found damaged and moved aside: how many entries were lost and kept.
+    const std::optional<StoreFileLoader::SetAside>& setAside() const { return collection_.setAside(); }
     bool isSyncing() const { return collection_.isSyncing(); }
     bool isDirty() const { return collection_.isDirty(); }
 

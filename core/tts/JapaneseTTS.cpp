@@ -6,11 +6,6 @@ namespace velmarin {
 
 using namespace platform::speech;
 
-JapaneseTTS& JapaneseTTS::shared() {
-    static JapaneseTTS instance(makeSystemSpeechSynthesizer(), AudioSession::system());
-    return instance;
-}
-
 JapaneseTTS::JapaneseTTS(std::unique_ptr<SpeechSynthesizer> synthesizer, std::shared_ptr<AudioSession> session)
     : synthesizer_(std::move(synthesizer)), session_(std::move(session)) {
     synthesizer_->setFinishHandler([this](std::uint64_t id) { didFinish(id); });

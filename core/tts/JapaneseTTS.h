@@ -1,5 +1,6 @@
 #pragma once
-// JapaneseTTS: the one Japanese speech synthesiser every screen speaks through (shared()), normally at
+// JapaneseTTS: the one Japanese speech synthesiser every screen speaks through (the composition root
+// makes it on the machine's speech backend and puts it into the window's environment), normally at
 // 0.85 times the default rate. speak() cuts off whatever is being spoken and says one text;
 // speakSequence() cuts it off and says the non-empty texts one after another with a 0.35 s pause after
 // each, and with notify calls onSequenceEnd once the last of them has been spoken to its end (at once
@@ -31,9 +32,6 @@ public:
     static constexpr float kStandardRate = 0.85f;
     static constexpr std::chrono::milliseconds kSequencePause{350};
     static constexpr const char* kLanguage = "ja-JP";
-
-    // The process's synthesiser on the machine's speech backend, created on first use.
-    static JapaneseTTS& shared();
 
     JapaneseTTS(std::unique_ptr<platform::speech::SpeechSynthesizer> synthesizer,
                 std::shared_ptr<platform::speech::AudioSession> session);

@@ -485,7 +485,8 @@ Expected<bool> Vault::apply_synced_state(int64_t id, const SyncedState& state) {
             auto pristine = select->integer(1);
             const bool never_changed = pristine && *pristine == 1;
             const auto local = parse_dt(*updated);
-            if (!never_changed && local && *local >= state.updated) return false;
+            if (!never_changed && local && (*local > state.updated || (*local == state.updated && !state.wins_same_time)))
+                return false;
         }
     }
 
@@ -564,6 +565,26 @@ Expected<void> Vault::visit_due_items(DateTime now, const ItemFilter& filter,
         ++answered;
     }
     return {};
+}
+
+Expected<int64_t> Vault::due_items_bound(DateTime now, const ItemFilter& filter) {
+    if (auto valid = check_representable(now); !valid) return tl::unexpected(valid.error());
+    const bool due_only = !filter.include_not_due;
+    static const char* const kSql[2] = {
+        "SELECT count(*) FROM user_saved_items WHERE user_id = ?1",
+        "SELECT count(*) FROM user_saved_items WHERE user_id = ?1 AND next_review <= ?2",
+    };
+    auto statement = cached(due_bound_[due_only ? 1 : 0], kSql[due_only ? 1 : 0]);
+    if (!statement) return tl::unexpected(statement.error());
+    Statement& query = **statement;
+    Rewind rewind{query};
+    query.bind(1, std::string_view{kDefaultUser});
+    if (due_only) query.bind(2, format_dt(now));
+    auto row = query.step();
+    if (!row) return tl::unexpected(row.error());
+    auto count = query.integer(0);
+    if (!count) return tl::unexpected(count.error());
+    return filter.limit ? std::min<int64_t>(*count, *filter.limit) : *count;
 }
 
 }  // namespace velmarin::native

@@ -102,6 +102,9 @@ struct SyncedState {
     std::optional<DateTime> last_review;
     DateTime due;
     DateTime updated;
+    // The sender holds every change made to the row here: a row changed in the same (whole) second
+    // is its own earlier state, not a newer one, and takes this state.
+    bool wins_same_time = false;
 };
 
 struct ItemFilter {
@@ -154,6 +157,10 @@ public:
     // interface writes them straight into its answer). The row is valid during the call only.
     Expected<void> visit_due_items(DateTime now, const ItemFilter& filter,
                                    const std::function<void(const VaultItemView&)>& visit);
+    // At least as many rows as due_items answers for `filter` (its due bound and limit, but neither
+    // its item type nor its level): counted on the due index alone, without reading a row, so that
+    // a listing's answer can be sized before it is written.
+    Expected<int64_t> due_items_bound(DateTime now, const ItemFilter& filter);
 
 private:
     explicit Vault(Connection connection);
@@ -171,6 +178,8 @@ private:
     std::optional<Statement> update_state_;
     // The due listing's statement for each shape of filter (due only, item type, level).
     std::array<std::optional<Statement>, 8> due_;
+    // due_items_bound's count, without and with the due bound.
+    std::array<std::optional<Statement>, 2> due_bound_;
 };
 
 // Reads a result row of the standard column list; the first column that cannot be read fails it.

@@ -54,6 +54,10 @@ public:
     JsonWriter& number(double value);
     JsonWriter& single(float value);  // the shortest decimal of the float, not of its double
 
+    // Room for `count` more bytes at once, so a long answer whose size is known ahead is not
+    // copied while it grows.
+    void reserve(size_t count) { reserve_more(count); }
+
     std::string_view text() const { return {data_, size_}; }
 
     // The finished answer as a NUL-terminated string from malloc, owned by the caller from now on;

@@ -14,6 +14,7 @@ using nlohmann::json;
 
 constexpr std::array<const char*, 8> kMembers = {"stability", "difficulty", "fsrs_state", "reps",
                                                  "lapses",    "due_unix",   "last_review_unix", "updated_unix"};
+constexpr const char* kWinsSameTime = "wins_same_time";
 
 std::optional<double> number(const json& value) {
     if (!value.is_number()) return {};
@@ -77,12 +78,14 @@ std::optional<SyncedState> from_values(const std::array<const json*, 8>& v) {
 std::optional<SyncedState> parse_synced_state(std::string_view text) {
     // The reader keeps the last of two equal keys; count the known ones at the top level instead.
     std::array<int, kMembers.size()> seen{};
+    int seenWins = 0;
     bool duplicate = false;
     auto watch = [&](int depth, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::key && depth == 1) {
             for (size_t k = 0; k < kMembers.size(); ++k) {
                 if (parsed == kMembers[k] && ++seen[k] > 1) duplicate = true;
             }
+            if (parsed == kWinsSameTime && ++seenWins > 1) duplicate = true;
         }
         return true;
     };
@@ -97,6 +100,12 @@ std::optional<SyncedState> parse_synced_state(std::string_view text) {
         }
         for (size_t k = 0; k < kMembers.size(); ++k) {
             if (!values[k] && k != 6) return {};  // last_review_unix alone may be missing
+        }
+        if (auto wins = value.find(kWinsSameTime); wins != value.end()) {
+            if (!wins->is_boolean()) return {};
+            auto state = from_values(values);
+            if (state) state->wins_same_time = wins->get<bool>();
+            return state;
         }
     } else if (value.is_array() && value.size() == kMembers.size()) {
         for (size_t k = 0; k < kMembers.size(); ++k) values[k] = &value[k];

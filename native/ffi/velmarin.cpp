@@ -17,6 +17,7 @@
 #include "corpus/Conjugator.h"
 #include "corpus/Utf8.h"
 #include "data/Vault.h"
+#include "data/VaultProgress.h"
 #include "ffi/AnswerData.h"
 #include "ffi/Envelope.h"
 #include "ffi/SyncedStateJson.h"
@@ -30,8 +31,11 @@ namespace {
 constexpr const char* kVaultMissing = "Vault not initialized — call velmarin_init_db first";
 constexpr const char* kItemNull = "item_type/item_key null";
 constexpr const char* kRatingRange = "Rating must be between 1 and 4";
+constexpr const char* kInvalidDayStarts = "invalid day_starts";
 // The level of an item that a review or a synced state inserts without one.
 constexpr const char* kDefaultLevel = "N5";
+// A due row's usual length in a listing's answer (about 270 bytes with short texts), rounded up.
+constexpr size_t kDueRowBytes = 320;
 
 // A text argument: absent when NULL or not UTF-8.
 std::optional<std::string> text_argument(const char* pointer) {
@@ -215,7 +219,13 @@ extern "C" char* velmarin_vault_due(const char* level, const char* item_type, ui
         return with_vault([&](Vault& vault) {
             // Rows go straight from the statement into the answer: no row is copied or held.
             std::optional<std::string> failure;
+            // An unfiltered listing (every row, as progress reads them) can be tens of megabytes: it is
+            // sized from the count of due rows before it is written. A level's or a type's listing
+            // is a fraction of that count and grows as it is written; so does one whose bound could
+            // not be counted.
+            const auto rows = filter.level || filter.item_type ? velmarin::Expected<int64_t>(0) : vault.due_items_bound(now, filter);
             JsonWriter listing = success_answer([&](JsonWriter& out) {
+                if (rows) out.reserve(size_t(*rows) * kDueRowBytes);
                 out.begin_array();
                 auto visited = vault.visit_due_items(now, filter, [&](const VaultItemView& item) {
                     write_item_state(out, item);
@@ -224,6 +234,25 @@ extern "C" char* velmarin_vault_due(const char* level, const char* item_type, ui
                 out.end_array();
             });
             return failure ? failure_answer(*failure) : std::move(listing);
+        });
+    });
+}
+
+extern "C" char* velmarin_vault_progress(double now_unix, const double* day_starts, uint32_t day_count,
+                                         uint32_t weak_limit) {
+    return answer([&]() -> JsonWriter {
+        if (!day_starts && day_count != 0) return failure_answer(kInvalidDayStarts);
+        std::vector<DateTime> starts;
+        starts.reserve(day_count);
+        for (uint32_t i = 0; i < day_count; ++i) {
+            starts.push_back(datetime_from_unix(day_starts[i]));
+            if (i > 0 && starts[i] < starts[i - 1]) return failure_answer(kInvalidDayStarts);
+        }
+        const DateTime now = datetime_from_unix(now_unix);
+        return with_vault([&](Vault& vault) {
+            auto progress = vault_progress(vault, now, starts, weak_limit);
+            if (!progress) return failure_answer(progress.error().message);
+            return success_answer([&](JsonWriter& out) { write_progress(out, *progress); });
         });
     });
 }

@@ -2,8 +2,8 @@
 ** velmarin.h: the C interface of the native study core.
 **
 ** The core owns the learner's vault (one SQLite file of study items and their
-** memory states), the FSRS scheduling step and the verb conjugator. Nine entry
-** points reach it. Eight answer with one JSON text, the envelope
+** memory states), the FSRS scheduling step and the verb conjugator. Ten entry
+** points reach it. Nine answer with one JSON text, the envelope
 **
 **     {"success":true,"data":<the result>,"error":null}
 **     {"success":false,"data":null,"error":"<the message>"}
@@ -25,8 +25,8 @@
 ** double. The core truncates toward zero to whole seconds; NaN counts as 0 and
 ** a value outside the range of dates gives 1970-01-01 00:00:00.
 **
-** Threads. Any entry point may be called from any thread. The five vault
-** operations (upsert, review, apply, delete, due) and the swap inside
+** Threads. Any entry point may be called from any thread. The six vault
+** operations (upsert, review, apply, delete, due, progress) and the swap inside
 ** velmarin_init_db serialise on one process-wide lock. velmarin_calculate_fsrs
 ** and velmarin_conjugate take no lock and share no state.
 **
@@ -122,7 +122,9 @@ char* velmarin_vault_review(const char* item_type, const char* item_key,
 ** data is true when the state was written, false when the local row was
 ** changed at the same time as the state or later (the local row wins). A row
 ** never changed since it was inserted on this device takes the state whatever
-** its insertion time.
+** its insertion time. An object may add "wins_same_time": true (the sender
+** holds every change made to the row here): the state then also replaces a
+** row changed in the same second; any other value of it is invalid.
 ** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
 ** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
 ** Any thread; serialised with the other vault calls. */
@@ -156,6 +158,34 @@ char* velmarin_vault_delete(const char* item_type, const char* item_key);
 ** Any thread; serialised with the other vault calls. */
 char* velmarin_vault_due(const char* level, const char* item_type,
                          uint32_t limit, double now_unix);
+
+/* velmarin_vault_progress: figures over every item of the vault, counted
+** where the vault is, without listing the items.
+** now_unix: the time the figures are taken at (see Times above).
+** day_starts: the first moments of the days after the day of now_unix (see
+** Times above), ascending; equal neighbours are allowed. day_count of them.
+** NULL with a day_count of 0 counts every item on one day; NULL with another
+** count, or a start earlier than the one before it, answers
+** "invalid day_starts".
+** weak_limit: the most weak items answered; 0 answers none.
+** data is {"total","learned","due_now","by_state","learned_by_level",
+** "due_forecast","weak_items"}: total the items; learned those reviewed at
+** least once; due_now those whose next review is at or before now_unix;
+** by_state an array of [state, count] pairs, state ascending, states that no
+** item is in left out; learned_by_level an array of [level, count] pairs of
+** learned items, level texts in byte order, levels without a learned item left
+** out; due_forecast day_count + 1 counts, where an item counts on the day of
+** the last start at or before its next review (on day 0 before the first
+** start, overdue items included; on the last day from the last start on);
+** weak_items at most weak_limit items with a lapse, most lapses first, then
+** fewest reviews, then as velmarin_vault_due orders them, each an element as
+** velmarin_vault_due writes it. An item that velmarin_vault_due would leave
+** out as unreadable is left out of every figure.
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_progress(double now_unix, const double* day_starts,
+                              uint32_t day_count, uint32_t weak_limit);
 
 /* velmarin_conjugate: conjugate a Japanese verb.
 ** expression, reading: required; NULL or invalid UTF-8 answers

@@ -8,7 +8,8 @@ namespace velmarin::platform {
 
 using nlohmann::json;
 
-DefaultsStore::DefaultsStore(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
+DefaultsStore::DefaultsStore(std::optional<std::filesystem::path> file)
+    : file_(std::move(file)), writer_(file_ ? std::make_unique<CoalescedFile>(*file_) : nullptr) {
     std::lock_guard lock(mutex_);
     loadLocked();
 }
@@ -18,7 +19,15 @@ std::shared_ptr<DefaultsStore> DefaultsStore::inMemory() {
 }
 
 std::shared_ptr<DefaultsStore> DefaultsStore::atFile(std::filesystem::path file) {
-    return std::shared_ptr<DefaultsStore>(new DefaultsStore(std::move(file)));
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::weak_ptr<DefaultsStore>> live;
+    file = std::filesystem::absolute(file).lexically_normal();
+    std::lock_guard lock(mutex);
+    std::erase_if(live, [](const auto& entry) { return entry.second.expired(); });
+    if (auto store = live[file].lock()) return store;
+    auto store = std::shared_ptr<DefaultsStore>(new DefaultsStore(file));
+    live[file] = store;
+    return store;
 }
 
 std::shared_ptr<DefaultsStore> DefaultsStore::standard() {
@@ -44,12 +53,12 @@ void DefaultsStore::loadLocked() {
 }
 
 void DefaultsStore::saveLocked() const {
-    if (!file_) return;
+    if (!writer_) return;
     json document = json::object();
     for (const auto& [key, value] : values_) document[key] = value;
-    // A failed write keeps the value in memory for this run; the platform ignores it the same way.
-    if (auto written = writeFileAtomically(*file_, document.dump(2)); !written)
-        Log::error("defaults", written.error().message);
+    // A failed write is logged and keeps the value in memory for this run; the platform ignores it the
+    // same way.
+    writer_->write(document.dump(2));
 }
 
 bool DefaultsStore::contains(std::string_view key) const {

@@ -1,8 +1,10 @@
 #pragma once
 // DefaultsStore: the learner's small settings, by key ("velmarin_…"), each a typed JSON value: bool,
 // integer, double, string, or a JSON document (what the platform keeps as data). A file-backed store
-// keeps all keys in one JSON object, rewritten atomically on every change; an in-memory store is for
-// tests. Readers get the platform's defaults for a missing key or a value of another type:
+// keeps all keys in one JSON object, replaced atomically after changes (a CoalescedFile: off the caller's
+// thread, the latest values within a second, and at the program's end); an in-memory store is for
+// tests. One file has one store in a process: atFile answers the live store of that file when there
+// is one, so no second store reads the file before the first has written its changes. Readers get the platform's defaults for a missing key or a value of another type:
 // false, 0, 0.0, or nothing.
 // A defaults file that cannot be parsed is moved aside (logged) and the store starts empty.
 // Thread safety: any thread; every call is serialised.
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "system/CoalescedFile.h"
 
 namespace velmarin::platform {
 
@@ -52,6 +56,7 @@ private:
 
     // Constant after construction.
     const std::optional<std::filesystem::path> file_;
+    const std::unique_ptr<CoalescedFile> writer_;
     // Guarded by mutex_.
     mutable std::mutex mutex_;
     std::map<std::string, nlohmann::json, std::less<>> values_;

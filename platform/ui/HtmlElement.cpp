@@ -63,6 +63,7 @@ std::string curveCss(const Animation& a) {
         case Animation::Curve::easeIn: return "ease-in";
         case Animation::Curve::easeOut: return "ease-out";
         case Animation::Curve::easeInOut: return "ease-in-out";
+        case Animation::Curve::ease: return "ease";
         default: return a.dampingFraction < 1 ? "cubic-bezier(.34,1.3,.64,1)" : "cubic-bezier(.2,.8,.2,1)";
     }
 }

@@ -536,7 +536,9 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
             break;
         case Kind::shape: {
             const Shape& shape = n.shape;
-            const bool trimmed = shape.trimFrom > 0 || shape.trimTo < 1;
+            // A stroked path with an animation keeps its dash even when whole, so a change of its trim moves.
+            const mod::AnimationMod* trimAnimation = shape.kind == ShapeKind::path && n.stroke ? n.modifier<mod::AnimationMod>() : nullptr;
+            const bool trimmed = shape.trimFrom > 0 || shape.trimTo < 1 || trimAnimation;
             if (shape.kind == ShapeKind::path || (trimmed && n.stroke)) {
                 e.tag = "svg";
                 e.cls = "shp";
@@ -558,6 +560,10 @@ void HtmlRenderer::node(const Node& n, Out& out, char parentAxis) const {
                 if (trimmed) {
                     geometry += " pathLength=\"1\"";
                     st += "stroke-dasharray:" + num(shape.trimTo - shape.trimFrom) + " 1;stroke-dashoffset:" + num(-shape.trimFrom) + ";";
+                    if (trimAnimation && trimAnimation->animation)
+                        st += "transition:stroke-dasharray " + num(trimAnimation->animation->duration) + "s " +
+                              curveCss(*trimAnimation->animation) + ",stroke-dashoffset " + num(trimAnimation->animation->duration) + "s " +
+                              curveCss(*trimAnimation->animation) + ";";
                 }
                 if (shape.kind == ShapeKind::path && shape.path && shape.path->stretchSpace()) {
                     const Size space = *shape.path->stretchSpace();

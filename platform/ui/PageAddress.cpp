@@ -30,8 +30,11 @@ std::optional<PageAddress> PageAddress::load(const std::filesystem::path& file) 
 }
 
 Expected<void> PageAddress::save(const std::filesystem::path& file) const {
+    const std::string bytes = nlohmann::json{{"port", port}, {"token", token}}.dump() + "\n";
+    // The same address as the last start's (the usual case) waits for no disk before the page is ready.
+    if (auto kept = platform::readFile(file); kept && *kept == bytes) return {};
     // The token opens the learner's page: the atomic write keeps the file to its owner (0600).
-    return platform::writeFileAtomically(file, nlohmann::json{{"port", port}, {"token", token}}.dump() + "\n");
+    return platform::writeFileAtomically(file, bytes);
 }
 
 }  // namespace velmarin::ui

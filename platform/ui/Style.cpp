@@ -164,6 +164,7 @@ Animation Animation::easeInOut(double duration) { return timed(Curve::easeInOut,
 Animation Animation::easeIn(double duration) { return timed(Curve::easeIn, duration); }
 Animation Animation::easeOut(double duration) { return timed(Curve::easeOut, duration); }
 Animation Animation::linear(double duration) { return timed(Curve::linear, duration); }
+Animation Animation::ease(double duration) { return timed(Curve::ease, duration); }
 Animation Animation::delay(double seconds) const {
     Animation a = *this;
     a.delaySeconds = seconds;

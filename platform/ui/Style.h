@@ -191,7 +191,7 @@ struct StrokeStyle {
 // A timing curve: a spring (response, damping fraction, blend), an easing or linear, with a delay and
 // repetition. Equality lets tests compare with the design's named animations.
 struct Animation {
-    enum class Curve { spring, easeInOut, easeIn, easeOut, linear };
+    enum class Curve { spring, easeInOut, easeIn, easeOut, linear, ease };
     Curve curve = Curve::easeInOut;
     double duration = 0.35;  // seconds; a spring's response
     double dampingFraction = 1;
@@ -205,6 +205,8 @@ struct Animation {
     static Animation easeIn(double duration = 0.35);
     static Animation easeOut(double duration = 0.35);
     static Animation linear(double duration = 0.35);
+    // The web's default "ease": cubic-bezier(0.25, 0.1, 0.25, 1).
+    static Animation ease(double duration = 0.35);
     Animation delay(double seconds) const;
     Animation repeatForever(bool autoreverses = true) const;
     friend bool operator==(const Animation&, const Animation&) = default;

@@ -1,14 +1,18 @@
 // The velmarin program as the desktop and a shell run it: an intent started without a terminal (the
 // desktop entry's actions) answers on the desktop's notification service, on a private bus; the
-// command line refuses `search --open` without an identifier with its usage, in Vietnamese.
+// command line refuses `search --open` without an identifier with its usage, in Vietnamese; settings
+// changed just before a stop signal are on disk when the program has ended.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NotificationBus.h"
@@ -84,6 +88,44 @@ TEST(Program, SearchOpenWithoutAnIdentifierIsAUsageError) {
     EXPECT_NE(ran.err.find("velmarin search --open: hãy cho biết mã của mục cần mở"), std::string::npos) << ran.err;
     EXPECT_NE(ran.err.find("cách dùng:"), std::string::npos) << ran.err;
     EXPECT_EQ(ran.out, "");
+}
+
+TEST(Program, SettingsChangedJustBeforeAStopSignalAreWritten) {
+    HomeOverride home;
+    std::vector<std::string> words{VELMARIN_PROGRAM, "--no-browser", "--port", "0"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // No study server (a refused port): nothing the program starts waits on the network at its stop.
+    std::vector<std::string> variables{"VELMARIN_SERVER_URL=http://127.0.0.1:9/api/v1"};
+    for (char** variable = environ; *variable; ++variable)
+        if (!std::string_view(*variable).starts_with("VELMARIN_SERVER_URL=")) variables.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // The first start makes the device's identifier, a setting, well under a second before the ready line.
+    std::string printed;
+    char buffer[256];
+    pollfd ready{.fd = out[0], .events = POLLIN, .revents = 0};
+    for (ssize_t n; printed.find('\n') == std::string::npos && poll(&ready, 1, 60000) == 1 &&
+                    (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(printed.starts_with("Velmarin: http")) << printed;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(readText(home.path() / "velmarin/defaults.json").find("velmarin_device_id"), std::string::npos);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startProgram, stopProgram, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, evaluateWithColours, frontExpression, launchChromium, pageErrorsOf, pageSteps, rateUntilFront, runFolders, signIn,
+  startServerAndApp, stopProgram, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('frame.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('frame browser tests');
@@ -21,24 +24,10 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
 const narrow = { width: 390, height: 844 };
 const wide = { width: 1280, height: 800 };
 
-// In the page: every visible text node's contrast against the colours composed under its middle, and
-// the buttons smaller than 44 points. Elements drawn at opacity 0 or disabled are not read.
-function measurePage() {
-  const canvas = document.createElement('canvas');
-  canvas.width = canvas.height = 1;
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  const rgba = (css) => {
-    context.clearRect(0, 0, 1, 1);
-    context.fillStyle = '#000';
-    context.fillStyle = css;
-    context.fillRect(0, 0, 1, 1);
-    const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
-    return [r, g, b, a / 255];
-  };
-  const over = (top, bottom) => top.slice(0, 3).map((c, i) => c * top[3] + bottom[i] * (1 - top[3])).concat(1);
-  const luminance = ([r, g, b]) => [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
-    .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
-  const ratio = (x, y) => { const [a, b] = [luminance(x), luminance(y)].sort((p, q) => q - p); return (a + 0.05) / (b + 0.05); };
+// In the page (with the harness's colours): every visible text node's contrast against the colours
+// composed under its middle, and the buttons smaller than 44 points. Elements drawn at opacity 0 or
+// disabled are not read.
+function measurePage({ rgba, over, ratio }) {
   const opacityOf = (element) => { let o = 1; for (let e = element; e; e = e.parentElement) o *= Number(getComputedStyle(e).opacity); return o; };
   const texts = [];
   const walker = document.createTreeWalker(document.getElementById('vl-root'), NodeFilter.SHOW_TEXT);
@@ -115,32 +104,20 @@ function frameOverlaps() {
 }
 
 const folders = runFolders('frame');
-const env = { VELMARIN_HOME: folders.home };
 let server, app, context;
 try {
-  server = await startProgram(serverPath, ['--port', '0', '--data', folders.data], env, /port (\d+)/);
-  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
-  const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
-  app = await startApp();
+  let startApp;
+  ({ server, app, startApp } = await startServerAndApp({ serverPath, appPath }, folders));
   const address = app.match[1];
 
   context = await launchChromium(folders.profile, narrow);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
-  const text = async (id) => (await byId(id).first().textContent()).trim();
-  const isWide = () => page.viewportSize().width >= 700;
+  const { byId, text, openSection } = pageSteps(page);
   const resize = async (size) => {
     await page.setViewportSize(size);
     // The width is reported after a short pause; the layout follows the host's answer.
     await page.waitForFunction((wanted) => (document.querySelector('.split.tabs') !== null) === wanted, size.width >= 700, { timeout: 5000 });
-  };
-  const section = async (raw, title) => {
-    if (isWide()) { await byId(`sidebar-${raw}`).click(); return; }
-    const tab = page.locator('nav.tabbar button', { hasText: title });
-    if (await tab.count()) { await tab.click(); return; }
-    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
-    await page.locator('.more-row', { hasText: title }).click();
   };
   const settle = () => page.waitForTimeout(700);  // entrances and turns
 
@@ -154,10 +131,10 @@ try {
       const where = `${name} ${width} ${scheme}`;
       findings.screens.push(where);
       // Read at the top, then again with every scroll view at its end: texts below the fold count too.
-      const { texts, small } = await page.evaluate(measurePage);
+      const { texts, small } = await evaluateWithColours(page, measurePage);
       await page.evaluate(() => { for (const s of document.querySelectorAll('.screen, .scr:not(.scr-h)')) s.scrollTop = s.scrollHeight; });
       await page.waitForTimeout(150);
-      texts.push(...(await page.evaluate(measurePage)).texts);
+      texts.push(...(await evaluateWithColours(page, measurePage)).texts);
       await page.evaluate(() => { for (const s of document.querySelectorAll('.screen, .scr:not(.scr-h)')) s.scrollTop = 0; });
       findings.measured += texts.length;
       for (const t of texts) if (t.ratio < (t.large ? 3 : 4.5)) findings.contrast.push(`${where}: "${t.text}" ${t.ratio.toFixed(2)}:1`);
@@ -177,7 +154,7 @@ try {
     const overlaps = await page.evaluate(frameOverlaps);
     assert(overlaps.length === 0, `${name}: ${overlaps.slice(0, 4).join('; ')}`);
   };
-  const expression = () => page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent);
+  const expression = () => frontExpression(page);
 
   await check('the sign-in screen, then a new account on the study section', async () => {
     await page.goto(address);
@@ -192,16 +169,7 @@ try {
     await byId('study-start').click();
     await byId('study-card').waitFor({ timeout: 8000 });
     await inspect('study-front');
-    for (let guard = 0; guard < 60 && (await expression()) !== '食べる'; ++guard) {
-      const before = await expression();
-      await page.keyboard.press('Space');
-      await byId('rating-4').waitFor({ timeout: 3000 });
-      await page.keyboard.press('4');
-      await page.waitForFunction((old) => {
-        const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
-        return e && e.textContent !== old;
-      }, before, { timeout: 3000 });
-    }
+    await rateUntilFront(page, '食べる');
     assert(await expression() === '食べる', 'reached 食べる');
     await page.keyboard.press('Space');
     await byId('rating-1').waitFor({ timeout: 3000 });
@@ -249,7 +217,7 @@ try {
   });
 
   await check('a rapid review takes keys at once, and keeps its card and count across 1280 → 390 → 1280', async () => {
-    await section('skim', 'Lướt nhanh');
+    await openSection('Lướt nhanh', 'skim');
     await byId('skim-card').waitFor({ timeout: 15000 });
     await page.keyboard.press('Space');  // no click first: the screen has the keys
     await page.waitForFunction(() => document.querySelector('[data-testid="skim-play"]').getAttribute('aria-label') === 'Tiếp tục',
@@ -293,13 +261,13 @@ try {
   await check('the progress screen and the saved list keep clear of the frame at both widths', async () => {
     for (const size of [narrow, wide]) {
       await resize(size);
-      await section('progress', 'Tiến độ');
+      await openSection('Tiến độ', 'progress');
       await byId('stats-screen').waitFor({ timeout: 5000 });
       const ring = await byId('stats-goal-ring').boundingBox();
       assert(Math.abs(ring.width - ring.height) < 1, `the goal ring is ${ring.width}×${ring.height}`);
       await noOverlap(`progress ${size.width}`);
       await inspect('progress');
-      await section('saved', 'Đã lưu');
+      await openSection('Đã lưu', 'saved');
       await byId('saved-screen').waitFor({ timeout: 5000 });
       await noOverlap(`saved ${size.width}`);
       await inspect('saved');
@@ -309,13 +277,13 @@ try {
   await check('"Lộ trình" and "Luyện thi" show their placeholders; settings read at both widths', async () => {
     for (const size of [wide, narrow]) {
       await resize(size);
-      await section('course', 'Lộ trình');
+      await openSection('Lộ trình', 'course');
       await byId('placeholder-course').waitFor({ timeout: 3000 });
-      await section('exam', 'Luyện thi');
+      await openSection('Luyện thi', 'exam');
       await byId('placeholder-exam').waitFor({ timeout: 3000 });
       assert(!(await byId('stats-screen').count()), 'not the progress screen');
       await inspect('placeholder-exam');
-      await section('settings', 'Cài đặt');
+      await openSection('Cài đặt', 'settings');
       await byId('sign-out').waitFor({ timeout: 3000 });
       await inspect('settings');
     }

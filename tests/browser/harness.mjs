@@ -1,7 +1,8 @@
 // What the browser test suites share: their checks and failure count, starting the programs they
-// drive (the local study server, velmarin) and headless Chromium.
+// drive (the local study server, velmarin, the design-system gallery) and headless Chromium, and the
+// steps they take on the application's page (sign-in, sections, the study card, colours and contrast).
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -17,6 +18,8 @@ export function suiteArguments(usage) {
   if (shots) mkdirSync(shots, { recursive: true });
   return {
     build, option, shots,
+    // Writes a run's figures as JSON where "--report FILE" asks for them.
+    writeReport: (report) => { const path = option('--report'); if (path) writeFileSync(path, JSON.stringify(report)); },
     appPath: join(build, 'app/velmarin'),
     serverPath: join(build, 'tools/study-server/velmarin-study-server'),
   };
@@ -30,21 +33,49 @@ export function runFolders(suite) {
   return folders;
 }
 
-// The local study server on the run's data folder, then velmarin against it; resolves with both and
-// the server's API address.
+// The local study server on the run's data folder, then velmarin against it; resolves with both, the
+// server's API address, and how to start each again (the server on a port it names, the application
+// against the same server).
 export async function startServerAndApp({ serverPath, appPath }, folders) {
   const env = { VELMARIN_HOME: folders.home };
-  const server = await startProgram(serverPath, ['--port', '0', '--data', folders.data], env, /port (\d+)/);
+  const startServer = (port = '0') => startProgram(serverPath, ['--port', port, '--data', folders.data], env, /port (\d+)/);
+  const server = await startServer();
   const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
-  const app = await startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
-  return { server, app, apiBase };
+  const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  const app = await startApp();
+  return { server, app, apiBase, startServer, startApp };
 }
 
-// Ends whatever of a run was started (the browser, the application, the server) and removes its folders.
+// The design-system gallery; resolves with the program and the page's address.
+export async function startGallery(path) {
+  const gallery = await startProgram(path, [], {}, /READY (\S+)/);
+  return { ...gallery, url: gallery.match[1] };
+}
+
+// The gallery's cases: one opened from its list by name, and left back to the list.
+export function galleryCases(page) {
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  return {
+    openCase: async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); },
+    leaveCase: async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); },
+  };
+}
+
+// A browser profile of its own for a run, with what removes it.
+export function profileFolder(suite) {
+  const profile = mkdtempSync(join(tmpdir(), `velmarin-${suite}-chromium-`));
+  return { profile, remove: () => rmSync(profile, { recursive: true, force: true }) };
+}
+
+// Ends whatever of a run was started (the browser, the application, the server) and removes its folders
+// once the programs have exited: a program still writing into its home would leave a folder behind.
 export async function endRun({ context, app, server }, folders) {
   if (context) await context.close();
-  if (app) app.child.kill('SIGTERM');
-  if (server) server.child.kill('SIGTERM');
+  const running = [app, server].filter((program) => program && program.child.exitCode === null && program.child.signalCode === null);
+  await Promise.all(running.map((program) => {
+    const killer = setTimeout(() => program.child.kill('SIGKILL'), 10000);
+    return stopProgram(program).then(() => clearTimeout(killer));
+  }));
   folders.remove();
 }
 
@@ -77,6 +108,71 @@ export function pageErrorsOf(page) {
   page.on('pageerror', (error) => errors.push(error.message));
   return errors;
 }
+
+// The steps every suite takes on the application's page: an element by its test id, its text, a wait
+// for a text, and a section opened the way the window offers it (the sidebar when wide, else the tab
+// bar, or the "Thêm" list when the tab bar has no room).
+export function pageSteps(page) {
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
+  return {
+    byId,
+    tab,
+    text: async (id) => (await byId(id).first().textContent()).trim(),
+    waitText: (id, wanted, timeout = 5000) => page.waitForFunction(([i, t]) => {
+      const element = document.querySelector(`[data-testid="${i}"]`);
+      return element && element.textContent.includes(t);
+    }, [id, wanted], { timeout }),
+    openSection: async (title, raw) => {
+      if (raw && page.viewportSize().width >= 700) { await byId(`sidebar-${raw}`).click(); return; }
+      if (await tab(title).count()) { await tab(title).click(); return; }
+      await tab('Thêm').click();
+      await page.locator('.more-row', { hasText: title }).click();
+    },
+  };
+}
+
+// The expression on the study card's front.
+export const frontExpression = (page) => page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent);
+
+// Turns and rates "Dễ" every card of a study session until `wanted` is on the front (at most 60 cards).
+export async function rateUntilFront(page, wanted) {
+  for (let guard = 0; guard < 60 && (await frontExpression(page)) !== wanted; ++guard) {
+    const before = await frontExpression(page);
+    await page.keyboard.press('Space');
+    await page.locator('[data-testid="rating-4"]').waitFor({ timeout: 3000 });
+    await page.keyboard.press('4');
+    await page.waitForFunction((old) => {
+      const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
+      return e && e.textContent !== old;
+    }, before, { timeout: 3000 });
+  }
+}
+
+// In the page: colours as the page composes them and the WCAG contrast of two. Self-contained, for
+// `evaluateWithColours` to hand to the page.
+function colourMath() {
+  const canvas = document.createElement('canvas');
+  canvas.width = canvas.height = 1;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  const rgba = (css) => {
+    context.clearRect(0, 0, 1, 1);
+    context.fillStyle = '#000';
+    context.fillStyle = css;
+    context.fillRect(0, 0, 1, 1);
+    const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
+    return [r, g, b, a / 255];
+  };
+  const over = (top, bottom) => top.slice(0, 3).map((c, i) => c * top[3] + bottom[i] * (1 - top[3])).concat(1);
+  const luminance = ([r, g, b]) => [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+    .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const ratio = (x, y) => { const [a, b] = [luminance(x), luminance(y)].sort((p, q) => q - p); return (a + 0.05) / (b + 0.05); };
+  return { rgba, over, ratio };
+}
+
+// Runs `body(colours, arg)` in the page, `colours` being colourMath's functions; `body` may use nothing
+// from outside itself, and `arg` must survive JSON.
+export const evaluateWithColours = (page, body, arg = null) => page.evaluate(`(${body})((${colourMath})(), ${JSON.stringify(arg)})`);
 
 // Fills the sign-in screen and submits it: a new account when `name` is given (the form's registration
 // mode), else a sign-in. Resolves once the screen has gone.

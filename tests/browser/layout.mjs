@@ -9,53 +9,27 @@
 // answers its icon, and a request without the token gets the Vietnamese page. Exits non-zero when a
 // check fails.
 // Usage: node tests/browser/layout.mjs <velmarin_ui_gallery>
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { checker, galleryCases, launchChromium, pageErrorsOf, profileFolder, startGallery } from './harness.mjs';
 
 const galleryPath = process.argv[2];
 if (!galleryPath) { console.error('usage: layout.mjs <velmarin_ui_gallery>'); process.exit(2); }
 
-const failures = [];
-async function check(name, body) {
-  try { await body(); console.log(`  ok   ${name}`); }
-  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
-}
-const assert = (condition, message) => { if (!condition) throw new Error(message); };
+const { check, assert, finish, noPageErrors } = checker('layout browser tests');
 const near = (a, b, tolerance = 3) => Math.abs(a - b) <= tolerance;
 
-const gallery = await new Promise((resolve, reject) => {
-  const child = spawn(galleryPath, [], { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  const timer = setTimeout(() => reject(new Error('gallery did not start')), 15000);
-  child.stdout.on('data', (chunk) => {
-    out += chunk;
-    const match = out.match(/READY (\S+)/);
-    if (match) { clearTimeout(timer); resolve({ child, url: match[1] }); }
-  });
-  child.on('exit', (code) => reject(new Error(`gallery exited with ${code}`)));
-});
-
-const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+const gallery = await startGallery(galleryPath);
+const folder = profileFolder('layout');
 let context;
 try {
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 390, height: 844 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  context = await launchChromium(folder.profile);
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const pageErrors = pageErrorsOf(page);
   page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   const box = async (id) => byId(id).first().boundingBox();
   // The page reports its width after a short pause; the host's size class follows it.
   const resize = async (width, height) => { await page.setViewportSize({ width, height }); await page.waitForTimeout(400); };
-  const openCase = async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); };
-  const leaveCase = async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); };
+  const { openCase, leaveCase } = galleryCases(page);
 
   await page.goto(gallery.url);
   await byId('case-stack').waitFor({ timeout: 5000 });
@@ -241,15 +215,11 @@ try {
     assert(text.includes('địa chỉ mà chương trình in ra'), 'the page says what to open');
   });
 
-  await check('no errors in the page', async () => { assert(pageErrors.length === 0, pageErrors.join('; ')); });
+  await noPageErrors(pageErrors);
 } finally {
   if (context) await context.close();
   gallery.child.kill('SIGTERM');
-  rmSync(profile, { recursive: true, force: true });
+  folder.remove();
 }
 
-if (failures.length) {
-  console.log(`layout browser tests: ${failures.length} failed`);
-  process.exit(1);
-}
-console.log('layout browser tests: all passed');
+finish();

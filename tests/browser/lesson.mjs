@@ -4,10 +4,9 @@
 // a quiz question takes one answer. At 390×844 and 1280×800, light and dark. Exits non-zero when a
 // check fails.
 // Usage: node tests/browser/lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, launchChromium, pageErrorsOf, startProgram, stopProgram } from './harness.mjs';
+import { checker, galleryCases, launchChromium, pageErrorsOf, profileFolder, startGallery, stopProgram } from './harness.mjs';
 
 const galleryPath = process.argv[2];
 if (!galleryPath) { console.error('usage: lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]'); process.exit(2); }
@@ -16,11 +15,11 @@ const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : undefined;
 if (shots) mkdirSync(shots, { recursive: true });
 
 const { check, assert, noPageErrors, finish } = checker('lesson');
-const gallery = await startProgram(galleryPath, [], {}, /READY (\S+)/);
-const profile = mkdtempSync(join(tmpdir(), 'velmarin-lesson-chromium-'));
+const gallery = await startGallery(galleryPath);
+const folder = profileFolder('lesson');
 let context;
 try {
-  context = await launchChromium(profile);
+  context = await launchChromium(folder.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
@@ -34,8 +33,7 @@ try {
       await page.waitForTimeout(50);
     }
   };
-  const openCase = async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); };
-  const leaveCase = async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); };
+  const { openCase, leaveCase } = galleryCases(page);
   const shot = async (name) => {
     if (!shots) return;
     const { width } = page.viewportSize();
@@ -47,7 +45,7 @@ try {
     await page.emulateMedia({ colorScheme: 'light' });
   };
 
-  await page.goto(gallery.match[1]);
+  await page.goto(gallery.url);
   await byId('case-stack').waitFor({ timeout: 5000 });
 
   for (const [width, height] of [[390, 844], [1280, 800]]) {
@@ -142,7 +140,7 @@ try {
 } finally {
   if (context) await context.close();
   await stopProgram(gallery);
-  rmSync(profile, { recursive: true, force: true });
+  folder.remove();
 }
 
 finish();

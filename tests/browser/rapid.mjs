@@ -6,32 +6,25 @@
 // Usage: node tests/browser/rapid.mjs <build folder> [--screenshots DIR]
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startProgram, stopProgram, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, stopProgram, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('rapid.mjs <build folder> [--screenshots DIR]');
 
 const { check, assert, finish, noPageErrors } = checker('rapid review browser tests');
 
-
 const folders = runFolders('rapid');
-const env = { VELMARIN_HOME: folders.home };
 let server, app, context;
 try {
-  server = await startProgram(serverPath, ['--port', '0', '--data', folders.data], env, /port (\d+)/);
-  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
-  const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
-  app = await startApp();
+  let startApp;
+  ({ server, app, startApp } = await startServerAndApp({ serverPath, appPath }, folders));
 
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const { byId, text, waitText } = pageSteps(page);
   const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: false }); };
-  const text = (id) => byId(id).first().textContent();
-  const waitText = (id, wanted, timeout = 5000) => page.waitForFunction(([i, t]) => {
-    const element = document.querySelector(`[data-testid="${i}"]`);
-    return element && element.textContent.includes(t);
-  }, [id, wanted], { timeout });
   // The rapid review's live activities, as files of the app-group folder.
   const activityFolder = join(folders.home, 'velmarin', 'group', 'activities');
   const activityFiles = () => existsSync(activityFolder) ? readdirSync(activityFolder).filter((name) => name.endsWith('.json')) : [];

@@ -6,38 +6,16 @@
 // docs/performance.md). Exits non-zero when a check fails.
 // Usage: node tests/browser/run.mjs <velmarin_ui_gallery> [--screenshot file.png] [--rounds N]
 //        [--enforce-budget] [--report file.json]
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { writeFileSync } from 'node:fs';
 import http from 'node:http';
-import { chromium } from 'playwright-core';
+import { checker, launchChromium, median, pageErrorsOf, profileFolder, startGallery } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const galleryPath = args[0];
 const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
 if (!galleryPath) { console.error('usage: run.mjs <velmarin_ui_gallery> [--screenshot file] [--rounds N]'); process.exit(2); }
 
-const failures = [];
-async function check(name, body) {
-  try { await body(); console.log(`  ok   ${name}`); }
-  catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message}`); }
-}
-const assert = (condition, message) => { if (!condition) throw new Error(message); };
-
-function startGallery() {
-  return new Promise((resolve, reject) => {
-    const child = spawn(galleryPath, [], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('gallery did not start')), 15000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = out.match(/READY (\S+)/);
-      if (match) { clearTimeout(timer); resolve({ child, url: match[1] }); }
-    });
-    child.on('exit', (code) => reject(new Error(`gallery exited with ${code}`)));
-  });
-}
+const { check, assert, finish, noPageErrors } = checker('browser tests');
 
 function rawGet(url, headers) {
   return new Promise((resolve, reject) => {
@@ -50,22 +28,13 @@ function rawGet(url, headers) {
   });
 }
 
-const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-
-const { child, url } = await startGallery();
-const profile = mkdtempSync(join(tmpdir(), 'velmarin-chromium-'));
+const { child, url } = await startGallery(galleryPath);
+const folder = profileFolder('run');
 let context;
 try {
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 960, height: 900 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  context = await launchChromium(folder.profile, { width: 960, height: 900 });
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  const pageErrors = pageErrorsOf(page);
   await page.goto(url);
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
 
@@ -143,9 +112,7 @@ try {
     if (args.includes('--enforce-budget')) assert(roundTrip.median <= 16, `median ${roundTrip.median} ms exceeds 16 ms`);
   });
 
-  await check('no errors in the page', async () => {
-    assert(pageErrors.length === 0, pageErrors.join('; '));
-  });
+  await noPageErrors(pageErrors);
 
   const shot = option('--screenshot');
   if (shot) {
@@ -158,11 +125,7 @@ try {
 } finally {
   if (context) await context.close();
   child.kill('SIGTERM');
-  rmSync(profile, { recursive: true, force: true });
+  folder.remove();
 }
 
-if (failures.length) {
-  console.log(`browser tests: ${failures.length} failed`);
-  process.exit(1);
-}
-console.log('browser tests: all passed');
+finish();

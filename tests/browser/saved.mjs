@@ -11,7 +11,9 @@
 // Usage: node tests/browser/saved.mjs <build folder> [--screenshots DIR]
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, median, pageErrorsOf, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, launchChromium, median, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('saved.mjs <build folder> [--screenshots DIR]');
 
@@ -27,7 +29,7 @@ try {
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const { byId, openSection } = pageSteps(page);
   const rows = () => page.locator('[data-testid^="saved-item-"]');
   const chip = (index) => byId(`saved-filter-${index}`);
   // A presentation (an alert, a menu) is shot at the phone's width only: a wide window lays the shell
@@ -49,13 +51,6 @@ try {
     await page.emulateMedia({ colorScheme: 'light' });
     await page.setViewportSize({ width: 390, height: 844 });
     await page.waitForTimeout(300);
-  };
-  // A section by its title: from the tab bar, or from the "Thêm" list when the tab bar has no room.
-  const openSection = async (title) => {
-    const tab = page.locator('nav.tabbar button', { hasText: title });
-    if (await tab.count()) { await tab.click(); return; }
-    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
-    await page.locator('.more-row', { hasText: title }).click();
   };
   const saved = [];
 
@@ -330,7 +325,7 @@ try {
   many.context = await launchChromium(manyFolders.profile);
   const page = many.context.pages()[0] || await many.context.newPage();
   await page.setViewportSize({ width: 390, height: 844 });
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const { byId, openSection } = pageSteps(page);
   const rowCount = () => page.locator('[data-testid^="saved-item-"]').count();
 
   await check('1,000 saved items: the list builds the rows in view, and scrolling reaches the last', async () => {
@@ -339,12 +334,7 @@ try {
     await byId('auth-password').fill('matkhau-789');
     await byId('auth-submit').click();
     await page.locator('nav.tabbar button', { hasText: 'Thêm' }).or(page.locator('nav.tabbar button', { hasText: 'Đã lưu' })).first().waitFor({ timeout: 8000 });
-    const tab = page.locator('nav.tabbar button', { hasText: 'Đã lưu' });
-    if (await tab.count()) await tab.click();
-    else {
-      await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
-      await page.locator('.more-row', { hasText: 'Đã lưu' }).click();
-    }
+    await openSection('Đã lưu');
     await byId('saved-filter-0').waitFor({ timeout: 8000 });
     await page.waitForFunction(() => document.querySelector('[data-testid="saved-filter-0"]').textContent.includes('1000'), null, { timeout: 8000 });
     const built = await rowCount();

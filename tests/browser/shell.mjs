@@ -6,14 +6,15 @@
 // memory of the running application. Exits non-zero when a check fails.
 // Usage: node tests/browser/shell.mjs <build folder> [--screenshots DIR] [--report file.json]
 import { spawnSync, execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, evaluateWithColours, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments,
+} from './harness.mjs';
 
-const { option, shots, appPath, serverPath } = suiteArguments('shell.mjs <build folder> [--screenshots DIR] [--report file.json]');
+const { shots, appPath, serverPath, writeReport } = suiteArguments('shell.mjs <build folder> [--screenshots DIR] [--report file.json]');
 
 const { check, assert, finish, noPageErrors } = checker('shell browser tests');
-
 
 const rssKiB = (pid) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
 
@@ -28,31 +29,14 @@ try {
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const { byId, waitText, tab, openSection } = pageSteps(page);
   const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: false }); };
-  const waitText = (id, text) => page.waitForFunction(([i, t]) => {
-    const element = document.querySelector(`[data-testid="${i}"]`);
-    return element && element.textContent.includes(t);
-  }, [id, text], { timeout: 5000 });
-  const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
   // The colour of the daily-reminder switch (on): every control takes the window's one tint.
   const tints = {};
   const switchColour = () => byId('daily-reminder').locator('input').evaluate((input) => getComputedStyle(input).backgroundColor);
   // The contrast of an element's text against what is painted under it (its own and its ancestors'
   // backgrounds, composed), by the WCAG formula.
-  const contrastOf = (selector) => page.evaluate((sel) => {
-    const canvas = document.createElement('canvas');
-    canvas.width = canvas.height = 1;
-    const context = canvas.getContext('2d', { willReadFrequently: true });
-    const rgba = (css) => {
-      context.clearRect(0, 0, 1, 1);
-      context.fillStyle = '#000';
-      context.fillStyle = css;
-      context.fillRect(0, 0, 1, 1);
-      const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
-      return [r, g, b, a / 255];
-    };
-    const over = (top, bottom) => top.slice(0, 3).map((c, i) => c * top[3] + bottom[i] * (1 - top[3])).concat(1);
+  const contrastOf = (selector) => evaluateWithColours(page, ({ rgba, over, ratio }, sel) => {
     const element = document.querySelector(sel);
     const layers = [];
     for (let e = element; e; e = e.parentElement) {
@@ -63,17 +47,8 @@ try {
     let ground = [255, 255, 255, 1];
     for (const layer of layers.reverse()) ground = over(layer, ground);
     const ink = over(rgba(getComputedStyle(element.querySelector('.t') || element).color), ground);
-    const luminance = ([r, g, b]) => [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
-      .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
-    const [a, b] = [luminance(ink), luminance(ground)].sort((x, y) => y - x);
-    return (a + 0.05) / (b + 0.05);
+    return ratio(ink, ground);
   }, selector);
-  // A section by the tab bar: the first four directly, the others through "Thêm" and its list.
-  const openSection = async (title) => {
-    if (await tab(title).count()) { await tab(title).click(); return; }
-    await tab('Thêm').click();
-    await page.locator('.more-row', { hasText: title }).click();
-  };
 
   await check('the first page shows the sign-in screen', async () => {
     const asked = performance.now();
@@ -119,7 +94,7 @@ try {
 
   await check('the tab bar switches sections', async () => {
     await tab('Tra cứu').click();
-    await byId('placeholder-dictionary').waitFor({ timeout: 3000 });
+    await byId('dict-screen').waitFor({ timeout: 3000 });
     await openSection('Kaiwa');
     await byId('placeholder-dialogue').waitFor({ timeout: 3000 });
     await byId('status-accessory').click();
@@ -138,7 +113,7 @@ try {
 
   await check('`velmarin intent OpenSavedIntent` switches the open window to the saved section', async () => {
     await tab('Tra cứu').click();
-    await byId('placeholder-dictionary').waitFor({ timeout: 3000 });
+    await byId('dict-screen').waitFor({ timeout: 3000 });
     const run = spawnSync(appPath, ['intent', 'OpenSavedIntent'], { env: { ...process.env, ...env }, encoding: 'utf8' });
     assert(run.status === 0, `exited ${run.status}: ${run.stderr}`);
     await byId('saved-screen').waitFor({ timeout: 5000 });
@@ -212,6 +187,5 @@ try {
   await endRun({ context, app, server }, folders);
 }
 
-const reportPath = option('--report');
-if (reportPath) writeFileSync(reportPath, JSON.stringify(report));
+writeReport(report);
 finish();

@@ -6,30 +6,30 @@
 // the round trip of a rating key press: keydown → the next card's expression in the DOM.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, median, pageErrorsOf, runFolders, signIn, startProgram, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, frontExpression, launchChromium, median, pageErrorsOf, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
+  suiteArguments,
+} from './harness.mjs';
 
-const { option, shots, appPath, serverPath } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
+const { option, shots, appPath, serverPath, writeReport } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
 const rounds = Number(option('--rounds') || 20);
 
 const { check, assert, finish, noPageErrors } = checker('study browser tests');
 
-
-
 const folders = runFolders('study');
-const env = { VELMARIN_HOME: folders.home };
 let server, app, context;
 const report = {};
 try {
-  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
+  let startServer;
+  ({ server, app, startServer } = await startServerAndApp({ serverPath, appPath }, folders));
   const port = server.match[1];
   const url = app.match[1];
 
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const { byId, text, tab, openSection } = pageSteps(page);
   const shot = async (name) => {
     if (!shots) return;
     for (const scheme of ['light', 'dark']) {
@@ -39,7 +39,6 @@ try {
     }
     await page.emulateMedia({ colorScheme: 'light' });
   };
-  const text = async (id) => (await byId(id).first().textContent()).trim();
   const waitText = (id, expected) => page.waitForFunction(([i, t]) => {
     const element = document.querySelector(`[data-testid="${i}"]`);
     return element && element.textContent.trim() === t;
@@ -53,7 +52,7 @@ try {
     return opaque('card-back-face') ? 'back' : opaque('card-front') ? 'front' : 'none';
   });
   const count = () => text('study-count');
-  const expression = () => page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent);
+  const expression = () => frontExpression(page);
 
   await check('sign in lands on the deck picker', async () => {
     await page.goto(url);
@@ -70,9 +69,7 @@ try {
   const back = (id) => page.locator(`[data-testid="card-back-face"] [data-testid="${id}"]`);
   await check('signing in again binds the account\'s explanations and saved items', async () => {
     // A registration binds no services until the next sign-in.
-    const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
-    if (await tab('Cài đặt').count()) await tab('Cài đặt').click();
-    else { await tab('Thêm').click(); await page.locator('.more-row', { hasText: 'Cài đặt' }).click(); }
+    await openSection('Cài đặt');
     await byId('sign-out').click();
     await byId('auth-submit').waitFor({ timeout: 5000 });
     await byId('auth-email').fill('minh@velmarin.app');
@@ -137,22 +134,13 @@ try {
     await shot('explain-offline');
     await byId('explain-close').click();
     await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
-    server = await startProgram(serverPath, ['--port', port, '--data', folders.data], env, /port (\d+)/);
+    server = await startServer(port);
     await page.keyboard.press('4');
   });
 
   await check('a turned verb card: picture, pitch graph, conjugations, styled mnemonic', async () => {
     await page.waitForTimeout(400);
-    for (let guard = 0; guard < 60 && (await expression()) !== '食べる'; ++guard) {
-      const before = await expression();
-      await page.keyboard.press('Space');
-      await byId('rating-4').waitFor({ timeout: 3000 });
-      await page.keyboard.press('4');
-      await page.waitForFunction((old) => {
-        const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
-        return e && e.textContent !== old;
-      }, before, { timeout: 3000 });
-    }
+    await rateUntilFront(page, '食べる');
     assert(await expression() === '食べる', 'reached 食べる');
     await page.keyboard.press('Space');
     await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid="card-back-face"]')).opacity === '1');
@@ -300,6 +288,5 @@ try {
   await endRun({ context, app, server }, folders);
 }
 
-const reportPath = option('--report');
-if (reportPath) writeFileSync(reportPath, JSON.stringify(report));
+writeReport(report);
 finish();

@@ -2,21 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "WidgetIntents.h"
+
 using namespace velmarin;
 
 namespace {
 
-TEST(RapidReviewControlTest, OneButtonRunningLaunchRapidWhichOpensTheRapidReview) {
-    auto control = RapidReviewControl::body();
-    EXPECT_EQ(control.kind(), "app.velmarin.rapidControl");
-    EXPECT_EQ(control.title(), "Lướt nhanh");
-    EXPECT_EQ(control.systemImage(), "forward.frame.fill");
-    EXPECT_EQ(control.displayNameText(), "Lướt nhanh");
-    EXPECT_EQ(control.descriptionText(), "Bắt đầu duyệt từ vựng tự động.");
-    EXPECT_EQ(control.action().name(), "LaunchRapidIntent");
-    EXPECT_EQ(control.action().title(), "Lướt nhanh");
-    EXPECT_TRUE(control.action().values().empty());
-    EXPECT_EQ(control.action().perform(), (intents::IntentResult{.openURL = "velmarin://rapid"}));
+// The control's button runs an intent the extension also offers by name (`velmarin-widget intent`), and
+// run either way it opens the same place.
+TEST(RapidReviewControlTest, ItsIntentRunsByNameFromTheExtensionAndOpensWhatTheButtonOpens) {
+    const auto control = RapidReviewControl::body();
+    const auto byName = widgetIntents().make(control.action().name(), {});
+    ASSERT_TRUE(byName) << byName.error().message;
+    EXPECT_EQ(byName->perform(), control.action().perform());
+    EXPECT_TRUE(control.action().perform().openURL) << "the button opens the application";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "Cards.h"
 #include "NotificationBus.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
@@ -17,20 +18,6 @@
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
-
-namespace {
-
-Card card(const char* expression, const char* reading, const char* meaning) {
-    Card c;
-    c.itemKey = std::string("vocab:") + expression;
-    c.expression = expression;
-    c.reading = reading;
-    c.meaning = meaning;
-    c.level = "N5";
-    return c;
-}
-
-}  // namespace
 
 TEST(RapidReviewNotification, MirrorsTheLockScreenPanelsTexts) {
     // state → title and body
@@ -73,7 +60,7 @@ TEST(RapidReviewNotification, UpdatesFromTheApplicationReachTheBoardAndOneReside
     platform::FileActivityCenter appCenter(group.path());
     auto immediately = [](std::function<void()> job) { job(); };
     auto app = std::make_unique<LiveRapidReviewActivity>(appCenter, immediately);
-    app->update("N5 Từ vựng", card("食べる", "たべる", "ăn"), 0, 20, 0, false);
+    app->update("N5 Từ vựng", vt::makeWord("食べる", "たべる", "ăn"), 0, 20, 0, false);
     auto boardShows = [&](const std::string& text) {
         if (host.activities().size() != 1) return false;
         ui::Inspector lockScreen(host.activities()[0].presentations.lockScreen);
@@ -82,7 +69,7 @@ TEST(RapidReviewNotification, UpdatesFromTheApplicationReachTheBoardAndOneReside
     ASSERT_TRUE(runtime.runUntil([&] { return boardShows("1/20") && server.notified().size() == 1; }));
 
     // The next update replaces the notification in place; the deck title of a running activity stays.
-    app->update("Bộ khác", card("飲む", "のむ", "uống"), 1, 20, 1, true);
+    app->update("Bộ khác", vt::makeWord("飲む", "のむ", "uống"), 1, 20, 1, true);
     ASSERT_TRUE(runtime.runUntil([&] { return boardShows("2/20") && server.notified().size() == 2; }));
     EXPECT_EQ(appCenter.all().size(), 1u);  // the same activity, not a second one
 

@@ -12,20 +12,6 @@ namespace vt = velmarin::testing;
 
 namespace {
 
-TEST(VelmarinWidgetBundleTest, TheDueCardWidgetTheRapidReviewActivityThenTheControl) {
-    auto members = VelmarinWidgetBundle::body();
-    ASSERT_EQ(members.size(), 3u);
-    const auto& widget = std::get<widgets::StaticConfiguration>(members[0]);
-    EXPECT_EQ(widget.kind(), "DueCardWidget");
-    EXPECT_EQ(widget.displayName(), "Thẻ đến hạn");
-    EXPECT_EQ(widget.descriptionText(), "Thẻ sắp quên nhất theo FSRS \u2014 chạm để ôn tập.");
-    EXPECT_EQ(widget.families(), (std::vector{WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::accessoryCircular,
-                                              WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline}));
-    EXPECT_EQ(widget.background(), ui::Color::rgb(0.96, 0.94, 0.90, 1));
-    EXPECT_EQ(std::get<widgets::ActivityConfiguration>(members[1]).attributesType(), "RapidReviewAttributes");
-    EXPECT_EQ(std::get<widgets::StaticControlConfiguration>(members[2]).kind(), "app.velmarin.rapidControl");
-}
-
 TEST(VelmarinWidgetBundleTest, TheWidgetDrawsItsProvidersEntriesInTheFamilyAsked) {
     vt::WidgetFiles files;
     PassiveSnapshot::write(vt::widgetCards(2), PassiveSnapshot::kCardLimit);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Cards.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "models/Card.h"
@@ -30,13 +31,8 @@ struct WidgetFiles {
 };
 
 inline Card widgetCard(const std::string& key, std::string expression = "猫", std::string reading = "ねこ") {
-    Card card;
-    card.itemKey = key;
-    card.kind = CardKind::vocab;
-    card.expression = std::move(expression);
+    Card card = makeCard(key, std::move(expression), "con mèo", "N4");
     card.reading = std::move(reading);
-    card.meaning = "con mèo";
-    card.level = "N4";
     card.memory = MemoryState::newState(runtime::ManualClock::defaultStart());
     return card;
 }

@@ -47,14 +47,21 @@ void centred(cairo_t* cr, const std::string& text, double size, double y) {
 }  // namespace
 
 std::optional<std::string> strokeDocument(const std::filesystem::path& folder, const std::string& character) {
+    return characterFile(folder, character, ".json");
+}
+
+std::optional<std::string> characterFile(const std::filesystem::path& folder, const std::string& character,
+                                         const std::string& extension) {
     if (!isOneCharacter(character)) return std::nullopt;
-    auto text = platform::readFile(folder / (character + ".json"));
+    auto text = platform::readFile(folder / (character + extension));
     if (!text) return std::nullopt;
     return *text;
 }
 
-std::optional<std::string> strokeOrderSvg(const std::filesystem::path& folder, const std::string& character) {
-    auto document = strokeDocument(folder, character);
+std::optional<std::string> strokeOrderSvg(const std::vector<std::filesystem::path>& folders, const std::string& character) {
+    std::optional<std::string> document;
+    for (const auto& folder : folders)
+        if ((document = strokeDocument(folder, character))) break;
     if (!document) return std::nullopt;
     Json json = Json::parse(*document, nullptr, false);
     if (!json.is_object() || !json.contains("strokes") || !json["strokes"].is_array()) return std::nullopt;
@@ -63,13 +70,19 @@ std::optional<std::string> strokeOrderSvg(const std::filesystem::path& folder, c
         "<g transform=\"scale(1, -1) translate(0, -900)\">\n";
     for (const Json& stroke : json["strokes"])
         if (stroke.is_string()) svg += "<path d=\"" + escapeXml(stroke.get<std::string>()) + "\" fill=\"#dddddd\"/>\n";
+    std::string numbers;
     if (json.contains("medians") && json["medians"].is_array()) {
+        int index = 0;
         for (const Json& median : json["medians"]) {
             std::string d;
             for (const Json& point : median) {
                 if (!point.is_array() || point.size() < 2 || !point[0].is_number() || !point[1].is_number()) continue;
-                d += (d.empty() ? "M " : " L ") + std::to_string(point[0].get<int>()) + " " +
-                     std::to_string(point[1].get<int>());
+                const int x = point[0].get<int>(), y = point[1].get<int>();
+                if (d.empty())  // the stroke's number beside where it starts, upright outside the mirrored group
+                    numbers += "<text x=\"" + std::to_string(x - 40) + "\" y=\"" + std::to_string(900 - y - 24) +
+                               "\" font-family=\"sans-serif\" font-size=\"56\" fill=\"#a05a48\">" + std::to_string(++index) +
+                               "</text>\n";
+                d += (d.empty() ? "M " : " L ") + std::to_string(x) + " " + std::to_string(y);
             }
             if (!d.empty())
                 svg += "<path d=\"" + d +
@@ -77,7 +90,7 @@ std::optional<std::string> strokeOrderSvg(const std::filesystem::path& folder, c
                        "stroke-linejoin=\"round\"/>\n";
         }
     }
-    svg += "</g>\n</svg>\n";
+    svg += "</g>\n" + numbers + "</svg>\n";
     return svg;
 }
 

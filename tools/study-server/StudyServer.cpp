@@ -421,8 +421,13 @@ void StudyServer::routes() {
         if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
         res.set_content(*document, "application/json; charset=utf-8");
     });
-    http.Get("/assets/kanji/(.+)\\.svg", [strokes](const Request& req, Response& res) {
-        auto svg = strokeOrderSvg(strokes, req.matches[1]);
+    // A sample drawing of the content folder first (one carries a script that must never run), then
+    // one built from the Japanese edition, then from the Chinese one.
+    std::filesystem::path drawings = options_.contentFolder / "drawings";
+    http.Get("/assets/kanji/(.+)\\.svg", [strokes, japaneseStrokes, drawings](const Request& req, Response& res) {
+        std::optional<std::string> svg;
+        if (auto sample = characterFile(drawings, req.matches[1], ".svg")) svg = std::move(sample);
+        else svg = strokeOrderSvg({japaneseStrokes, strokes}, req.matches[1]);
         if (!svg) return send(res, Reply::failure(404, "Chưa có sơ đồ nét cho " + std::string(req.matches[1])));
         res.set_content(*svg, "image/svg+xml");
     });

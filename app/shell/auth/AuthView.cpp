@@ -21,14 +21,23 @@ using namespace ui;
 void runAccountOperation(AuthView::State& s, AppModel& app, runtime::Task<void> operation,
                          std::function<void()> then = {}) {
     s.busy = true;
-    runtime::spawn([](std::shared_ptr<AppModel> held, runtime::Task<void> work, std::shared_ptr<bool> alive,
-                      AuthView::State* state, std::function<void()> after) -> runtime::Task<void> {
-        co_await work;
-        held.reset();
-        if (!*alive) co_return;
-        state->busy = false;
-        if (after) after();
-    }(app.shared_from_this(), std::move(operation), s.alive, &s, std::move(then)));
+    s.run(app.shared_from_this(), std::move(operation), [&s, then = std::move(then)] {
+        s.busy = false;
+        if (then) then();
+    });
+}
+
+// Google's sign-in and then the account's: both run to their end when the screen goes (the sign-in
+// that ends it included).
+runtime::Task<void> signInWithGoogle(std::shared_ptr<AppModel> model) {
+    auto signIn = SocialAuth::signInGoogle();
+    auto result = co_await signIn;
+    if (!result) {
+        if (result.error().kind != SocialAuthError::Kind::cancelled) model->setAuthError(result.error().errorDescription());
+        co_return;
+    }
+    auto login = model->loginOAuth(result->provider, result->email, result->name, result->identityToken, result->avatarUrl);
+    co_await login;
 }
 
 void finishOAuth(AuthView::State& s, AppModel& app, const SocialCredential& credential) {
@@ -61,23 +70,7 @@ void googleTap(AuthView::State& s, AppModel& app) {
         s.oauthSheet = AuthView::OAuthSheet{"google"};
         return;
     }
-    s.busy = true;
-    runtime::spawn([](std::shared_ptr<AppModel> model, std::shared_ptr<bool> alive,
-                      AuthView::State* state) -> runtime::Task<void> {
-        auto signIn = SocialAuth::signInGoogle();
-        auto result = co_await signIn;
-        if (result) {
-            if (*alive) finishOAuth(*state, *model, *result);  // busy until the account operation returns
-            else runtime::spawn([](std::shared_ptr<AppModel> held, SocialCredential credential) -> runtime::Task<void> {
-                auto work = held->loginOAuth(credential.provider, credential.email, credential.name,
-                                             credential.identityToken, credential.avatarUrl);
-                co_await work;
-            }(model, *result));
-            co_return;
-        }
-        if (result.error().kind != SocialAuthError::Kind::cancelled) model->setAuthError(result.error().errorDescription());
-        if (*alive) state->busy = false;
-    }(app.shared_from_this(), s.alive, &s));
+    runAccountOperation(s, app, signInWithGoogle(app.shared_from_this()));
 }
 
 void submitSheet(AuthView::State& s, AppModel& app, const std::string& provider) {
@@ -118,7 +111,7 @@ View AuthView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     const bool sheetShown = s.oauthSheet.has_value();
     const std::string provider = sheetShown ? s.oauthSheet->id : std::string();
-    return VStack({.spacing = 24}, {
+    return VStack({.spacing = VLSpacing::lg}, {
         Spacer(),
         header(),
         form(s, app),
@@ -131,7 +124,7 @@ View AuthView::body(State& s) const {
 }
 
 View AuthView::header() const {
-    return VStack({.spacing = 8}, {
+    return VStack({.spacing = VLSpacing::sm}, {
         Text("道").font(Font::system(72, Weight::medium)).foregroundStyle(VLColor::seal).accessibilityHidden(true),
         Text("Velmarin").font(VLType::headline).foregroundStyle(VLColor::ink),
         Text("Con đường tôi luyện tiếng Nhật").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
@@ -141,12 +134,12 @@ View AuthView::header() const {
 View AuthView::form(State& s, AppModel& app) const {
     const std::string submitTitle = s.busy ? "Đang xử lý…" : s.isRegister ? "Tạo tài khoản" : "Đăng nhập";
     auto line = [] { return Fill(Rectangle(), VLColor::inkSubtle.opacity(0.4)).frame({.height = 1, .maxWidth = infinity}); };
-    return VStack({.spacing = 16}, {
+    return VStack({.spacing = VLSpacing::md}, {
         appleButton(s, app),
         socialButton("G", "", "Tiếp tục với Google", [&s, &app] { googleTap(s, app); })
             .disabled(s.busy)
             .accessibilityIdentifier("google-sign-in"),
-        HStack({.spacing = 8}, {
+        HStack({.spacing = VLSpacing::sm}, {
             line(),
             Text("hoặc bằng email").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
             line(),
@@ -156,7 +149,7 @@ View AuthView::form(State& s, AppModel& app) const {
         SecureField("Mật khẩu", bind(s.password)).accessibilityIdentifier("auth-password"),
         errorText(app),
         Button(Text(submitTitle)
-                   .font(VLType::body.weight(Weight::semibold))
+                   .font(VLType::bodySemibold)
                    .frame({.maxWidth = infinity})
                    .padding(Edges::vertical, 8),
                [&s, &app] { submit(s, app); })
@@ -180,7 +173,7 @@ View AuthView::form(State& s, AppModel& app) const {
 
 View AuthView::appleButton(State& s, AppModel& app) const {
     // The system's button, white style, "continue" label.
-    return Button(HStack({.spacing = 8}, {
+    return Button(HStack({.spacing = VLSpacing::sm}, {
                       Text("Tiếp tục với Apple").font(Font::system(17, Weight::semibold)).foregroundStyle(Color::black()),
                   })
                       .frame({.height = 46, .maxWidth = infinity})
@@ -188,12 +181,12 @@ View AuthView::appleButton(State& s, AppModel& app) const {
                   [&s, &app] {
                       auto provider = platform::AppleSignIn::current();
                       provider->authorize({platform::AppleIDScope::email, platform::AppleIDScope::fullName},
-                                          [alive = s.alive, state = &s, model = app.shared_from_this()](auto result) {
-                                              if (*alive) handleApple(*state, *model, result);
-                                          });
+                                          s.guarded([&s, model = app.shared_from_this()](const auto& result) {
+                                              handleApple(s, *model, result);
+                                          }));
                   })
         .buttonStyle(BuiltinButtonStyle::plain)
-        .clipShape(RoundedRectangle(12))
+        .clipShape(RoundedRectangle(VLRadius::control))
         .accessibilityLabel("Tiếp tục với Apple")
         .accessibilityIdentifier("apple-sign-in")
         .disabled(s.busy);
@@ -206,21 +199,21 @@ View AuthView::socialButton(const std::string& mark, const std::string& symbol, 
                      : Image(symbol).font(Font::system(17, Weight::semibold)).foregroundStyle(Color::black());
     // The provider's mark is its logo, drawn in its own colour; the label names the provider.
     glyph.accessibilityHidden(true);
-    return Button(HStack({.spacing = 8}, {
+    return Button(HStack({.spacing = VLSpacing::sm}, {
                       glyph,
-                      Text(label).font(VLType::body.weight(Weight::semibold)).foregroundStyle(VLColor::sumi),
+                      Text(label).font(VLType::bodySemibold).foregroundStyle(VLColor::sumi),
                   })
                       .frame({.maxWidth = infinity, .minHeight = 46})
                       .background(Color::white())
-                      .clipShape(RoundedRectangle(12)),
+                      .clipShape(RoundedRectangle(VLRadius::control)),
                   std::move(action))
         .buttonStyle(BuiltinButtonStyle::plain);
 }
 
 View AuthView::oauthEmailSheet(State& s, AppModel& app, const std::string& provider) const {
     return NavigationStack(
-        VStack({.spacing = 24}, {
-            VStack({.spacing = 8}, {
+        VStack({.spacing = VLSpacing::lg}, {
+            VStack({.spacing = VLSpacing::sm}, {
                 TextField("Địa chỉ Gmail", bind(s.oauthEmail)).accessibilityIdentifier("oauth-email"),
                 TextField("Tên hiển thị (tuỳ chọn)", bind(s.oauthName)).accessibilityIdentifier("oauth-name"),
             }),
@@ -230,7 +223,7 @@ View AuthView::oauthEmailSheet(State& s, AppModel& app, const std::string& provi
                 .foregroundStyle(VLColor::inkSubtle)
                 .multilineTextAlignment(TextAlignment::center),
             Button(Text("Tiếp tục")
-                       .font(VLType::body.weight(Weight::semibold))
+                       .font(VLType::bodySemibold)
                        .frame({.maxWidth = infinity})
                        .padding(Edges::vertical, 8),
                    [&s, &app, provider] { submitSheet(s, app, provider); })

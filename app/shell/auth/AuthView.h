@@ -5,8 +5,8 @@
 // signs in as a Google user with the typed address. The screen calls the model's account
 // operations, shows AppModel::authError and is busy while an operation it started runs; a
 // successful sign-in sets the model's user and the root view replaces the screen.
-// Thread safety: main actor only. Tasks started here outlive the screen (a sign-in ends it), so they
-// touch its state only while the state's lifetime flag says it is alive.
+// Thread safety: main actor only. Tasks started here outlive the screen (a sign-in ends it): their
+// results land through ScreenLifetime, only while the screen lives.
 
 #include <memory>
 #include <optional>
@@ -32,7 +32,6 @@ struct AuthView {
         bool busy = false;
         std::optional<OAuthSheet> oauthSheet;
         std::string oauthEmail, oauthName;
-
     };
 
     ui::View body(State& s) const;

@@ -15,16 +15,16 @@ using namespace ui;
 namespace {
 
 View caption(const std::string& text) {
-    return Text(text).font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::seal).tracking(1.5);
+    return Text(text).font(VLType::microSemibold).foregroundStyle(VLColor::seal).tracking(1.5);
 }
 
 // The panel shared by the pitch strip, the example, the mnemonic and the conjugations.
 View panel(View content) {
-    return content.padding(8).background(Fill(RoundedRectangle(12), VLColor::canvas.opacity(0.5)));
+    return content.padding(8).background(Fill(RoundedRectangle(VLRadius::control), VLColor::canvas.opacity(0.5)));
 }
 
 View capsuleButton(View label, const Color& color, std::function<void()> action) {
-    return Button(label.font(VLType::caption.weight(Weight::semibold))
+    return Button(label.font(VLType::captionSemibold)
                       .foregroundStyle(color)
                       .padding(Edges::horizontal, 16)
                       .padding(Edges::vertical, 4)
@@ -89,12 +89,11 @@ std::optional<std::string> CardBack::pictureAddress(const AppModel& app, const C
 View CardBack::body(State& s) const {
     // The face is also drawn where no model is installed (component tests, the design gallery): it
     // then shows what the card alone holds, without the picture and the actions that need the model.
-    Host* host = detail::renderingHost();
-    auto* app = host ? static_cast<AppModel*>(host->object(typeid(AppModel))) : nullptr;
+    AppModel* app = environmentIf<AppModel>();
     const auto address = app ? pictureAddress(*app, card) : std::nullopt;
     const auto pitch = pitchAnalysis(card);
     const auto forms = conjugation(card);
-    return VStack({.spacing = 8}, {
+    return VStack({.spacing = VLSpacing::sm}, {
         When(address.has_value(), address ? picture(*address) : EmptyView()),
         meaningSection(),
         When(pitch.has_value(), pitch ? pitchStrip(*pitch) : EmptyView()),
@@ -118,13 +117,13 @@ View CardBack::picture(const std::string& address) const {
                           return ProgressView();
                       })
         .frame({.height = 84, .maxWidth = infinity})
-        .clipShape(RoundedRectangle(12))
+        .clipShape(RoundedRectangle(VLRadius::control))
         .accessibilityIdentifier("card-picture");
 }
 
 View CardBack::meaningSection() const {
     const bool hanViet = card.hanViet && !card.hanViet->empty();
-    return VStack({.spacing = 4}, {
+    return VStack({.spacing = VLSpacing::xs}, {
         caption("Ý NGHĨA"),
         Text(card.meaning)
             .font(VLType::lead)
@@ -136,7 +135,7 @@ View CardBack::meaningSection() const {
 }
 
 View CardBack::pitchStrip(const PitchAccentInfo& info) const {
-    return panel(VStack({.spacing = 4}, {
+    return panel(VStack({.spacing = VLSpacing::xs}, {
                      HStack({
                          caption("TRỌNG ÂM"),
                          Spacer(),
@@ -153,12 +152,14 @@ View CardBack::pitchStrip(const PitchAccentInfo& info) const {
 
 View CardBack::exampleSection() const {
     const std::string example = card.exampleJa.value_or("");
-    return panel(VStack({.spacing = 4}, {
+    return panel(VStack({.spacing = VLSpacing::xs}, {
         HStack({
             caption("CÂU VÍ DỤ"),
             Spacer(),
             Button(Label("Nghe câu", "speaker.wave.2").font(VLType::micro).foregroundStyle(VLColor::action),
-                   [example] { JapaneseTTS::shared().speak(example, JapaneseTTS::kStandardRate); })
+                   [example, speech = environmentIf<JapaneseTTS>()] {
+                       if (speech) speech->speak(example, JapaneseTTS::kStandardRate);
+                   })
                 .buttonStyle(BuiltinButtonStyle::plain)
                 .accessibilityIdentifier("card-tts-example"),
         }),
@@ -169,7 +170,7 @@ View CardBack::exampleSection() const {
 }
 
 View CardBack::mnemonicSection() const {
-    return panel(VStack({.alignment = HAlign::leading, .spacing = 4}, {
+    return panel(VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
                      caption("GHI NHỚ"),
                      Text(vlMarkdown(card.mnemonic.value_or("")))
                          .font(VLType::caption)
@@ -188,7 +189,7 @@ View CardBack::conjugationSection(const NativeCore::ConjugationResult& result) c
                         })
                             .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
                             .id(form.name));
-    return panel(VStack({.alignment = HAlign::leading, .spacing = 4}, {
+    return panel(VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
                      HStack({
                          caption("CHIA ĐỘNG TỪ"),
                          Spacer(),
@@ -204,7 +205,7 @@ View CardBack::actionRow(State& s, AppModel& app) const {
     const bool saved = app.savedItems().isSaved(kind, key);
     const Color& tone = saved ? VLColor::ochre : VLColor::action;
     SavedItemsStore* items = &app.savedItems();
-    return HStack({.spacing = 16}, {
+    return HStack({.spacing = VLSpacing::md}, {
         capsuleButton(Label(saved ? "Đã lưu" : "Lưu", saved ? "bookmark.fill" : "bookmark"), tone,
                       [items, kind = kind, key = key, c = card] { items->toggle(kind, key, c.expression, c.reading, c.meaning, c.level); })
             .accessibilityIdentifier("card-save"),

@@ -1,6 +1,7 @@
 #include "shell/components/CardFace.h"
 
 #include "shell/components/CardBack.h"
+#include "shell/components/VLChip.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
 
@@ -39,7 +40,7 @@ View CardFace::body() const {
            })
         .padding(24)
         .frame({.maxWidth = infinity, .minHeight = 380})
-        .modifier(vlPaperCard(16));
+        .modifier(vlPaperCard(VLRadius::card));
 }
 
 View CardFace::header() const {
@@ -58,22 +59,19 @@ View CardFace::header() const {
 }
 
 View CardFace::chip(const std::string& text) {
-    return Text(text)
-        .font(VLType::micro.weight(Weight::medium))
-        .foregroundStyle(VLColor::inkSubtle)
-        .padding(Edges::horizontal, 8)
-        .padding(Edges::vertical, 3)
-        .overlay(StrokeBorder(Capsule(), VLColor::ochre.opacity(0.6), 1));
+    return vlChip(Text(text).font(VLType::microMedium), {.look = VLChipStyle::Look::tag, .vertical = 3});
 }
 
 View CardFace::listenButton() const {
     return Button(Label("Nghe từ", "speaker.wave.2.fill")
-                      .font(VLType::micro.weight(Weight::medium))
+                      .font(VLType::microMedium)
                       .foregroundStyle(VLColor::action)
                       .padding(Edges::horizontal, 8)
                       .padding(Edges::vertical, 4)
                       .overlay(StrokeBorder(Capsule(), VLColor::action.opacity(0.3), 1)),
-                  [text = spokenText(card)] { JapaneseTTS::shared().speak(text, JapaneseTTS::kStandardRate); })
+                  [text = spokenText(card), speech = environmentIf<JapaneseTTS>()] {
+                      if (speech) speech->speak(text, JapaneseTTS::kStandardRate);
+                  })
         .buttonStyle(BuiltinButtonStyle::plain)
         .accessibilityLabel("Nghe từ " + card.expression)  // the visible name first, as speech control expects
         .accessibilityIdentifier("card-tts-word");

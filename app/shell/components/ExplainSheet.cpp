@@ -36,14 +36,14 @@ runtime::Task<void> ExplainSheet::run(std::shared_ptr<ExplainService> service, C
     // The service is an actor: both questions are asked off the main actor.
     auto asked = runtime::onBackground([service] { return service->availability(); });
     const ExplainAvailability availability = co_await asked;
-    if (cancelled.isCancelled()) co_return;
+    if (!s->lands(cancelled)) co_return;
     if (!availability.ready) {
         s->unavailableReason = availability.reason;
         co_return;
     }
     auto started = runtime::onBackground([service, card = std::move(card)] { return service->explain(card); });
     ExplainStream stream = co_await started;
-    if (cancelled.isCancelled()) co_return;
+    if (!s->lands(cancelled)) co_return;
     auto reading = consume(std::move(stream), s, std::move(cancelled));
     co_await reading;
 }
@@ -52,7 +52,7 @@ runtime::Task<void> ExplainSheet::consume(ExplainStream stream, State* s, runtim
     for (;;) {
         auto next = stream.next();
         ExplainStream::Event event = co_await next;
-        if (cancelled.isCancelled()) co_return;
+        if (!s->lands(cancelled)) co_return;
         switch (event.kind) {
             case ExplainStream::Event::Kind::text:
                 s->text = std::move(event.text);
@@ -81,7 +81,7 @@ View ExplainSheet::body(State& s) const {
     const auto dismiss = environment().dismiss;
     return NavigationStack(
         ScrollView({
-            VStack({.alignment = HAlign::leading, .spacing = 24}, {
+            VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, {
                 header(),
                 s.unavailableReason
                     ? Label(*s.unavailableReason, "exclamationmark.triangle")
@@ -102,7 +102,7 @@ View ExplainSheet::body(State& s) const {
 }
 
 View ExplainSheet::header() const {
-    return VStack({.spacing = 4}, {
+    return VStack({.spacing = VLSpacing::xs}, {
                When(card.reading != card.expression,
                     Text(card.reading).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)),
                Text(card.expression).font(VLType::display).foregroundStyle(VLColor::ink),
@@ -124,7 +124,7 @@ View ExplainSheet::explanation(const State& s) {
             .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
             .animation(Animation::easeOut(0.15), s.text)
             .accessibilityIdentifier("explain-text"),
-        When(working, HStack({.spacing = 4}, {
+        When(working, HStack({.spacing = VLSpacing::xs}, {
                           ProgressView(),
                           Text(s.phase == Phase::loading ? "Đang hỏi AI…" : "Đang viết…")
                               .font(VLType::micro)

@@ -16,6 +16,7 @@
 #include "models/Card.h"
 #include "runtime/Cancellation.h"
 #include "runtime/Task.h"
+#include "shell/ScreenLifetime.h"
 #include "ui/Views.h"
 
 namespace velmarin {
@@ -25,7 +26,7 @@ struct ExplainSheet {
 
     Card card{};
 
-    struct State {
+    struct State : ScreenLifetime {
         std::string text;
         Phase phase = Phase::loading;
         std::optional<std::string> unavailableReason;
@@ -33,7 +34,8 @@ struct ExplainSheet {
 
     ui::View body(State& s) const;
 
-    // Asks `service` and reads its stream into `s`, stopping at the first await after `cancelled`.
+    // Asks `service` and reads its stream into `s`, stopping at the first await after `cancelled` or
+    // after the sheet is gone.
     static runtime::Task<void> run(std::shared_ptr<ExplainService> service, Card card, State* s,
                                    runtime::CancellationToken cancelled);
     // Reads one stream into `s` (run's second half).

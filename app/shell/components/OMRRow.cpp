@@ -48,7 +48,7 @@ bool OMROptionRow::isRevealed(State state) { return state != State::neutral && s
 ui::View OMROptionRow::body() const {
     using namespace ui;
     const Look look = lookOf(state);
-    return Button(HStack({.alignment = VAlign::center, .spacing = 16},
+    return Button(HStack({.alignment = VAlign::center, .spacing = VLSpacing::md},
                          {
                              Text(letter(index))
                                  .font(VLType::body.weight(Weight::bold))
@@ -63,8 +63,8 @@ ui::View OMROptionRow::body() const {
                              When(look.mark != nullptr, Image(look.mark ? look.mark : "").foregroundStyle(look.markColor)),
                          })
                       .padding(16)
-                      .background(Fill(RoundedRectangle(12), look.background))
-                      .overlay(StrokeBorder(RoundedRectangle(12), look.outline, 1)),
+                      .background(Fill(RoundedRectangle(VLRadius::control), look.background))
+                      .overlay(StrokeBorder(RoundedRectangle(VLRadius::control), look.outline, 1)),
                   action)
         .buttonStyle(VLTactileButtonStyle{})
         .disabled(isRevealed(state))

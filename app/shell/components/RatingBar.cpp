@@ -22,9 +22,9 @@ std::string RatingBar::secondLine(const std::map<Rating, std::string>& previews,
 }
 
 View RatingBar::body(State& s) const {
-    return VStack({.spacing = 4}, {
+    return VStack({.spacing = VLSpacing::xs}, {
         When(!compact, Text("ĐÁNH GIÁ MỨC ĐỘ GHI NHỚ")
-                           .font(VLType::micro.weight(Weight::semibold))
+                           .font(VLType::microSemibold)
                            .foregroundStyle(VLColor::inkSubtle)
                            .tracking(1.2)),
         compact ? compactRow(s) : glassRow(s),
@@ -78,10 +78,10 @@ View RatingBar::glassRow(State& s) const {
                          .foregroundStyle(ratingColor(rating));
         View button = Button(std::move(content), press(s, rating))
                           .buttonStyle(VLTactileButtonStyle{})
-                          .glassEffect(Glass::regular().tint(ratingColor(rating).opacity(0.28)), RoundedRectangle(12));
+                          .glassEffect(Glass::regular().tint(ratingColor(rating).opacity(0.28)), RoundedRectangle(VLRadius::control));
         buttons.push_back(withKeyAndTick(std::move(button), rating, s).id(std::string(caseName(rating))));
     }
-    return HStack({.spacing = 8}, std::move(buttons));
+    return HStack({.spacing = VLSpacing::sm}, std::move(buttons));
 }
 
 }  // namespace velmarin

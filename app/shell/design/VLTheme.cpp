@@ -76,6 +76,11 @@ const ui::Font headline = ui::Font::system(28, Weight::bold);
 const ui::Font display = ui::Font::system(36, Weight::bold);
 const ui::Font glyph = ui::Font::system(64, Weight::medium, FontDesign::serif);
 const ui::Font furigana = ui::Font::system(11, Weight::regular, FontDesign::serif);
+// After the styles they emphasise, which are built first in this file.
+const ui::Font microMedium = micro.weight(Weight::medium);
+const ui::Font microSemibold = micro.weight(Weight::semibold);
+const ui::Font captionSemibold = caption.weight(Weight::semibold);
+const ui::Font bodySemibold = body.weight(Weight::semibold);
 }  // namespace VLType
 
 ui::View VLTactileButtonStyle::makeBody(ui::View label, bool isPressed) const {

@@ -29,13 +29,18 @@ const std::vector<std::pair<std::string, ui::Color>>& all();
 
 namespace VLType {
 extern const ui::Font micro, caption, note, body, lead, title, headline, display, glyph, furigana;
+// The emphasised styles the screens share: a chip's, a panel header's, a button's title.
+extern const ui::Font microMedium, microSemibold, captionSemibold, bodySemibold;
 }
 
 namespace VLSpacing {
+constexpr double xxs = 2;  // a label and its caption
 constexpr double xs = 4, sm = 8, md = 16, lg = 24, xl = 32;
 }
 
 namespace VLRadius {
+constexpr double bar = 3;    // a chart's bars
+constexpr double stamp = 8;  // the seal stamped on a finished session
 constexpr double control = 12, card = 16, modal = 24;
 constexpr double badge = ui::infinity;  // fully rounded ends, whatever the height
 }

@@ -27,14 +27,14 @@ Binding<Value> field(PassiveSettingsView::State& s, Field PassiveConfig::*member
 runtime::Task<void> checkPermission(PassiveSettingsView::State* s, runtime::CancellationToken token) {
     auto refresh = PassiveNotifier::shared().refreshAuthorization();
     const bool authorized = co_await refresh;
-    if (token.isCancelled()) co_return;
+    if (!s->lands(token)) co_return;
     if (authorized) {
         s->notifAuthorized = true;
         co_return;
     }
     auto request = PassiveNotifier::shared().requestAuthorization();
     const bool granted = co_await request;
-    if (token.isCancelled()) co_return;
+    if (!s->lands(token)) co_return;
     s->notifAuthorized = granted;
 }
 

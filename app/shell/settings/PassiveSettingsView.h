@@ -11,6 +11,7 @@
 #include <string>
 
 #include "passive/PassiveConfig.h"
+#include "shell/ScreenLifetime.h"
 #include "ui/Views.h"
 
 namespace velmarin {
@@ -19,7 +20,7 @@ struct PassiveSettingsView {
     // The interval choices, in seconds.
     static constexpr std::int64_t kIntervals[] = {10, 20, 30, 45, 60, 120, 300, 600, 900, 1800, 3600, 7200};
 
-    struct State {
+    struct State : ScreenLifetime {
         PassiveConfig config = loadConfig();
         bool notifAuthorized = true;
     };

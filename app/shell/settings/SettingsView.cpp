@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "passive/ReviewReminder.h"
-#include "shell/ModelTasks.h"
+#include "shell/ScreenLifetime.h"
 #include "shell/PassiveLearning.h"
 #include "shell/design/VLTheme.h"
 #include "shell/settings/PassiveSettingsView.h"
@@ -13,6 +13,13 @@ namespace velmarin {
 namespace {
 
 using namespace ui;
+
+// The task keeps the hook it calls: a coroutine hook's captures live in the hook, not in its frame.
+runtime::Task<void> updateReminder(std::function<runtime::Task<void>(std::int64_t)> hook, std::int64_t due) {
+    if (!hook) co_return;
+    auto update = hook(due);
+    co_await update;
+}
 
 const Color kOrange = Color::rgb(1.0, 0.584, 0.0);
 const Color kGreen = Color::rgb(0.204, 0.78, 0.349);
@@ -69,7 +76,7 @@ View SettingsView::body() const {
     return Form({
         Section(sectionHeader("Tài khoản"), {
             accountRow(app),
-            Button("Đăng xuất", [model] { spawnOnModel(model, &AppModel::logout); }, ButtonRole::destructive)
+            Button("Đăng xuất", [model] { ScreenLifetime::detach(model, model->logout()); }, ButtonRole::destructive)
                 .accessibilityIdentifier("sign-out"),
         }),
         Section(sectionHeader("Đồng bộ"), {syncRow(app)}),
@@ -80,12 +87,8 @@ View SettingsView::body() const {
                    Binding<bool>{[] { return ReviewReminder::isEnabled(); },
                                  [model](bool on) {
                                      ReviewReminder::setEnabled(on);
-                                     runtime::spawn([](std::shared_ptr<AppModel> m) -> runtime::Task<void> {
-                                         auto hook = PassiveLearning::shared().updateReminder;
-                                         if (!hook) co_return;
-                                         auto update = hook(static_cast<std::int64_t>(m->dueQueue().count()));
-                                         co_await update;
-                                     }(model));
+                                     ScreenLifetime::detach(model, updateReminder(PassiveLearning::shared().updateReminder,
+                                                                                  static_cast<std::int64_t>(model->dueQueue().count())));
                                  }})
                 .accessibilityIdentifier("daily-reminder"),
         }, "Flashcard xuất hiện theo lịch của bạn — ưu tiên thẻ sắp quên nhất theo FSRS."),
@@ -106,20 +109,20 @@ View SettingsView::body() const {
 }
 
 View SettingsView::sectionHeader(const std::string& title) {
-    return Text(title).font(VLType::micro.weight(Weight::semibold)).foregroundStyle(VLColor::inkSubtle).tracking(1.2);
+    return Text(title).font(VLType::microSemibold).foregroundStyle(VLColor::inkSubtle).tracking(1.2);
 }
 
 View SettingsView::accountRow(AppModel& app) const {
     const auto& user = app.user();
-    return HStack({.spacing = 16}, {
+    return HStack({.spacing = VLSpacing::md}, {
         Text("学")
             .font(Font::system(26, Weight::bold, FontDesign::serif))
             .foregroundStyle(VLColor::washi)
             .frame(52, 52)
             .background(Fill(RoundedRectangle(10), VLColor::seal))
             .accessibilityHidden(true),
-        VStack({.alignment = HAlign::leading, .spacing = 2}, {
-            Text(user ? user->name : "—").font(VLType::body.weight(Weight::semibold)).accessibilityIdentifier("account-name"),
+        VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
+            Text(user ? user->name : "—").font(VLType::bodySemibold).accessibilityIdentifier("account-name"),
             Text(user ? user->email : "").font(VLType::caption).foregroundStyle(VLColor::inkSubtle)
                 .accessibilityIdentifier("account-email"),
         }),
@@ -131,7 +134,7 @@ View SettingsView::syncRow(AppModel& app) const {
     const bool syncing = app.syncStatus() == AppModel::SyncStatus::syncing;
     const SyncLook look = syncLook(app.syncStatus());
     std::shared_ptr<AppModel> model = app.shared_from_this();
-    return HStack({.spacing = 16}, {
+    return HStack({.spacing = VLSpacing::md}, {
         Image(look.symbol)
             .font(Font::system(20))
             .foregroundStyle(look.color)
@@ -139,7 +142,7 @@ View SettingsView::syncRow(AppModel& app) const {
             .rotationEffect(syncing ? 360 : 0)
             .animation(syncing ? std::optional(Animation::linear(1).repeatForever(false)) : std::nullopt, syncing)
             .accessibilityIdentifier("sync-symbol"),
-        VStack({.alignment = HAlign::leading, .spacing = 2}, {
+        VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
             Text(look.title).font(VLType::body).accessibilityIdentifier("sync-title"),
             Text(syncDetail(app.pendingSyncCount(), app.lastSyncedAt(), app.isOfflineDeck()))
                 .font(VLType::caption)
@@ -147,7 +150,7 @@ View SettingsView::syncRow(AppModel& app) const {
                 .accessibilityIdentifier("sync-detail"),
         }),
         Spacer(),
-        Button(Text("Đồng bộ ngay").font(VLType::caption), [model] { spawnOnModel(model, &AppModel::syncNow); })
+        Button(Text("Đồng bộ ngay").font(VLType::caption), [model] { ScreenLifetime::detach(model, model->syncNow()); })
             .disabled(syncing)
             .accessibilityIdentifier("sync-now"),
     });

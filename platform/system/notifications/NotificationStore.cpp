@@ -69,7 +69,9 @@ NotificationState NotificationStore::load() const {
         return {};
     }
     try {
-        return decode(json::parse(*bytes));
+        NotificationState state = decode(json::parse(*bytes));
+        onDisk_ = std::move(*bytes);
+        return state;
     } catch (const json::exception& failure) {
         auto aside = moveAside(file_);
         Log::error(kLogCategory, "notifications: " + file_.string() + " does not read (" + failure.what() + "); " +
@@ -80,7 +82,11 @@ NotificationState NotificationStore::load() const {
 }
 
 Expected<void> NotificationStore::save(const NotificationState& state) const {
-    return writeFileAtomically(file_, encode(state).dump());
+    std::string bytes = encode(state).dump();
+    if (bytes == onDisk_) return {};
+    auto written = writeFileAtomically(file_, bytes);
+    if (written) onDisk_ = std::move(bytes);
+    return written;
 }
 
 }  // namespace velmarin::platform

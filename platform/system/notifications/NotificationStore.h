@@ -6,12 +6,15 @@
 // File: one JSON object {"categories", "pending": [{"request", "nextFire"}], "shown": [{"request",
 // "serverId"}], "badge", "responses": [{"id", "request", "actionIdentifier", "date"}]}; moments as
 // seconds since 1970. A file that does not read is moved aside (logged) and the centre starts empty;
-// a missing file is an empty centre. Writes replace the file atomically.
+// a missing file is an empty centre. Writes replace the file atomically; a save of what the file
+// already holds (as last read or written) writes nothing, so a start that changes nothing waits for
+// no disk.
 // Thread safety: none; the centre serialises its use. The running instance is the file's only writer.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "system/Error.h"
@@ -47,6 +50,8 @@ public:
 
 private:
     std::filesystem::path file_;
+    // The file's bytes as last read or written; none until then.
+    mutable std::optional<std::string> onDisk_;
 };
 
 }  // namespace velmarin::platform

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include <espeak-ng/espeak_ng.h>
-
 #include "system/Log.h"
 #include "system/speech/KanaReader.h"
+#include "system/speech/SpeechLibraries.h"
 
 namespace velmarin::platform::speech {
 
@@ -30,9 +29,12 @@ int onSynthesis(short*, int sampleCount, espeak_EVENT* events) {
     return state->cancelled->load() ? 1 : 0;
 }
 
+// The library's entries; only called once start() has loaded them.
+const EspeakLibrary& espeak() { return *EspeakLibrary::load(); }
+
 std::string statusText(espeak_ng_STATUS status) {
     char text[512] = {};
-    espeak_ng_GetStatusCodeMessage(status, text, sizeof text);
+    espeak().statusCodeMessage(status, text, sizeof text);
     return text;
 }
 
@@ -61,36 +63,37 @@ int EspeakSpeechSynthesizer::wordsPerMinute(float rate) {
 }
 
 Expected<std::unique_ptr<EspeakSpeechSynthesizer>> EspeakSpeechSynthesizer::start(Output output) {
+    if (const auto& loaded = EspeakLibrary::load(); !loaded) return fail("speech", loaded.error().message);
     if (libraryInUse.exchange(true)) return fail("busy", "espeak-ng is already in use in this process");
     auto release = [](Error error) {
-        espeak_ng_Terminate();
+        espeak().terminate();
         libraryInUse = false;
         return tl::unexpected<Error>(std::move(error));
     };
 
-    espeak_ng_InitializePath(nullptr);
+    espeak().initializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
-    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_STATUS status = espeak().initialize(&context);
     if (status != ENS_OK) {
-        espeak_ng_ClearErrorContext(&context);
+        espeak().clearErrorContext(&context);
         return release({"speech", "espeak-ng did not start: " + statusText(status)});
     }
     const int mode = output == Output::audio ? (ENOUTPUT_MODE_SPEAK_AUDIO | ENOUTPUT_MODE_SYNCHRONOUS)
                                              : ENOUTPUT_MODE_SYNCHRONOUS;
-    status = espeak_ng_InitializeOutput(espeak_ng_OUTPUT_MODE(mode), 0, nullptr);
+    status = espeak().initializeOutput(espeak_ng_OUTPUT_MODE(mode), 0, nullptr);
     if (status != ENS_OK) return release({"speech", "espeak-ng has no output: " + statusText(status)});
-    espeak_SetSynthCallback(onSynthesis);
-    const int sampleRate = espeak_ng_GetSampleRate();
+    espeak().setSynthCallback(onSynthesis);
+    const int sampleRate = espeak().sampleRate();
 
     if (output == Output::audio) {
         // The library opens the device on the first samples; a silent probe finds a dead output now
         // rather than on the learner's first word.
         std::atomic<bool> never{false};
         RenderState probe{&never};
-        espeak_ng_SetParameter(espeakVOLUME, 0, 0);
+        espeak().setParameter(espeakVOLUME, 0, 0);
         const char text[] = "a";
-        status = espeak_ng_Synthesize(text, sizeof text, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &probe);
-        espeak_ng_SetParameter(espeakVOLUME, 100, 0);
+        status = espeak().synthesize(text, sizeof text, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &probe);
+        espeak().setParameter(espeakVOLUME, 100, 0);
         if (status != ENS_OK) return release({"speech", "no audio output: " + statusText(status)});
     }
     return std::unique_ptr<EspeakSpeechSynthesizer>(new EspeakSpeechSynthesizer(output, sampleRate));
@@ -98,14 +101,14 @@ Expected<std::unique_ptr<EspeakSpeechSynthesizer>> EspeakSpeechSynthesizer::star
 
 EspeakSpeechSynthesizer::~EspeakSpeechSynthesizer() {
     shutDown();
-    espeak_ng_Terminate();
+    espeak().terminate();
     libraryInUse = false;
 }
 
 bool EspeakSpeechSynthesizer::render(const Utterance& utterance, const std::atomic<bool>& cancelled) {
-    if (espeak_ng_SetVoiceByName(voiceFor(utterance.language).c_str()) != ENS_OK)
-        espeak_ng_SetVoiceByName("en");
-    espeak_ng_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
+    if (espeak().setVoiceByName(voiceFor(utterance.language).c_str()) != ENS_OK)
+        espeak().setVoiceByName("en");
+    espeak().setParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
 
     // The Japanese voice spells every kanji out as a foreign letter; it reads kana well.
     std::string text = utterance.text;
@@ -113,7 +116,7 @@ bool EspeakSpeechSynthesizer::render(const Utterance& utterance, const std::atom
         if (const KanaReader* reader = KanaReader::shared()) text = reader->speakable(text);
 
     RenderState state{&cancelled};
-    const espeak_ng_STATUS status = espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0,
+    const espeak_ng_STATUS status = espeak().synthesize(text.c_str(), text.size() + 1, 0,
                                                          POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &state);
     samples_ += state.samples;
     if (status == ENS_SPEECH_STOPPED) return false;

@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include <mecab.h>
-
 #include "system/Log.h"
+#include "system/speech/SpeechLibraries.h"
 
 namespace velmarin::platform::speech {
 
@@ -37,11 +36,13 @@ char32_t decode(std::string_view s, std::size_t& i) {
 
 Expected<std::unique_ptr<KanaReader>> KanaReader::open(const std::string& dictionaryPath) {
     // No configuration file: the dictionary's own dicrc is all the tagger needs.
+    const auto& mecab = MecabLibrary::load();
+    if (!mecab) return fail("speech", mecab.error().message);
     std::vector<std::string> args{"velmarin", "-r", "/dev/null", "-d", dictionaryPath};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
-    mecab_t* tagger = mecab_new(int(argv.size()), argv.data());
-    if (!tagger) return fail("speech", std::string("MeCab could not open ") + dictionaryPath + ": " + mecab_strerror(nullptr));
+    mecab_t* tagger = mecab->create(int(argv.size()), argv.data());
+    if (!tagger) return fail("speech", std::string("MeCab could not open ") + dictionaryPath + ": " + mecab->error(nullptr));
     return std::unique_ptr<KanaReader>(new KanaReader(tagger));
 }
 
@@ -57,14 +58,14 @@ KanaReader* KanaReader::shared() {
     return reader.get();
 }
 
-KanaReader::~KanaReader() { mecab_destroy(tagger_); }
+KanaReader::~KanaReader() { MecabLibrary::load()->destroy(tagger_); }
 
 std::string KanaReader::pronunciation(std::string_view text) const {
     std::string out;
     const std::lock_guard lock(mutex_);
-    const mecab_node_t* node = mecab_sparse_tonode2(tagger_, text.data(), text.size());
+    const mecab_node_t* node = MecabLibrary::load()->parse(tagger_, text.data(), text.size());
     if (!node) {
-        Log::error("speech", std::string("MeCab could not read a text: ") + mecab_strerror(tagger_));
+        Log::error("speech", std::string("MeCab could not read a text: ") + MecabLibrary::load()->error(tagger_));
         return std::string(text);
     }
     std::size_t consumed = 0;  // bytes of the input written so far; MeCab skips white space

@@ -18,13 +18,12 @@ namespace {
 struct ExamWithScan {
     int questionCount = 0;
     std::function<void(const OMRAnswers&)> onApply{};
-    platform::DocumentScanner* scanner = nullptr;
     struct State {
         bool scanning = true;
     };
     ui::View body(State& s) const {
         return ui::Text("Đề thi").sheet(ui::bind(s.scanning),
-                                         OMRScanView{.questionCount = questionCount, .onApply = onApply, .scanner = scanner});
+                                         OMRScanView{.questionCount = questionCount, .onApply = onApply});
     }
 };
 
@@ -55,8 +54,8 @@ struct ScanFixture {
         ui = std::make_unique<ui::Inspector>(ExamWithScan{
             .questionCount = questionCount,
             .onApply = [this](const OMRAnswers& answers) { applied.push_back(answers); },
-            .scanner = &scanner,
         });
+        ui->put(std::shared_ptr<platform::DocumentScanner>(std::shared_ptr<void>(), &scanner));
     }
     bool sheetOpen() const { return !ui->sheets().empty(); }
     bool gridShown() const { return ui->hasId("omr-apply"); }

@@ -4,24 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "Cards.h"
 #include "TestRuntime.h"
 #include "passive/RapidReviewActivity.h"
 
 namespace velmarin {
 namespace {
 
+namespace vt = velmarin::testing;
 using namespace std::chrono_literals;
 using Mark = RapidReviewSlideshow::Mark;
 using KindFilter = RapidReviewSlideshow::KindFilter;
 
 Card makeCard(std::string key, CardKind kind, std::string expression, std::string reading = "") {
-    Card card;
-    card.itemKey = std::move(key);
-    card.kind = kind;
-    card.expression = std::move(expression);
+    Card card = vt::makeCard(std::move(key), expression, "nghĩa " + expression, "N5", kind);
     card.reading = std::move(reading);
-    card.meaning = "nghĩa " + card.expression;
-    card.level = "N5";
     return card;
 }
 

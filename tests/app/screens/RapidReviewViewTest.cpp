@@ -106,12 +106,8 @@ TEST_F(RapidReviewViewTest, AKindFilterChangeStartsTheNewSelectionOrShowsTheEmpt
 }
 
 TEST_F(RapidReviewViewTest, APresetListShowsNoFilterRowAndIsNeverFiltered) {
-    Card grammar;
-    grammar.itemKey = "grammar:g1";
-    grammar.kind = CardKind::grammar;
-    grammar.expression = "〜ません";
+    Card grammar = makeCard("grammar:g1", "〜ません", "phủ định lịch sự", "", CardKind::grammar);
     grammar.reading = "〜ません";
-    grammar.meaning = "phủ định lịch sự";
     open(RapidReviewView{.cards = std::vector<Card>{grammar}, .title = "Đã lưu"});
     EXPECT_FALSE(ui->hasId("skim-kind-filter"));
     EXPECT_FALSE(ui->hasId("skim-lesson-picker"));
@@ -124,11 +120,8 @@ TEST_F(RapidReviewViewTest, APresetListShowsNoFilterRowAndIsNeverFiltered) {
 // A revealed card shows the study server's picture above its meaning, and nothing while it loads or
 // after a failure; a card without a picture shows only the meaning.
 TEST_F(RapidReviewViewTest, ARevealedCardShowsItsPictureOnceLoaded) {
-    Card eat;
-    eat.itemKey = "vocab:13";
-    eat.expression = "食べる";
+    Card eat = makeCard("vocab:13", "食べる", "ăn", "");
     eat.reading = "たべる";
-    eat.meaning = "ăn";
     eat.imagePath = "img/vocab/13.png";
     Card plain = eat;
     plain.itemKey = "vocab:14";
@@ -231,9 +224,7 @@ TEST(RapidReviewSpeedLabel, WholeSecondsAndOneDecimal) {
 
 TEST_F(RapidReviewViewTest, EveryMarkReachesTheServerAsAgainOrEasy) {
     // Signed in: nothing is sent for no one.
-    createAccount("lan@velmarin.app", "matkhau");
-    runTask(runtime, model->login("lan@velmarin.app", "matkhau"));
-    settle();
+    signIn("lan@velmarin.app");
     open();
     ui->focus(ui->findId("skim-session"));
     const std::string first = slideshow().current()->itemKey;

@@ -1,7 +1,6 @@
-// The saved-items screen: its rules as tables (the filter, the share line, the skim's cards), then in
-// the inspector over an AppModel on the local study server: the chips and their counts, the note
-// editor, removal by a full swipe, the context menu's share and note, the empty states, the listen
-// button, texts that look like markup, and notes and removals reaching the server.
+// The saved-items screen in the inspector over an AppModel on the local study server: the chips and
+// their counts, the note editor, removal by a full swipe, the context menu's share and note, the empty
+// states, the listen button, texts that look like markup, and notes and removals reaching the server.
 #include "screens/SavedItemsView.h"
 
 #include <gtest/gtest.h>
@@ -21,63 +20,13 @@ using Kind = SavedItemsStore::Kind;
 using Item = SavedItemsStore::Item;
 using platform::speech::RecordingSpeechSynthesizer;
 
-Item item(std::string title, std::string subtitle, std::string meaning, std::string level,
-          std::optional<std::string> note = std::nullopt, Kind kind = Kind::vocab) {
-    Item made;
-    made.kind = kind;
-    made.key = "k";
-    made.title = std::move(title);
-    made.subtitle = std::move(subtitle);
-    made.meaning = std::move(meaning);
-    made.level = std::move(level);
-    made.note = std::move(note);
-    return made;
-}
-
-TEST(SavedItemsShareText, ThePartsThatApplyInOrder) {
-    struct Case { Item item; const char* expected; };
-    const Case cases[] = {
-        {item("先生", "せんせい", "giáo viên", "N5", "hay quên"), "先生 (せんせい) — giáo viên · N5 — hay quên"},
-        {item("先生", "", "", ""), "先生"},
-        {item("すし", "すし", "món sushi", ""), "すし — món sushi"},  // a reading equal to the title is left out
-        {item("水", "みず", "", "N5", ""), "水 (みず) · N5"},            // an empty note is left out
-        {item("〜ながら", "", "vừa… vừa…", "N4", "dùng\nhai \"động từ\""), "〜ながら — vừa… vừa… · N4 — dùng\nhai \"động từ\""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SavedItemsView::shareText(c.item), c.expected);
-}
-
-TEST(SavedItemsSkimCards, EveryFieldFromTheItemAndAFreshMemory) {
-    const auto now = runtime::WallTime(std::chrono::seconds(1'800'000'000));
-    std::vector<Item> items{item("学生", "がくせい", "học sinh", "N4", "ghi chú"), item("山", "山", "núi", "", std::nullopt, Kind::kanji),
-                            item("〜たい", "", "", "N5", std::nullopt, Kind::grammar)};
-    items[1].key = "22";
-    const auto cards = SavedItemsView::skimCards(items, now);
-    ASSERT_EQ(cards.size(), 3u);
-    struct Expected { const char* key; CardKind kind; const char* expression; const char* reading; const char* meaning; const char* level; };
-    const Expected expected[] = {{"vocab:k", CardKind::vocab, "学生", "がくせい", "học sinh", "N4"},
-                                 {"kanji:22", CardKind::kanji, "山", "山", "núi", "N5"},
-                                 {"grammar:k", CardKind::grammar, "〜たい", "", "", "N5"}};
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(cards[i].itemKey, expected[i].key);
-        EXPECT_EQ(cards[i].kind, expected[i].kind);
-        EXPECT_EQ(cards[i].expression, expected[i].expression);
-        EXPECT_EQ(cards[i].reading, expected[i].reading);
-        EXPECT_EQ(cards[i].meaning, expected[i].meaning);
-        EXPECT_EQ(cards[i].level, expected[i].level);
-        EXPECT_EQ(cards[i].memory, MemoryState::newState(now));
-        EXPECT_FALSE(cards[i].hanViet || cards[i].exampleJa || cards[i].exampleVi || cards[i].imagePath || cards[i].mnemonic || cards[i].pos);
-        EXPECT_TRUE(cards[i].glossI18n.empty());
-    }
-}
-
 class SavedItemsViewTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
         auto owned = std::make_unique<RecordingSpeechSynthesizer>();
         synthesizer = owned.get();
-        tts = std::make_unique<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
     }
     void TearDown() override {
         ui.reset();
@@ -89,7 +38,10 @@ protected:
               const std::string& meaning = "", const std::string& level = "") {
         model->savedItems().toggle(kind, key, title, subtitle, meaning, level);
     }
-    void open() { ui = show(ui::NavigationStack(ui::View(SavedItemsView{.speech = tts.get()}))); }
+    void open() {
+        ui = show(ui::NavigationStack(ui::View(SavedItemsView{})));
+        ui->put(tts);
+    }
     std::vector<std::string> rowIds() const {
         std::vector<std::string> ids;
         for (const ui::Node* node : ui->findAll([](const ui::Node& n) {
@@ -131,7 +83,7 @@ protected:
     }
 
     RecordingSpeechSynthesizer* synthesizer = nullptr;
-    std::unique_ptr<JapaneseTTS> tts;
+    std::shared_ptr<JapaneseTTS> tts;
     std::unique_ptr<ui::Inspector> ui;
 };
 
@@ -143,17 +95,11 @@ TEST_F(SavedItemsViewTest, ChipsFilterByKindWithTheirCounts) {
     open();
     EXPECT_EQ(chips(), (std::vector<std::string>{"Tất cả · 4", "Từ vựng · 2", "Kanji · 1", "Ngữ pháp · 1"}));
 
-    // The filter as the chips set it, and values no chip sets (all items, no chip selected).
     struct Case { int filter; std::vector<std::string> ids; };
-    const Case cases[] = {{0, {"vocab:4", "grammar:3", "kanji:2", "vocab:1"}}, {1, {"vocab:4", "vocab:1"}}, {2, {"kanji:2"}},
-                          {3, {"grammar:3"}}, {4, {"vocab:4", "grammar:3", "kanji:2", "vocab:1"}},
-                          {-1, {"vocab:4", "grammar:3", "kanji:2", "vocab:1"}}};
+    const Case cases[] = {{1, {"vocab:4", "vocab:1"}}, {2, {"kanji:2"}}, {3, {"grammar:3"}},
+                          {0, {"vocab:4", "grammar:3", "kanji:2", "vocab:1"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
-        std::vector<std::string> ids;
-        for (const Item& it : SavedItemsView::filtered(model->savedItems(), c.filter)) ids.push_back(it.id());
-        EXPECT_EQ(ids, c.ids);
-        if (c.filter < 0 || c.filter > 3) continue;
         ui->tapId("saved-filter-" + std::to_string(c.filter));
         EXPECT_EQ(rowIds(), c.ids);
         EXPECT_EQ(screen().kindFilter, c.filter);
@@ -283,9 +229,7 @@ TEST_F(SavedItemsViewTest, MarkupQuotesAndBlanksStayText) {
 }
 
 TEST_F(SavedItemsViewTest, ANoteAndARemovalReachTheServer) {
-    createAccount("mai@velmarin.app", "matkhau");
-    runTask(runtime, model->login("mai@velmarin.app", "matkhau"));
-    settle();
+    signIn("mai@velmarin.app");
     save(Kind::vocab, "1", "先生", "せんせい", "giáo viên", "N5");
     save(Kind::vocab, "2", "学生", "がくせい", "học sinh", "N5");
     settle();

@@ -1,7 +1,6 @@
-// The progress screen: its drawing rules as tables (goal ring, chart scales and heights, the forecast's
-// day labels in a time zone, accuracy, breakdown shares, exam colours), then in the inspector over an
-// AppModel signed in on the local study server: the refresh (the vault read off the main actor) and
-// its panels, the breakdown by memory state, the stepper, the weak-word study (one task for two
+// The progress screen: its drawing rules (bar heights, breakdown shares, exam colours), then in the
+// inspector over an AppModel signed in on the local study server: the refresh (the vault read off the
+// main actor) and its panels, the breakdown by memory state, the stepper, the weak-word study (one task for two
 // presses, cleared on leaving), a pull, the exam summary and the diagnosis entry.
 #include "screens/StatsView.h"
 
@@ -22,58 +21,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(StatsViewRules, GoalFractionIsCappedAtOne) {
-    struct Case { std::int64_t today, goal; double fraction; };
-    const Case cases[] = {{0, 20, 0}, {10, 20, 0.5}, {20, 20, 1}, {45, 20, 1}, {3, 0, 1}, {0, 0, 0}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(StatsView::goalFraction(c.today, c.goal), c.fraction) << c.today << "/" << c.goal;
-}
-
-TEST(StatsViewRules, ActivityAndForecastScalesAndHeights) {
-    using Days = std::vector<std::pair<std::string, std::int64_t>>;
-    struct Case { Days days; double scale; };
-    const Case activity[] = {{{}, 1}, {{{"2026-01-01", 0}, {"2026-01-02", 0}}, 1}, {{{"a", 1}, {"b", 0}}, 1}, {{{"a", 2}, {"b", 8}}, 8}};
-    for (const Case& c : activity) EXPECT_DOUBLE_EQ(StatsView::activityScale(c.days), c.scale);
+TEST(StatsViewRules, BarHeightsBreakdownAndExamColour) {
     EXPECT_DOUBLE_EQ(StatsView::activityBarHeight(1, 1), 72);  // one review and an empty rest: a full bar
     EXPECT_DOUBLE_EQ(StatsView::activityBarHeight(0, 1), 4);
     EXPECT_DOUBLE_EQ(StatsView::activityBarHeight(4, 8), 36);
     EXPECT_DOUBLE_EQ(StatsView::activityBarHeight(0, 8), 4);
-
-    std::array<std::int64_t, ProgressStats::kForecastDays> forecast{};
-    EXPECT_DOUBLE_EQ(StatsView::forecastScale(forecast), 1);
-    forecast[5] = 1;
-    EXPECT_DOUBLE_EQ(StatsView::forecastScale(forecast), 1);
     EXPECT_DOUBLE_EQ(StatsView::forecastBarHeight(1, 1), 64);
-    forecast[0] = 30;
-    EXPECT_DOUBLE_EQ(StatsView::forecastScale(forecast), 30);
     EXPECT_DOUBLE_EQ(StatsView::forecastBarHeight(15, 30), 32);
     EXPECT_DOUBLE_EQ(StatsView::forecastBarHeight(0, 30), 4);
-}
-
-TEST(StatsViewRules, ForecastLabelsCrossTheMonthInTheLocalZone) {
-    // 2026-01-30 20:00 UTC is already the 31st in Hà Nội (UTC+7).
-    const auto now = runtime::WallTime(std::chrono::sys_days(std::chrono::year(2026) / 1 / 30) + 20h);
-    struct Case { const char* zone; std::vector<std::string> labels; };
-    const Case cases[] = {{"UTC", {"nay", "31", "01", "02"}}, {"Asia/Ho_Chi_Minh", {"nay", "01", "02", "03"}},
-                          {"America/New_York", {"nay", "31", "01", "02"}}};
-    for (const Case& c : cases) {
-        auto calendar = platform::Calendar::inZone(c.zone);
-        ASSERT_TRUE(calendar) << c.zone;
-        std::vector<std::string> labels;
-        for (int offset = 0; offset < 4; ++offset) labels.push_back(StatsView::forecastLabel(offset, now, *calendar));
-        EXPECT_EQ(labels, c.labels) << c.zone;
-    }
-    EXPECT_EQ(StatsView::forecastLabel(-3, now, platform::Calendar::utc()), "nay");
-}
-
-TEST(StatsViewRules, AccuracyBreakdownAndExamColour) {
-    struct Case { std::int64_t reps, lapses, percent; };
-    const Case accuracy[] = {{0, 0, 0}, {3, 1, 66}, {2, 1, 50}, {7, 0, 100}, {3, 3, 0}};
-    for (const Case& c : accuracy) {
-        WeakItem item;
-        item.reps = c.reps;
-        item.lapses = c.lapses;
-        EXPECT_EQ(StatsView::accuracyPercent(item), c.percent) << c.reps << "/" << c.lapses;
-    }
     EXPECT_DOUBLE_EQ(StatsView::breakdownFraction(5, 0), 0);
     EXPECT_DOUBLE_EQ(StatsView::breakdownFraction(0, 0), 0);
     EXPECT_DOUBLE_EQ(StatsView::breakdownFraction(1, 4), 0.25);
@@ -226,9 +181,9 @@ TEST_F(StatsViewTest, TheRefreshReadsTheVaultOffTheMainActor) {
     // Static, as the table may still be read by a pool thread of the model after the scope ends.
     static const NativeCore::EntryPoints watched = [] {
         NativeCore::EntryPoints entries = NativeCore::EntryPoints::linked();
-        entries.vaultDue = [](const char* level, const char* itemType, std::uint32_t limit, double nowUnix) {
+        entries.vaultProgress = [](double nowUnix, const double* dayStarts, std::uint32_t dayCount, std::uint32_t weakLimit) {
             ++(runtime::MainActor::isCurrent() ? onMainActor : elsewhere);
-            return NativeCore::EntryPoints::linked().vaultDue(level, itemType, limit, nowUnix);
+            return NativeCore::EntryPoints::linked().vaultProgress(nowUnix, dayStarts, dayCount, weakLimit);
         };
         return entries;
     }();

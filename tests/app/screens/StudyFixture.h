@@ -42,12 +42,8 @@ protected:
     std::vector<Card> cards(int count) const {
         std::vector<Card> made;
         for (int i = 1; i <= count; ++i) {
-            Card card;
-            card.itemKey = "vocab:" + std::to_string(i);
-            card.expression = "語" + std::to_string(i);
+            Card card = makeCard("vocab:" + std::to_string(i), "語" + std::to_string(i), "nghĩa " + std::to_string(i));
             card.reading = "ご" + std::to_string(i);
-            card.meaning = "nghĩa " + std::to_string(i);
-            card.level = "N5";
             card.memory = MemoryState::newState(runtime.now());
             made.push_back(card);
         }

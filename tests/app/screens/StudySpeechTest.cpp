@@ -15,12 +15,8 @@ using platform::speech::RecordingSpeechSynthesizer;
 
 namespace {
 Card card(std::string reading, std::optional<std::string> example = std::nullopt, std::string expression = "語") {
-    Card c;
-    c.itemKey = "vocab:" + reading;
-    c.expression = std::move(expression);
+    Card c = vt::makeCard("vocab:" + reading, std::move(expression), "nghĩa");
     c.reading = std::move(reading);
-    c.meaning = "nghĩa";
-    c.level = "N5";
     c.exampleJa = std::move(example);
     return c;
 }
@@ -56,10 +52,9 @@ TEST(StudyAutoPlay, SpokenTextsAndFallbackDelay) {
 namespace {
 struct SpeakingPage {
     StudyStore* store = nullptr;
-    JapaneseTTS* tts = nullptr;
     const bool* shown = nullptr;
     ui::View body() const {
-        return ui::NavigationStack(ui::When(*shown, *shown ? ui::View(StudyView{.store = store, .title = "Ôn", .speech = tts})
+        return ui::NavigationStack(ui::When(*shown, *shown ? ui::View(StudyView{.store = store, .title = "Ôn"})
                                                             : ui::EmptyView()));
     }
 };
@@ -70,9 +65,10 @@ protected:
         ShellFixture::SetUp();
         auto owned = std::make_unique<RecordingSpeechSynthesizer>();
         synthesizer = owned.get();
-        tts = std::make_unique<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
         store = std::make_unique<StudyStore>();
-        ui = show(SpeakingPage{.store = store.get(), .tts = tts.get(), .shown = &shown});
+        ui = show(SpeakingPage{.store = store.get(), .shown = &shown});
+        ui->put(tts);
     }
     void TearDown() override {
         ui.reset();
@@ -107,7 +103,7 @@ protected:
     bool revealed() const { return store->phase() == StudyStore::Phase::reviewing(true); }
 
     RecordingSpeechSynthesizer* synthesizer = nullptr;
-    std::unique_ptr<JapaneseTTS> tts;
+    std::shared_ptr<JapaneseTTS> tts;
     std::unique_ptr<StudyStore> store;
     bool shown = true;
     std::unique_ptr<ui::Inspector> ui;
@@ -227,4 +223,22 @@ TEST_F(StudySpeech, CloseOrDisappearLeavesNoTimerThatActs) {
     pass(25s);
     EXPECT_EQ(store->doneCount(), 0);
     EXPECT_EQ(currentReading(), "うま");
+}
+
+// Every listen button speaks through the speech the window was given, the quiz question's included.
+TEST_F(StudySpeech, ListenButtonsSpeakThroughTheWindowsSpeech) {
+    start({card("いぬ"), card("ねこ")});
+    ui->tapId("card-tts-word");
+    EXPECT_EQ(spoken(), std::vector<std::string>{"いぬ"});
+
+    std::vector<Card> deck;
+    for (const char* reading : {"うま", "うし", "とり", "さる", "へび"}) {
+        deck.push_back(card(reading));
+        deck.back().meaning = std::string("nghĩa ") + reading;
+        deck.back().memory = MemoryState::newState(runtime.now());
+    }
+    store->start(deck, StudyStore::Mode::quiz);
+    ui->render();
+    ui->tapId("quiz-listen");
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"いぬ", currentReading()}));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// PassiveFixture: the passive manager over the real AppModel on the local study server, whose sample
-// content has 100 N5 words with pictures; a recording card notifier, a fake background-task scheduler
-// and a recording widget centre; a temporary home (the snapshot and its pictures in its app-group
-// folder) and a manual clock that starts at the real time.
+// PassiveFixture: the passive manager over the AppModelFixture's model, its local study server's sample
+// content replaced by 100 N5 words with pictures; a recording card notifier, a fake background-task
+// scheduler and a recording widget centre. The snapshot and its pictures land in the temporary home's
+// app-group folder.
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppModelFixture.h"
 #include "RecordingCardNotifications.h"
-#include "StudyServer.h"
-#include "TempFolder.h"
-#include "TestRuntime.h"
-#include "TestStudyServer.h"
-#include "app/AppModel.h"
 #include "shell/PassiveManager.h"
-#include "stores/SavedItemsStore.h"
-#include "stores/WrongAnswerBook.h"
 #include "system/AppPaths.h"
-#include "system/DefaultsStore.h"
 #include "system/Log.h"
 
 namespace velmarin::testing {
@@ -74,15 +67,12 @@ inline void writeContentWithWords(const std::filesystem::path& folder, int words
     writeText(folder / "vocab.json", vocab.dump());
 }
 
-class PassiveFixture : public ::testing::Test {
+class PassiveFixture : public AppModelFixture {
 protected:
     void SetUp() override {
         writeContentWithWords(content.path() / "content", kSampleWords);
-        auto started = startStudyServer(serverData.path(), runtime.clock(), content.path() / "content");
-        ASSERT_TRUE(started) << started.error().message;
-        server = std::move(*started);
-        model = AppModel::create(std::make_shared<VelmarinAPI>(server->apiBase(), std::chrono::milliseconds(5000)),
-                                 defaults, standardDefaults);
+        startServer(content.path() / "content");
+        makeModel();
         manager = PassiveManager::create({.notifier = &notifier, .scheduler = &scheduler, .widgets = &widgets,
                                           .defaults = standardDefaults});
         settle();
@@ -90,16 +80,12 @@ protected:
     void TearDown() override {
         if (model) settle();
         manager.reset();
-        model.reset();
-        runtime.runUntilIdle();
+        AppModelFixture::TearDown();
     }
 
-    void settle() {
-        ASSERT_TRUE(runtime.runUntil([&] {
-            // A sync the passive manager awaits is not the model's own task: its status tells its end.
-            return model->activeTasks() == 0 && !model->savedItems().isSyncing() && !model->wrongBook().isSyncing() &&
-                   model->syncStatus() != AppModel::SyncStatus::syncing;
-        }));
+    // A sync the passive manager awaits is not the model's own task: its status tells its end.
+    bool settled() const override {
+        return AppModelFixture::settled() && model->syncStatus() != AppModel::SyncStatus::syncing;
     }
     // Serves the loop until the main actor has nothing left to do now (pool work included).
     void quiesce() {
@@ -109,18 +95,8 @@ protected:
             settle();
         }
     }
-    void signIn() {
-        auto user = model->api()->registerAccount("hoa@velmarin.app", "matkhau", "Người học", "N5");
-        ASSERT_TRUE(user) << user.error().errorDescription();
-        runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
-        settle();
-    }
-    std::size_t requestsTo(const std::string& path) const {
-        std::size_t count = 0;
-        for (const auto& request : server->seenRequests())
-            if (request.path == "/api/v1/" + path) ++count;
-        return count;
-    }
+    // The passive tests count the requests.
+    std::size_t requestsTo(const std::string& path) const { return AppModelFixture::requestsTo(path).size(); }
     static std::vector<std::string> keys(const std::vector<Card>& cards) {
         std::vector<std::string> out;
         for (const Card& card : cards) out.push_back(card.itemKey);
@@ -132,14 +108,7 @@ protected:
         return std::size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
     }
 
-    HomeOverride home;
-    TestRuntime runtime{std::chrono::system_clock::now()};
-    TempFolder serverData;
     TempFolder content;
-    std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::inMemory();
-    std::shared_ptr<platform::DefaultsStore> standardDefaults = platform::DefaultsStore::inMemory();
-    std::unique_ptr<studyserver::StudyServer> server;
-    std::shared_ptr<AppModel> model;
     RecordingCardNotifications notifier;
     platform::FakeBackgroundTaskScheduler scheduler;
     platform::RecordingWidgetCenter widgets;

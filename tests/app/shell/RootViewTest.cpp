@@ -30,9 +30,7 @@ protected:
     }
     // Signs in through the model, awaiting the whole operation (the sign-in screen has tests of its own).
     void signIn() {
-        createAccount("hoa@velmarin.app", "matkhau");
-        runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
-        settle();
+        ShellFixture::signIn();
         ui->render();
     }
     RootView::State& root() {
@@ -46,12 +44,13 @@ protected:
         const auto& order = iOSTabs();
         ui->select(tabs, std::find(order.begin(), order.end(), section) - order.begin());
     }
-    // The study and skim sections have their screens; the others show their placeholder until theirs exist.
+    // Sections with their screens show them; the others show their placeholder until theirs exist.
     bool showing(AppSection section) const {
         if (section == AppSection::study) return ui->hasId("study-screen");
         if (section == AppSection::skim) return ui->hasId("skim-screen");
         if (section == AppSection::saved) return ui->hasId("saved-screen");
         if (section == AppSection::progress) return ui->hasId("stats-screen");
+        if (section == AppSection::dictionary) return ui->hasId("dict-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
@@ -121,11 +120,14 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::dictionary, AppSection::games}) {
+    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::games}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
     }
+    selectTab(AppSection::dictionary);
+    EXPECT_TRUE(ui->hasId("dict-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-dictionary"));
 }
 
 TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {
@@ -243,9 +245,7 @@ TEST_F(RootViewTest, AnotherLearnerSigningInNeverSeesTheSession) {
     EXPECT_EQ(status(), "1/4 thẻ") << "the same learner finds the session again";
 
     runTask(runtime, model->logout());
-    createAccount("binh@velmarin.app", "matkhau");
-    runTask(runtime, model->login("binh@velmarin.app", "matkhau"));
-    settle();
+    ShellFixture::signIn("binh@velmarin.app");
     ui->render();
     EXPECT_EQ(statusTitle(), "JLPT N5");
     EXPECT_NE(status(), "1/4 thẻ");
@@ -282,15 +282,18 @@ protected:
         std::filesystem::create_directories(signedOutFolder());
         writeText(signedOutFolder() / "pending_sync.json",
                   R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},{"id":"3b0c)");
+        writeText(signedOutFolder() / "saved-items.json", "[{\"kind\"");
         RootViewTest::SetUp();
     }
 };
 
-TEST_F(RootViewDamagedQueueTest, ADamagedQueueIsToldOnceWithWhatWasLost) {
+TEST_F(RootViewDamagedQueueTest, ADamagedQueueOrListIsToldOnceWithWhatWasLost) {
     ASSERT_TRUE(model->queueNotice());
-    ASSERT_EQ(ui->alerts().size(), 1u);
-    EXPECT_EQ(ui->alerts()[0]->message, AppModel::queueNoticeText(1, 1));
+    ASSERT_EQ(ui->alerts().size(), 2u);
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::pendingSync, 1, 1));
+    EXPECT_EQ(ui->alerts()[1]->message, AppModel::damageNoticeText(AppModel::DamagedList::savedItems, 1, 0));
     ui->tapId("queue-notice-ok");
+    ui->tapId("list-notice-ok");
     EXPECT_TRUE(ui->alerts().empty());
     ui->render();
     EXPECT_TRUE(ui->alerts().empty()) << "told once";

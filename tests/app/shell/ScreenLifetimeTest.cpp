@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "TestRuntime.h"
 #include "runtime/Task.h"
@@ -49,18 +50,38 @@ TEST(ScreenLifetime, LandsOnlyWhileTheScreenLivesAndTheWorkIsWanted) {
     }
 }
 
-// What the work is a coroutine of is held until the work ends, and let go then.
+// What the work is a coroutine of is held until the work ends, and let go then; detached work (a sync
+// no screen waits for) holds it the same way after the screen that started it is gone.
 TEST(ScreenLifetime, HoldsTheWorksOwnerUntilItEnds) {
-    TestRuntime runtime;
-    auto owner = std::make_shared<int>(7);
-    std::weak_ptr<int> watch = owner;
-    Screen screen;
-    bool landed = false;
-    screen.run(std::move(owner), slowAnswer(std::make_shared<bool>()), [&landed](int) { landed = true; });
-    runtime.runUntilIdle();
-    EXPECT_FALSE(watch.expired());
-    runtime.advance(1s);
-    runtime.runUntilIdle();
-    EXPECT_TRUE(watch.expired());
-    EXPECT_TRUE(landed);
+    for (bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "run");
+        TestRuntime runtime;
+        auto owner = std::make_shared<int>(7);
+        std::weak_ptr<int> watch = owner;
+        auto finished = std::make_shared<bool>(false);
+        auto screen = std::make_unique<Screen>();
+        bool landed = false;
+        if (detached) ScreenLifetime::detach(std::move(owner), slowAnswer(finished));
+        else screen->run(std::move(owner), slowAnswer(finished), [&landed](int) { landed = true; });
+        runtime.runUntilIdle();
+        if (detached) screen.reset();
+        EXPECT_FALSE(watch.expired());
+        runtime.advance(1s);
+        runtime.runUntilIdle();
+        EXPECT_TRUE(watch.expired());
+        EXPECT_TRUE(*finished);
+        EXPECT_EQ(landed, !detached);
+    }
+}
+
+// An answer from outside the screen's tasks (a system sheet, a notification) acts only while the
+// screen lives.
+TEST(ScreenLifetime, GuardedCallbacksActOnlyWhileTheScreenLives) {
+    auto screen = std::make_unique<Screen>();
+    std::vector<int> heard;
+    auto answer = screen->guarded([&heard](int value) { heard.push_back(value); });
+    answer(1);
+    screen.reset();
+    answer(2);
+    EXPECT_EQ(heard, std::vector<int>{1});
 }

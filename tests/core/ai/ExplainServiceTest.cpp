@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Cards.h"
 #include "ScriptedServer.h"
-#include "StudyServer.h"
 #include "TempFolder.h"
+#include "TestStudyServer.h"
 #include "ai/ExplainPrompt.h"
 #include "ai/ExplainService.h"
 
@@ -13,13 +14,8 @@ using Reason = platform::LanguageModelAvailability::Reason;
 
 namespace {
 Card card(std::string itemKey = "vocab:1", CardKind kind = CardKind::vocab) {
-    Card c;
-    c.itemKey = std::move(itemKey);
-    c.kind = kind;
-    c.expression = "犬";
+    Card c = vt::makeCard(std::move(itemKey), "犬", "con chó", "N5", kind);
     c.reading = "いぬ";
-    c.meaning = "con chó";
-    c.level = "N5";
     return c;
 }
 
@@ -181,30 +177,24 @@ TEST(ExplainService, ServerFailureEndsTheStreamWithTheAPIError) {
 
 TEST(ExplainService, SignedInWithoutAModelTheServerAnswersOnceAndIsCached) {
     Fixture f;
-    vt::TempFolder data;
-    auto options = studyserver::ServerOptions::defaults();
-    options.dataFolder = data.path();
-    options.port = 0;
-    auto server = studyserver::StudyServer::start(options);
-    ASSERT_TRUE(server) << server.error().message;
-    auto api = std::make_shared<VelmarinAPI>((*server)->apiBase(), 5000ms);
+    vt::LocalStudyServer local;
 
     ExplainService service(f.cache);  // the Linux system model: not eligible
-    service.setCloud(api, "a@b.vn", "device-1", "vi");
+    service.setCloud(local.api(), "a@b.vn", "device-1", "vi");
     EXPECT_EQ(service.availability(), ExplainAvailability::makeReady());
     auto drained = drain(service.explain(card()));
     ASSERT_EQ(drained.texts.size(), 1u);
     EXPECT_FALSE(drained.texts[0].empty());
     EXPECT_EQ(drained.end.kind, ExplainStream::Event::Kind::finished);
-    const auto asked = (*server)->seenRequests().size();
+    const auto asked = local.server().seenRequests().size();
 
     auto cache = std::make_shared<ExplainCache>(f.file);
     ExplainService restarted(cache);
     restarted.load();
-    restarted.setCloud(api, "a@b.vn", "device-1", "vi");
+    restarted.setCloud(local.api(), "a@b.vn", "device-1", "vi");
     auto again = drain(restarted.explain(card()));
     EXPECT_EQ(again.texts, drained.texts);
-    EXPECT_EQ((*server)->seenRequests().size(), asked) << "answered from the cache, without the network";
+    EXPECT_EQ(local.server().seenRequests().size(), asked) << "answered from the cache, without the network";
 }
 
 TEST(ExplainService, EmptyServerAnswerIsShownButNotCached) {

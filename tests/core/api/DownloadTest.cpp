@@ -4,8 +4,8 @@
 #include <chrono>
 #include <future>
 
-#include "../stores/ScriptedServer.h"
-#include "../stores/StudyServerFixture.h"
+#include "ScriptedServer.h"
+#include "TestStudyServer.h"
 #include "api/VelmarinAPI.h"
 
 using namespace velmarin;

@@ -1,17 +1,16 @@
-// How failures reach the caller, on real sockets: a tiny HTTP server per case answers exactly what
+// How failures reach the caller, on real sockets: a scripted server per case answers exactly what
 // the case needs.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <thread>
 
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ScriptedServer.h"
 #include "api/VelmarinAPI.h"
 
 namespace velmarin::testing {
@@ -19,27 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeServer {
-public:
-    explicit FakeServer(std::function<void(httplib::Server&)> routes) {
-        routes(server_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() only reaches a server that is already listening.
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~FakeServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1"; }
-    int port() const { return port_; }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
+using Reply = ScriptedServer::Reply;
 
 // A port nobody listens on: bound by a socket that is closed again.
 int closedPort() {
@@ -69,12 +48,8 @@ TEST(APIErrorMapping, StatusOutsideSuccessCarriesTheFirst300Characters) {
     // 1,000 characters, mostly two-byte Vietnamese letters: the cut counts characters, not bytes.
     std::string body;
     for (int i = 0; i < 500; ++i) body += "ệa";
-    FakeServer server([&](httplib::Server& s) {
-        s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content(body, "text/plain");
-        });
-    });
+    ScriptedServer server;
+    server.on("GET", "health", [&](const auto&) { return Reply{404, body, "text/plain"}; });
     auto reply = VelmarinAPI(server.base()).health();
     ASSERT_FALSE(reply);
     std::string first300;
@@ -84,11 +59,9 @@ TEST(APIErrorMapping, StatusOutsideSuccessCarriesTheFirst300Characters) {
 }
 
 TEST(APIErrorMapping, BodyThatIsNotUtf8GivesAnEmptyExcerpt) {
-    FakeServer server([](httplib::Server& s) {
-        s.Get("/api/v1/health", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 500;
-            res.set_content(std::string("l\xff\xfe\xc3", 4), "application/octet-stream");
-        });
+    ScriptedServer server;
+    server.on("GET", "health", [](const auto&) {
+        return Reply{500, std::string("l\xff\xfe\xc3", 4), "application/octet-stream"};
     });
     auto reply = VelmarinAPI(server.base()).health();
     ASSERT_FALSE(reply);
@@ -113,12 +86,8 @@ TEST(APIErrorMapping, SuccessWithBadBodiesIsDecoding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        FakeServer server([&](httplib::Server& s) {
-            s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
-                res.status = c.status;
-                if (!c.body.empty()) res.set_content(c.body, "application/json");
-            });
-        });
+        ScriptedServer server;
+        server.on("GET", "health", [&](const auto&) { return Reply{c.status, c.body}; });
         auto reply = VelmarinAPI(server.base()).health();
         ASSERT_FALSE(reply);
         EXPECT_EQ(reply.error().kind(), APIError::Kind::decoding);
@@ -127,12 +96,8 @@ TEST(APIErrorMapping, SuccessWithBadBodiesIsDecoding) {
 }
 
 TEST(APIErrorMapping, Status201WithAValidBodySucceeds) {
-    FakeServer server([](httplib::Server& s) {
-        s.Get("/api/v1/health", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 201;
-            res.set_content(R"({"status":"ok","extra":[1,2]})", "application/json");
-        });
-    });
+    ScriptedServer server;
+    server.on("GET", "health", [](const auto&) { return Reply{201, R"({"status":"ok","extra":[1,2]})"}; });
     auto reply = VelmarinAPI(server.base()).health();
     ASSERT_TRUE(reply) << reply.error().errorDescription();
     EXPECT_EQ(reply->status, "ok");
@@ -142,12 +107,11 @@ TEST(APIErrorMapping, AReplySlowerThanTheTimeoutIsTransport) {
     std::mutex mutex;
     std::condition_variable released;
     bool done = false;
-    FakeServer server([&](httplib::Server& s) {
-        s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(mutex);
-            released.wait_for(lock, 5s, [&] { return done; });
-            res.set_content(R"({"status":"ok"})", "application/json");
-        });
+    ScriptedServer server;
+    server.on("GET", "health", [&](const auto&) {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, 5s, [&] { return done; });
+        return Reply{200, R"({"status":"ok"})"};
     });
     auto started = std::chrono::steady_clock::now();
     auto reply = VelmarinAPI(server.base(), 200ms).health();
@@ -163,12 +127,10 @@ TEST(APIErrorMapping, AReplySlowerThanTheTimeoutIsTransport) {
 }
 
 TEST(APIErrorMapping, OneBadElementFailsTheWholeList) {
-    FakeServer server([](httplib::Server& s) {
-        s.Get("/api/v1/vocab/search", [](const httplib::Request&, httplib::Response& res) {
-            // The second record lacks "levels".
-            res.set_content(std::string("[") + kVocab + R"(,{"id":2,"expression":"山","reading":"やま","gloss_vi":[],"gloss_en":[]}])",
-                            "application/json");
-        });
+    ScriptedServer server;
+    server.on("GET", "vocab/search", [](const auto&) {
+        // The second record lacks "levels".
+        return Reply{200, std::string("[") + kVocab + R"(,{"id":2,"expression":"山","reading":"やま","gloss_vi":[],"gloss_en":[]}])"};
     });
     auto reply = VelmarinAPI(server.base()).searchVocab("", std::nullopt, 10, false);
     ASSERT_FALSE(reply);
@@ -186,10 +148,9 @@ TEST(APIErrorMapping, AnAnswerIndexPastTheOptionsDecodesAsNoOptionCorrect) {
     for (const Case& c : {Case{"1", 0}, Case{"3", 2}, Case{"4", std::nullopt}, Case{"0", std::nullopt},
                           Case{"-2", std::nullopt}}) {
         SCOPED_TRACE(c.answer);
-        FakeServer server([&](httplib::Server& s) {
-            s.Get("/api/v1/exam/generate", [&](const httplib::Request&, httplib::Response& res) {
-                res.set_content("[" + question + c.answer + "}," + question + "1}]", "application/json");
-            });
+        ScriptedServer server;
+        server.on("GET", "exam/generate", [&](const auto&) {
+            return Reply{200, "[" + question + c.answer + "}," + question + "1}]"};
         });
         auto reply = VelmarinAPI(server.base()).generateExam("N5", 1, std::nullopt);
         ASSERT_TRUE(reply) << reply.error().message();
@@ -204,14 +165,13 @@ TEST(APIErrorMapping, TheSecondCallIsSentBeforeTheFirstIsAnswered) {
     std::mutex mutex;
     std::condition_variable changed;
     int inFlight = 0;
-    FakeServer server([&](httplib::Server& s) {
-        s.Get("/api/v1/health", [&](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(mutex);
-            ++inFlight;
-            changed.notify_all();
-            bool both = changed.wait_for(lock, 5s, [&] { return inFlight >= 2; });
-            res.set_content(both ? R"({"status":"both"})" : R"({"status":"alone"})", "application/json");
-        });
+    ScriptedServer server;
+    server.on("GET", "health", [&](const auto&) {
+        std::unique_lock lock(mutex);
+        ++inFlight;
+        changed.notify_all();
+        bool both = changed.wait_for(lock, 5s, [&] { return inFlight >= 2; });
+        return Reply{200, both ? R"({"status":"both"})" : R"({"status":"alone"})"};
     });
     VelmarinAPI api(server.base());
     auto first = std::async(std::launch::async, [&] { return api.health(); });
@@ -224,13 +184,7 @@ TEST(APIErrorMapping, TheSecondCallIsSentBeforeTheFirstIsAnswered) {
 }
 
 TEST(APIErrorMapping, AWriteThatCannotBeEncodedIsNotSent) {
-    std::atomic<int> received{0};
-    FakeServer server([&](httplib::Server& s) {
-        s.Post(".*", [&](const httplib::Request&, httplib::Response& res) {
-            ++received;
-            res.status = 500;
-        });
-    });
+    ScriptedServer server;  // records every request, scripted or not
     VelmarinAPI api(server.base());
     SyncPushRequest request;
     request.clientId = "d";
@@ -248,7 +202,7 @@ TEST(APIErrorMapping, AWriteThatCannotBeEncodedIsNotSent) {
     auto annotate = api.annotate(std::string("\xff", 1));
     ASSERT_FALSE(annotate);
     EXPECT_EQ(annotate.error().kind(), APIError::Kind::encoding);
-    EXPECT_EQ(received.load(), 0);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

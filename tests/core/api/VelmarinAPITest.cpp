@@ -3,15 +3,26 @@
 // decoded reply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
-#include "StudyServerFixture.h"
+#include "TestStudyServer.h"
 
 namespace velmarin::testing {
 namespace {
 
 using Items = QueryItems;
 using Keys = std::vector<std::string>;
+
+Json bodyOf(const studyserver::SeenRequest& request) { return Json::parse(request.body); }
+
+// The keys of a JSON object body, sorted (the order of a written body carries no meaning).
+Keys keysOf(const Json& object) {
+    Keys keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
 
 class VelmarinAPIEndpoints : public StudyServerFixture {
 protected:
@@ -375,10 +386,10 @@ TEST_F(VelmarinAPIEndpoints, CloudExplanationSendsTheCardsFields) {
 TEST_F(VelmarinAPIEndpoints, AssetsLiveUnderTheServerRoot) {
     auto picture = api().imageURL("img/vocab/6.png");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(*picture, server_->rootUrl() + "/img/vocab/6.png");
+    EXPECT_EQ(*picture, server().rootUrl() + "/img/vocab/6.png");
     auto strokes = api().imageURL("/assets/kanji/学.svg");
     ASSERT_TRUE(strokes);
-    EXPECT_EQ(*strokes, server_->rootUrl() + "/assets/kanji/%E5%AD%A6.svg");
+    EXPECT_EQ(*strokes, server().rootUrl() + "/assets/kanji/%E5%AD%A6.svg");
 }
 
 TEST_F(VelmarinAPIEndpoints, CallsRunAtOnceFromSeveralThreads) {
@@ -388,7 +399,7 @@ TEST_F(VelmarinAPIEndpoints, CallsRunAtOnceFromSeveralThreads) {
             return i % 2 ? api().searchKanji("", "N5", 50).has_value() : api().examTasks("N4").has_value();
         }));
     for (auto& call : calls) EXPECT_TRUE(call.get());
-    EXPECT_EQ(server_->seenRequests().size(), 8u);
+    EXPECT_EQ(server().seenRequests().size(), 8u);
 }
 
 }  // namespace

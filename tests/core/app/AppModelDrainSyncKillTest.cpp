@@ -121,16 +121,10 @@ TEST(DrainSyncKillChild, DISABLED_OneLife) {
     live(KillAt(std::atoi(killAt ? killAt : "0")));
 }
 
-// FIXME: on a quiet machine the rows that kill on or after the drained logs' exchange end with the vault
-// one review behind the server (the board's review is overwritten by the sign-in reply's older state,
-// and the later reply does not move the card on again); under load every row passes. The vault can
-// still fall behind; enable this again with the fix.
-TEST(DrainSyncKill, DISABLED_AtEveryStepTheVaultEndsAsTheServer) {
+TEST(DrainSyncKill, AtEveryStepTheVaultEndsAsTheServer) {
     TempFolder serverData;
-    auto options = studyserver::ServerOptions::defaults();
-    options.dataFolder = serverData.path();
-    options.port = 0;  // the server's clock is the real one: the lives run on their own clocks
-    auto started = studyserver::StudyServer::start(options);
+    // The server's clock is the real one: the lives run on their own clocks.
+    auto started = startStudyServer(serverData.path());
     ASSERT_TRUE(started) << started.error().message;
     auto server = std::move(*started);
     VelmarinAPI api(server->apiBase());

@@ -166,6 +166,11 @@ char* malformedOnce(const char* level, const char* itemType, std::uint32_t limit
         return strdup(R"({"success":false,"data":null,"error":"database disk image is malformed"})");
     return NativeCore::EntryPoints::linked().vaultDue(level, itemType, limit, nowUnix);
 }
+char* progressMalformedOnce(double nowUnix, const double* dayStarts, std::uint32_t dayCount, std::uint32_t weakLimit) {
+    if (gAnswerMalformed.exchange(false))
+        return strdup(R"({"success":false,"data":null,"error":"database disk image is malformed"})");
+    return NativeCore::EntryPoints::linked().vaultProgress(nowUnix, dayStarts, dayCount, weakLimit);
+}
 
 void overwrite(const std::filesystem::path& file, std::uintmax_t offset, std::size_t bytes) {
     std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -187,6 +192,7 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
     static const NativeCore::EntryPoints damaging = [] {
         NativeCore::EntryPoints entries = NativeCore::EntryPoints::linked();
         entries.vaultDue = &malformedOnce;
+        entries.vaultProgress = &progressMalformedOnce;
         return entries;
     }();
     for (const auto& [damage, name] : cases) {
@@ -243,25 +249,70 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
     }
 }
 
-// A queue of ratings cut inside a record (a crash, a full device): the whole records are kept and the
-// learner is told what was lost.
-TEST_F(LearnerData, AQueueCutInsideARecordKeepsTheWholeOnesAndTellsWhatWasLost) {
-    const auto queue = accountFolder(kA) / "pending_sync.json";
-    std::filesystem::create_directories(queue.parent_path());
-    writeText(queue, R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},)"
-                     R"({"id":"3b0c5a4e-0000-4000-8000-000000000002","item_key":"vocab:2","rating":"again","reviewed_at":1765360801.0},)"
-                     R"({"id":"3b0c5a4e-0000-4000-8000-0000000)");
-    defaults->setString(AppModel::kEmailKey, kA);
-    makeModel();
-    EXPECT_EQ(model->pendingSyncCount(), 2);
-    ASSERT_TRUE(model->queueNotice());
-    EXPECT_EQ(*model->queueNotice(), AppModel::queueNoticeText(1, 2));
-    EXPECT_NE(model->queueNotice()->find("1 lượt chấm không đọc được đã bị mất, 2 lượt còn lại vẫn được giữ"), std::string::npos);
+// A queue or list cut inside a record (a crash, a full device) or no JSON at all: the whole records
+// are kept and the learner is told once what was lost.
+TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) {
+    const std::string savedItem = R"({"kind":"vocab","key":"1","title":"先生","subtitle":"せんせい","meaning":"giáo viên","level":"N5","addedAt":"2025-12-10T10:00:00Z"})";
+    struct Case {
+        const char* name;
+        const char* file;  // in the account's folder; "" for the widgets' queue
+        std::string text;
+        AppModel::DamagedList list;
+        std::optional<std::size_t> lost;
+        std::size_t kept;
+        std::size_t held;  // what the list holds afterwards, what was kept and any new entry
+    };
+    auto held = [&](AppModel::DamagedList list) -> std::size_t {
+        switch (list) {
+        case AppModel::DamagedList::pendingSync: return std::size_t(model->pendingSyncCount());
+        case AppModel::DamagedList::savedItems: return model->savedItems().items().size();
+        case AppModel::DamagedList::wrongAnswers: return model->wrongBook().entries().size();
+        case AppModel::DamagedList::widgetQueue: return WidgetReviewQueue::pending().size();
+        }
+        return 0;
+    };
+    const Case cases[] = {
+        {"ratings waiting for the server", "pending_sync.json",
+         R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},)"
+         R"({"id":"3b0c5a4e-0000-4000-8000-000000000002","item_key":"vocab:2","rating":"again","reviewed_at":1765360801.0},)"
+         R"({"id":"3b0c5a4e-0000-4000-8000-0000000)",
+         AppModel::DamagedList::pendingSync, 1, 2, 2},
+        {"saved items", "saved-items.json", "[" + savedItem + R"(,{"kind":"vocab","key":"2","tit)",
+         AppModel::DamagedList::savedItems, 1, 1, 1},
+        {"wrong answers", "wrong-answers.json", "\x01\x02 no JSON", AppModel::DamagedList::wrongAnswers, std::nullopt, 0, 0},
+        {"the widgets' ratings", "",
+         R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":"someone"},{"itemKey":"vocab:2","ra)",
+         AppModel::DamagedList::widgetQueue, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride home;
+        std::filesystem::create_directories(accountFolder(kA));
+        defaults->setString(AppModel::kEmailKey, kA);
+        if (*c.file) {
+            writeText(accountFolder(kA) / c.file, c.text);
+        } else {
+            writeText(WidgetReviewQueue::url(), c.text);
+            // The extension's next rating finds the queue damaged; the application tells at its drain.
+            WidgetReviewQueue::append({"vocab:3", 2, std::chrono::system_clock::now(), "someone"});
+        }
+        makeModel();
+        if (!*c.file) model->drainWidgetReviews();
+        const bool rated = c.list == AppModel::DamagedList::pendingSync || c.list == AppModel::DamagedList::widgetQueue;
+        const auto& notice = rated ? model->queueNotice() : model->listNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(*notice, AppModel::damageNoticeText(c.list, c.lost, c.kept));
+        EXPECT_EQ(held(c.list), c.held);
 
-    // Told once: the next start finds the queue whole.
-    model.reset();
-    runtime.runUntilIdle();
-    makeModel();
-    EXPECT_EQ(model->queueNotice(), std::nullopt);
-    EXPECT_EQ(model->pendingSyncCount(), 2);
+        // Told once: the next start finds the file whole, what was recovered kept.
+        model.reset();
+        runtime.runUntilIdle();
+        makeModel();
+        if (!*c.file) model->drainWidgetReviews();
+        EXPECT_EQ(model->queueNotice(), std::nullopt);
+        EXPECT_EQ(model->listNotice(), std::nullopt);
+        EXPECT_EQ(held(c.list), c.held);
+        model.reset();
+        runtime.runUntilIdle();
+    }
 }

@@ -4,10 +4,12 @@
 
 #include <atomic>
 
-#include "../stores/ScriptedServer.h"
 #include "AppModelFixture.h"
+#include "native/NativeCore.h"
+#include "ScriptedServer.h"
 #include "stores/ReviewCache.h"
 #include "stores/SyncStore.h"
+#include "system/DateCoding.h"
 
 using namespace velmarin;
 using namespace velmarin::testing;
@@ -119,4 +121,45 @@ TEST_F(AppModelSync, AFlushDuringTheWaitSendsAtOnceAndTheWaitSendsNothing) {
     runtime.advance(10s);
     settle();
     EXPECT_EQ(pushes(), 1u);
+}
+
+// The vault keeps whole seconds, the server does not. A card with nothing unsent takes the server's newer
+// state of the same second (else it would stay behind for good: the next exchange asks only for later
+// changes); a card rated while the exchange was on the wire keeps its rating until the server has it.
+TEST_F(AppModelSync, ANewerStateOfTheSameSecondReachesTheVaultUnlessARatingWaits) {
+    auto stateAt = [](const std::string& key, int reps, const char* updated) {
+        std::string text = state(key);
+        text.replace(text.find(R"("reps":4)"), 8, "\"reps\":" + std::to_string(reps));
+        text.replace(text.find("2029-12-30T00:00:00Z\"}"), 20, updated);
+        return text;
+    };
+    auto vaultReps = [](const std::string& key) -> std::int64_t {
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        EXPECT_TRUE(rows);
+        for (const auto& row : rows.value_or(std::vector<VaultItemState>{}))
+            if (row.itemType + ":" + row.itemKey == key) return row.reps;
+        return -1;
+    };
+    const runtime::WallTime ratedAt = platform::fromSecondsSince1970(1893283200);  // 2029-12-30T00:00:00Z
+    std::string reply = R"({"server_time":"2029-12-30T00:00:00.200Z","logs_accepted":0,"updated_cards":[)" +
+                        stateAt("vocab:5", 4, "2029-12-30T00:00:00.200Z") + "]}";
+    scripted.on("POST", "sync/push", [&](const ScriptedServer::Request&) { return ScriptedServer::Reply{200, reply}; });
+    runTask(runtime, model->syncNow());
+    settle();
+    ASSERT_EQ(vaultReps("vocab:5"), 4);
+
+    scripted.on("POST", "sync/push", [&](const ScriptedServer::Request&) {
+        // Rated while the exchange is on the wire, in the second of the server's states.
+        const Card rated = makeCard("vocab:6", "先生", "giáo viên", "N5");
+        EXPECT_TRUE(NativeCore::vaultReview(rated, Rating::good, ratedAt));
+        model->sync()->enqueue(rated.itemKey, Rating::good, ratedAt);
+        return ScriptedServer::Reply{200, R"({"server_time":"2029-12-30T00:00:00.800Z","logs_accepted":0,"updated_cards":[)" +
+                                              stateAt("vocab:5", 5, "2029-12-30T00:00:00.700Z") + "," +
+                                              stateAt("vocab:6", 9, "2029-12-30T00:00:00.700Z") + "]}"};
+    });
+    runTask(runtime, model->syncNow());
+    settle();
+    EXPECT_EQ(vaultReps("vocab:5"), 5) << "the server's newer state of the same second";
+    EXPECT_EQ(vaultReps("vocab:6"), 1) << "the rating the server does not have yet";
+    EXPECT_EQ(model->reviewCache()->memory("vocab:6"), std::nullopt) << "the cache follows the vault";
 }

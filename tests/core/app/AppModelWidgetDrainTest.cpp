@@ -183,3 +183,29 @@ TEST_F(WidgetDrain, DrainsRacingAnExtensionInAnotherProcessApplyEveryRatingOnce)
     }
     EXPECT_TRUE(WidgetReviewQueue::pending().empty());
 }
+
+// A board's rating reaches the vault later than it was given. A server state changed in between (an
+// exchange on the wire meanwhile) does not hold it, and must not replace it: the review counts as a
+// change of the moment it was stored.
+TEST_F(WidgetDrain, ADrainedReviewOutlivesAServerStateThatDoesNotHoldIt) {
+    snapshot = {snapshotCard("kanji:山")};
+    WidgetReviewQueue::append({"kanji:山", 3, runtime.now() - 1h});
+    model->drainWidgetReviews();
+    settle();
+    ASSERT_EQ(vaultRow("kanji:山")->reps, 1);
+
+    CardSyncDTO older;
+    older.itemKey = "kanji:山";
+    older.stability = 2;
+    older.difficulty = 5;
+    older.fsrsState = 2;
+    older.reps = 7;
+    older.dueDate = runtime.now() + 24h;
+    older.updatedAt = runtime.now() - 30min;
+    auto applied = NativeCore::vaultApply("kanji", "山", older);
+    ASSERT_TRUE(applied);
+    EXPECT_FALSE(*applied);
+    EXPECT_EQ(vaultRow("kanji:山")->reps, 1);
+    EXPECT_DOUBLE_EQ(*vaultRow("kanji:山")->lastReviewUnix, std::floor(platform::secondsSince1970(runtime.now() - 1h)))
+        << "scheduled from the moment it was given";
+}

@@ -50,6 +50,10 @@ char* vaultDue(const char* level, const char* type, std::uint32_t limit, double 
     return respond({.entry = "vault_due", .texts = {text(level), text(type)}, .limit = limit, .nowUnix = now});
 }
 
+char* vaultProgress(double now, const double*, std::uint32_t dayCount, std::uint32_t weakLimit) {
+    return respond({.entry = "vault_progress", .limit = weakLimit, .nowUnix = now, .dayCount = dayCount});
+}
+
 char* conjugate(const char* expression, const char* reading, const char* pos) {
     return respond({.entry = "conjugate", .texts = {text(expression), text(reading), text(pos)}});
 }
@@ -70,7 +74,7 @@ State& state() {
 const NativeCore::EntryPoints& entryPoints() {
     state() = State{};
     static const NativeCore::EntryPoints fake{initDb, calculateFsrs, vaultUpsert, vaultReview, vaultApply,
-                                              vaultDelete, vaultDue, conjugate, freeString};
+                                              vaultDelete, vaultDue, conjugate, freeString, vaultProgress};
     return fake;
 }
 

@@ -19,8 +19,9 @@ struct Call {
     std::uint32_t reps = 0;
     float stability = 0, difficulty = 0, elapsedDays = 0;
     std::uint8_t rating = 0;
-    std::uint32_t limit = 0;
+    std::uint32_t limit = 0;  // a due list's limit, the progress's weak limit
     double nowUnix = 0;
+    std::uint32_t dayCount = 0;
 };
 
 struct State {

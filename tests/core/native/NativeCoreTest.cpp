@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Cards.h"
 #include "FakeNativeCore.h"
 #include "TempFolder.h"
 #include "api/SyncDTOs.h"
@@ -17,13 +18,8 @@ using nlohmann::json;
 const WallTime kNow = platform::fromSecondsSince1970(1768467600);
 
 Card cardWithKey(std::string key, CardKind kind = CardKind::vocab) {
-    Card card;
-    card.itemKey = std::move(key);
-    card.kind = kind;
-    card.expression = "食べる";
+    Card card = testing::makeCard(std::move(key), "食べる", "ăn", "N4", kind);
     card.reading = "たべる";
-    card.meaning = "ăn";
-    card.level = "N4";
     card.memory = MemoryState::newState(kNow);
     return card;
 }
@@ -200,6 +196,8 @@ TEST(NativeCoreArguments, VaultCallsSendSplitKeysAndSeconds) {
     EXPECT_EQ(json::parse(*apply[2]), (json{{"stability", 3.5}, {"difficulty", 5.0}, {"fsrs_state", 1}, {"reps", 2},
                                             {"lapses", 0}, {"due_unix", 1.5}, {"last_review_unix", nullptr},
                                             {"updated_unix", 10.0}}));
+    ASSERT_TRUE(NativeCore::vaultApply("vocab", "42", synced, /*winsSameTime=*/true));
+    EXPECT_EQ(json::parse(*fake::state().calls.back().texts[2]).value("wins_same_time", false), true);
 
     std::size_t before = fake::state().calls.size();
     synced.stability = std::nan("");

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../app/AppModelFixture.h"
+#include "AppModelFixture.h"
 #include "NotificationBus.h"
 #include "native/NativeCore.h"
 #include "passive/PassiveNotifier.h"

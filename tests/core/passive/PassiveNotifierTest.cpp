@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "../native/FakeNativeCore.h"
+#include "Cards.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "passive/PassiveNotifier.h"
@@ -22,12 +23,8 @@ using platform::AuthorizationStatus;
 using platform::NotificationRequest;
 
 Card card(std::string key, std::string expression = "食べる") {
-    Card c;
-    c.itemKey = std::move(key);
-    c.expression = std::move(expression);
+    Card c = makeCard(std::move(key), std::move(expression), "ăn");
     c.reading = "たべる";
-    c.meaning = "ăn";
-    c.level = "N5";
     c.memory = MemoryState::newState(runtime::ManualClock::defaultStart());
     return c;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "Cards.h"
 #include "TestRuntime.h"
 #include "system/DateCoding.h"
 
@@ -18,12 +19,7 @@ namespace {
 WallTime at(const char* iso) { return *platform::parseIso8601(iso, platform::Fraction::without); }
 
 Card card(const char* key) {
-    Card c;
-    c.itemKey = key;
-    c.expression = key;
-    c.meaning = key;
-    c.level = "N5";
-    return c;  // never reviewed: the due order keeps the order given
+    return vt::makeCard(key, key, key);  // never reviewed: the due order keeps the order given
 }
 
 DueQueue queueOf(std::initializer_list<const char*> keys) {

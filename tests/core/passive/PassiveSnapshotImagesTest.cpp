@@ -3,10 +3,11 @@
 
 #include <set>
 
-#include "../stores/ScriptedServer.h"
-#include "../stores/StudyServerFixture.h"
+#include "Cards.h"
+#include "ScriptedServer.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "passive/PassiveSnapshot.h"
 
 using namespace velmarin;
@@ -30,11 +31,7 @@ struct PictureFolder {
 };
 
 Card card(int id, std::optional<std::string> imagePath) {
-    Card c;
-    c.itemKey = "vocab:" + std::to_string(id);
-    c.expression = "語";
-    c.meaning = "từ";
-    c.level = "N5";
+    Card c = vt::makeCard("vocab:" + std::to_string(id), "語", "từ");
     c.imagePath = std::move(imagePath);
     return c;
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../app/ChildProcess.h"
+#include "Cards.h"
 #include "TempFolder.h"
 #include "passive/SnapshotPictures.h"
 #include "passive/SnapshotSurfaces.h"
@@ -38,13 +39,8 @@ struct SnapshotFile {
 };
 
 Card card(std::string key, std::optional<std::string> imagePath = std::nullopt) {
-    Card c;
-    c.itemKey = std::move(key);
-    c.kind = CardKind::vocab;
-    c.expression = "猫";
+    Card c = vt::makeCard(std::move(key), "猫", "con mèo");
     c.reading = "ねこ";
-    c.meaning = "con mèo";
-    c.level = "N5";
     c.imagePath = std::move(imagePath);
     c.memory.stability = 2.5;
     c.memory.difficulty = 5.25;
@@ -160,7 +156,9 @@ TEST(PassiveSnapshotFormat, HandEditedFilesReadAsEmptyAndAreNotMoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeText(s.file, c.text);
+        LogCapture log;
         EXPECT_TRUE(PassiveSnapshot::read().empty());
+        EXPECT_FALSE(log.lines.empty()) << "what the read dropped is logged";
         PassiveSnapshot::moveToBack("vocab:1");
         EXPECT_EQ(readText(s.file), c.text);
     }

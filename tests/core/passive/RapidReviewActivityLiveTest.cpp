@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Cards.h"
 #include "passive/LiveRapidReviewActivity.h"
 #include "passive/RapidReviewAttributes.h"
 #include "system/activities/ActivityCenter.h"
 
 using namespace velmarin;
+namespace vt = velmarin::testing;
 using platform::ActivityState;
 using platform::RecordingActivityCenter;
 using Call = RecordingActivityCenter::Call;
@@ -18,18 +20,8 @@ using Json = nlohmann::json;
 
 namespace {
 
-Card card(const char* expression, const char* reading, const char* meaning) {
-    Card c;
-    c.itemKey = std::string("vocab:") + expression;
-    c.expression = expression;
-    c.reading = reading;
-    c.meaning = meaning;
-    c.level = "N5";
-    return c;
-}
-
-const Card kFirst = card("食べる", "たべる", "ăn");
-const Card kSecond = card("飲む", "のむ", "uống");
+const Card kFirst = vt::makeWord("食べる", "たべる", "ăn");
+const Card kSecond = vt::makeWord("飲む", "のむ", "uống");
 
 // The queue the controller hands its updates and endings to; the test runs it when it chooses.
 struct HeldQueue {

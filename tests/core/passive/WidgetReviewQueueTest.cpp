@@ -92,13 +92,28 @@ TEST(WidgetReviewQueue, NothingToDrainLeavesTheFileAsItWas) {
     }
 }
 
-// A damaged queue must not swallow new ratings, and its old text is kept for a person to read.
-TEST(WidgetReviewQueue, AppendAfterADamagedFileStartsAFreshListAndKeepsTheOldAside) {
+// A damaged queue must not swallow new ratings, and its old text is kept for a person to read; the
+// whole ratings it still holds stay in the queue, and the loss waits, added up, for the application.
+TEST(WidgetReviewQueue, AppendAfterADamagedFileKeepsTheWholeRatingsAndTheOldAside) {
     QueueFile q;
     writeText(q.file, "not json");
     WidgetReviewQueue::append(review("vocab:9", 4, 300));
     EXPECT_EQ(WidgetReviewQueue::pending(), std::vector<WidgetReview>{review("vocab:9", 4, 300)});
     EXPECT_EQ(asideFiles(q.file.parent_path()), 1u);
+    auto damage = WidgetReviewQueue::takeDamage();
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->lost, std::nullopt) << "nothing in it could be counted";
+    EXPECT_EQ(WidgetReviewQueue::takeDamage(), std::nullopt) << "taken once";
+
+    writeText(q.file, R"([{"itemKey":"vocab:1","rating":3,"at":100},{"itemKey":"vocab:2","rating":)");
+    WidgetReviewQueue::append(review("vocab:3", 1, 400));
+    writeText(q.file, readText(q.file).substr(0, readText(q.file).size() - 3));
+    WidgetReviewQueue::append(review("vocab:4", 2, 500));
+    EXPECT_EQ(WidgetReviewQueue::pending(), (std::vector<WidgetReview>{review("vocab:1", 3, 100), review("vocab:4", 2, 500)}));
+    damage = WidgetReviewQueue::takeDamage();
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->lost, 2u) << "one rating cut off each time";
+    EXPECT_EQ(damage->kept, 1u);
 }
 
 TEST(WidgetReviewQueue, DefaultLocationIsTheAppGroupFolder) {

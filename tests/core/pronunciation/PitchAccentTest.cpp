@@ -115,13 +115,30 @@ TEST(PitchAccent, NothingToSplitIsTheFixedFlatResult) {
     }
 }
 
-TEST(PitchAccent, Tables) {
-    EXPECT_EQ(PitchAccent::commonVocabPitch().size(), 56u);
-    std::size_t homophones = 0;
-    for (const auto& [reading, list] : PitchAccent::minimalPairs()) homophones += list.size();
-    EXPECT_EQ(PitchAccent::minimalPairs().size(), 10u);
-    EXPECT_EQ(homophones, 23u);
-    EXPECT_EQ(PitchAccent::smallKana().size(), 18u);
+// Every entry of the tables is one the analysis reaches and agrees with: a homophone's kanji gives its
+// note and, unless its number is 0 (which lets the common table speak), its number and type; a common
+// word's number falls within its morae and is the one analysed; a small kana joins the kana before it.
+TEST(PitchAccent, EveryTableEntryIsReachedAndAgreesWithTheAnalysis) {
+    for (const auto& [reading, homophones] : PitchAccent::minimalPairs()) {
+        for (const Homophone& homophone : homophones) {
+            SCOPED_TRACE(homophone.kanji + " " + reading);
+            const PitchAccentInfo info = PitchAccent::analyze(homophone.kanji, reading);
+            EXPECT_EQ(info.pairNoteVi, "Phân biệt đồng âm: " + homophone.meaningVi);
+            if (homophone.pitchNumber == 0) continue;
+            EXPECT_EQ(info.pitchNumber, homophone.pitchNumber);
+            EXPECT_EQ(info.type, homophone.type);
+        }
+    }
+    for (const auto& [reading, number] : PitchAccent::commonVocabPitch()) {
+        SCOPED_TRACE(reading);
+        EXPECT_GE(number, 0);
+        EXPECT_LE(number, int(PitchAccent::splitIntoMoras(reading).size()));
+        EXPECT_EQ(PitchAccent::analyze(reading, reading).pitchNumber, number);
+    }
+    for (const std::string& small : PitchAccent::smallKana()) {
+        SCOPED_TRACE(small);
+        EXPECT_EQ(PitchAccent::splitIntoMoras("き" + small), std::vector<std::string>{"き" + small});
+    }
     EXPECT_EQ(pitchPatternType("odaka"), PitchPatternType::odaka);
     EXPECT_FALSE(pitchPatternType("Odaka"));
 }

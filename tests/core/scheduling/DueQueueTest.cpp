@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Cards.h"
 #include "scheduling/DueQueue.h"
 #include "system/DateCoding.h"
 
@@ -13,11 +14,7 @@ using namespace std::chrono_literals;
 const WallTime kNow = platform::fromSecondsSince1970(1768467600);  // 2026-01-15 09:00 UTC
 
 Card newCard(std::string key, WallTime due = kNow) {
-    Card card;
-    card.itemKey = std::move(key);
-    card.expression = "語";
-    card.meaning = "từ";
-    card.level = "N5";
+    Card card = testing::makeCard(std::move(key), "語", "từ");
     card.memory = MemoryState::newState(due);
     return card;
 }

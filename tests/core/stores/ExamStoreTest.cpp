@@ -3,9 +3,9 @@
 #include <future>
 
 #include "ScriptedServer.h"
-#include "StudyServerFixture.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "stores/ExamStore.h"
 #include "stores/WrongAnswerBook.h"
 

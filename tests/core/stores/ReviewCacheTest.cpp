@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Cards.h"
 #include "TempFolder.h"
 #include "models/JsonCoder.h"
 #include "stores/ReviewCache.h"
@@ -17,12 +18,7 @@ using testing::TempFolder;
 using testing::writeText;
 
 Card cardFor(const std::string& key, double stability = 1) {
-    Card card;
-    card.itemKey = key;
-    card.kind = CardKind::kanji;
-    card.expression = "日";
-    card.meaning = "mặt trời";
-    card.level = "N5";
+    Card card = testing::makeCard(key, "日", "mặt trời", "N5", CardKind::kanji);
     card.memory = MemoryState::newState(platform::fromSecondsSince1970(1768467600));
     card.memory.stability = stability;
     return card;

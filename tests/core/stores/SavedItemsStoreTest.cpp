@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ScriptedServer.h"
-#include "StudyServerFixture.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "stores/SavedItemsStore.h"
 #include "system/DateCoding.h"
 
@@ -42,6 +42,19 @@ struct Fixture {
 SavedItemDTO dto(std::string kind, std::string key, std::string title, std::optional<std::string> note,
                  std::optional<runtime::WallTime> addedAt) {
     return SavedItemDTO{kind + ":" + key, kind, key, title, "", "", "N5", std::move(note), addedAt};
+}
+
+SavedItemsStore::Item item(std::string title, std::string subtitle, std::string meaning, std::string level,
+                           std::optional<std::string> note = std::nullopt, Kind kind = Kind::vocab) {
+    SavedItemsStore::Item made;
+    made.kind = kind;
+    made.key = "k";
+    made.title = std::move(title);
+    made.subtitle = std::move(subtitle);
+    made.meaning = std::move(meaning);
+    made.level = std::move(level);
+    made.note = std::move(note);
+    return made;
 }
 
 std::vector<std::string> ids(const std::vector<SavedItemsStore::Item>& items) {
@@ -114,6 +127,58 @@ TEST(SavedItemsStore, ToggleNoteAndRemove) {
     EXPECT_EQ(f.reindexes, saves) << "an unknown id saves nothing";
     store->remove("kanji:3");
     EXPECT_EQ(ids(store->items()), std::vector<std::string>{"vocab:1"});
+}
+
+TEST(SavedItemsStore, KindFilterShowsItsKindElseEverything) {
+    Fixture f;
+    auto store = f.make();
+    store->toggle(Kind::vocab, "1", "先生", "せんせい", "giáo viên", "N5");
+    store->toggle(Kind::kanji, "2", "山", "やま", "núi", "N5");
+    store->toggle(Kind::grammar, "3", "〜たい", "", "muốn", "N4");
+    store->toggle(Kind::vocab, "4", "学生", "がくせい", "học sinh", "N5");
+    const std::vector<std::string> all{"vocab:4", "grammar:3", "kanji:2", "vocab:1"};
+    // The filters the chips set, and values no chip sets.
+    struct Case { int filter; std::vector<std::string> ids; };
+    const Case cases[] = {{0, all}, {1, {"vocab:4", "vocab:1"}}, {2, {"kanji:2"}}, {3, {"grammar:3"}}, {4, all}, {-1, all}};
+    for (const Case& c : cases) EXPECT_EQ(ids(store->filtered(c.filter)), c.ids) << c.filter;
+}
+
+TEST(SavedItemsStore, ShareTextTakesThePartsThatApplyInOrder) {
+    struct Case { SavedItemsStore::Item item; const char* expected; };
+    const Case cases[] = {
+        {item("先生", "せんせい", "giáo viên", "N5", "hay quên"), "先生 (せんせい) — giáo viên · N5 — hay quên"},
+        {item("先生", "", "", ""), "先生"},
+        {item("すし", "すし", "món sushi", ""), "すし — món sushi"},  // a reading equal to the title is left out
+        {item("水", "みず", "", "N5", ""), "水 (みず) · N5"},            // an empty note is left out
+        {item("〜ながら", "", "vừa… vừa…", "N4", "dùng\nhai \"động từ\""), "〜ながら — vừa… vừa… · N4 — dùng\nhai \"động từ\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.item.shareText(), c.expected);
+}
+
+TEST(SavedItemsStore, SkimCardsTakeEveryFieldFromTheItemAndAFreshMemory) {
+    const auto now = runtime::WallTime(std::chrono::seconds(1'800'000'000));
+    std::vector<SavedItemsStore::Item> items{item("学生", "がくせい", "học sinh", "N4", "ghi chú"),
+                                             item("山", "山", "núi", "", std::nullopt, Kind::kanji),
+                                             item("〜たい", "", "", "N5", std::nullopt, Kind::grammar)};
+    items[1].key = "22";
+    const auto cards = SavedItemsStore::skimCards(items, now);
+    ASSERT_EQ(cards.size(), 3u);
+    struct Expected { const char* key; CardKind kind; const char* expression; const char* reading; const char* meaning; const char* level; };
+    const Expected expected[] = {{"vocab:k", CardKind::vocab, "学生", "がくせい", "học sinh", "N4"},
+                                 {"kanji:22", CardKind::kanji, "山", "山", "núi", "N5"},
+                                 {"grammar:k", CardKind::grammar, "〜たい", "", "", "N5"}};
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cards[i].itemKey, expected[i].key);
+        EXPECT_EQ(cards[i].kind, expected[i].kind);
+        EXPECT_EQ(cards[i].expression, expected[i].expression);
+        EXPECT_EQ(cards[i].reading, expected[i].reading);
+        EXPECT_EQ(cards[i].meaning, expected[i].meaning);
+        EXPECT_EQ(cards[i].level, expected[i].level);
+        EXPECT_EQ(cards[i].memory, MemoryState::newState(now));
+        EXPECT_FALSE(cards[i].hanViet || cards[i].exampleJa || cards[i].exampleVi || cards[i].imagePath || cards[i].mnemonic || cards[i].pos);
+        EXPECT_TRUE(cards[i].glossI18n.empty());
+    }
 }
 
 // One bad element loses only itself; a file that is not an array is kept aside, not overwritten.

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "../native/FakeNativeCore.h"
+#include "Cards.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "native/NativeCore.h"
@@ -19,12 +20,8 @@ using Phase = StudyStore::Phase;
 using Mode = StudyStore::Mode;
 
 Card makeCard(const std::string& key, const std::string& meaning) {
-    Card card;
-    card.itemKey = "vocab:" + key;
-    card.expression = key;
+    Card card = testing::makeCard("vocab:" + key, key, meaning);
     card.reading = key;
-    card.meaning = meaning;
-    card.level = "N5";
     card.memory = MemoryState::newState(runtime::ManualClock::defaultStart());
     return card;
 }

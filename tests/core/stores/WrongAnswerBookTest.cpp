@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ScriptedServer.h"
-#include "StudyServerFixture.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
+#include "TestStudyServer.h"
 #include "stores/WrongAnswerBook.h"
 
 using namespace velmarin;

@@ -8,7 +8,7 @@
 
 #include <httplib.h>
 
-#include "../stores/ScriptedServer.h"
+#include "ScriptedServer.h"
 #include "StudyServer.h"
 #include "TempFolder.h"
 #include "TestStudyServer.h"
@@ -28,29 +28,24 @@ const std::string kDocument = R"({"strokes": ["M 0 0 L 10 10"], "medians": [[[0,
 class StrokeServer {
 public:
     explicit StrokeServer(std::optional<std::filesystem::path> japanese = std::nullopt,
-                          std::optional<std::filesystem::path> chinese = std::nullopt, int port = 0) {
-        auto options = studyserver::ServerOptions::defaults();
-        options.dataFolder = data_.path();
-        options.port = port;
-        if (japanese) options.japaneseStrokeDataFolder = *japanese;
-        if (chinese) options.strokeDataFolder = *chinese;
-        auto started = studyserver::StudyServer::start(options);
-        if (!started) throw std::runtime_error(started.error().message);
-        server_ = std::move(*started);
-    }
-    studyserver::StudyServer& server() { return *server_; }
+                          std::optional<std::filesystem::path> chinese = std::nullopt, int port = 0)
+        : local_([&](studyserver::ServerOptions& options) {
+              options.port = port;
+              if (japanese) options.japaneseStrokeDataFolder = *japanese;
+              if (chinese) options.strokeDataFolder = *chinese;
+          }) {}
+    studyserver::StudyServer& server() { return local_.server(); }
 
     // The stroke-data requests so far, as "<path as sent>".
     std::vector<std::string> strokeTargets() const {
         std::vector<std::string> targets;
-        for (const auto& seen : server_->seenRequests())
+        for (const auto& seen : local_.server().seenRequests())
             if (seen.path.rfind("/npm/", 0) == 0) targets.push_back(seen.target);
         return targets;
     }
 
 private:
-    vt::TempFolder data_;
-    std::unique_ptr<studyserver::StudyServer> server_;
+    vt::LocalStudyServer local_;
 };
 
 void write(const std::filesystem::path& file, const std::string& text) {

@@ -233,6 +233,14 @@ TEST_F(VaultTest, SyncedStateWinsOnlyWhenNewerThanALocalChange) {
     EXPECT_EQ(vault->apply_synced_state(id, syncedAt("2024-05-01 10:00:00")), false);
     EXPECT_EQ(column("repetition_count", "w"), "1");
     EXPECT_EQ(vault->apply_synced_state(id, syncedAt("2024-05-01 09:00:00")), false);
+    // A sender that holds every change made here takes the same second, never an earlier one.
+    SyncedState informed = syncedAt("2024-05-01 09:00:00");
+    informed.wins_same_time = true;
+    EXPECT_EQ(vault->apply_synced_state(id, informed), false);
+    EXPECT_EQ(column("repetition_count", "w"), "1");
+    informed.updated = at("2024-05-01 10:00:00");
+    EXPECT_EQ(vault->apply_synced_state(id, informed), true);
+    EXPECT_EQ(column("repetition_count", "w"), "3");
 
     EXPECT_EQ(vault->apply_synced_state(id, syncedAt("2024-05-01 10:00:01")), true);
     EXPECT_EQ(column("updated_at", "w"), "2024-05-01 10:00:01") << "the state's time, not the current time";
@@ -340,6 +348,19 @@ TEST_F(VaultTest, DueListingComparesStoredTextAndOrdersByNextReview) {
               (Keys{"b"}));
     probe.exec("UPDATE user_saved_items SET user_id = 'someone_else' WHERE item_key = 'c'");
     EXPECT_EQ(keysOf(vault->due_items(later, filter(1))), (Keys{"b"})) << "only default_user";
+
+    // A listing's answer is sized from a bound that never falls short of it.
+    const std::pair<DateTime, ItemFilter> listings[] = {
+        {at("2024-05-01 09:59:59"), {}}, {later, {}}, {later, filter(2)}, {later, filter({}, "vocab")},
+        {later, filter(1, "vocab", "N5")}, {later, filter({}, {}, "N4")},
+    };
+    for (const auto& [when, f] : listings) {
+        const auto bound = vault->due_items_bound(when, f);
+        const auto listed = vault->due_items(when, f);
+        ASSERT_TRUE(bound && listed);
+        EXPECT_GE(*bound, std::int64_t(listed->size()));
+    }
+    EXPECT_EQ(vault->due_items_bound(later, {}), 3) << "the learner's own rows, exactly, without a filter";
 }
 
 // One damaged time must not hide every other due card; the damaged row is never guessed at.

@@ -13,10 +13,12 @@ struct velmarin_entry_points {
     char* (*vault_due)(const char*, const char*, uint32_t, double);
     char* (*conjugate)(const char*, const char*, const char*);
     void (*free_string)(char*);
+    char* (*vault_progress)(double, const double*, uint32_t, uint32_t);
 };
 
 const struct velmarin_entry_points velmarin_entry_points_as_c = {
     velmarin_init_db,     velmarin_calculate_fsrs, velmarin_vault_upsert,
     velmarin_vault_review, velmarin_vault_apply,   velmarin_vault_delete,
     velmarin_vault_due,    velmarin_conjugate,     velmarin_free_string,
+    velmarin_vault_progress,
 };

@@ -41,6 +41,8 @@ TEST(SyncedStateJson, RejectsWhatIsNotAState) {
         R"({"stability":1e400,"difficulty":1,"fsrs_state":1,"reps":1,"lapses":0,"due_unix":1,"updated_unix":1})",
         R"({"stability":1,"difficulty":1,"fsrs_state":1,"reps":1,"lapses":0,"due_unix":1,"updated_unix":1,"last_review_unix":"x"})",
         R"({"stability":NaN,"difficulty":1,"fsrs_state":1,"reps":1,"lapses":0,"due_unix":1,"updated_unix":1})",
+        std::string("{") + complete + R"(,"wins_same_time":1})",
+        std::string("{") + complete + R"(,"wins_same_time":true,"wins_same_time":false})",
         "[1,1,1,1,0,1,null]",
         "[1,1,1,1,0,1,null,1,1]",
         "42",
@@ -50,4 +52,8 @@ TEST(SyncedStateJson, RejectsWhatIsNotAState) {
     for (const std::string& text : cases) EXPECT_FALSE(parse_synced_state(text)) << text;
     EXPECT_TRUE(parse_synced_state(std::string("{") + complete + R"(,"extra":{"reps":1,"reps":2}})"))
         << "members of an unknown member are not looked at";
+    auto wins = parse_synced_state(std::string("{") + complete + R"(,"wins_same_time":true})");
+    ASSERT_TRUE(wins);
+    EXPECT_TRUE(wins->wins_same_time);
+    EXPECT_FALSE(parse_synced_state(std::string("{") + complete + "}")->wins_same_time);
 }

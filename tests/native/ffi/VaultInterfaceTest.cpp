@@ -37,6 +37,7 @@ TEST(VaultInterfaceWithoutVault, EveryVaultCallAnswersNotInitialized) {
     EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", state("1714557600").c_str())), kNotInitialized);
     EXPECT_EQ(take(velmarin_vault_delete("vocab", "k")), kNotInitialized);
     EXPECT_EQ(take(velmarin_vault_due(nullptr, nullptr, 0, kMay1)), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_progress(kMay1, nullptr, 0, 10)), kNotInitialized);
     // Argument checks come before the vault is looked at.
     EXPECT_EQ(take(velmarin_vault_delete(nullptr, "k")), kItemNull);
     EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", "{}")), kInvalidState);
@@ -239,4 +240,44 @@ TEST_F(FfiVaultTest, DueEndsItsReadWhenTheLimitStopsIt) {
     EXPECT_EQ(nlohmann::json::parse(take(velmarin_vault_due(nullptr, nullptr, 1, kMay1)))["data"].size(), 1u);
     probe.exec("UPDATE user_saved_items SET level = 'N4'");
     EXPECT_EQ(probe.value("PRAGMA wal_checkpoint(TRUNCATE)"), "0") << "no reader holds an older snapshot";
+}
+
+// The figures over the rows the due listing would answer, counted without listing them: a row on the
+// day of the last start at or before its next review, weak items weakest first, unreadable rows left out.
+TEST_F(FfiVaultTest, ProgressCountsEveryReadableRowByDayAndState) {
+    take(velmarin_vault_upsert("vocab", "new", "新", nullptr, nullptr, nullptr, "N5"));
+    take(velmarin_vault_upsert("vocab", "unreadable", "語", nullptr, nullptr, nullptr, "N5"));
+    take(velmarin_vault_review("vocab", "good", "良", "N4", 3, kMay1 - 86400));     // due some days on
+    take(velmarin_vault_review("kanji", "lapsed", "日", "N\"5", 3, kMay1 - 3 * 86400));  // forgotten twice
+    take(velmarin_vault_review("kanji", "lapsed", nullptr, nullptr, 1, kMay1 - 3600));
+    take(velmarin_vault_review("kanji", "lapsed", nullptr, nullptr, 1, kMay1 - 1800));
+    take(velmarin_vault_review("vocab", "once", "一", "N5", 3, kMay1 - 2 * 86400));    // forgotten once
+    take(velmarin_vault_review("vocab", "once", nullptr, nullptr, 1, kMay1 - 7200));
+    SqlProbe probe(path());
+    probe.exec("UPDATE user_saved_items SET next_review = '2024-05-01 10:00:00' WHERE item_key = 'new';"
+               "UPDATE user_saved_items SET term_display = CAST(X'E8AA' AS TEXT) WHERE item_key = 'unreadable';");
+
+    // Next reviews: "new" now, "once" 2024-05-02 08:00, "lapsed" 09:30, "good" 10:00 (UTC).
+    const double starts[] = {kMay1 + 60, kMay1 + 86400 - 3600, kMay1 + 86400};
+    EXPECT_EQ(take(velmarin_vault_progress(kMay1, starts, 3, 1)),
+              R"({"success":true,"data":{"total":4,"learned":3,"due_now":1,"by_state":[[0,1],[1,1],[2,2]],)"
+              R"("learned_by_level":[["N\"5",1],["N4",1],["N5",1]],"due_forecast":[1,1,1,1],)"
+              R"("weak_items":[{"item_type":"kanji","item_key":"lapsed","term_display":"日","reading":null,)"
+              R"("han_viet":null,"meaning_vi":null,"level":"N\"5","stability":0.23254086,"difficulty":9.136488,)"
+              R"("reps":3,"lapses":2,"fsrs_state":2,"due_unix":1714642200.0,"last_review_unix":1714555800.0}]},"error":null})");
+
+    const auto noDays = nlohmann::json::parse(take(velmarin_vault_progress(kMay1, nullptr, 0, 0)))["data"];
+    EXPECT_EQ(noDays["due_forecast"], nlohmann::json::array({4}));
+    EXPECT_EQ(noDays["weak_items"], nlohmann::json::array());
+    const auto allWeak = nlohmann::json::parse(take(velmarin_vault_progress(kMay1, nullptr, 0, 9)))["data"]["weak_items"];
+    ASSERT_EQ(allWeak.size(), 2u);
+    EXPECT_EQ(allWeak[1]["item_key"], "once");
+
+    const double backwards[] = {kMay1 + 60, kMay1};
+    EXPECT_EQ(take(velmarin_vault_progress(kMay1, backwards, 2, 10)), error("invalid day_starts"));
+    EXPECT_EQ(take(velmarin_vault_progress(kMay1, nullptr, 1, 10)), error("invalid day_starts"));
+    const double same[] = {kMay1, kMay1};
+    EXPECT_EQ(nlohmann::json::parse(take(velmarin_vault_progress(kMay1, same, 2, 0)))["data"]["due_forecast"],
+              nlohmann::json::array({0, 0, 4}))
+        << "equal starts make an empty day";
 }

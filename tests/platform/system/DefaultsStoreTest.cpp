@@ -45,9 +45,11 @@ TEST(DefaultsStore, UnreadableFileIsMovedAsideNotOverwritten) {
     TempFolder folder;
     auto file = folder / "defaults.json";
     writeText(file, "{\"velmarin_gloss_lang\": \"vi\"");  // cut short
-    auto store = DefaultsStore::atFile(file);
-    EXPECT_FALSE(store->contains("velmarin_gloss_lang"));
-    store->setString("velmarin_selected_level", "N4");
+    {
+        auto store = DefaultsStore::atFile(file);
+        EXPECT_FALSE(store->contains("velmarin_gloss_lang"));
+        store->setString("velmarin_selected_level", "N4");
+    }
     bool keptAside = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         keptAside |= readText(entry.path()) == "{\"velmarin_gloss_lang\": \"vi\"";

@@ -37,6 +37,14 @@ TEST(PageAddress, IsKeptOwnerOnlyAndReadBack) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->port, 41234);
     EXPECT_EQ(read->token, kToken);
+
+    // The same address again replaces nothing (no wait for the disk at start); another one does.
+    ASSERT_TRUE((ui::PageAddress{.port = 41234, .token = kToken}.save(file)));
+    struct stat again {};
+    ASSERT_EQ(stat(file.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, info.st_ino);
+    ASSERT_TRUE((ui::PageAddress{.port = 41235, .token = kToken}.save(file)));
+    EXPECT_EQ(ui::PageAddress::load(file)->port, 41235);
 }
 
 TEST(PageAddress, AnythingButAPortAndAWholeTokenIsNoAddress) {

@@ -14,14 +14,9 @@ using Kind = SavedItemsStore::Kind;
 
 namespace {
 Card eat() {
-    Card card;
-    card.itemKey = "vocab:13";
-    card.kind = CardKind::vocab;
-    card.expression = "食べる";
+    Card card = vt::makeCard("vocab:13", "食べる", "ăn");
     card.reading = "たべる";
     card.hanViet = "THỰC";
-    card.meaning = "ăn";
-    card.level = "N5";
     card.pos = std::vector<std::string>{"v1", "vt"};
     card.exampleJa = "朝ごはんにパンを食べます。";
     card.exampleVi = "Tôi ăn bánh mì vào bữa sáng.";
@@ -230,9 +225,7 @@ TEST_F(CardBackScreen, PictureBand) {
 
 // End to end: a card saved from its back reaches the study server's saved items.
 TEST_F(CardBackScreen, ASaveReachesTheServer) {
-    createAccount("hoa@velmarin.app", "matkhau");
-    vt::runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
-    settle();
+    signIn();
     auto ui = show(CardFace{.card = eat(), .revealed = true});
     ui->render();
     ui->tapId("card-save");

@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "Cards.h"
 #include "TestRuntime.h"
 #include "shell/design/VLTheme.h"
 #include "ui/Inspector.h"
 
 using namespace velmarin;
+namespace vt = velmarin::testing;
 
 namespace {
 Card word(std::string expression, std::string reading, CardKind kind = CardKind::vocab) {
-    Card card;
-    card.itemKey = "vocab:1";
-    card.kind = kind;
-    card.expression = std::move(expression);
+    Card card = vt::makeCard("vocab:1", std::move(expression), "trường học", "N5", kind);
     card.reading = std::move(reading);
-    card.meaning = "trường học";
-    card.level = "N5";
     return card;
 }
 const ui::Node* sealOf(const ui::Inspector& ui) {

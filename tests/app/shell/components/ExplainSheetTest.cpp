@@ -13,14 +13,9 @@ using Phase = ExplainSheet::Phase;
 
 namespace {
 Card dog() {
-    Card c;
-    c.itemKey = "vocab:7";
-    c.kind = CardKind::vocab;
-    c.expression = "犬";
-    c.reading = "いぬ";
-    c.meaning = "con chó";
-    c.level = "N5";
-    return c;
+    Card card = vt::makeCard("vocab:7", "犬", "con chó");
+    card.reading = "いぬ";
+    return card;
 }
 
 // The sheet's reading task over a stream the test writes, started as the sheet starts it.
@@ -165,9 +160,7 @@ TEST_F(ExplainSheetScreen, ShowsTheServersExplanation) {
     EXPECT_EQ(ui->findAllText("犬").size(), 1u);  // the reading repeats the expression: no reading line
     ui.reset();
 
-    createAccount("hoa@velmarin.app", "matkhau");
-    vt::runTask(runtime, model->login("hoa@velmarin.app", "matkhau"));
-    settle();
+    signIn();
     ui = show(ExplainSheet{.card = dog()});
     EXPECT_TRUE(ui->hasText("いぬ"));
     EXPECT_TRUE(ui->hasText("Đang hỏi AI…"));

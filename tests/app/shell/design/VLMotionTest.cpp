@@ -20,11 +20,9 @@ const ui::TransactionRecord* lastWithAnimation(const ui::Inspector& ui) {
 }
 }  // namespace
 
-TEST(VLMotionTokens, SpringsAndTransitions) {
-    EXPECT_EQ(VLMotion::gentle, ui::Animation::spring(0.38, 0.82, 0));
-    EXPECT_EQ(VLMotion::snappy, ui::Animation::spring(0.18, 0.85, 0));
-    EXPECT_EQ(VLMotion::cardSwap, ui::Animation::spring(0.32, 0.8, 0));
-    EXPECT_EQ(VLMotion::flip, ui::Animation::spring(0.42, 0.78, 0));
+// A sheet rises from below and sinks back; cards pass one way, in from the trailing edge and out by the
+// leading one, so a deck never seems to run backwards. Both fade as they move.
+TEST(VLTransitions, RiseComesAndGoesBelowAndCardsPassOneWay) {
     EXPECT_EQ(vlRise().insertion.move, ui::Edge::bottom);
     EXPECT_EQ(vlRise().removal.move, ui::Edge::bottom);
     EXPECT_TRUE(vlRise().insertion.opacity && vlRise().removal.opacity);

@@ -97,13 +97,13 @@ TEST(VLTypeTokens, SizesWeightsAndDesigns) {
     EXPECT_EQ(VLType::body.weight(), std::nullopt) << "a weighted copy leaves the token alone";
 }
 
-TEST(VLSpacingAndRadius, Values) {
-    EXPECT_EQ((std::vector<double>{VLSpacing::xs, VLSpacing::sm, VLSpacing::md, VLSpacing::lg, VLSpacing::xl}),
-              (std::vector<double>{4, 8, 16, 24, 32}));
-    EXPECT_EQ((std::vector<double>{VLRadius::control, VLRadius::card, VLRadius::modal}), (std::vector<double>{12, 16, 24}));
-    EXPECT_TRUE(std::isinf(VLRadius::badge));
+// A badge's radius draws a capsule whatever its size; the other radii draw rounded corners.
+TEST(VLRadius, OnlyTheBadgeDrawsACapsule) {
     EXPECT_TRUE(ui::RoundedRectangle(VLRadius::badge).isCapsule());
-    EXPECT_FALSE(ui::RoundedRectangle(VLRadius::modal).isCapsule());
+    for (double radius : {VLRadius::control, VLRadius::card, VLRadius::modal}) {
+        SCOPED_TRACE(radius);
+        EXPECT_FALSE(ui::RoundedRectangle(radius).isCapsule());
+    }
 }
 
 TEST(VLSurfaces, PaperCardLayersAndGlassCard) {

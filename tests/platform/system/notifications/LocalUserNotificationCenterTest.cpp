@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <mutex>
 
 #include "TempFolder.h"
@@ -247,6 +249,32 @@ TEST_F(LocalCenterRestart, PendingRequestsSurviveAndWhatWasMissedIsDeliveredOnce
     runtime.advance(1h);
     ASSERT_TRUE(waitForShows(3));
     EXPECT_EQ(presenter->shown()[2].request.identifier, "passive-later");
+}
+
+// A start waits for the disk only when the centre's state changed: the same categories and requests
+// leave the file as it was.
+TEST_F(LocalCenterRestart, AStartThatChangesNothingReplacesNoFile) {
+    const auto file = folder / "notifications.json";
+    {
+        auto center = open();
+        center->setCategories(kCategories);
+        center->start();
+        ASSERT_TRUE(center->add(daily("daily-review-reminder")));
+        center->stop();
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    auto center = open();
+    center->setCategories(kCategories);
+    center->start();
+    serve();
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_TRUE(center->setBadge(2));
+    EXPECT_EQ(center->badge(), 2);
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a change is written";
 }
 
 TEST_F(LocalCenterRestart, NotificationsWithButtonsAreClosedAtExitOrAtTheNextStart) {

@@ -3,6 +3,8 @@
 // clock that starts at the real time (the vault stamps new rows with the real time), with in-memory
 // settings, talking to a local study server on a free loopback port. The server can be stopped and
 // started again on the same port with the same data, to show the model offline and back.
+// The fixtures of the shell's screens and of passive learning build on it (ShellFixture, PassiveFixture):
+// one set-up of server and model, one settle, one tear-down.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Cards.h"
 #include "StudyServer.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
@@ -24,18 +27,6 @@
 #include "system/DefaultsStore.h"
 
 namespace velmarin::testing {
-
-// A card built field by field (designated initialisers would have to name every field).
-inline Card makeCard(std::string itemKey, std::string expression, std::string meaning, std::string level,
-                     CardKind kind = CardKind::vocab) {
-    Card card;
-    card.itemKey = std::move(itemKey);
-    card.kind = kind;
-    card.expression = std::move(expression);
-    card.meaning = std::move(meaning);
-    card.level = std::move(level);
-    return card;
-}
 
 class AppModelFixture : public ::testing::Test {
 protected:
@@ -66,9 +57,22 @@ protected:
     }
     // Serves the loop until every task the model started has ended, the synced stores' loops included.
     void settle() {
-        ASSERT_TRUE(runtime.runUntil([&] {
-            return model->activeTasks() == 0 && !model->savedItems().isSyncing() && !model->wrongBook().isSyncing();
-        }));
+        ASSERT_TRUE(runtime.runUntil([&] { return settled(); }));
+    }
+    virtual bool settled() const {
+        return model->activeTasks() == 0 && !model->savedItems().isSyncing() && !model->wrongBook().isSyncing();
+    }
+
+    // An account on the server (registered without the model, which stays signed out).
+    void createAccount(const std::string& email, const std::string& password) {
+        auto user = model->api()->registerAccount(email, password, "Người học", "N5");
+        ASSERT_TRUE(user) << user.error().errorDescription();
+    }
+    // A new account, signed in through the model, the whole operation awaited.
+    void signIn(const std::string& email = "hoa@velmarin.app", const std::string& password = "matkhau") {
+        createAccount(email, password);
+        runTask(runtime, model->login(email, password));
+        settle();
     }
 
     // Every log that reached the server for `email`, across all exchanges, by item key.

@@ -1,7 +1,8 @@
 #pragma once
-// ScriptedServer: a loopback HTTP server for store tests whose answers the test writes, for the cases
-// the local study server cannot be made to show on cue (a reply held back while the store changes, a
-// reply without a key, a failing status). It records every request it receives.
+// ScriptedServer: a loopback HTTP server whose answers the test writes, for the cases the local study
+// server cannot be made to show on cue (a reply held back, a body that does not decode, a failing
+// status). It records every request it receives, scripted or not.
+// Thread safety: on() and requests() from any thread; handlers run on the server's threads.
 
 #include <functional>
 #include <map>

@@ -1,0 +1,68 @@
+#include "system/speech/SpeechLibraries.h"
+
+#include <optional>
+
+#include "system/SharedLibrary.h"
+
+namespace velmarin::platform::speech {
+
+namespace {
+
+// Fills entries by name from one library, keeping the first failure.
+class Binder {
+public:
+    explicit Binder(const char* soname) : library_(SharedLibrary::open(soname)) {
+        if (!library_) failure_ = library_.error();
+    }
+    template <class Function>
+    void operator()(Function*& entry, const char* name) {
+        if (failure_) return;
+        auto found = library_->entry<Function>(name);
+        if (found) entry = *found;
+        else failure_ = found.error();
+    }
+    const std::optional<Error>& failure() const { return failure_; }
+
+private:
+    Expected<SharedLibrary> library_;
+    std::optional<Error> failure_;
+};
+
+}  // namespace
+
+const Expected<EspeakLibrary>& EspeakLibrary::load() {
+    static const Expected<EspeakLibrary> loaded = []() -> Expected<EspeakLibrary> {
+        Binder bind(kSoname);
+        EspeakLibrary library;
+        bind(library.initializePath, "espeak_ng_InitializePath");
+        bind(library.initialize, "espeak_ng_Initialize");
+        bind(library.clearErrorContext, "espeak_ng_ClearErrorContext");
+        bind(library.initializeOutput, "espeak_ng_InitializeOutput");
+        bind(library.setSynthCallback, "espeak_SetSynthCallback");
+        bind(library.sampleRate, "espeak_ng_GetSampleRate");
+        bind(library.setParameter, "espeak_ng_SetParameter");
+        bind(library.setVoiceByName, "espeak_ng_SetVoiceByName");
+        bind(library.synthesize, "espeak_ng_Synthesize");
+        bind(library.statusCodeMessage, "espeak_ng_GetStatusCodeMessage");
+        bind(library.terminate, "espeak_ng_Terminate");
+        if (bind.failure()) return tl::unexpected(*bind.failure());
+        return library;
+    }();
+    return loaded;
+}
+
+const Expected<MecabLibrary>& MecabLibrary::load() {
+    static const Expected<MecabLibrary> loaded = []() -> Expected<MecabLibrary> {
+        Binder bind(kSoname);
+        MecabLibrary library;
+        bind(library.create, "mecab_new");
+        bind(library.destroy, "mecab_destroy");
+        bind(library.error, "mecab_strerror");
+        bind(library.parse, "mecab_sparse_tonode2");
+        if (bind.failure()) return tl::unexpected(*bind.failure());
+        return library;
+    }();
+    return loaded;
+}
+
+}  // namespace velmarin::platform::speech

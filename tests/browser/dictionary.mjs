@@ -1,0 +1,154 @@
+// Browser tests of the dictionary and the kanji screen in headless Chromium, against the local study
+// server: "Kanji" mode, a search for 日, its card opening the kanji screen, whose strokes appear one by
+// one in order and are drawn again by "Vẽ lại"; a Japanese-only kanji (駅) draws too; the sample drawing
+// of 火 carries a script and outside references that never run nor are fetched; a word expands with its
+// pitch line and collocations and is saved. Screenshots (--screenshots DIR): the kanji screen at 0.2 s,
+// 1 s, 3 s and after "Vẽ lại", an expanded word card, the search list, at phone and desktop widths,
+// light and dark. Exits non-zero when a check fails.
+// Usage: node tests/browser/dictionary.mjs <build folder> [--screenshots DIR]
+import { join } from 'node:path';
+import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+
+const { shots, appPath, serverPath } = suiteArguments('dictionary.mjs <build folder> [--screenshots DIR]');
+
+const { check, assert, finish, noPageErrors } = checker('dictionary browser tests');
+
+const folders = runFolders('dictionary');
+let server, app, context;
+try {
+  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
+  const url = app.match[1];
+
+  context = await launchChromium(folders.profile);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const requested = [];
+  page.on('request', (request) => requested.push(request.url()));
+  const byId = (id) => page.locator(`[data-testid="${id}"]`);
+  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
+    if (!shots) return;
+    for (const [width, height] of sizes) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(200);
+  };
+  // Which strokes the page shows drawn: a stroke's dash covers its whole length and it is not transparent.
+  const drawnStrokes = () => page.evaluate(() => [...document.querySelectorAll('[data-testid^="stroke-"]')]
+    .sort((a, b) => Number(a.dataset.testid.slice(7)) - Number(b.dataset.testid.slice(7)))
+    .map((svg) => {
+      const path = svg.querySelector('path');
+      const dash = getComputedStyle(path).strokeDasharray.split(/[ ,]+/)[0];
+      return parseFloat(dash) > 0.99 && Number(getComputedStyle(svg).opacity) > 0.99;
+    }));
+  const openSection = async (title) => {
+    const tab = page.locator('nav.tabbar button', { hasText: title });
+    if (await tab.count()) { await tab.click(); return; }
+    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    await page.locator('.more-row', { hasText: title }).click();
+  };
+  const search = async (text) => {
+    const field = byId('dict-search').locator('input').or(page.locator('input[data-testid="dict-search"]'));
+    await field.first().fill(text);
+    await field.first().press('Enter');
+  };
+
+  await check('"Kanji" mode, a search for 日 lists its card', async () => {
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.goto(url);
+    await signIn(page, { name: 'Trần Minh', email: 'minh@velmarin.app', password: 'matkhau-789' });
+    await byId('study-start').waitFor({ timeout: 8000 });
+    await openSection('Tra cứu');
+    await byId('dict-screen').waitFor({ timeout: 3000 });
+    await page.getByText('Tra cứu Velmarin').waitFor({ timeout: 3000 });
+    await page.locator('[data-testid="dict-mode"]').getByText('Kanji').click();
+    await search('日');
+    await byId('dict-kanji-日').waitFor({ timeout: 5000 });
+    await shot('dictionary-kanji-list');
+  });
+
+  await check('the kanji screen draws its strokes one by one, in order, and again after "Vẽ lại"', async () => {
+    // The moment the strokes reach the page, taken in the page, is when the drawing has loaded.
+    await page.evaluate(() => {
+      window.__strokesAt = undefined;
+      const seen = () => { if (window.__strokesAt === undefined && document.querySelector('[data-testid="stroke-0"]')) window.__strokesAt = performance.now(); };
+      new MutationObserver(seen).observe(document.body, { childList: true, subtree: true });
+    });
+    await byId('dict-kanji-日').click();
+    await byId('kanji-screen').waitFor({ timeout: 3000 });
+    await page.waitForFunction(() => window.__strokesAt !== undefined, null, { timeout: 5000 });
+    const at = (ms) => page.evaluate((wait) => new Promise((resolve) => setTimeout(resolve, Math.max(0, window.__strokesAt + wait - performance.now()))), ms);
+    await at(200);
+    const early = await drawnStrokes();
+    if (shots) await page.screenshot({ path: join(shots, 'kanji-0.2s.png') });
+    await at(1000);
+    const middle = await drawnStrokes();
+    if (shots) await page.screenshot({ path: join(shots, 'kanji-1s.png') });
+    await at(3000);
+    const done = await drawnStrokes();
+    if (shots) await page.screenshot({ path: join(shots, 'kanji-3s.png') });
+    assert(early.every((d) => !d), `at 0.2 s: ${early}`);
+    // In order: whatever is drawn at 1 s is a run from the first stroke.
+    assert(middle[0] && middle.indexOf(false) !== -1 && middle.slice(middle.indexOf(false)).every((d) => !d), `at 1 s: ${middle}`);
+    assert(done.length === 4 && done.every((d) => d), `at 3 s: ${done}`);
+    await byId('kanji-stroke-replay').click();
+    await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid^="stroke-"]')]
+      .some((svg) => Number(getComputedStyle(svg).opacity) > 0.5), null, { timeout: 2000 });
+    // The first stroke starts 0.38 s after the replay and is whole 0.32 s later; the last starts at 1.52 s.
+    await page.waitForTimeout(900);
+    if (shots) await page.screenshot({ path: join(shots, 'kanji-replay-0.9s.png') });
+    const replaying = await drawnStrokes();
+    assert(replaying[0] && !replaying[3], `after "Vẽ lại": ${replaying}`);
+    await page.waitForTimeout(2000);
+    assert((await drawnStrokes()).every((d) => d), 'drawn again');
+    await shot('kanji-detail');
+    await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
+    await shot('kanji-detail-end');
+    await page.locator('button.back').first().click();
+  });
+
+  await check('a Japanese-only kanji draws; the sample drawing\'s script never runs', async () => {
+    for (const [ch, count] of [['駅', 14], ['火', 4]]) {
+      await search(ch);
+      await byId(`dict-kanji-${ch}`).waitFor({ timeout: 5000 });
+      await byId(`dict-kanji-${ch}`).click();
+      await byId(`stroke-${count - 1}`).waitFor({ state: 'attached', timeout: 5000 });
+      await page.waitForTimeout(380 * (count + 1) + 400);
+      const strokes = await drawnStrokes();
+      assert(strokes.length === count && strokes.every((d) => d), `${ch}: ${strokes}`);
+      if (ch === '駅') await shot('kanji-eki', [[390, 844]]);
+      await page.locator('button.back').first().click();
+    }
+    assert(await page.evaluate(() => window.__strokeScriptRan === undefined), 'the script ran');
+    assert(!requested.some((u) => u.includes('sample-script-ran') || u.includes('sample-image-fetched') || u.includes('/assets/kanji/')),
+      `the page fetched: ${requested.filter((u) => u.includes('sample') || u.includes('/assets/'))}`);
+  });
+
+  await check('a word expands with its pitch line and collocations and is saved', async () => {
+    await page.locator('[data-testid="dict-mode"]').getByText('Từ vựng').click();
+    await search('先生');
+    await byId('dict-vocab-1').waitFor({ timeout: 5000 });
+    await byId('dict-vocab-1').click({ position: { x: 20, y: 20 } });
+    await byId('dict-pitch-1').waitFor({ timeout: 3000 });
+    await page.getByText('CỤM TỪ HAY DÙNG').waitFor({ timeout: 5000 });
+    await page.getByText('先生に聞く').waitFor({ timeout: 3000 });
+    await byId('dict-save-vocab-先生').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="dict-save-vocab-先生"]').getAttribute('aria-label') === 'Bỏ lưu 先生',
+      null, { timeout: 3000 });
+    await shot('dictionary-word-expanded');
+    await openSection('Đã lưu');
+    await page.locator('[data-testid="saved-item-vocab:先生"]').waitFor({ timeout: 3000 });
+  });
+
+  await noPageErrors(pageErrors);
+} finally {
+  await endRun({ context, app, server }, folders);
+}
+
+finish();
