@@ -9,7 +9,7 @@
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"
-#include "shell/flow/SectionPlaceholder.h"
+#include "screens/LessonPickerSheet.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin {
@@ -79,9 +79,16 @@ View RapidReviewView::body(State& s) const {
         })
         .sensoryFeedback(Feedback::selection(), st.index())
         .sensoryFeedback(Feedback::success(), st.marked())
-        // The course's lesson chooser lands here; until then the section's placeholder stands in.
         .sheet(Binding<bool>{[show] { return show->lessonPicker(); }, [show](bool on) { show->setLessonPicker(on); }},
-               SectionPlaceholder{.section = AppSection::course, .title = "Chọn bài"});
+               show->lessonPicker()
+                   ? View(LessonPickerSheet{.level = environment<AppModel>().selectedLevel(),
+                                            .onPick = [weak = std::weak_ptr<RapidReviewSlideshow>(show)](
+                                                          std::int64_t lessonNo, std::vector<Card> cards) {
+                                                // A pick ending after the rapid review is gone starts nothing.
+                                                if (auto held = weak.lock()) held->pickLesson(lessonNo, std::move(cards));
+                                            }})
+                   : EmptyView(),
+               LessonPickerSheet::kDetents);
 }
 
 View RapidReviewView::sessionView(State& s) {

@@ -12,7 +12,8 @@
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
-#include "shell/flow/SectionPlaceholder.h"
+#include "screens/LessonListView.h"
+#include "screens/LessonPickerSheet.h"
 
 namespace velmarin {
 
@@ -26,16 +27,6 @@ std::vector<std::pair<std::string, std::string>> levelOptions() {
     for (JLPTLevel level : kAllJLPTLevels) options.emplace_back(levelText(level), levelText(level));
     return options;
 }
-
-// Stands for the course's lesson chooser until the course screens exist: it says so and closes.
-struct LessonPickerStandIn {
-    ui::View body() const {
-        return VStack({.spacing = VLSpacing::md}, {
-            View(SectionPlaceholder{.section = AppSection::course, .title = "Theo bài"}),
-            Button("Đóng", [dismiss = environment().dismiss] { dismiss(); }).accessibilityIdentifier("lesson-picker-close"),
-        });
-    }
-};
 
 }  // namespace
 
@@ -93,14 +84,12 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
 }
 
 View StudyView::quickChips(State& s, AppModel& app) const {
-    // The destinations are built now, with the level selected now. Until the course screens exist,
-    // "Lộ trình" opens its section's placeholder.
+    // The destinations are built now, with the level selected now.
     return HStack({.spacing = VLSpacing::sm}, {
         NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(RapidReviewView{}))
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityIdentifier("chip-rapid"),
-        NavigationLink(quickChip("Lộ trình", "map"),
-                       View(SectionPlaceholder{.section = AppSection::course, .title = "JLPT " + app.selectedLevel()}))
+        NavigationLink(quickChip("Lộ trình", "map"), View(LessonListView{.level = app.selectedLevel()}))
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityIdentifier("chip-roadmap"),
         Button(quickChip("Theo bài", "books.vertical"), [&s] { s.lessonPicker = true; })
@@ -114,8 +103,13 @@ View StudyView::quickChip(const std::string& title, const std::string& icon) {
                   {.look = VLChipStyle::Look::entry, .horizontal = VLSpacing::md, .vertical = VLSpacing::sm});
 }
 
-View StudyView::lessonPickerSheet() {
-    return View(LessonPickerStandIn{});
+View StudyView::lessonPickerSheet(State& s, AppModel& app) const {
+    const StudyView self = *this;
+    return View(LessonPickerSheet{.level = app.selectedLevel(),
+                                  .onPick = [self, &s, &app, alive = s.alive](std::int64_t lessonNo, std::vector<Card> cards) {
+                                      // A pick ending after the study screen is gone starts nothing.
+                                      if (*alive) self.pickLesson(s, app, lessonNo, std::move(cards));
+                                  }});
 }
 
 // Runs to its end even when the screen goes away: the deck it loads is the model's. It starts the store

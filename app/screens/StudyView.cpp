@@ -1,8 +1,11 @@
 #include "screens/StudyView.h"
 
+#include "screens/LessonPickerSheet.h"
+
 #include <atomic>
 
 #include "app/AppModel.h"
+#include "screens/LessonPickerSheet.h"
 #include "screens/SessionSummaryView.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
@@ -33,7 +36,7 @@ View StudyView::body(State& s) const {
         .accessibilityIdentifier("study-screen")
         .navigationTitle(title)
         .animation(Animation::easeInOut(0.2), phase)
-        .sheet(bind(s.lessonPicker), s.lessonPicker ? lessonPickerSheet() : EmptyView())
+        .sheet(bind(s.lessonPicker), s.lessonPicker ? lessonPickerSheet(s, app) : EmptyView(), LessonPickerSheet::kDetents)
         // Installed on every appearance and never removed: a store shared by several screens reports
         // through the last one shown, and all of them record alike.
         .onAppear([studied = store, model] {

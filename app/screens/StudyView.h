@@ -69,7 +69,7 @@ private:
     ui::View deckPicker(State& s, AppModel& app) const;
     ui::View quickChips(State& s, AppModel& app) const;
     static ui::View quickChip(const std::string& title, const std::string& icon);
-    static ui::View lessonPickerSheet();
+    ui::View lessonPickerSheet(State& s, AppModel& app) const;
     void startFlow(State& s, AppModel& app) const;
 
     // The reviewing view.

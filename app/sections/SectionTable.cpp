@@ -1,5 +1,6 @@
 #include "sections/SectionTable.h"
 
+#include "screens/CourseView.h"
 #include "screens/DictionaryView.h"
 #include "screens/RapidReviewView.h"
 #include "screens/SavedItemsView.h"
@@ -29,9 +30,9 @@ ui::View appSectionView(AppSection section) {
         case AppSection::progress: return StatsView{};
         case AppSection::saved: return SavedItemsView{};
         case AppSection::settings: return SettingsView{};
+        case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
         // Their screens are not built yet.
-        case AppSection::course:
         case AppSection::exam:
         case AppSection::reader:
         case AppSection::comprehension:

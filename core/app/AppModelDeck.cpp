@@ -1,5 +1,6 @@
 // AppModel: deck loading and hydration, and the weak deck of the progress screen.
 #include "app/AppModel.h"
+#include "app/Course.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,10 +26,6 @@ void hydrate(std::vector<Card>& cards, const std::map<std::string, MemoryState>&
     }
 }
 
-std::string lowerCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 }  // namespace
 
 std::vector<Card> AppModel::vaultDueCards() const {
@@ -132,7 +129,7 @@ runtime::Task<std::vector<Card>> AppModel::hydrateDeck(std::vector<Card> cards) 
 }
 
 runtime::Task<std::vector<Card>> AppModel::lessonDeck(std::string level, std::int64_t lessonNo) {
-    const std::string courseId = "jlpt-" + lowerCased(level);
+    const std::string courseId = course::courseId(level);
     auto lessonLoad = runtime::onBackground(
         [api = api_, courseId, lessonNo] { return api->lessonWorkspace(courseId, lessonNo); });
     auto workspace = co_await lessonLoad;
@@ -141,7 +138,7 @@ runtime::Task<std::vector<Card>> AppModel::lessonDeck(std::string level, std::in
                                     " not loaded: " + workspace.error().errorDescription());
         co_return std::vector<Card>{};
     }
-    auto hydration = hydrateDeck(workspace->deckCards());
+    auto hydration = hydrateDeck(course::lessonDeck(*workspace, level));
     co_return co_await hydration;
 }
 

@@ -38,7 +38,9 @@ const std::unordered_map<std::string, std::string>& table() {
         {"shield.fill", "shield"}, {"arrow.counterclockwise", "rotate-ccw"}, {"arrow.clockwise.heart", "heart-pulse"},
         {"rectangle.portrait.rotate", "rotate-3d"},
         {"text.quote", "text-quote"}, {"lightbulb", "lightbulb"}, {"chevron.down.circle.fill", "circle-chevron-down"},
-        {"chevron.up", "chevron-up"},
+        {"chevron.up", "chevron-up"}, {"map", "map"}, {"checkmark.seal.fill", "badge-check"}, {"lock.fill", "lock"},
+        {"square.grid.3x3.topleft.filled", "grid-3x3"}, {"wifi.exclamationmark", "wifi-off"},
+        {"arrow.triangle.2.circlepath", "refresh-cw"}, {"speaker.wave.3", "volume-2"},
     };
     return map;
 }

@@ -127,6 +127,11 @@ Expected<Content> Content::load(const std::filesystem::path& folder) {
                  for (auto it = j.begin(); it != j.end(); ++it)
                      content.courses_[it.key()] = records<LessonWorkspaceDTO>(it.value());
              }},
+            {"course_listings.json",
+             [&](const Json& j) {
+                 for (auto it = j.begin(); it != j.end(); ++it)
+                     content.listedOnly_[it.key()] = records<CourseLessonDTO>(it.value());
+             }},
             {"reading.json", [&](const Json& j) { content.reading_ = records<ReadingPassageDTO>(j); }},
             {"listening.json", [&](const Json& j) { content.listening_ = records<ListeningPassageDTO>(j); }},
             {"conversations.json", [&](const Json& j) { content.conversations_ = records<ConversationDTO>(j); }},
@@ -202,14 +207,18 @@ Json Content::searchGrammar(const std::string& query, const std::optional<std::s
 
 std::optional<Json> Content::courseLessons(const std::string& courseId) const {
     auto course = courses_.find(courseId);
-    if (course == courses_.end()) return std::nullopt;
+    auto listed = listedOnly_.find(courseId);
+    if (course == courses_.end() && listed == listedOnly_.end()) return std::nullopt;
     Json rows = Json::array();
-    for (const LessonWorkspaceDTO& lesson : course->second)
-        rows.push_back(CourseLessonDTO{lesson.lessonNo, lesson.title, lesson.descriptionVi,
-                                       static_cast<std::int64_t>(lesson.vocab.size()),
-                                       static_cast<std::int64_t>(lesson.kanji.size()),
-                                       static_cast<std::int64_t>(lesson.grammar.size()), lesson.isReviewBlock}
-                           .toJson());
+    if (course != courses_.end())
+        for (const LessonWorkspaceDTO& lesson : course->second)
+            rows.push_back(CourseLessonDTO{lesson.lessonNo, lesson.title, lesson.descriptionVi,
+                                           static_cast<std::int64_t>(lesson.vocab.size()),
+                                           static_cast<std::int64_t>(lesson.kanji.size()),
+                                           static_cast<std::int64_t>(lesson.grammar.size()), lesson.isReviewBlock}
+                               .toJson());
+    if (listed != listedOnly_.end())
+        for (const CourseLessonDTO& lesson : listed->second) rows.push_back(lesson.toJson());
     return rows;
 }
 

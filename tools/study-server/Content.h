@@ -32,7 +32,7 @@ public:
     Json searchKanji(const std::string& query, const std::optional<std::string>& level, std::int64_t limit) const;
     Json searchGrammar(const std::string& query, const std::optional<std::string>& level, std::int64_t limit) const;
 
-    // nullopt for an unknown course or lesson.
+    // nullopt for an unknown course or lesson. A course lists its workspaces, then its listed-only lessons.
     std::optional<Json> courseLessons(const std::string& courseId) const;
     std::optional<Json> lessonWorkspace(const std::string& courseId, std::int64_t lessonNo) const;
 
@@ -70,6 +70,8 @@ private:
     std::vector<KanjiDTO> kanji_;
     std::vector<GrammarDTO> grammar_;
     std::map<std::string, std::vector<LessonWorkspaceDTO>> courses_;
+    // Lessons a course lists whose workspace the server does not have (asked for, they are not found).
+    std::map<std::string, std::vector<CourseLessonDTO>> listedOnly_;
     std::vector<ReadingPassageDTO> reading_;
     std::vector<ListeningPassageDTO> listening_;
     std::vector<ConversationDTO> conversations_;

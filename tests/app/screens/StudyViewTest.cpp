@@ -189,14 +189,31 @@ TEST_F(StudyViewTest, ASessionStartedElsewhereWhileTheDeckLoadsIsLeftAlone) {
     EXPECT_EQ(store->current()->itemKey, "vocab:1");
 }
 
-TEST_F(StudyViewTest, TheLessonChipOpensTheLessonChooserUntilItIsClosed) {
+TEST_F(StudyViewTest, TheLessonChipsPickerStartsTheLessonItHandsOver) {
     ui->tapId("chip-lesson");
     ASSERT_EQ(ui->sheets().size(), 1u);
-    EXPECT_TRUE(ui->hasId("placeholder-course"));
+    serveUntil([&] {
+        ui->render();
+        return ui->hasId("lesson-pick-1");
+    });
     ui->tapId("lesson-picker-close");
     EXPECT_TRUE(ui->sheets().empty());
     EXPECT_FALSE(screen().lessonPicker);
     EXPECT_EQ(store->phase(), Phase::idle());
+
+    ui->tapId("chip-lesson");
+    serveUntil([&] {
+        ui->render();
+        return ui->hasId("lesson-pick-1");
+    });
+    ui->tapId("lesson-pick-1");
+    serveUntil([&] { return store->phase().isReviewing(); });
+    ui->render();
+    EXPECT_TRUE(ui->sheets().empty()) << "the sheet closes once the deck is handed over";
+    EXPECT_EQ(textOf("study-title"), "Bài 1 · N5");
+    ASSERT_EQ(store->queue().size(), 18u) << "12 words, 4 kanji, 2 grammar points";
+    EXPECT_EQ(store->current()->itemKey, "vocab:1");
+    EXPECT_EQ(store->current()->level, "N5");
 }
 
 TEST_F(StudyViewTest, TheSealFliesFromThePickerToTheFirstCardUnlessMotionIsReduced) {

@@ -120,7 +120,7 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::course, AppSection::exam, AppSection::games}) {
+    for (AppSection section : {AppSection::exam, AppSection::games}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
@@ -128,6 +128,9 @@ TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     selectTab(AppSection::dictionary);
     EXPECT_TRUE(ui->hasId("dict-screen"));
     EXPECT_FALSE(ui->hasId("placeholder-dictionary"));
+    selectTab(AppSection::course);
+    EXPECT_TRUE(ui->hasId("course-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-course"));
 }
 
 TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {

@@ -240,6 +240,20 @@ TEST_F(AppModelStudyFlow, LessonDecksAskForTheLowerCaseCourseAndFailQuietly) {
     EXPECT_EQ(model->dueQueue().count(), 0u);  // nothing is published
 }
 
+// A lesson's cards reach the vault with the lesson's level, not the vault's default.
+TEST_F(AppModelStudyFlow, LessonCardsAreStoredWithTheirLessonsLevel) {
+    startServer();
+    makeModel();
+    const auto cards = runTask(runtime, model->lessonDeck("N4", 1));
+    ASSERT_FALSE(cards.empty());
+    for (const Card& card : cards) EXPECT_EQ(card.level, "N4") << card.itemKey;
+    auto stored = NativeCore::vaultDue("N4", std::nullopt, 0, runtime.now() + 1min);
+    ASSERT_TRUE(stored);
+    std::set<std::string> keys;
+    for (const VaultItemState& row : *stored) keys.insert(row.itemType + ":" + row.itemKey);
+    for (const Card& card : cards) EXPECT_TRUE(keys.count(card.itemKey)) << card.itemKey << " not stored under N4";
+}
+
 TEST_F(AppModelStudyFlow, WithoutAVaultDecksStillLoadAndProgressIsEmpty) {
     startServer();
     makeModel();

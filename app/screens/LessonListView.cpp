@@ -1,0 +1,69 @@
+#include "screens/LessonListView.h"
+
+#include <algorithm>
+
+#include "app/AppModel.h"
+#include "app/Course.h"
+#include "screens/LessonWorkspaceView.h"
+#include "shell/design/VLMotion.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+View lessonNumberSquare(const CourseLessonDTO& lesson) {
+    const bool block = lesson.isReviewBlock;
+    return Text(std::to_string(lesson.lessonNo))
+        .font(Font::system(18, Weight::bold, FontDesign::serif))
+        .foregroundStyle(block ? VLColor::washi : VLColor::seal)
+        .frame(44, 44)
+        .background(Fill(RoundedRectangle(VLRadius::control), block ? VLColor::seal : VLColor::seal.opacity(0.12)));
+}
+
+runtime::Task<std::vector<CourseLessonDTO>> fetchLessons(std::shared_ptr<AppModel> app, std::string level) {
+    auto fetch = runtime::onBackground([api = app->api(), id = course::courseId(level)] { return api->courseLessons(id); });
+    auto reply = co_await fetch;
+    co_return course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
+}
+
+View LessonListView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    std::vector<View> rows;
+    for (std::size_t i = 0; i < s.lessons.size(); ++i) {
+        const CourseLessonDTO& lesson = s.lessons[i];
+        View label = HStack({.spacing = VLSpacing::md}, {
+                         lessonNumberSquare(lesson),
+                         VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
+                             Text(course::lessonHeading(lesson)).font(VLType::body.weight(Weight::medium)).foregroundStyle(VLColor::ink),
+                             Text(course::lessonCounts(lesson)).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+                         }),
+                         Spacer(),
+                     })
+                         .accessibilityLabel(course::lessonAccessibilityLabel(lesson))
+                         .accessibilityHint(course::lessonAccessibilityHint(lesson));
+        // Duplicate numbers from the server are all drawn: the row's place keeps identities apart.
+        rows.push_back(NavigationLink(std::move(label), View(LessonWorkspaceView{.level = level, .lessonNo = lesson.lessonNo}))
+                           .accessibilityIdentifier("lesson-row-" + std::to_string(lesson.lessonNo))
+                           .id("lesson-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i))
+                           .modifier(vlAppear(static_cast<int>(std::min<std::int64_t>(lesson.lessonNo, 12)))));
+    }
+    View shown = s.loading ? View(ProgressView().accessibilityLabel("Đang tải lộ trình…").accessibilityIdentifier("lessons-loading"))
+                           : List(std::move(rows)).accessibilityIdentifier("lesson-list");
+    return Group({std::move(shown)})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .navigationTitle("JLPT " + level)
+        .task([model = app.shared_from_this(), &s, alive = s.alive, level = level](runtime::CancellationToken token) -> runtime::Task<void> {
+            s.loading = true;
+            auto fetch = fetchLessons(model, level);
+            auto lessons = co_await fetch;
+            // The token first: a cancelled load's screen may be gone.
+            if (token.isCancelled() || !*alive) co_return;
+            s.lessons = std::move(lessons);
+            s.loading = false;
+            ++s.loads;
+        });
+}
+
+}  // namespace velmarin
