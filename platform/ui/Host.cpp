@@ -46,8 +46,11 @@ bool dismissalDisabled(const Node& node) {
 
 // A coroutine lambda's captures live in the closure, not in its frame: the closure must outlive the
 // task, whatever happens to the view tree that held it. Parameters are copied into the frame.
+// A spawned task begins on the next turn: a view gone by then (its host too) has cancelled it, and
+// its body, which may read the view's state before its first await, must not begin at all.
 runtime::Task<void> runKeepingClosure(std::function<runtime::Task<void>(runtime::CancellationToken)> start,
                                       runtime::CancellationToken token) {
+    if (token.isCancelled()) co_return;
     co_await start(token);
 }
 

@@ -144,6 +144,34 @@ TEST(HostLifecycle, TaskRunsOnTheMainActorClockAndIsCancelledOnDisappear) {
     }
 }
 
+// A task begins on the turn after its view appeared: a host closed before then has cancelled it, and
+// its body (which may read the view's state before any await) never begins.
+TEST(HostLifecycle, ATaskWhoseHostClosedBeforeItsFirstTurnNeverBegins) {
+    velmarin::testing::TestRuntime rt;
+    auto began = std::make_shared<int>(0);
+    struct Starter {
+        std::shared_ptr<int> began{};
+        ui::View body() const {
+            return ui::Text("starter").task([count = began](velmarin::runtime::CancellationToken) -> velmarin::runtime::Task<void> {
+                ++*count;
+                co_return;
+            });
+        }
+    };
+    {
+        ui::Inspector ui{Starter{.began = began}};
+        ui.render();
+    }
+    rt.runUntilIdle();
+    EXPECT_EQ(*began, 0);
+    {
+        ui::Inspector ui{Starter{.began = began}};
+        ui.render();
+        rt.runUntilIdle();
+    }
+    EXPECT_EQ(*began, 1);
+}
+
 TEST(HostLifecycle, OnChangeSkipsTheInitialValueUnlessAsked) {
     velmarin::testing::TestRuntime rt;
     auto value = std::make_shared<int>(1);
