@@ -57,7 +57,7 @@ View CourseView::levelCard(const std::string& level, const std::string& desc, Le
     View stateLine = state == LevelState::passed
                          ? Label("Đã qua", "checkmark.seal.fill").font(VLType::micro).foregroundStyle(VLColor::matcha)
                      : current ? Text("Từ vựng · Kanji · Ngữ pháp · Đọc · Nghe").font(VLType::micro).foregroundStyle(VLColor::inkSubtle)
-                               : Label("Mở khóa sau khi chọn level này", "lock.fill").font(VLType::micro).foregroundStyle(VLColor::inkSubtle.opacity(0.7));
+                               : Label("Mở khóa sau khi chọn level này", "lock.fill").font(VLType::micro).foregroundStyle(VLColor::inkSubtle);
     View content = HStack({.spacing = VLSpacing::md}, {
                        Text(level)
                            .font(Font::system(20, Weight::bold, FontDesign::serif))
@@ -83,8 +83,9 @@ View CourseView::levelCard(const std::string& level, const std::string& desc, Le
                        .padding(VLSpacing::md)
                        .background(Fill(RoundedRectangle(VLRadius::card), VLColor::surface))
                        .overlay(StrokeBorder(RoundedRectangle(VLRadius::card), current ? VLColor::seal : VLColor::edge, current ? 1.5 : 1))
-                       .shadow(VLColor::paperShadow, 10, 0, 3)
-                       .opacity(state == LevelState::upcoming ? 0.55 : 1);
+                       // A level not yet open says so by its lock line and its flat badge, not by fading:
+                       // faded text would fall below a readable contrast.
+                       .shadow(VLColor::paperShadow, 10, 0, 3);
     if (state == LevelState::upcoming) return content.accessibilityIdentifier("course-level-" + level);
     return NavigationLink(std::move(content), View(LessonListView{.level = level}))
         .buttonStyle(BuiltinButtonStyle::plain)

@@ -3,8 +3,8 @@
 // bar, the sidebar or the status line (a turned verb card, the rapid review with a picture, the
 // progress screen, the saved list); a long card scrolls inside its screen while the bars hold still;
 // a rapid review keeps its card and count across 390 → 1280 → 390 and takes keys before any click; a
-// study session survives switching sections in the wide layout; "Lộ trình" and "Luyện thi" show their
-// placeholders. On every screen, in both schemes: the contrast of every text against what is painted
+// study session survives switching sections in the wide layout; "Lộ trình" shows the course and
+// "Luyện thi" its placeholder. On every screen, in both schemes: the contrast of every text against what is painted
 // under it (4.5:1, 3:1 for large text), every button a 44-point target, and axe-core with no serious or
 // critical violation. Last, stopping the program shows its notice, and starting it again reconnects
 // the same tab at the same address. Exits non-zero when a check fails.
@@ -274,11 +274,12 @@ try {
     }
   });
 
-  await check('"Lộ trình" and "Luyện thi" show their placeholders; settings read at both widths', async () => {
+  await check('"Lộ trình" shows the course, "Luyện thi" its placeholder; settings read at both widths', async () => {
     for (const size of [wide, narrow]) {
       await resize(size);
       await openSection('Lộ trình', 'course');
-      await byId('placeholder-course').waitFor({ timeout: 3000 });
+      await byId('course-header').waitFor({ timeout: 3000 });
+      await inspect('course-header');
       await openSection('Luyện thi', 'exam');
       await byId('placeholder-exam').waitFor({ timeout: 3000 });
       assert(!(await byId('stats-screen').count()), 'not the progress screen');
