@@ -54,12 +54,11 @@ View LessonListView::body(State& s) const {
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("JLPT " + level)
-        .task([model = app.shared_from_this(), &s, alive = s.alive, level = level](runtime::CancellationToken token) -> runtime::Task<void> {
+        .task([model = app.shared_from_this(), &s, level = level](runtime::CancellationToken token) -> runtime::Task<void> {
             s.loading = true;
             auto fetch = fetchLessons(model, level);
             auto lessons = co_await fetch;
-            // The token first: a cancelled load's screen may be gone.
-            if (token.isCancelled() || !*alive) co_return;
+            if (!s.lands(token)) co_return;
             s.lessons = std::move(lessons);
             s.loading = false;
             ++s.loads;

@@ -11,22 +11,14 @@ using namespace ui;
 
 namespace {
 
-runtime::Task<void> pickDeck(std::shared_ptr<AppModel> app, std::string level, std::int64_t lessonNo,
-                             std::function<void(std::int64_t, std::vector<Card>)> onPick, std::function<void()> dismiss,
-                             LessonPickerSheet::State* s, std::shared_ptr<bool> alive) {
+// Runs to its end even when the sheet was closed: the presenting screen takes the deck anyway.
+runtime::Task<bool> pickDeck(std::shared_ptr<AppModel> app, std::string level, std::int64_t lessonNo,
+                             std::function<void(std::int64_t, std::vector<Card>)> onPick) {
     auto loading = app->lessonDeck(level, lessonNo);
     std::vector<Card> deck = co_await loading;
-    const bool got = !deck.empty();
-    // The presenting screen takes the deck even when the sheet was closed meanwhile.
-    if (got && onPick) onPick(lessonNo, std::move(deck));
-    if (!*alive) co_return;
-    s->picking.reset();
-    if (got) {
-        dismiss();
-    } else {
-        s->failedLesson = lessonNo;
-        s->failed = true;
-    }
+    if (deck.empty()) co_return false;
+    if (onPick) onPick(lessonNo, std::move(deck));
+    co_return true;
 }
 
 }  // namespace
@@ -34,7 +26,16 @@ runtime::Task<void> pickDeck(std::shared_ptr<AppModel> app, std::string level, s
 void LessonPickerSheet::pick(State& s, AppModel& app, std::int64_t lessonNo, std::function<void()> dismiss) const {
     if (s.picking) return;
     s.picking = lessonNo;
-    runtime::spawn(pickDeck(app.shared_from_this(), level, lessonNo, onPick, std::move(dismiss), &s, s.alive));
+    std::shared_ptr<AppModel> model = app.shared_from_this();
+    s.run(model, pickDeck(model, level, lessonNo, onPick), [&s, lessonNo, dismiss = std::move(dismiss)](bool got) {
+        s.picking.reset();
+        if (got) {
+            dismiss();
+        } else {
+            s.failedLesson = lessonNo;
+            s.failed = true;
+        }
+    });
 }
 
 View LessonPickerSheet::row(const State& s, const CourseLessonDTO& lesson) const {
@@ -88,12 +89,11 @@ View LessonPickerSheet::body(State& s) const {
                     Button("Đóng", [] {}, ButtonRole::cancel).accessibilityIdentifier("lesson-pick-cancel")},
                    "Kiểm tra kết nối rồi thử lại.")
             .accessibilityIdentifier("lesson-picker")
-            .task([model = app.shared_from_this(), &s, alive = s.alive, level = level](runtime::CancellationToken token) -> runtime::Task<void> {
+            .task([model = app.shared_from_this(), &s, level = level](runtime::CancellationToken token) -> runtime::Task<void> {
                 s.loading = true;
                 auto fetch = fetchLessons(model, level);
                 auto lessons = co_await fetch;
-                // The token first: a cancelled load's sheet may be gone.
-                if (token.isCancelled() || !*alive) co_return;
+                if (!s.lands(token)) co_return;
                 s.lessons = std::move(lessons);
                 s.loading = false;
                 ++s.loads;

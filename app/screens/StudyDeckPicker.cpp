@@ -106,10 +106,10 @@ View StudyView::quickChip(const std::string& title, const std::string& icon) {
 View StudyView::lessonPickerSheet(State& s, AppModel& app) const {
     const StudyView self = *this;
     return View(LessonPickerSheet{.level = app.selectedLevel(),
-                                  .onPick = [self, &s, &app, alive = s.alive](std::int64_t lessonNo, std::vector<Card> cards) {
-                                      // A pick ending after the study screen is gone starts nothing.
-                                      if (*alive) self.pickLesson(s, app, lessonNo, std::move(cards));
-                                  }});
+                                  // A pick ending after the study screen is gone starts nothing.
+                                  .onPick = s.guarded([self, &s, &app](std::int64_t lessonNo, std::vector<Card> cards) {
+                                      self.pickLesson(s, app, lessonNo, std::move(cards));
+                                  })});
 }
 
 // Runs to its end even when the screen goes away: the deck it loads is the model's. It starts the store
