@@ -21,10 +21,17 @@ View lessonNumberSquare(const CourseLessonDTO& lesson) {
         .background(Fill(RoundedRectangle(VLRadius::control), block ? VLColor::seal : VLColor::seal.opacity(0.12)));
 }
 
-runtime::Task<std::vector<CourseLessonDTO>> fetchLessons(std::shared_ptr<AppModel> app, std::string level) {
-    auto fetch = runtime::onBackground([api = app->api(), id = course::courseId(level)] { return api->courseLessons(id); });
-    auto reply = co_await fetch;
-    co_return course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
+std::function<runtime::Task<void>(runtime::CancellationToken)> lessonsLoading(std::shared_ptr<AppModel> app,
+                                                                             LessonsState& s, std::string level) {
+    return [app = std::move(app), &s, level = std::move(level)](runtime::CancellationToken token) -> runtime::Task<void> {
+        s.loading = true;
+        auto fetch = runtime::onBackground([api = app->api(), id = course::courseId(level)] { return api->courseLessons(id); });
+        auto reply = co_await fetch;
+        if (!s.lands(token)) co_return;
+        s.lessons = course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
+        s.loading = false;
+        ++s.loads;
+    };
 }
 
 View LessonListView::body(State& s) const {
@@ -54,15 +61,7 @@ View LessonListView::body(State& s) const {
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("JLPT " + level)
-        .task([model = app.shared_from_this(), &s, level = level](runtime::CancellationToken token) -> runtime::Task<void> {
-            s.loading = true;
-            auto fetch = fetchLessons(model, level);
-            auto lessons = co_await fetch;
-            if (!s.lands(token)) co_return;
-            s.lessons = std::move(lessons);
-            s.loading = false;
-            ++s.loads;
-        });
+        .task(lessonsLoading(app.shared_from_this(), s, level));
 }
 
 }  // namespace velmarin

@@ -5,6 +5,7 @@
 // screen is gone. Rows keep the server's order and duplicates. Main actor only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,23 +17,28 @@
 
 namespace velmarin {
 
+class AppModel;
+
+// What a screen listing a level's lessons holds of them; the list and the lesson picker derive their
+// states from it.
+struct LessonsState : ScreenLifetime {
+    std::vector<CourseLessonDTO> lessons;
+    bool loading = true;
+    std::uint64_t loads = 0;  // finished loads
+};
+
 struct LessonListView {
     std::string level{};
 
-    struct State : ScreenLifetime {
-        std::vector<CourseLessonDTO> lessons;
-        bool loading = true;
-        std::uint64_t loads = 0;  // finished loads
-    };
+    struct State : LessonsState {};
 
     ui::View body(State& s) const;
 };
 
-class AppModel;
-
-// The lessons of a level as the lists show them: the server's answer, or the placeholders when it is
-// empty or fails. Shared with the lesson picker.
-runtime::Task<std::vector<CourseLessonDTO>> fetchLessons(std::shared_ptr<AppModel> app, std::string level);
+// The `.task` that loads a level's lessons into `s` as the lists show them: the server's answer, or
+// the placeholders when it is empty or fails. Shared with the lesson picker.
+std::function<runtime::Task<void>(runtime::CancellationToken)> lessonsLoading(std::shared_ptr<AppModel> app,
+                                                                             LessonsState& s, std::string level);
 
 // The lesson's number on its square: inverted for a review block. Shared with the lesson picker.
 ui::View lessonNumberSquare(const CourseLessonDTO& lesson);

@@ -89,15 +89,7 @@ View LessonPickerSheet::body(State& s) const {
                     Button("Đóng", [] {}, ButtonRole::cancel).accessibilityIdentifier("lesson-pick-cancel")},
                    "Kiểm tra kết nối rồi thử lại.")
             .accessibilityIdentifier("lesson-picker")
-            .task([model = app.shared_from_this(), &s, level = level](runtime::CancellationToken token) -> runtime::Task<void> {
-                s.loading = true;
-                auto fetch = fetchLessons(model, level);
-                auto lessons = co_await fetch;
-                if (!s.lands(token)) co_return;
-                s.lessons = std::move(lessons);
-                s.loading = false;
-                ++s.loads;
-            }));
+            .task(lessonsLoading(app.shared_from_this(), s, level)));
 }
 
 }  // namespace velmarin

@@ -18,7 +18,7 @@
 #include "api/LessonDTOs.h"
 #include "models/Card.h"
 #include "runtime/Task.h"
-#include "shell/ScreenLifetime.h"
+#include "screens/LessonListView.h"
 #include "ui/Views.h"
 
 namespace velmarin {
@@ -29,13 +29,10 @@ struct LessonPickerSheet {
     std::string level{};
     std::function<void(std::int64_t lessonNo, std::vector<Card> cards)> onPick{};
 
-    struct State : ScreenLifetime {
-        std::vector<CourseLessonDTO> lessons;
-        bool loading = true;
+    struct State : LessonsState {
         std::optional<std::int64_t> picking;
         bool failed = false;
         std::optional<std::int64_t> failedLesson;  // kept until the alert is answered
-        std::uint64_t loads = 0;                   // finished list loads
     };
 
     // The heights the presenting screen gives the sheet.
