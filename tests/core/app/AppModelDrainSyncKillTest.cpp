@@ -111,8 +111,9 @@ void live(KillAt killAt) {
         if (model->syncStatus() == AppModel::SyncStatus::syncing) {
             if (killAt == KillAt::secondOnTheWire) die();
             if (killAt == KillAt::secondQueueEmptied && model->sync()->pendingCount() == 0) die();
-            if (killAt == KillAt::secondTimeStored && storedLastSync(*model) != timeBefore) die();
         }
+        // The time may be stored in the same turn that ends the exchange: looked for at every turn.
+        if (killAt == KillAt::secondTimeStored && storedLastSync(*model) != timeBefore) die();
         return sent && model->activeTasks() == 0;
     }));
     if (killAt == KillAt::afterBoth) die();
