@@ -102,8 +102,9 @@ void widgetReviews(const fs::path& file) {
     WidgetReviewQueue::append(added);
     const auto after = WidgetReviewQueue::pending();
     require(!after.empty() && after.back() == added, "an appended rating is queued last");
-    // A queue that is not a list is set aside by the append; one that is keeps every rating it held.
-    if (after.size() > 1) {
+    // A queue that reads whole keeps every rating it held. A damaged one looks empty until the append
+    // sets it aside, keeping what of it still decodes, so only a whole queue fixes what comes first.
+    if (!pending.empty()) {
         require(std::vector(after.begin(), after.end() - 1) == pending, "queued ratings survive an append");
     }
     require(WidgetReviewQueue::drain() == after && WidgetReviewQueue::pending().empty(), "a drain answers the queue once");
