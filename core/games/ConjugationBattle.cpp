@@ -84,14 +84,16 @@ std::vector<ConjugationBattle::Verb> ConjugationBattle::verbsOf(const std::vecto
     return buildVerbs(items);
 }
 
-runtime::Task<void> ConjugationBattle::load() {
+runtime::Task<void> ConjugationBattle::load() { return loadFrom(lessonNo_); }
+
+runtime::Task<void> ConjugationBattle::loadFrom(std::optional<std::int64_t> lessonNo) {
     auto self = shared_from_this();  // the load may outlive the screen
     const std::uint64_t visit = visit_;
     phase_ = Phase::loading;
     endRun();
     std::vector<Verb> built;
-    if (lessonNo_) {
-        auto fetch = app_->lessonDeck(app_->selectedLevel(), *lessonNo_);
+    if (lessonNo) {
+        auto fetch = app_->lessonDeck(app_->selectedLevel(), *lessonNo);
         const std::vector<Card> deck = co_await fetch;
         if (visit != visit_) co_return;
         std::vector<Word> items;
@@ -223,16 +225,16 @@ void ConjugationBattle::disappear() {
     voice_.stop();
 }
 
-void ConjugationBattle::pickLesson(std::int64_t lessonNo) {
+runtime::Task<void> ConjugationBattle::pickLesson(std::int64_t lessonNo) {
     lessonNo_ = lessonNo;
-    runtime::spawn(load());
+    return load();
 }
 
-void ConjugationBattle::clearLesson() {
+runtime::Task<void> ConjugationBattle::clearLesson() {
     lessonNo_.reset();
-    runtime::spawn(load());
+    return load();
 }
 
-void ConjugationBattle::replay() { runtime::spawn(load()); }
+runtime::Task<void> ConjugationBattle::replay() { return load(); }
 
 }  // namespace velmarin

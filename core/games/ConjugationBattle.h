@@ -126,7 +126,7 @@ public:
     bool isPausing() const { return generation_.isPausing(); }
 
     // --- Operations --------------------------------------------------------------------------------
-    // Loads the battle's verbs (level search or lesson deck) and starts a battle.
+    // Loads the battle's verbs (the level's words, or the lesson's chosen now) and starts a battle.
     runtime::Task<void> load();
     // A new battle over `built`, in a random order, from full hit points.
     void start(std::vector<Verb> built);
@@ -140,11 +140,13 @@ public:
     void appear();     // rereads the best
     void disappear();  // ends the battle's timer, pause and loads, and silences speech
     void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
-    void pickLesson(std::int64_t lessonNo);  // then loads; the picker's cards are not used
-    void clearLesson();                      // then loads the level's words
-    void replay();                           // "Chiến tiếp": loads afresh
+    // Each of these answers the load it asks for; the screen runs it as a main-actor task.
+    runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
+    runtime::Task<void> clearLesson();                      // back to the level's words
+    runtime::Task<void> replay();                           // "Chiến tiếp": a new battle, fresh words
 
 private:
+    runtime::Task<void> loadFrom(std::optional<std::int64_t> lessonNo);
     void endRun();
     void startTimer();
     void afterPause();

@@ -63,15 +63,17 @@ void VocabRush::failLoad(std::string message) {
     phase_ = Phase::gameOver;
 }
 
-runtime::Task<void> VocabRush::load() {
+runtime::Task<void> VocabRush::load() { return loadFrom(lessonNo_); }
+
+runtime::Task<void> VocabRush::loadFrom(std::optional<std::int64_t> lessonNo) {
     auto self = shared_from_this();  // the load may outlive the screen
     const std::uint64_t token = ++loadToken_;
     phase_ = Phase::loading;
     error_.reset();
     endRun();
     std::vector<Entry> entries;
-    if (lessonNo_) {
-        auto fetch = app_->lessonDeck(app_->selectedLevel(), *lessonNo_);
+    if (lessonNo) {
+        auto fetch = app_->lessonDeck(app_->selectedLevel(), *lessonNo);
         const std::vector<Card> deck = co_await fetch;
         if (token != loadToken_) co_return;
         for (const Card& card : deck)
@@ -172,16 +174,16 @@ void VocabRush::disappear() {
     voice_.stop();
 }
 
-void VocabRush::pickLesson(std::int64_t lessonNo) {
+runtime::Task<void> VocabRush::pickLesson(std::int64_t lessonNo) {
     lessonNo_ = lessonNo;
-    runtime::spawn(load());
+    return load();
 }
 
-void VocabRush::clearLesson() {
+runtime::Task<void> VocabRush::clearLesson() {
     lessonNo_.reset();
-    runtime::spawn(load());
+    return load();
 }
 
-void VocabRush::replay() { runtime::spawn(load()); }
+runtime::Task<void> VocabRush::replay() { return load(); }
 
 }  // namespace velmarin

@@ -102,6 +102,7 @@ public:
     const RushItem* current() const { return index_ < items_.size() ? &items_[index_] : nullptr; }
 
     // --- Operations --------------------------------------------------------------------------------
+    // Loads the words (the level's, or the lesson's chosen now) and starts a game.
     runtime::Task<void> load();
     void start(std::vector<RushItem> items);
     void deal();
@@ -112,11 +113,13 @@ public:
     void appear();     // rereads the best
     void disappear();  // ends the game's timer, pause and loads, and silences speech
     void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
-    void pickLesson(std::int64_t lessonNo);  // then loads; the picker's cards are not used
-    void clearLesson();
-    void replay();  // "Chơi lại"
+    // Each of these answers the load it asks for; the screen runs it as a main-actor task.
+    runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
+    runtime::Task<void> clearLesson();
+    runtime::Task<void> replay();  // "Chơi lại"
 
 private:
+    runtime::Task<void> loadFrom(std::optional<std::int64_t> lessonNo);
     void endRun();
     void afterPause();
     void failLoad(std::string message);
