@@ -102,9 +102,12 @@ View ConjugationBattleView::fightView(const Battle& battle) {
                                               .accessibilityIdentifier("battle-hint")),
         Spacer(),
     })
+        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        .frame({.maxWidth = infinity})
         .frame({.maxWidth = kColumnWidth})
         .padding(Edges::top, VLSpacing::md)
-        .modifier(vlTabBarClearance());
+        .modifier(vlTabBarClearance())
+        .frame({.maxWidth = infinity});
 }
 
 View ConjugationBattleView::header(const ConjugationBattle& battle) {
@@ -189,7 +192,8 @@ View ConjugationBattleView::overView(const Battle& battle) {
                              .replayTitle = "Chiến tiếp",
                              .replayIdentifier = "battle-replay",
                              .onReplay = [battle] { runtime::spawn(battle->replay()); }})
-        .frame({.maxWidth = kColumnWidth});
+        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = infinity});
 }
 
 }  // namespace velmarin

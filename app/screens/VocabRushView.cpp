@@ -86,9 +86,12 @@ View VocabRushView::playView(const Rush& rush) {
         When(item != nullptr, item ? options(rush) : EmptyView()),
         Spacer(),
     })
+        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        .frame({.maxWidth = infinity})
         .frame({.maxWidth = kColumnWidth})
         .padding(Edges::top, VLSpacing::md)
-        .modifier(vlTabBarClearance());
+        .modifier(vlTabBarClearance())
+        .frame({.maxWidth = infinity});
 }
 
 View VocabRushView::header(const VocabRush& rush) {
@@ -157,7 +160,8 @@ View VocabRushView::gameOverView(const Rush& rush) {
                              .replayTitle = "Chơi lại",
                              .replayIdentifier = "rush-replay",
                              .onReplay = [rush] { runtime::spawn(rush->replay()); }})
-        .frame({.maxWidth = kColumnWidth});
+        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = infinity});
 }
 
 }  // namespace velmarin

@@ -40,7 +40,8 @@ struct Stage {
                                    .padding(VLSpacing::lg)
                                    .frame({.maxWidth = infinity, .maxHeight = infinity})
                                    .background(VLColor::canvas)
-                                   .navigationTitle("Trò chơi"));
+                                   .navigationTitle("Trò chơi"))
+            .tint(VLColor::seal);  // the window's tint, as the root view gives it
     }
 };
 
