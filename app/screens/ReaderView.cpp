@@ -39,7 +39,8 @@ View ReaderView::body(State& s) const {
         case ListLoader<ReadingPassageDTO>::Shown::items: {
             std::vector<View> rows;
             for (const ReadingPassageDTO& passage : passages.items()) rows.push_back(passageRow(passage));
-            content = List(std::move(rows)).accessibilityIdentifier("reader-list");
+            // One section without a header: the rows of a grouped list, as the other sections' lists.
+            content = List({Section(std::string{}, std::move(rows))}).accessibilityIdentifier("reader-list");
             break;
         }
         case ListLoader<ReadingPassageDTO>::Shown::empty:
@@ -127,7 +128,8 @@ View PassageView::passageCard(PassageReading& reading) {
                     VStack({.alignment = HAlign::leading, .spacing = VLSpacing::md}, {
                         Divider(),
                         Text(p.passageVi.value_or("")).font(VLType::note).foregroundStyle(VLColor::inkSubtle).accessibilityIdentifier("reader-vi"),
-                    })),
+                    })
+                        .frame({.maxWidth = infinity, .alignment = Alignment::leading()})),
            })
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})

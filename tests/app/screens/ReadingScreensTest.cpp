@@ -62,10 +62,13 @@ protected:
         ui.reset();
         ShellFixture::TearDown();
     }
+    // The synthesiser goes into the environment before the model lets the screen show, as the
+    // composition root puts it there before the first page: the screens' models take it when made.
     template <class Screen>
     void open(Screen screen) {
-        ui = show(std::move(screen));
+        ui = std::make_unique<ui::Inspector>(Gate<Screen>{std::move(screen)});
         ui->put(tts);
+        ui->put(model);
     }
     void waitFor(const std::string& id) {
         serveUntil([&] { return ui->hasId(id); });

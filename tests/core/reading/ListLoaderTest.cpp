@@ -19,7 +19,7 @@ using Items = std::vector<std::string>;
 // Replies handed out in the order the calls are made, each call's level recorded as it is made.
 struct ScriptedCalls {
     std::deque<Loader::Reply> replies;
-    std::vector<std::optional<std::string>> levels;
+    std::vector<std::optional<std::string>> levels{};
 
     Loader::MakeCall make() {
         return [this](const std::optional<std::string>& level) {
@@ -42,7 +42,7 @@ TEST(ListLoader, FirstReplyAndFallback) {
         Loader::Shown shown;
         Items items;
         std::optional<std::string> error;
-        std::vector<std::optional<std::string>> levels;
+        std::vector<std::optional<std::string>> levels{};
     };
     const Case cases[] = {
         {"items", {items({"b"})}, Loader::Shown::items, {"b"}, std::nullopt, {"N3"}},
