@@ -86,11 +86,6 @@ void BM_RatingAnswerAsChanges(benchmark::State& state) {
         const auto ops = ui::pageDiff(*before, *next, page);
         answer = ops ? ops->size() : page;
         benchmark::DoNotOptimize(ops);
-        if (const char* dump = std::getenv("VELMARIN_BENCH_DUMP"); dump && ops) {
-            std::FILE* f = std::fopen(dump, "w");
-            std::fputs(ops->c_str(), f);
-            std::fclose(f);
-        }
     }
     state.counters["answer_bytes"] = static_cast<double>(answer);
     state.counters["page_bytes"] = static_cast<double>(page);

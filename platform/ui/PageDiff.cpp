@@ -273,6 +273,11 @@ private:
         const std::string_view tag = s_.substr(pos_ + 2, i - pos_ - 2);
         const std::size_t end = s_.find('>', i);
         if (end == std::string_view::npos || open_.empty()) return false;
+        // The closing tag of a void element closes nothing: the browser drops it (but reads </br> as <br>).
+        if (tag != "br" && among(tag, kVoid) && (open_.empty() || !at(open_.back()).foreign)) {
+            pos_ = end + 1;
+            return true;
+        }
         // What the closing tag closes must be open, with only elements of implied end above it.
         auto it = open_.rbegin();
         for (; it != open_.rend(); ++it) {

@@ -228,19 +228,20 @@ TEST(PageDiff, ChangesStaySmallAndKeepWhatDidNotChange) {
 
 TEST(PageDiff, PagesAreReadAsTheBrowserReadsThem) {
     // A button opened inside another closes it; a block closes an open paragraph; void and
-    // self-closing SVG elements have no children; a text area's content is its text.
-    auto dom = parsed(page("<button>a<button>b</button><p>x<div>y</div><input>z<svg><path d=\"1\"/><g></g></svg>"
+    // self-closing SVG elements have no children (a void element's closing tag is dropped); a text
+    // area's content is its text.
+    auto dom = parsed(page("<button>a<button>b</button><p>x<div>y</div><input>z<img src=\"a\"></img><svg><path d=\"1\"/><g></g></svg>"
                            "<textarea><b>&lt;</textarea>"));
     ASSERT_TRUE(dom);
     std::vector<std::string> tags;
     for (const auto& child : dom->children) tags.push_back(child->text ? "#" + child->data : child->tag);
-    EXPECT_EQ(tags, (std::vector<std::string>{"button", "button", "p", "div", "input", "#z", "svg", "textarea"}));
-    EXPECT_EQ(dom->children[6]->children.size(), 2u);
-    EXPECT_EQ(dom->children[7]->children.at(0)->data, "<b>&lt;");
+    EXPECT_EQ(tags, (std::vector<std::string>{"button", "button", "p", "div", "input", "#z", "img", "svg", "textarea"}));
+    EXPECT_EQ(dom->children[7]->children.size(), 2u);
+    EXPECT_EQ(dom->children[8]->children.at(0)->data, "<b>&lt;");
 
     // What it would read otherwise is refused, and such pages go whole.
     for (const std::string& refused : std::vector<std::string>{page("<!-- x --><p>a</p>"), page("<a href=\"#\"><a href=\"#\">x</a></a>"),
-                                      page("<div><span></div></span>"), page("<p>a</p>") + "<p>b</p>", "<span>x</span>",
+                                      page("<div><span></div></span>"), page("<p>a</br></p>"), page("<p>a</p>") + "<p>b</p>", "<span>x</span>",
                                       page("<div"), page("<svg><div></div></svg>")})
         EXPECT_FALSE(ui::PageTree::parse(refused)) << refused;
 }
