@@ -19,6 +19,7 @@
 #include "screens/StatsView.h"
 #include "system/DefaultsStore.h"
 #include "ui/HtmlRenderer.h"
+#include "ui/PageDiff.h"
 #include "ui/Symbols.h"
 #include "ui/Views.h"
 
@@ -152,6 +153,53 @@ void BM_SavedList1000ChipTap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SavedList1000ChipTap)->Unit(benchmark::kMillisecond);
+
+const ui::Node* lazyList(const ui::Node& node) {
+    if (node.lazyRows) return &node;
+    for (const auto& child : node.children)
+        if (const ui::Node* found = lazyList(child.node())) return found;
+    return nullptr;
+}
+
+// The page server's own share of answering a step on the saved list of 1,000, as a page that holds the
+// page before it asks: the new page read into a tree and the changes from the one before. Arg 0: a
+// chip tap (every row position shows another item); arg 1: the list scrolled by twelve rows (the page
+// has measured 16 rows in view).
+void BM_SavedList1000Answer(benchmark::State& state) {
+    Scale& scale = Scale::shared();
+    ui::Host host{SavedPage{}};
+    host.put(scale.model);
+    host.render();
+    ui::Symbols symbols(ui::nodeModulesFolder() / "lucide-static/icons");
+    const auto renderer = pageRenderer(symbols);
+    const bool scrolling = state.range(0) == 1;
+    int chip = 0;
+    std::size_t top = 0;
+    std::size_t answer = 0;
+    std::size_t page = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto before = ui::PageTree::parse(renderer.render(host));
+        if (scrolling) {
+            top = top > 900 ? 0 : top + 12;
+            host.scrollList(lazyList(host.root())->key, top, 16);
+        } else {
+            chip = chip == 0 ? 1 : 0;
+            host.tap(withIdentifier(host.root(), "saved-filter-" + std::to_string(chip))->key);
+        }
+        std::string after = renderer.render(host);
+        page = after.size();
+        state.ResumeTiming();
+
+        const auto next = ui::PageTree::parse(std::move(after));
+        const auto ops = ui::pageDiff(*before, *next, page);
+        answer = ops ? ops->size() : page;
+        benchmark::DoNotOptimize(ops);
+    }
+    state.counters["answer_bytes"] = static_cast<double>(answer);
+    state.counters["page_bytes"] = static_cast<double>(page);
+}
+BENCHMARK(BM_SavedList1000Answer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const ui::Node* statsComponent(const ui::Node& node) {
     if (node.kind == ui::Kind::component && node.component->type() == typeid(StatsView)) return &node;

@@ -7,6 +7,7 @@
 #include "BenchModel.h"
 #include "screens/StudyView.h"
 #include "ui/HtmlRenderer.h"
+#include "ui/PageDiff.h"
 #include "ui/Symbols.h"
 #include "ui/Views.h"
 
@@ -58,5 +59,38 @@ void BM_RatingKeyToNextCardHtml(benchmark::State& state) {
     study.loop.runUntil([&] { return study.model->activeTasks() == 0; }, std::chrono::seconds(10));
 }
 BENCHMARK(BM_RatingKeyToNextCardHtml)->Unit(benchmark::kMicrosecond);
+
+// What the page server adds on its own thread to answer that rating: the new page read into a tree
+// (the one before was read for the answer before it) and the changes from the page the browser holds.
+void BM_RatingAnswerAsChanges(benchmark::State& state) {
+    BenchModel& study = BenchModel::shared();
+    StudyStore store;
+    ui::Host host{Page{.store = &store}};
+    host.put(study.model);
+    ui::Symbols symbols(ui::nodeModulesFolder() / "lucide-static/icons");
+    ui::HtmlRenderer renderer([&symbols](const std::string& name) { return symbols.svg(name); });
+    std::size_t answer = 0;
+    std::size_t page = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (store.remaining() == 0 || !store.phase().isReviewing()) store.start(deck(study.clock.wallNow()), StudyStore::Mode::flashcard);
+        host.key("space");
+        study.loop.runUntilIdle();
+        const auto before = ui::PageTree::parse(renderer.render(host));
+        host.key("3");
+        std::string after = renderer.render(host);
+        page = after.size();
+        state.ResumeTiming();
+
+        const auto next = ui::PageTree::parse(std::move(after));
+        const auto ops = ui::pageDiff(*before, *next, page);
+        answer = ops ? ops->size() : page;
+        benchmark::DoNotOptimize(ops);
+    }
+    state.counters["answer_bytes"] = static_cast<double>(answer);
+    state.counters["page_bytes"] = static_cast<double>(page);
+    study.loop.runUntil([&] { return study.model->activeTasks() == 0; }, std::chrono::seconds(10));
+}
+BENCHMARK(BM_RatingAnswerAsChanges)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "runtime/BackgroundPool.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace velmarin::runtime {
@@ -48,8 +50,20 @@ void BackgroundPool::serve() {
             jobs_.pop_front();
         }
         job();
-        std::lock_guard lock(mutex_);
-        --unfinished_;
+        bool release = false;
+        {
+            std::lock_guard lock(mutex_);
+            --unfinished_;
+            const auto now = std::chrono::steady_clock::now();
+            if (unfinished_ == 0 && now - lastRelease_ >= kReleaseEvery) {
+                lastRelease_ = now;
+                release = true;
+            }
+        }
+        // What the jobs freed stays with the allocator's per-thread arenas, which give it back to the
+        // system only from their top: a pull of 10,000 saved items left about 60 MiB resident that no
+        // object held. Once the pool has nothing left to do, the free pages go back.
+        if (release) ::malloc_trim(0);
     }
 }
 

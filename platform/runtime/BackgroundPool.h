@@ -3,8 +3,11 @@
 // main actor never blocks. Jobs start in order of submission; several run at once.
 // background(work, done) runs work on the pool and hands its result to done on the main actor.
 // SerialExecutor runs its jobs one at a time, in order, on the pool: the serialised state of an "actor".
+// When the pool runs out of work it hands the memory its jobs freed back to the system (at most once
+// a second), so a large decode on the pool leaves no resident memory behind.
 // Thread safety: submit from any thread. The destructor finishes the jobs already submitted.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -42,6 +45,9 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    // The last time freed memory was handed back (a steady clock: a pace, not a time anyone reads).
+    static constexpr std::chrono::seconds kReleaseEvery{1};
+    std::chrono::steady_clock::time_point lastRelease_{};
     std::vector<std::thread> threads_;
 };
 

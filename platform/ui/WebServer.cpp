@@ -3,21 +3,22 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "runtime/MainActor.h"
 #include "system/HttpServer.h"
 #include "system/Log.h"
 #include "ui/HtmlRenderer.h"
+#include "ui/PageAnswers.h"
 #include "ui/PageEvent.h"
 #include "ui/Symbols.h"
 
@@ -117,6 +118,8 @@ struct WebServer::Impl {
     std::uint64_t version = 0;
     bool stopping = false;
     int openStreams = 0;
+    // The last pages by version, and what a page holding one of them is answered with.
+    PageAnswers answers;
     // Work posted to the main actor holds this weakly, so it does nothing once the server has stopped.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
@@ -134,6 +137,7 @@ struct WebServer::Impl {
         std::string next = renderer.render(host);
         std::lock_guard lock(mutex);
         if (next == html) return;
+        answers.add(version + 1, next);
         html = std::move(next);
         ++version;
         changed.notify_all();
@@ -152,11 +156,12 @@ struct WebServer::Impl {
         return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     }
 
-    // The page's version, and the page itself unless the asker's event stream brings it.
-    nlohmann::json snapshot(bool withPage) const {
-        std::lock_guard lock(mutex);
-        if (!withPage) return {{"v", version}};
-        return {{"v", version}, {"html", html}};
+    // The version a page says it holds (a header or a query value); nullopt when it says none.
+    static std::optional<std::uint64_t> heldVersion(const std::string& text) {
+        std::uint64_t held = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), held);
+        if (error != std::errc() || end != text.data() + text.size() || held == 0) return std::nullopt;
+        return held;
     }
 
     bool localHost(const httplib::Request& request) const {
@@ -279,6 +284,10 @@ struct WebServer::Impl {
             }
             response.set_content(options.iconSvg, "image/svg+xml");
         };
+        // The page whole, for a page that could not apply what changed.
+        server.Get("/page", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(answers.answer(std::nullopt).json, "application/json; charset=utf-8");
+        });
         server.Get("/favicon.ico", icon);
         server.Get("/icon.svg", icon);
         server.Get("/client.js", file(options.webRoot / "client.js", "text/javascript; charset=utf-8"));
@@ -321,17 +330,25 @@ struct WebServer::Impl {
             onMain([this, event = std::move(*event)] { handleEvent(event); });
             // A page whose event stream is open gets every new render from the stream, which sends it as
             // soon as it is made: the answer only says the version, rather than carrying the page twice.
-            const nlohmann::json state = snapshot(request.get_header_value("X-Velmarin-Stream") != "open");
+            // Otherwise it gets what changed since the version it holds.
+            std::string answer;
+            if (request.get_header_value("X-Velmarin-Stream") == "open") {
+                std::lock_guard lock(mutex);
+                answer = "{\"v\":" + std::to_string(version) + "}";
+            } else {
+                answer = answers.answer(heldVersion(request.get_header_value("X-Velmarin-Version"))).json;
+            }
             // With a charset the HTTP library does not compress: brotli on every event costs more than
             // the whole round trip may take on loopback.
-            response.set_content(state.dump(), "application/json; charset=utf-8");
+            response.set_content(std::move(answer), "application/json; charset=utf-8");
         });
     }
 
     // The event stream: every render pushed as soon as it is made, a ping between them.
     void streamRoute() {
-        server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
-            auto sent = std::make_shared<std::uint64_t>(0);
+        server.Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
+            // What the page holds as it opens the stream: the first push is what changed since.
+            auto sent = std::make_shared<std::uint64_t>(heldVersion(request.get_param_value("v")).value_or(0));
             {
                 // A reloaded page asks for its new stream as its old one closes: the old one's slot is
                 // freed within kHangUpCheck, so wait that long rather than refuse the new one.
@@ -343,6 +360,7 @@ struct WebServer::Impl {
                     return;
                 }
                 ++openStreams;
+                if (*sent > version) *sent = 0;  // a page of another run: it gets the page whole
             }
             // A stream lasts as long as its page: another thread serves requests in its place.
             platform::HttpServer::standAside();
@@ -361,14 +379,14 @@ struct WebServer::Impl {
                         if (gone) return false;
                     }
                     if (stopping) return false;
-                    std::string message;
-                    if (version > *sent) {
-                        *sent = version;
-                        message = "data: " + nlohmann::json{{"v", version}, {"html", html}}.dump() + "\n\n";
-                    } else {
-                        message = ": ping\n\n";  // finds closed connections
-                    }
+                    const bool newer = version > *sent;
                     lock.unlock();
+                    std::string message = ": ping\n\n";  // finds closed connections
+                    if (newer) {
+                        PageAnswers::Answer answer = answers.answer(*sent ? std::optional(*sent) : std::nullopt);
+                        *sent = answer.version;
+                        message = "data: " + answer.json + "\n\n";
+                    }
                     return sink.write(message.data(), message.size());
                 },
                 [this](bool) { streamEnded(); });

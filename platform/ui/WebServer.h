@@ -1,10 +1,12 @@
 #pragma once
 // WebServer: serves one host's window as a web page on 127.0.0.1, for a browser on the same machine.
 // GET / answers the page; the web client (client.js with the npm DOM-morphing library) posts events to
-// /event and morphs the HTML it gets back; /events is a server-sent-event stream that pushes the page
-// whenever a render changes it, the renders of timers and tasks too. An event whose page says its
-// stream is open (header X-Velmarin-Stream: open) is answered with the new version only: the stream
-// brings that page. The browser tab's visibility,
+// /event and applies what it gets back; /events is a server-sent-event stream that pushes every render
+// that changes the page, the renders of timers and tasks too. Both send what changed since the version
+// the page holds (header X-Velmarin-Version, the stream's query `v`) when that is shorter than the page
+// (PageAnswers), else the page whole; GET /page is the page whole, for a page that could not apply a
+// change. An event whose page says its stream is open (header X-Velmarin-Stream: open) is answered with
+// the new version only: the stream brings that page. The browser tab's visibility,
 // width, colour scheme and reduce-motion preference come back as the scene phase, size class and
 // environment; when the last open page's event stream ends (its tab closed), the scene goes to the
 // background.

@@ -1,6 +1,7 @@
 // The Velmarin web client: forwards the page's events to the host (in order, one at a time) and
-// morphs the HTML the host answers into the page; server-sent events bring the renders that timers
-// and tasks cause, and those of the page's own events while the stream is open. The tab's
+// applies what the host answers: what changed since the version the page holds, or the page whole,
+// morphed in; server-sent events bring the renders that timers and tasks cause, and those of the
+// page's own events while the stream is open. The tab's
 // visibility, width, colour scheme and reduce-motion preference are sent as the environment. Every
 // request carries the launch token from the page's meta tag.
 // Arranged as the renderer is (platform/ui/html): the connection, then what each family of views
@@ -12,23 +13,140 @@
   let version = Number(document.querySelector('meta[name="vl-version"]').content) || 0;
   const headers = { 'Content-Type': 'application/json', 'X-Velmarin-Token': token };
 
-  // ---- The connection: events posted, renders morphed in, the event stream, the stopped notice.
+  // ---- The connection: events posted, renders applied, the event stream, the stopped notice.
 
-  // An answer without a page names a render the event stream brings.
-  function apply(state) {
-    if (!state || state.v <= version || state.html === undefined) return;
-    version = state.v;
-    morphdom(document.getElementById('vl-root'), state.html, {
-      onBeforeElUpdated(from, to) {
-        // Keep what the learner is typing in the focused field; take everything else.
-        if (from === document.activeElement && from.tagName === 'INPUT' && from.type !== 'checkbox') {
-          to.value = from.value;
-        }
-        // A text area's text is its content in the page; keep the one being typed in.
-        if (from === document.activeElement && from.tagName === 'TEXTAREA') to.textContent = from.value;
-        return true;
-      },
+  const morphOptions = {
+    onBeforeElUpdated(from, to) {
+      // Keep what the learner is typing in the focused field; take everything else.
+      if (from === document.activeElement && from.tagName === 'INPUT' && from.type !== 'checkbox') {
+        to.value = from.value;
+      }
+      // A text area's text is its content in the page; keep the one being typed in.
+      if (from === document.activeElement && from.tagName === 'TEXTAREA') to.textContent = from.value;
+      return true;
+    },
+  };
+
+  // What changed, as the host lists it (platform/ui/PageDiff.h): each operation names its node by the
+  // child indexes from the root and the tag it expects there; a node that is not as expected throws,
+  // and the page then asks for the page whole.
+  const svgSpace = 'http://www.w3.org/2000/svg';
+  const decoder = document.createElement('textarea');
+  const decode = (markup) => {
+    if (!markup.includes('&')) return markup;
+    decoder.innerHTML = markup;
+    return decoder.value;
+  };
+  function nodeAt(root, path) {
+    let node = root;
+    for (const index of path) {
+      node = node.childNodes[index];
+      if (!node) throw new Error(`no node at ${path}`);
+    }
+    return node;
+  }
+  function element(node, tag) {
+    if (node.nodeType !== Node.ELEMENT_NODE || node.nodeName.toLowerCase() !== tag.toLowerCase()) {
+      throw new Error(`expected <${tag}>, found ${node.nodeName}`);
+    }
+    return node;
+  }
+  // Elements read from their HTML as they will stand: inside an <svg>, as SVG.
+  function elementsOf(html, parent, count) {
+    const template = document.createElement('template');
+    const foreign = parent.namespaceURI === svgSpace;
+    template.innerHTML = foreign ? `<svg>${html}</svg>` : html;
+    const nodes = [...(foreign ? template.content.firstChild.childNodes : template.content.childNodes)];
+    if (nodes.length !== count) throw new Error(`expected ${count} elements, read ${nodes.length}`);
+    return nodes;
+  }
+  function reshape(parent, count, entries) {
+    const old = [...parent.childNodes];
+    if (old.length !== count) throw new Error(`expected ${count} children, found ${old.length}`);
+    const fresh = entries.filter((entry) => typeof entry === 'string');
+    const made = fresh.length ? elementsOf(fresh.join(''), parent, fresh.length) : [];
+    let next = 0;
+    const wanted = entries.map((entry) => {
+      if (typeof entry === 'number') {
+        if (!old[entry]) throw new Error(`no child ${entry}`);
+        return old[entry];
+      }
+      if (typeof entry === 'string') return made[next++];
+      return document.createTextNode(decode(entry[0]));
     });
+    const kept = new Set(wanted);
+    for (const node of old) if (!kept.has(node)) node.remove();
+    let cursor = parent.firstChild;
+    for (const node of wanted) {
+      if (node === cursor) cursor = cursor.nextSibling;
+      else parent.insertBefore(node, cursor);
+    }
+  }
+  function applyOps(root, ops) {
+    for (const [path, code, ...rest] of ops) {
+      const node = nodeAt(root, path);
+      if (code === 't') {
+        if (node.nodeType !== Node.TEXT_NODE) throw new Error(`expected a text at ${path}`);
+        node.data = decode(rest[0]);
+      } else if (code === 'a') {
+        const [tag, set, removed] = rest;
+        element(node, tag);
+        for (let i = 0; i < set.length; i += 2) node.setAttribute(set[i], decode(set[i + 1]));
+        for (const name of removed) node.removeAttribute(name);
+      } else if (code === 'r') {
+        const [tag, html] = rest;
+        element(node, tag);
+        const [fresh] = elementsOf(html, node.parentNode, 1);
+        morphdom(node, fresh, morphOptions);
+      } else if (code === 'c') {
+        const [tag, count, entries] = rest;
+        reshape(element(node, tag), count, entries);
+      } else {
+        throw new Error(`unknown operation ${code}`);
+      }
+    }
+  }
+
+  // An answer is what changed since the version the page holds ({v, base, ops}), the page whole
+  // ({v, html}), or the version alone (the event stream brings the page). A change that cannot be
+  // applied leaves the page waiting for the page whole, which it asks for.
+  let broken = false;
+  let asking = false;
+  // What the page took, for its tests and measurements: changes applied, pages taken whole, pages asked
+  // for after a change that did not apply, and the length (UTF-16 units) of the last answer that carried a render.
+  const answers = { changes: 0, whole: 0, asked: 0, lastLength: 0 };
+  function askWholePage() {
+    if (asking) return;
+    asking = true;
+    answers.asked += 1;
+    fetch('page', { headers, cache: 'no-store' })
+      .then((response) => (response.ok ? response.json() : null))
+      .then((state) => { asking = false; apply(state); })
+      .catch((error) => { asking = false; console.warn('velmarin: page failed', error); watchProgram(); });
+  }
+  function apply(state, length) {
+    if (!state || state.v <= version) return;
+    if (state.ops || state.html !== undefined) answers.lastLength = length || 0;
+    const root = document.getElementById('vl-root');
+    if (state.ops) {
+      if (broken || state.base !== version) { askWholePage(); return; }
+      try {
+        applyOps(root, state.ops);
+        answers.changes += 1;
+      } catch (error) {
+        console.warn('velmarin: a change did not apply; asking for the page', error);
+        broken = true;
+        askWholePage();
+        return;
+      }
+    } else if (state.html !== undefined) {
+      morphdom(root, state.html, morphOptions);
+      broken = false;
+      answers.whole += 1;
+    } else {
+      return;
+    }
+    version = state.v;
     scrollIfAsked();
     shareIfAsked();
     keepOpenRow();
@@ -45,16 +163,20 @@
   let queue = Promise.resolve();
   function post(event) {
     queue = queue
-      .then(() => fetch('event', { method: 'POST', headers: { ...headers, 'X-Velmarin-Stream': streamOpen() }, body: JSON.stringify(event) }))
-      .then((response) => (response.ok ? response.json() : null))
-      .then(apply)
+      .then(() => fetch('event', {
+        method: 'POST',
+        headers: { ...headers, 'X-Velmarin-Stream': streamOpen(), 'X-Velmarin-Version': String(version) },
+        body: JSON.stringify(event),
+      }))
+      .then((response) => (response.ok ? response.text() : null))
+      .then((text) => text && apply(JSON.parse(text), text.length))
       .catch((error) => {
         console.warn('velmarin: event failed', error);
         if (error instanceof TypeError) watchProgram();  // no answer at all: the program may have stopped
       });
     return queue;
   }
-  window.velmarin = { post, get version() { return version; } };
+  window.velmarin = { post, answers, get version() { return version; } };
 
   // The program stopped: the stream ends and requests fail. The page says so over the screen, takes no
   // taps or keys, and asks again every second; when the program answers at this address again (it keeps
@@ -95,8 +217,8 @@
     }
   }
   function openStream() {
-    stream = new EventSource('events?t=' + encodeURIComponent(token));
-    stream.onmessage = (event) => apply(JSON.parse(event.data));
+    stream = new EventSource(`events?t=${encodeURIComponent(token)}&v=${version}`);
+    stream.onmessage = (event) => apply(JSON.parse(event.data), event.data.length);
     stream.onerror = () => {
       stream.close();
       stream = null;
