@@ -4,7 +4,9 @@
 // (the loop is not served, so the screen's own load never runs).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
+#include <variant>
 
 #include "BenchModel.h"
 #include "screens/LessonWorkspaceView.h"
@@ -39,10 +41,14 @@ struct Page {
     ui::View body() const { return ui::NavigationStack(ui::View(LessonWorkspaceView{.level = "N5", .lessonNo = 1})); }
 };
 
+// Children first, then what overlays carry (a row's open button lies over it).
 const ui::Node* find(const ui::Node& node, const std::function<bool(const ui::Node&)>& wanted) {
     if (wanted(node)) return &node;
     for (const auto& child : node.children)
         if (const ui::Node* found = find(child.node(), wanted)) return found;
+    for (const auto& m : node.modifiers)
+        if (const auto* overlay = std::get_if<ui::mod::Overlay>(&m))
+            if (const ui::Node* found = find(overlay->content->node(), wanted)) return found;
     return nullptr;
 }
 
@@ -106,7 +112,7 @@ void BM_LessonVocab100Expand(benchmark::State& state) {
         html = renderer.render(host);
         benchmark::DoNotOptimize(html);
     }
-    if (html.find("vocab-example-" + std::to_string(item)) == std::string::npos) state.SkipWithError("nothing expanded");
+    if (html.find("vocab-focus-" + std::to_string(item)) == std::string::npos) state.SkipWithError("nothing expanded");
 }
 BENCHMARK(BM_LessonVocab100Expand)->Unit(benchmark::kMillisecond);
 
