@@ -2,6 +2,9 @@
 // The cards themselves are in LessonContentCards.cpp.
 #include "screens/LessonWorkspaceView.h"
 
+#include <future>
+#include <utility>
+
 #include "app/AppModel.h"
 #include "app/Course.h"
 #include "screens/KanjiDetailView.h"
@@ -36,15 +39,14 @@ runtime::Task<void> LessonWorkspaceView::load(std::shared_ptr<AppModel> app, Sta
     // The token first: a cancelled load's screen may be gone.
     const auto lands = [&token, &alive] { return !token.isCancelled() && *alive; };
     s->loading = true;
-    // Both requests leave before either answer is awaited: the wait is that of the slower one.
-    auto lesson = runtime::onBackground([api = app->api(), courseId = course::courseId(level), lessonNo] {
-        return api->lessonWorkspace(courseId, lessonNo);
+    // Both requests are in flight at once, so the wait is that of the slower one: a pool job starts only
+    // when awaited, so one job asks for the lesson while the patterns go out on a thread of their own.
+    auto replies = runtime::onBackground([api = app->api(), courseId = course::courseId(level), level, lessonNo] {
+        auto patterns = std::async(std::launch::async, [api, level, lessonNo] { return api->sentencePatterns(level, lessonNo, 30); });
+        auto lesson = api->lessonWorkspace(courseId, lessonNo);
+        return std::pair{std::move(lesson), patterns.get()};
     });
-    auto patterns = runtime::onBackground([api = app->api(), level, lessonNo] {
-        return api->sentencePatterns(level, lessonNo, 30);
-    });
-    auto lessonReply = co_await lesson;
-    auto patternReply = co_await patterns;
+    auto [lessonReply, patternReply] = co_await replies;
     if (!lands()) co_return;
     applyWorkspace(*s, lessonReply ? std::optional<LessonWorkspaceDTO>(std::move(*lessonReply)) : std::nullopt);
     applyPatterns(*s, patternReply ? std::optional<std::vector<SentencePatternDTO>>(std::move(*patternReply))
@@ -117,7 +119,7 @@ View LessonWorkspaceView::content(State& s, AppModel& app) const {
                 .frame({.maxWidth = infinity, .maxHeight = infinity})
                 // A new item opened (a tap, a step) comes to the middle; closing one moves nothing.
                 .onChange<std::optional<std::string>>(expanded, [proxy](const auto&, const auto& now) {
-                    if (now) proxy.scrollTo("vocab-" + *now);
+                    if (now) proxy.scrollTo("vocab-" + *now, Alignment::center());
                 });
         }),
     });

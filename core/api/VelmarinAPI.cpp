@@ -258,12 +258,29 @@ APIResult<std::vector<GrammarDTO>> VelmarinAPI::searchGrammar(const std::string&
     return decodeReply(get("grammar/search", items), listOf<GrammarDTO>());
 }
 
+namespace {
+
+// A course identifier is one segment of the path: one holding "/" (or a dot segment) would ask the
+// server for another address than the course's, so it is refused before anything is sent. Other
+// characters (a quote, a space, "<") travel percent-encoded and the server answers for that id.
+APIResult<std::string> coursePath(const std::string& courseId) {
+    if (courseId.find('/') != std::string::npos || courseId == "." || courseId == "..")
+        return tl::unexpected(APIError::encoding("Không mã hoá được yêu cầu: mã khoá học không hợp lệ: " + courseId));
+    return "courses/" + courseId + "/lessons";
+}
+
+}  // namespace
+
 APIResult<std::vector<CourseLessonDTO>> VelmarinAPI::courseLessons(const std::string& courseId) const {
-    return decodeReply(get("courses/" + courseId + "/lessons", {}), listOf<CourseLessonDTO>());
+    auto path = coursePath(courseId);
+    if (!path) return tl::unexpected(path.error());
+    return decodeReply(get(*path, {}), listOf<CourseLessonDTO>());
 }
 
 APIResult<LessonWorkspaceDTO> VelmarinAPI::lessonWorkspace(const std::string& courseId, std::int64_t lessonNo) const {
-    return decodeReply(get("courses/" + courseId + "/lessons/" + decimal(lessonNo), {}), LessonWorkspaceDTO::fromJson);
+    auto path = coursePath(courseId);
+    if (!path) return tl::unexpected(path.error());
+    return decodeReply(get(*path + "/" + decimal(lessonNo), {}), LessonWorkspaceDTO::fromJson);
 }
 
 APIResult<std::optional<PassiveCardDTO>> VelmarinAPI::passiveNext(const std::optional<std::string>& level) const {

@@ -100,7 +100,11 @@ void Host::recordWithAnimation(const std::optional<Animation>& animation) {
     hasPendingAnimation_ = true;
 }
 
-void Host::scrollTo(const std::string& id) { scrollTarget_ = id; }
+void Host::scrollTo(const std::string& id, std::optional<Alignment> anchor) {
+    scrollTarget_ = id;
+    scrollAnchor_ = anchor;
+    ++scrollRequests_;
+}
 
 Host::Record& Host::record(const std::string& key) {
     auto& slot = records_[key];

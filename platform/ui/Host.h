@@ -141,10 +141,14 @@ public:
     const std::string& focusedKey() const { return focusedKey_; }
     const std::vector<HapticRecord>& haptics() const { return haptics_; }
     const std::vector<TransactionRecord>& transactions() const { return transactions_; }
+    // The last scroll a proxy asked for: its id, its anchor, and how many were asked for so far (the page
+    // scrolls once for each, so a second scroll to the same id scrolls again).
     const std::string& scrollTarget() const { return scrollTarget_; }
+    const std::optional<Alignment>& scrollAnchor() const { return scrollAnchor_; }
+    std::uint64_t scrollRequests() const { return scrollRequests_; }
     // The user activities advertised by the views shown in the last render.
     const std::vector<ActivityRecord>& userActivities() const { return activities_; }
-    void scrollTo(const std::string& id);
+    void scrollTo(const std::string& id, std::optional<Alignment> anchor = std::nullopt);
     // Called after every render (the web server pushes the page from here).
     void setRenderListener(std::function<void()> listener) { renderListener_ = std::move(listener); }
 
@@ -203,6 +207,8 @@ private:
     std::map<std::string, bool> pressed_;
     std::string focusedKey_;
     std::string scrollTarget_;
+    std::optional<Alignment> scrollAnchor_;
+    std::uint64_t scrollRequests_ = 0;
     std::string contextMenuKey_;  // the view whose context menu is up
     std::map<std::string, std::shared_ptr<bool>> refreshing_;
     std::vector<std::string> shares_;

@@ -60,8 +60,17 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     out.presentations = &presentations;
     out.html.reserve(1 << 16);
     out.html += "<div id=\"vl-root\"";
-    // The explicit id a scroll proxy asked for; the client scrolls it into view when it changes.
-    if (host && !host->scrollTarget().empty()) out.html += " data-scroll=\"" + escape(host->scrollTarget()) + "\"";
+    // The explicit id a scroll proxy asked for, the block it is lined up by and the request's number; the
+    // client scrolls once for each new number.
+    if (host && !host->scrollTarget().empty()) {
+        out.html += " data-scroll=\"" + escape(host->scrollTarget()) + "\" data-scroll-n=\"" + std::to_string(host->scrollRequests()) + "\"";
+        if (const auto& anchor = host->scrollAnchor()) {
+            const char* block = anchor->vertical == VAlign::top      ? "start"
+                                : anchor->vertical == VAlign::bottom ? "end"
+                                                                     : "center";
+            out.html += std::string(" data-scroll-block=\"") + block + "\"";
+        }
+    }
     // The last text a share link handed over, with the count of shares: the client passes on each new one.
     if (host && !host->shares().empty())
         out.html += " data-shares=\"" + std::to_string(host->shares().size()) + "\" data-share=\"" + escape(host->shares().back()) + "\"";

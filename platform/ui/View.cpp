@@ -28,8 +28,8 @@ View& View::addModifier(Modifier modifier) {
     return *this;
 }
 
-void ScrollProxy::scrollTo(const std::string& id) const {
-    if (host_) host_->scrollTo(id);
+void ScrollProxy::scrollTo(const std::string& id, std::optional<Alignment> anchor) const {
+    if (host_) host_->scrollTo(id, anchor);
 }
 
 View& View::font(const Font& font) { return addModifier(mod::FontMod{font}); }

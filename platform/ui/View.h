@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -107,11 +108,13 @@ struct DragValue {
     double translationX = 0, translationY = 0;
 };
 
-// Scrolls a ScrollView to the child with an explicit id; handed out by ScrollViewReader.
+// Scrolls a ScrollView to the child with an explicit id; handed out by ScrollViewReader. Without an
+// anchor the child is brought just into view; with one, that point of it is lined up with the same point
+// of the scroll view (its vertical part: top, centre, bottom). Each call scrolls, also to the id before.
 class ScrollProxy {
 public:
     explicit ScrollProxy(Host* host = nullptr) : host_(host) {}
-    void scrollTo(const std::string& id) const;
+    void scrollTo(const std::string& id, std::optional<Alignment> anchor = std::nullopt) const;
 
 private:
     Host* host_;

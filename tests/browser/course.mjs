@@ -1,117 +1,190 @@
-// Browser walk of the course section in headless Chromium, against the local study server: the
-// roadmap, N5's lesson list, lesson 1's tabs, a word opened, a kanji's sheet, a quiz answer, the
-// flashcard study of the lesson and back, the hands-free player; the study screen's "Theo bài" picker
-// (lesson 1 starts a session, lesson 4 raises the alert) and the rapid review's lesson sheet. At
-// 390×844 and 1280×800. Screenshots in light and dark (--screenshots DIR). Exits non-zero when a check
-// fails.
+// Browser walk of the course section in headless Chromium, against the local study server, as a learner
+// takes it at 390×844 and at 1280×800: the roadmap (only passed and current levels open), N5's lesson
+// list, lesson 1's workspace with each tab, a word opened and brought to the middle, a step to the next
+// word, a kanji's sheet with the kanji screen, a quiz answer, the flashcard study of the lesson and back,
+// the hands-free player and back; the study screen's "Lộ trình" chip; its "Theo bài" picker (lesson 4
+// raises the alert, "Thử lại" asks again, the toolbar's "Đóng" closes the sheet, lesson 1 starts a
+// session); the rapid review's lesson sheet. Every sheet is tall enough to show its content, every
+// control a 44-point target. Screenshots of each screen, light and dark (--screenshots DIR). Exits
+// non-zero when a check fails.
 // Usage: node tests/browser/course.mjs <build folder> [--screenshots DIR]
-import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, suiteArguments } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('course.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('course browser tests');
 const folders = runFolders('course');
-let server, app, context;
+const run = {};
 try {
-  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
-  const url = app.match[1];
-  context = await launchChromium(folders.profile);
-  const page = context.pages()[0] || await context.newPage();
-  const pageErrors = pageErrorsOf(page);
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
-  const visible = (id) => byId(id).first().waitFor({ state: 'visible', timeout: 8000 });
-  const shot = async (name) => {
-    if (!shots) return;
-    const { width } = page.viewportSize();
-    for (const scheme of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme: scheme });
-      await page.waitForTimeout(450);
-      await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-  };
-  const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
-  const openSection = async (title) => {
-    const side = byId({ 'Lộ trình': 'sidebar-course', 'Ôn tập': 'sidebar-study' }[title]);
-    if (await tab(title).count()) { await tab(title).click(); return; }
-    if (await tab('Thêm').count()) { await tab('Thêm').click(); await page.locator('.more-row', { hasText: title }).click(); return; }
-    await side.first().click();
-  };
-  const back = () => page.locator('.back').first().click({ timeout: 8000 });
+  await startSignedIn({ serverPath, appPath }, folders, run, { name: 'Lan', email: 'lan@velmarin.app', password: 'matkhau-123' });
+  const { page, pageErrors } = run;
+  const { byId, text, openSection } = pageSteps(page);
+  const shot = (name) => screenshots(page, shots, name);
+  const visible = (id, timeout = 8000) => byId(id).first().waitFor({ state: 'visible', timeout });
+  const gone = (id) => byId(id).first().waitFor({ state: 'detached', timeout: 5000 });
   const tap = async (id) => {
-    try { await byId(id).first().click({ timeout: 8000 }); } catch (error) { throw new Error(`tap ${id}: ${error.message.split('\n')[0]}`); }
+    try {
+      // Into the middle of its scroll view first: a row at the bottom edge lies under the status line.
+      await byId(id).first().evaluate((e) => e.scrollIntoView({ block: 'center' }), null, { timeout: 8000 });
+      await byId(id).first().click({ timeout: 8000 });
+    } catch (error) { throw new Error(`tap ${id}: ${error.message.split('\n')[0]}`); }
   };
-
-  await page.goto(url);
-  await signIn(page, { name: 'Lan', email: 'lan@velmarin.app', password: 'matkhau-123' });
+  const back = () => page.locator('button.back:visible').first().click({ timeout: 8000 });
+  // The box of an element, and whether it is a 44-point target.
+  const box = (id) => byId(id).first().boundingBox();
+  const isTarget = async (id) => {
+    const b = await box(id);
+    if (!b || b.width < 44 || b.height < 44) throw new Error(`${id} is ${b ? `${b.width}×${b.height}` : 'not shown'}`);
+    return true;
+  };
+  const studyTitle = () => page.locator('[data-testid="study-title"]:visible').first().textContent();
+  // How far the middle of `id` is from the middle of the scroll view holding it, and how far that view
+  // could still scroll each way (a row near an end cannot come to the middle).
+  const offCentre = (id) => page.evaluate((wanted) => {
+    const row = document.querySelector(`[data-id="${CSS.escape(wanted)}"]`);
+    let scroller = row.parentElement;
+    while (scroller && !scroller.classList.contains('scr')) scroller = scroller.parentElement;
+    const r = row.getBoundingClientRect();
+    const v = scroller.getBoundingClientRect();
+    return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop,
+             room: scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop };
+  }, id);
+  // A sheet shows its content: its scrolling screen is at least `min` points high.
+  const sheetHeight = () => page.evaluate(() => {
+    const screen = document.querySelector('.sheet .screen');
+    return screen ? screen.getBoundingClientRect().height : 0;
+  });
   await visible('study-start');
 
   for (const [width, height] of [[390, 844], [1280, 800]]) {
     await page.setViewportSize({ width, height });
-    await page.waitForTimeout(400);
+    // Each width starts from a fresh page with nothing presented, so a failure leaves nothing open.
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
+    await page.goto(run.app.match[1]);
+    await visible('study-start');
 
-    await check(`${width}: "Lộ trình" shows the roadmap; N5 opens its lessons, 4 and 5 listed`, async () => {
-      await openSection('Lộ trình');
+    await check(`${width}: "Lộ trình" shows the roadmap; only the current level opens; N5 lists its lessons`, async () => {
+      await openSection('Lộ trình', 'course');
       await visible('course-screen');
       assert(await page.getByText('Con đường JLPT của bạn').count() === 1, 'the header');
+      assert(await page.getByText('Đang học').count() === 1, 'one current level');
+      const tag = await byId('course-level-N4').first().evaluate((e) => e.tagName);
+      assert(tag !== 'BUTTON' && tag !== 'A', `an upcoming level is ${tag}`);
+      assert(await isTarget('course-level-N5'), 'the N5 card is a target');
       await shot('roadmap');
       await tap('course-level-N5');
       await visible('lesson-row-5');
-      assert(await page.getByText('JLPT N5').count() >= 1, 'the title');
+      assert(await page.locator('.bar h2:visible', { hasText: 'JLPT N5' }).count() >= 1, 'the title');
+      assert((await text('lesson-row-3')).includes('Ôn tập khối'), 'lesson 3 is a review block');
+      assert((await text('lesson-row-1')).includes('12 từ · 4 kanji · 2 ngữ pháp'), await text('lesson-row-1'));
       await shot('lesson-list');
     });
 
-    await check(`${width}: lesson 1: every tab, a word opened, a kanji sheet, a quiz answer`, async () => {
+    await check(`${width}: lesson 1: each tab; a word opened comes to the middle, the next one too`, async () => {
       await tap('lesson-row-1');
       await visible('lesson-study-1');
-      for (let i = 0; i < 6; ++i) {
+      assert(await page.locator('.bar h2:visible', { hasText: 'Bài 1 · N5' }).count() >= 1, 'the title');
+      const names = ['Từ vựng', 'Kanji', 'Ngữ pháp', 'Mẫu câu', 'Đọc hiểu', 'Quiz'];
+      for (let i = 0; i < names.length; ++i) {
         await tap(`lesson-tab-${i}`);
+        assert((await text(`lesson-tab-${i}`)).startsWith(names[i]), `tab ${i}: ${await text(`lesson-tab-${i}`)}`);
+        await page.waitForFunction((id) => {
+          const pressed = [...document.querySelectorAll('[data-testid^="lesson-tab-"][aria-pressed="true"]')];
+          return pressed.length === 1 && pressed[0].dataset.testid === id;
+        }, `lesson-tab-${i}`, { timeout: 3000 }).catch(() => { throw new Error(`tab ${i} is not the one selected`); });
         await page.waitForTimeout(150);
         await shot(`lesson-tab-${i}`);
       }
       await tap('lesson-tab-0');
-      await tap('vocab-row-2');
-      await visible('vocab-row-2').catch(() => {});
-      await tap('lesson-tab-1');
-      await tap('lesson-kanji-detail-日');
-      await visible('lesson-kanji-sheet');
-      await shot('kanji-sheet');
-      await page.keyboard.press('Escape');
-      await byId('lesson-kanji-sheet').waitFor({ state: 'detached', timeout: 5000 });
-      await tap('lesson-tab-5');
-            await tap('quiz-0-option-0');
+      await tap('vocab-open-8');
+      await visible('vocab-example-8');
+      await page.waitForTimeout(900);
+      const opened = await offCentre('vocab-8');
+      assert(Math.abs(opened.off) < 24 || opened.top === 0 || opened.room < 2, `word 8 is ${opened.off.toFixed(0)} pt off the middle`);
+      await shot('lesson-word');
+      await tap('vocab-next-8');
+      await visible('vocab-example-30');
+      await page.waitForTimeout(900);
+      const next = await offCentre('vocab-30');
+      assert(Math.abs(next.off) < 24 || next.room < 2, `word 30 is ${next.off.toFixed(0)} pt off the middle`);
     });
 
-    await check(`${width}: "Ôn bài này" studies the lesson; back, "Nghe & học cả bài" plays it`, async () => {
+    await check(`${width}: a kanji's look-up opens the kanji screen in a sheet; a quiz answer is graded`, async () => {
+      await tap('lesson-tab-1');
+      assert(await isTarget('lesson-kanji-detail-日'), 'the look-up is a target');
+      await tap('lesson-kanji-detail-日');
+      await visible('lesson-kanji-sheet');
+      await visible('kanji-screen');
+      await page.waitForTimeout(500);
+      assert(await sheetHeight() >= 300, `the sheet's screen is ${await sheetHeight()} pt high`);
+      await shot('kanji-sheet');
+      await page.keyboard.press('Escape');
+      await gone('lesson-kanji-sheet');
+      await tap('lesson-tab-5');
+      await tap('quiz-0-option-0');
+      await visible('quiz-0-explain');
+      await shot('lesson-quiz-answered');
+    });
+
+    await check(`${width}: "Ôn bài này" studies the lesson; back, "Nghe & học cả bài" plays it; back to the list`, async () => {
       await tap('lesson-study-1');
-      await visible('study-screen');
+      await visible('study-card');
       await back();
       await visible('lesson-focus-1');
       await tap('lesson-focus-1');
       await visible('focus-card');
       await back();
       await visible('lesson-study-1');
+      await back();
+      await visible('lesson-row-1');
+      await back();
+      await visible('course-screen');
     });
 
-    await check(`${width}: "Theo bài" hands lesson 1 to the study screen; lesson 4 raises the alert`, async () => {
-      await openSection('Ôn tập');
+    await check(`${width}: the study screen's "Lộ trình" chip lists the selected level's lessons`, async () => {
+      await openSection('Ôn tập', 'study');
+      await visible('chip-roadmap');
+      await tap('chip-roadmap');
+      await visible('lesson-row-1');
+      await back();
       await visible('chip-lesson');
+    });
+
+    await check(`${width}: "Theo bài": lesson 4 raises the alert, "Thử lại" asks again, "Đóng" closes; lesson 1 is studied`, async () => {
       await tap('chip-lesson');
-      await visible('lesson-pick-4');
+      await visible('lesson-pick-5');
+      assert(await sheetHeight() >= 300, `the picker's screen is ${await sheetHeight()} pt high`);
+      assert(await page.locator('.sheet .bar h2', { hasText: 'Chọn bài · N5' }).count() === 1, 'the title');
+      assert(await isTarget('lesson-pick-1') && await isTarget('lesson-picker-close'), 'rows and "Đóng" are targets');
       await shot('picker');
       await tap('lesson-pick-4');
       await page.getByText('Không tải được bài học').first().waitFor({ timeout: 8000 });
+      assert(await page.getByText('Kiểm tra kết nối rồi thử lại.').count() === 1, 'the message');
       await shot('picker-alert');
       await tap('lesson-pick-cancel');
+      await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached', timeout: 5000 });
+      await tap('lesson-picker-close');
+      await gone('lesson-picker');
+      await tap('chip-lesson');
       await tap('lesson-pick-1');
       await visible('study-card');
-      assert((await byId('study-title').first().textContent()).includes('Bài 1 · N5'), 'the lesson title');
+      assert((await studyTitle()).includes('Bài 1 · N5'), await studyTitle());
       await tap('study-close');
       await visible('study-start');
+    });
+
+    await check(`${width}: the rapid review's lesson sheet runs a lesson`, async () => {
+      await openSection('Lướt nhanh', 'skim');
+      await visible('skim-lesson-picker', 15000);
+      await tap('skim-lesson-picker');
+      await visible('lesson-pick-1');
+      await tap('lesson-pick-1');
+      await gone('lesson-picker');
+      await page.waitForFunction(() => document.querySelector('[data-testid="skim-deck-title"]')?.textContent.includes('Bài 1 · N5'), null, { timeout: 8000 });
+      await openSection('Ôn tập', 'study');
     });
   }
   await noPageErrors(pageErrors);
 } finally {
-  await endRun({ context, app, server }, folders);
+  await endRun(run, folders);
 }
 finish();

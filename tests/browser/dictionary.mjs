@@ -7,38 +7,21 @@
 // light and dark. Exits non-zero when a check fails.
 // Usage: node tests/browser/dictionary.mjs <build folder> [--screenshots DIR]
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, suiteArguments } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('dictionary.mjs <build folder> [--screenshots DIR]');
 
 const { check, assert, finish, noPageErrors } = checker('dictionary browser tests');
 
 const folders = runFolders('dictionary');
-let server, app, context;
+const run = {};
 try {
-  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
-  const url = app.match[1];
-
-  context = await launchChromium(folders.profile);
-  const page = context.pages()[0] || await context.newPage();
-  const pageErrors = pageErrorsOf(page);
+  await startSignedIn({ serverPath, appPath }, folders, run, { name: 'Trần Minh', email: 'minh@velmarin.app', password: 'matkhau-789' });
+  const { page, pageErrors } = run;
   const requested = [];
   page.on('request', (request) => requested.push(request.url()));
-  const byId = (id) => page.locator(`[data-testid="${id}"]`);
-  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
-    if (!shots) return;
-    for (const [width, height] of sizes) {
-      await page.setViewportSize({ width, height });
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(300);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-      }
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize({ width: 390, height: 844 });
-    await page.waitForTimeout(200);
-  };
+  const { byId, openSection } = pageSteps(page);
+  const shot = (name, sizes = [[390, 844], [1280, 800]]) => screenshots(page, shots, name, sizes);
   // Which strokes the page shows drawn: a stroke's dash covers its whole length and it is not transparent.
   const drawnStrokes = () => page.evaluate(() => [...document.querySelectorAll('[data-testid^="stroke-"]')]
     .sort((a, b) => Number(a.dataset.testid.slice(7)) - Number(b.dataset.testid.slice(7)))
@@ -47,12 +30,6 @@ try {
       const dash = getComputedStyle(path).strokeDasharray.split(/[ ,]+/)[0];
       return parseFloat(dash) > 0.99 && Number(getComputedStyle(svg).opacity) > 0.99;
     }));
-  const openSection = async (title) => {
-    const tab = page.locator('nav.tabbar button', { hasText: title });
-    if (await tab.count()) { await tab.click(); return; }
-    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
-    await page.locator('.more-row', { hasText: title }).click();
-  };
   const search = async (text) => {
     const field = byId('dict-search').locator('input').or(page.locator('input[data-testid="dict-search"]'));
     await field.first().fill(text);
@@ -60,9 +37,6 @@ try {
   };
 
   await check('"Kanji" mode, a search for 日 lists its card', async () => {
-    await page.setViewportSize({ width: 390, height: 844 });
-    await page.goto(url);
-    await signIn(page, { name: 'Trần Minh', email: 'minh@velmarin.app', password: 'matkhau-789' });
     await byId('study-start').waitFor({ timeout: 8000 });
     await openSection('Tra cứu');
     await byId('dict-screen').waitFor({ timeout: 3000 });
@@ -148,7 +122,7 @@ try {
 
   await noPageErrors(pageErrors);
 } finally {
-  await endRun({ context, app, server }, folders);
+  await endRun(run, folders);
 }
 
 finish();

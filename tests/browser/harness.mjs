@@ -61,6 +61,40 @@ export function galleryCases(page) {
   };
 }
 
+// The local study server, velmarin against it and Chromium on its page at `viewport`, signed in as a new
+// learner (`signIn`'s fields). Fills `run` as each piece starts (server, app, apiBase, startServer,
+// startApp, context, page, pageErrors), so `endRun(run, folders)` ends what did start after a failure.
+export async function startSignedIn(paths, folders, run, learner, viewport) {
+  Object.assign(run, await startServerAndApp(paths, folders));
+  run.context = await launchChromium(folders.profile, viewport);
+  run.page = run.context.pages()[0] || await run.context.newPage();
+  run.pageErrors = pageErrorsOf(run.page);
+  await run.page.goto(run.app.match[1]);
+  await signIn(run.page, learner);
+  return run;
+}
+
+// Screenshots of the page as it stands into `shots` (nothing when no folder was asked for): at each of
+// `sizes` (the current size by default), light and dark, as "<name>-<width>-<scheme>.png"; the page is
+// left light at the size it had.
+export async function screenshots(page, shots, name, sizes = null) {
+  if (!shots) return;
+  const before = page.viewportSize();
+  for (const [width, height] of sizes || [[before.width, before.height]]) {
+    if (width !== page.viewportSize().width || height !== page.viewportSize().height) await page.setViewportSize({ width, height });
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(400);
+      await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+    }
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  if (before.width !== page.viewportSize().width || before.height !== page.viewportSize().height) {
+    await page.setViewportSize(before);
+    await page.waitForTimeout(200);
+  }
+}
+
 // A browser profile of its own for a run, with what removes it.
 export function profileFolder(suite) {
   const profile = mkdtempSync(join(tmpdir(), `velmarin-${suite}-chromium-`));

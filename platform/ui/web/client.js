@@ -230,11 +230,13 @@
 
   let scrolledTo = '';
   function scrollIfAsked() {
-    const target = document.getElementById('vl-root').dataset.scroll || '';
-    if (target === scrolledTo) return;
-    scrolledTo = target;
+    const asked = document.getElementById('vl-root').dataset;
+    const target = asked.scroll || '';
+    const request = target + '\n' + (asked.scrollN || '');
+    if (request === scrolledTo) return;
+    scrolledTo = request;
     const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
-    if (element) element.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
+    if (element) element.scrollIntoView({ block: asked.scrollBlock || 'nearest', behavior: 'smooth' });
   }
 
   // A row that scrolls sideways says so: the side with more to see fades out (classes more-start and

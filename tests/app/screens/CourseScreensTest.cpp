@@ -1,9 +1,16 @@
 // The course screens in the inspector over an AppModel on the local study server: the roadmap over
 // levels, the lesson list and the picker over the server's answers and over no server, the picker as
 // scripted steps, and the lesson workspace: its tabs and links, a kanji's look-up, what each listen
-// speaks, the vocabulary's expansion and scroll, a study trip and back, and a reload that fails.
+// speaks, the vocabulary's expansion and scroll, a study trip and back, and a reload that fails; levels
+// a learner could not have meant. Then on a scripted server: replies held and released in either
+// order, odd and repeated identities from the server, empty and unordered lesson lists.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "ScriptedServer.h"
 #include "ShellFixture.h"
 #include "app/Course.h"
 #include "native/NativeCore.h"
@@ -15,6 +22,7 @@
 #include "system/speech/AudioSession.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
+#include "ui/HtmlRenderer.h"
 
 namespace velmarin::testing {
 namespace {
@@ -214,6 +222,7 @@ TEST_F(CourseScreens, TheWorkspaceShowsTabsLinksAndCardsOfTheLesson) {
     ui->render();
     EXPECT_EQ(s.expandedVocab, "12");
     EXPECT_EQ(ui->host().scrollTarget(), "vocab-12");
+    EXPECT_EQ(ui->host().scrollAnchor(), ui::Alignment::center());
     ui->tapId("lesson-tab-1");
     ui->tapId("lesson-tab-0");
     EXPECT_EQ(s.expandedVocab, "12") << "kept across tabs";
@@ -309,6 +318,241 @@ TEST_F(CourseScreens, RepliesAfterTheWorkspaceIsGoneTouchNothing) {
     serveUntil([&] { return requestsTo("kanji/search") == 1; });
     settle();
     runtime.runUntilIdle();
+}
+
+// A level with a quote, a space, "<" or "/" asks the server for no other address, lists the placeholder
+// lessons, fails the workspace clearly, and reaches the page as text.
+TEST_F(CourseScreens, AnOddLevelFailsClearlyAndReachesThePageAsText) {
+    for (const std::string level : {"N5\" <b>x</b>", "N5/../N4"}) {
+        SCOPED_TRACE(level);
+        const std::size_t before = requestsTo("courses/jlpt-n4/lessons");
+        ui = show(InStack<LessonListView>{{.level = level}});
+        renderUntil([&] { return stateOf<LessonListView>().loads >= 1; });
+        EXPECT_EQ(rowIds("lesson-row-").size(), 25u);
+        EXPECT_EQ(requestsTo("courses/jlpt-n4/lessons"), before) << "no other course was asked for";
+        const std::string page = ui::HtmlRenderer().render(ui->host());
+        EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
+        EXPECT_NE(page.find("<h2>" + ui::HtmlRenderer::escape("JLPT " + level) + "</h2>"), std::string::npos) << "the title, as text";
+
+        ui = show(InStack<LessonWorkspaceView>{{.level = level, .lessonNo = 1}});
+        renderUntil([&] { return stateOf<LessonWorkspaceView>().loads >= 1; });
+        EXPECT_TRUE(ui->hasText("Không tải được bài 1"));
+        EXPECT_FALSE(ui->hasId("lesson-study-1"));
+        EXPECT_EQ(ui::HtmlRenderer().render(ui->host()).find("<b>x</b>"), std::string::npos);
+    }
+}
+
+// Replies a test releases: a request to a held path waits on the server until its path is released.
+class HeldReplies {
+public:
+    ~HeldReplies() { releaseAll(); }
+    std::string base() const { return server_.base(); }
+    std::vector<ScriptedServer::Request> requests() const { return server_.requests(); }
+    void hold(const std::string& path, std::string body) {
+        server_.on("GET", path, [this, path, body = std::move(body)](const ScriptedServer::Request&) {
+            std::unique_lock lock(mutex_);
+            ++arrived_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return all_ || released_.count(path) > 0; });
+            ++answered_;
+            changed_.notify_all();
+            return ScriptedServer::Reply{200, body};
+        });
+    }
+    void answer(const std::string& path, std::string body) {
+        server_.on("GET", path, [body = std::move(body)](const ScriptedServer::Request&) { return ScriptedServer::Reply{200, body}; });
+    }
+    void rearm() {
+        std::lock_guard lock(mutex_);
+        released_.clear();
+        arrived_ = answered_ = 0;
+    }
+    void release(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        released_.insert(path);
+        changed_.notify_all();
+    }
+    void releaseAll() {
+        std::lock_guard lock(mutex_);
+        all_ = true;
+        changed_.notify_all();
+    }
+    bool reached(int arrived, int answered) {
+        std::lock_guard lock(mutex_);
+        return arrived_ >= arrived && answered_ >= answered;
+    }
+    int answered() {
+        std::lock_guard lock(mutex_);
+        return answered_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::string> released_;
+    bool all_ = false;
+    int arrived_ = 0, answered_ = 0;
+    ScriptedServer server_;  // last: its threads end before what they wait on
+};
+
+// The model talks to the scripted server; the local study server only lends its lesson 1 and patterns.
+class CourseScreensScripted : public CourseScreens {
+protected:
+    void SetUp() override {
+        CourseScreens::SetUp();
+        auto lesson = model->api()->lessonWorkspace("jlpt-n5", 1);
+        ASSERT_TRUE(lesson);
+        lessonBody = lesson->toJson().dump();
+        auto patterns = model->api()->sentencePatterns("N5", 1, 30);
+        ASSERT_TRUE(patterns);
+        Json list = Json::array();
+        for (const auto& pattern : *patterns) list.push_back(pattern.toJson());
+        patternBody = list.dump();
+        settle();
+        model.reset();
+        runtime.runUntilIdle();
+        model = AppModel::create(std::make_shared<VelmarinAPI>(held.base(), std::chrono::milliseconds(5000)), defaults,
+                                 standardDefaults);
+        settle();
+    }
+    void TearDown() override {
+        held.releaseAll();
+        CourseScreens::TearDown();
+    }
+    std::string lessonBody, patternBody;
+    HeldReplies held;
+};
+
+// Both requests leave before either is answered; whichever answer comes first, the lesson and the
+// patterns show together when both have come, and the deck only after that.
+TEST_F(CourseScreensScripted, TheWorkspaceAppliesItsRepliesInOneOrderWhicheverArrivesFirst) {
+    const std::string lessonPath = "courses/jlpt-n5/lessons/1", patternsPath = "patterns";
+    for (const auto& [first, second] : {std::pair{patternsPath, lessonPath}, std::pair{lessonPath, patternsPath}}) {
+        SCOPED_TRACE(first);
+        held.rearm();
+        held.hold(lessonPath, lessonBody);
+        held.hold(patternsPath, patternBody);
+        ui = show(InStack<LessonWorkspaceView>{{.level = "N5", .lessonNo = 1}});
+        ui->render();
+        const auto& s = stateOf<LessonWorkspaceView>();
+        struct Seen {
+            bool loading, lesson;
+            std::size_t patterns, deck;
+            bool operator==(const Seen&) const = default;
+        };
+        std::vector<Seen> seen{{s.loading, s.ws.has_value(), s.patterns.size(), s.deck.size()}};
+        const auto observer = runtime.loop().addTurnObserver([&] {
+            const Seen now{s.loading, s.ws.has_value(), s.patterns.size(), s.deck.size()};
+            if (!(now == seen.back())) seen.push_back(now);
+        });
+        // The loop is served in short spans: a request reaching the server posts nothing to wake it.
+        const auto serveUntilReached = [&](int arrived, int answered) {
+            for (int i = 0; i < 400 && !held.reached(arrived, answered); ++i)
+                runtime.runUntil([&] { return held.reached(arrived, answered); }, std::chrono::milliseconds(25));
+            return held.reached(arrived, answered);
+        };
+        ASSERT_TRUE(serveUntilReached(2, 0));
+        EXPECT_EQ(held.answered(), 0) << "both requests are out before either is answered";
+        held.release(first);
+        ASSERT_TRUE(serveUntilReached(2, 1));
+        runtime.runUntilIdle();
+        held.release(second);
+        renderUntil([&] { return s.loads >= 1; });
+        runtime.loop().removeTurnObserver(observer);
+        EXPECT_EQ(seen, (std::vector<Seen>{{true, false, 0, 0}, {false, true, 2, 0}, {false, true, 2, 18}}));
+        EXPECT_TRUE(ui->hasId("lesson-study-1"));
+        ui.reset();
+    }
+}
+
+// Identities from the server with a quote, a space or "<", and repeated ones: every row is drawn, the
+// page carries them as text, and the inspector and the scroll find them.
+TEST_F(CourseScreensScripted, OddAndRepeatedIdentitiesFromTheServerAreDrawnAndFound) {
+    LessonWorkspaceDTO ws;
+    ws.courseId = "jlpt-n5";
+    ws.lessonNo = 1;
+    const std::vector<std::string> ids{"say \"hi\"", "a b", "<b>x</b>", "dup", "dup"};
+    for (const std::string& id : ids) {
+        LessonVocabItemDTO word;
+        word.id = id;
+        word.expr = "語" + id;
+        word.reading = "ご";
+        word.meaning = "từ";
+        ws.vocab.push_back(std::move(word));
+    }
+    const auto related = [](std::string reading, std::string meaning) {
+        RelatedWordDTO word;
+        word.expression = "今日";
+        word.reading = std::move(reading);
+        word.meaning = std::move(meaning);
+        return word;
+    };
+    for (const std::string ch : {"<i>", "\"", "日", "日"}) {
+        LessonKanjiItemDTO kanji;
+        kanji.ch = ch;
+        kanji.meaning = "chữ";
+        kanji.relatedWords = std::vector<RelatedWordDTO>{related("きょう", "hôm nay"), related("こんにち", "ngày nay")};
+        ws.kanji.push_back(std::move(kanji));
+    }
+    held.answer("courses/jlpt-n5/lessons/1", ws.toJson().dump());
+    held.answer("patterns", "[]");
+    openLesson(1);
+    const auto& s = stateOf<LessonWorkspaceView>();
+    for (const std::string& id : {ids[0], ids[1], ids[2]}) {
+        SCOPED_TRACE(id);
+        ui->tapId("vocab-open-" + id);
+        ui->render();
+        EXPECT_EQ(s.expandedVocab, id);
+        EXPECT_EQ(ui->host().scrollTarget(), "vocab-" + id);
+        EXPECT_EQ(ui->findAll([&](const ui::Node& n) {
+                        const auto* given = n.modifier<ui::mod::Id>();
+                        return given && given->value == "vocab-" + id;
+                    }).size(), 1u);
+    }
+    EXPECT_EQ(rowIds("vocab-row-dup").size(), 2u) << "both rows of a repeated id";
+    std::string page = ui::HtmlRenderer().render(ui->host());
+    EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
+    EXPECT_NE(page.find("data-scroll=\"vocab-&lt;b&gt;x&lt;/b&gt;\""), std::string::npos);
+    EXPECT_NE(page.find("data-id=\"vocab-say &quot;hi&quot;\""), std::string::npos);
+
+    ui->tapId("lesson-tab-1");
+    EXPECT_TRUE(ui->hasId("lesson-kanji-detail-<i>"));
+    EXPECT_TRUE(ui->hasId("lesson-kanji-detail-\""));
+    EXPECT_EQ(rowIds("lesson-kanji-detail-日").size(), 2u);
+    EXPECT_EQ(ui->findAllText("ngày nay").size(), 4u) << "every related word, repeated expressions included";
+    page = ui::HtmlRenderer().render(ui->host());
+    EXPECT_EQ(page.find("<i>"), std::string::npos);
+    EXPECT_NE(page.find("data-testid=\"lesson-kanji-detail-&quot;\""), std::string::npos);
+}
+
+// The list and the picker over an empty answer (the placeholders) and over lessons 3, 1, 2 with a
+// repeated 2 (as sent, every row drawn).
+TEST_F(CourseScreensScripted, ListAndPickerShowTheAnswerAsSentElsePlaceholders) {
+    const auto lesson = [](std::int64_t n) {
+        CourseLessonDTO row;
+        row.lessonNo = n;
+        row.title = "Bài " + std::to_string(n);
+        row.vocabCount = n;
+        return row.toJson();
+    };
+    struct Case { std::string body; std::vector<std::string> rows; };
+    const Case cases[] = {
+        {"[]", {}},
+        {Json::array({lesson(3), lesson(1), lesson(2), lesson(2)}).dump(), {"3", "1", "2", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        held.answer("courses/jlpt-n5/lessons", c.body);
+        std::vector<std::string> wanted = c.rows;
+        if (wanted.empty())
+            for (int n = 1; n <= 25; ++n) wanted.push_back(std::to_string(n));
+        ui = show(InStack<LessonListView>{{.level = "N5"}});
+        renderUntil([&] { return stateOf<LessonListView>().loads >= 1; });
+        EXPECT_EQ(rowIds("lesson-row-"), wanted);
+        ui = show(PickerHost{});
+        renderUntil([&] { return ui->hasId("lesson-picker-list"); });
+        EXPECT_EQ(rowIds("lesson-pick-"), wanted);
+    }
 }
 
 }  // namespace

@@ -166,6 +166,37 @@ TEST_F(VelmarinAPIEndpoints, CourseAndLessonWorkspace) {
     EXPECT_EQ(missing.error().status(), 404);
 }
 
+// A level is the learner's text: a course id made of it stays one path segment, so the server is asked
+// for that course and answers that it has none, or nothing is sent.
+TEST_F(VelmarinAPIEndpoints, ACourseIdIsOnePathSegment) {
+    struct Case { std::string courseId; std::string target; };
+    const Case sent[] = {{"jlpt-n5\"", "/api/v1/courses/jlpt-n5%22/lessons"},
+                         {"jlpt-n5 x", "/api/v1/courses/jlpt-n5%20x/lessons"},
+                         {"jlpt-<b>", "/api/v1/courses/jlpt-%3Cb%3E/lessons"}};
+    for (const Case& c : sent) {
+        SCOPED_TRACE(c.courseId);
+        auto lessons = api().courseLessons(c.courseId);
+        ASSERT_FALSE(lessons);
+        EXPECT_EQ(lessons.error().status(), 404);
+        EXPECT_EQ(seen().target, c.target);
+        auto workspace = api().lessonWorkspace(c.courseId, 1);
+        ASSERT_FALSE(workspace);
+        EXPECT_EQ(workspace.error().status(), 404);
+        EXPECT_EQ(seen().target, c.target + "/1");
+    }
+    const std::string before = seen().target;
+    for (const std::string courseId : {"jlpt-n5/../../vocab", "..", ".", "a/b"}) {
+        SCOPED_TRACE(courseId);
+        auto lessons = api().courseLessons(courseId);
+        ASSERT_FALSE(lessons);
+        EXPECT_EQ(lessons.error().kind(), APIError::Kind::encoding);
+        auto workspace = api().lessonWorkspace(courseId, 1);
+        ASSERT_FALSE(workspace);
+        EXPECT_EQ(workspace.error().kind(), APIError::Kind::encoding);
+    }
+    EXPECT_EQ(seen().target, before) << "nothing was sent";
+}
+
 TEST_F(VelmarinAPIEndpoints, PassiveNextAnswersACardOrNone) {
     auto card = api().passiveNext(std::nullopt);
     ASSERT_TRUE(card) << card.error().errorDescription();

@@ -120,6 +120,7 @@ TEST(HostScroll, ProxyScrollsToAnExplicitId) {
                 std::vector<int> rows{1, 2, 3};
                 return ScrollView({
                     Button("cuối", [proxy] { proxy.scrollTo("row-3"); }),
+                    Button("giữa", [proxy] { proxy.scrollTo("row-2", ui::Alignment::center()); }),
                     ForEach(rows, [](int i) { return "row-" + std::to_string(i); },
                             [](int i) { return Text("Dòng " + std::to_string(i)); }),
                 });
@@ -130,7 +131,17 @@ TEST(HostScroll, ProxyScrollsToAnExplicitId) {
     EXPECT_EQ(ui.host().scrollTarget(), "");
     ui.tap("cuối");
     EXPECT_EQ(ui.host().scrollTarget(), "row-3");
+    EXPECT_FALSE(ui.host().scrollAnchor().has_value());
     EXPECT_EQ(ui.findText("Dòng 3").modifier<ui::mod::Id>()->value, "row-3");
+
+    // Centred, and again to the same row: the page is asked once for each, lined up by the middle.
+    ui.tap("giữa");
+    ui.tap("giữa");
+    EXPECT_EQ(ui.host().scrollTarget(), "row-2");
+    EXPECT_EQ(ui.host().scrollAnchor(), ui::Alignment::center());
+    EXPECT_EQ(ui.host().scrollRequests(), 3u);
+    const std::string page = ui::HtmlRenderer().render(ui.host());
+    EXPECT_NE(page.find(R"(data-scroll="row-2" data-scroll-n="3" data-scroll-block="center")"), std::string::npos);
 }
 
 TEST(HostImages, RemoteImageShowsItsLoadingPhase) {

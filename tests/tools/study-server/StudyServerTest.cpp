@@ -100,6 +100,21 @@ TEST(StudyServer, RefusesRequestsItCannotRead) {
     auto pastAnyLesson = raw.Get("/api/v1/courses/jlpt-n5/lessons/99999999999999999999999", {{"x-velmarin-client", "velmarin-apple"}});
     ASSERT_TRUE(pastAnyLesson);
     EXPECT_EQ(pastAnyLesson->status, 404);
+    // Lesson numbers and course ids with a quote, a space or "<": no lesson; an answer that names the id
+    // back is JSON (a string there, never markup).
+    for (const char* path : {"/api/v1/courses/jlpt-n5/lessons/1%3C", "/api/v1/courses/jlpt-n5/lessons/1%20x",
+                             "/api/v1/courses/jlpt-n5/lessons/%221%22", "/api/v1/courses/%3Cb%3E%22%20/lessons",
+                             "/api/v1/courses/%3Cb%3E%22%20/lessons/1"}) {
+        SCOPED_TRACE(path);
+        auto odd = raw.Get(path, {{"x-velmarin-client", "velmarin-apple"}});
+        ASSERT_TRUE(odd);
+        EXPECT_EQ(odd->status, 404);
+        if (!odd->body.empty()) {
+            EXPECT_EQ(odd->get_header_value("Content-Type").rfind("application/json", 0), 0u) << odd->get_header_value("Content-Type");
+            EXPECT_TRUE(nlohmann::json::accept(odd->body)) << odd->body;
+        }
+    }
+    EXPECT_TRUE(api.health());
     nlohmann::ordered_json push =
         SyncPushRequest{"d", "lan@x.vn", std::nullopt, {SyncReviewLog("l1", "kanji:日", Rating::good, runtime::ManualClock::defaultStart())}, {}, {}, {}}
             .toJson();
