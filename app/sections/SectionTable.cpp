@@ -2,6 +2,7 @@
 
 #include "screens/CourseView.h"
 #include "screens/DictionaryView.h"
+#include "screens/GamesView.h"
 #include "screens/RapidReviewView.h"
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
@@ -32,6 +33,7 @@ ui::View appSectionView(AppSection section) {
         case AppSection::settings: return SettingsView{};
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
+        case AppSection::games: return GamesView{};
         // Their screens are not built yet.
         case AppSection::exam:
         case AppSection::reader:
@@ -40,7 +42,6 @@ ui::View appSectionView(AppSection section) {
         case AppSection::pronunciation:
         case AppSection::writer:
         case AppSection::worksheet:
-        case AppSection::games:
             break;
     }
     return SectionPlaceholder{.section = section};

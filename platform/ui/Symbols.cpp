@@ -41,6 +41,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"chevron.up", "chevron-up"}, {"map", "map"}, {"checkmark.seal.fill", "badge-check"}, {"lock.fill", "lock"},
         {"square.grid.3x3.topleft.filled", "grid-3x3"}, {"wifi.exclamationmark", "wifi-off"},
         {"arrow.triangle.2.circlepath", "refresh-cw"}, {"speaker.wave.3", "volume-2"},
+        {"hand.tap", "pointer"}, {"bolt", "zap"}, {"link", "link"}, {"figure.fencing", "swords"},
     };
     return map;
 }

@@ -51,6 +51,7 @@ protected:
         if (section == AppSection::saved) return ui->hasId("saved-screen");
         if (section == AppSection::progress) return ui->hasId("stats-screen");
         if (section == AppSection::dictionary) return ui->hasId("dict-screen");
+        if (section == AppSection::games) return ui->hasId("games-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
@@ -120,11 +121,14 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::exam, AppSection::games}) {
+    for (AppSection section : {AppSection::exam, AppSection::writer}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
     }
+    selectTab(AppSection::games);
+    EXPECT_TRUE(ui->hasId("games-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-games"));
     selectTab(AppSection::dictionary);
     EXPECT_TRUE(ui->hasId("dict-screen"));
     EXPECT_FALSE(ui->hasId("placeholder-dictionary"));

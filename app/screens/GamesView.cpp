@@ -1,0 +1,49 @@
+#include "screens/GamesView.h"
+
+#include <optional>
+
+#include "screens/KanjiConnectView.h"
+#include "screens/KarutaView.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+namespace {
+
+// Each game is made afresh when its row pushes it.
+std::optional<View> destination(std::string_view id) {
+    if (id == "Karuta") return View(KarutaView{});
+    if (id == "KanjiConnect") return View(KanjiConnectView{});
+    return std::nullopt;
+}
+
+}  // namespace
+
+View GamesView::row(const Game& game) {
+    const std::string id(game.id);
+    View label = HStack({.spacing = VLSpacing::md}, {
+        Image(std::string(game.symbol)).foregroundStyle(VLColor::seal).frame(28, std::nullopt),
+        VStack({.alignment = HAlign::leading}, {
+            Text(id).font(VLType::body.weight(Weight::medium)).foregroundStyle(VLColor::ink),
+            Text(std::string(game.subtitle)).font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+        }),
+        Spacer(),
+    });
+    std::optional<View> screen = destination(game.id);
+    View shown = screen ? NavigationLink(std::move(label), std::move(*screen)) : std::move(label);
+    return shown.id(id).accessibilityIdentifier("game-" + id);
+}
+
+View GamesView::body() const {
+    std::vector<View> rows;
+    for (const Game& game : kGames) rows.push_back(row(game));
+    return List(std::move(rows))
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .navigationTitle("Trò chơi")
+        .accessibilityIdentifier("games-screen");
+}
+
+}  // namespace velmarin
