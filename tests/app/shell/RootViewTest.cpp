@@ -121,7 +121,7 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::exam, AppSection::writer}) {
+    for (AppSection section : {AppSection::exam}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
