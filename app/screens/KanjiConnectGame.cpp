@@ -17,8 +17,8 @@ std::string firstReading(const std::vector<std::string>& readings) {
 
 }  // namespace
 
-KanjiConnectGame::KanjiConnectGame(std::shared_ptr<AppModel> app, GameServices services)
-    : app_(std::move(app)), services_(std::move(services)) {}
+KanjiConnectGame::KanjiConnectGame(std::shared_ptr<AppModel> app, GameRandom random, GameVoice voice)
+    : app_(std::move(app)), random_(std::move(random)), voice_(voice) {}
 
 std::vector<KanjiConnectGame::Pair> KanjiConnectGame::pairsFromKanji(const std::vector<KanjiDTO>& entries,
                                                                      const std::string& glossLang) {
@@ -51,7 +51,7 @@ std::vector<KanjiConnectGame::Pair> KanjiConnectGame::pairsFromCards(const std::
 void KanjiConnectGame::start(std::vector<Pair> kept) {
     for (std::size_t i = 0; i < kept.size(); ++i) kept[i].id = static_cast<std::int64_t>(i);
     pairs_ = std::move(kept);
-    services_.random->shuffle(pairs_);
+    random_.shuffle(pairs_);
     dealBoard();
 }
 
@@ -59,8 +59,8 @@ void KanjiConnectGame::dealBoard() {
     const std::size_t size = std::min(kBoardSize, pairs_.size());
     left_.assign(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(size));
     right_ = left_;
-    services_.random->shuffle(left_);
-    services_.random->shuffle(right_);
+    random_.shuffle(left_);
+    random_.shuffle(right_);
 }
 
 bool KanjiConnectGame::isSelected(const Pair& pair, Side side) const {
@@ -95,14 +95,12 @@ void KanjiConnectGame::pick(const Pair& pair, Side side) {
     streak_ = 0;
     ++mistakes_;
     flashWrong_ = Side::hanviet;  // the reading's tile flashes, whichever side was tapped last
-    ++missTaps_;
+    haptics_.tapHeavy();
     runtime::spawn(resetAfterMiss(shared_from_this()));
 }
 
 void KanjiConnectGame::speak(const Pair& pair) {
-    if (!services_.voice) return;
-    services_.voice->speak(pair.reading.empty() ? pair.kanji : pair.kanji + "、" + pair.reading,
-                           JapaneseTTS::kStandardRate);
+    voice_.speak(pair.reading.empty() ? pair.kanji : pair.kanji + "、" + pair.reading);
 }
 
 // Not kept and never cancelled: each miss's reset fires on its own and clears whatever is selected then.

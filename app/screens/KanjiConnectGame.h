@@ -16,7 +16,7 @@
 // started. The reset and the loads are tasks that hold the model, so the screen going away frees
 // nothing they write to. There is no best score.
 //
-// Haptics: the view plays a heavy impact when missTaps() changes (a match taps nothing).
+// Haptics: a heavy tap for each miss (haptics(), which the view plays); a match taps nothing.
 // Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own duration.
 // Thread safety: main actor only.
 
@@ -30,7 +30,8 @@
 #include "api/SearchDTOs.h"
 #include "models/Card.h"
 #include "runtime/Task.h"
-#include "screens/GameSupportDraft.h"
+#include "games/GameFeedback.h"
+#include "games/GameRandom.h"
 
 namespace velmarin {
 
@@ -53,7 +54,7 @@ public:
     static constexpr std::int64_t kSearchLimit = 50;
     static constexpr std::chrono::milliseconds kMissReset{400};
 
-    KanjiConnectGame(std::shared_ptr<AppModel> app, GameServices services);
+    KanjiConnectGame(std::shared_ptr<AppModel> app, GameRandom random = GameRandom(), GameVoice voice = GameVoice());
     KanjiConnectGame(const KanjiConnectGame&) = delete;
     KanjiConnectGame& operator=(const KanjiConnectGame&) = delete;
 
@@ -83,7 +84,7 @@ public:
     const std::optional<std::string>& error() const { return error_; }
     std::optional<std::int64_t> lessonNo() const { return lessonNo_; }
     bool showLessonPicker() const { return showLessonPicker_; }
-    std::int64_t missTaps() const { return missTaps_; }
+    const GameHaptics& haptics() const { return haptics_; }
 
     // A tile is selected when its side's selection is its pair; it flashes when selected and its side
     // is the flashing one.
@@ -107,7 +108,8 @@ private:
     void speak(const Pair& pair);
 
     const std::shared_ptr<AppModel> app_;
-    GameServices services_;
+    GameRandom random_;
+    const GameVoice voice_;
 
     // Main actor only.
     std::vector<Pair> pairs_, left_, right_;
@@ -118,7 +120,7 @@ private:
     std::optional<std::string> error_;
     std::optional<std::int64_t> lessonNo_;
     bool showLessonPicker_ = false;
-    std::int64_t missTaps_ = 0;
+    GameHaptics haptics_;
 };
 
 }  // namespace velmarin

@@ -2,7 +2,11 @@
 
 #include "app/AppModel.h"
 #include "screens/LessonPickerSheet.h"
+#include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameLessonButton.h"
 #include "shell/design/VLTheme.h"
+#include "system/CaseMapping.h"
+#include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
@@ -12,7 +16,7 @@ using Pair = KanjiConnectGame::Pair;
 
 View KanjiConnectView::body(State& s) const {
     AppModel& app = environment<AppModel>();
-    if (!s.game) s.game = std::make_shared<KanjiConnectGame>(app.shared_from_this(), gameServices());
+    if (!s.game) s.game = std::make_shared<KanjiConnectGame>(app.shared_from_this(), GameRandom(), GameVoice(environmentIf<JapaneseTTS>()));
     const Game game = s.game;
     const KanjiConnectGame& g = *game;
 
@@ -40,7 +44,9 @@ View KanjiConnectView::body(State& s) const {
             auto load = game->load();
             co_await load;
         })
-        .toolbar({gameLessonButton(g.lessonNo(), [game] { game->clearLesson(); }, [game] { game->setShowLessonPicker(true); })})
+        .toolbar({View(GameLessonButton{.lessonNo = g.lessonNo(),
+                                        .onOpen = [game] { game->setShowLessonPicker(true); },
+                                        .onClear = [game] { game->clearLesson(); }})})
         .sheet(Binding<bool>{[game] { return game->showLessonPicker(); }, [game](bool on) { game->setShowLessonPicker(on); }},
                g.showLessonPicker() ? View(LessonPickerSheet{.level = app.selectedLevel(),
                                                              .onPick = [weak](std::int64_t lessonNo, std::vector<Card>) {
@@ -49,7 +55,7 @@ View KanjiConnectView::body(State& s) const {
                                                              }})
                                     : EmptyView(),
                LessonPickerSheet::kDetents)
-        .sensoryFeedback(Feedback::impact(Feedback::ImpactWeight::heavy), g.missTaps());
+        .modifier(gameHaptics(g.haptics()));
 }
 
 View KanjiConnectView::errorView(const Game& game) {
@@ -123,7 +129,7 @@ View KanjiConnectView::tile(const Game& game, const Pair& pair, Side side) {
     const bool kanjiSide = side == Side::kanji;
     View label = VStack({.spacing = VLSpacing::xxs}, {
         kanjiSide ? Text(pair.kanji).font(Font::system(30, Weight::medium, FontDesign::serif)).foregroundStyle(textColor)
-                  : Text(upperCased(pair.hanViet)).font(VLType::body.bold()).foregroundStyle(textColor),
+                  : Text(platform::uppercased(pair.hanViet)).font(VLType::body.bold()).foregroundStyle(textColor),
         When(kanjiSide && !pair.reading.empty(), Text(pair.reading).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)),
     })
                      .frame({.maxWidth = infinity, .minHeight = 64})

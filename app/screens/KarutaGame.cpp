@@ -12,8 +12,9 @@ std::string meaningOrQuestionMark(std::string meaning) { return meaning.empty() 
 
 }  // namespace
 
-KarutaGame::KarutaGame(std::shared_ptr<AppModel> app, GameServices services)
-    : app_(std::move(app)), services_(std::move(services)) {}
+KarutaGame::KarutaGame(std::shared_ptr<AppModel> app, std::shared_ptr<platform::DefaultsStore> defaults,
+                       GameRandom random, GameVoice voice)
+    : app_(std::move(app)), random_(std::move(random)), voice_(voice), best_(std::move(defaults), kBestKey) {}
 
 std::vector<KarutaGame::Tatami> KarutaGame::cardsFromWords(const std::vector<VocabDTO>& words,
                                                            const std::string& glossLang) {
@@ -37,16 +38,16 @@ std::vector<KarutaGame::Tatami> KarutaGame::cardsFromDeck(const std::vector<Card
 }
 
 void KarutaGame::setPool(std::vector<Tatami> cards) {
-    services_.random->shuffle(cards);
+    random_.shuffle(cards);
     pool_ = std::move(cards);
 }
 
 void KarutaGame::newRound() {
-    if (pool_.size() < kDeckSize) services_.random->shuffle(pool_);
+    if (pool_.size() < kDeckSize) random_.shuffle(pool_);
     const std::size_t size = std::min(kDeckSize, pool_.size());
     board_.assign(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(size));
     if (board_.empty()) return;
-    target_ = board_[services_.random->below(board_.size())];
+    target_ = board_[random_.below(board_.size())];
     ++round_;
     pickedKey_.reset();
     speakTarget();
@@ -58,16 +59,13 @@ void KarutaGame::pick(const Tatami& card) {
     if (pickedRight_) {
         score_ += 10 + 2 * streak_;
         ++streak_;
-        if (best_ < score_) {
-            best_ = score_;
-            if (services_.defaults) services_.defaults->setInteger(kBestKey, best_);
-        }
+        best_.offer(score_);  // written at once when passed
         const Tatami taken = *target_;
         std::erase(pool_, taken);  // the board keeps it in view through the pause
-        ++rightGrabs_;
+        haptics_.tapMedium();
     } else {
         streak_ = 0;
-        ++wrongGrabs_;
+        haptics_.tapHeavy();
     }
     runtime::spawn(pauseAfterGrab(shared_from_this()));
 }
@@ -82,13 +80,10 @@ runtime::Task<void> KarutaGame::pauseAfterGrab(std::shared_ptr<KarutaGame> self)
 void KarutaGame::hear() { speakTarget(); }
 
 void KarutaGame::speakTarget() {
-    if (!target_ || !services_.voice) return;
-    services_.voice->speak(target_->reading.empty() ? target_->text : target_->reading, JapaneseTTS::kStandardRate);
+    if (target_) voice_.speak(target_->reading.empty() ? target_->text : target_->reading);
 }
 
-void KarutaGame::appeared() {
-    if (services_.defaults) best_ = services_.defaults->integer(kBestKey);
-}
+void KarutaGame::appeared() { best_.reload(); }
 
 runtime::Task<void> KarutaGame::load() { return loading(shared_from_this()); }
 

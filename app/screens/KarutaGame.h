@@ -21,8 +21,8 @@
 // game). The pause and the loads are tasks that hold the model, so the screen going away frees nothing
 // they write to.
 //
-// Haptics: the view plays a medium impact when rightGrabs() changes and a heavy one when wrongGrabs()
-// changes. Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own
+// Haptics: a medium tap for a right grab, a heavy one for a wrong grab (haptics(), which the view
+// plays). Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own
 // duration. Thread safety: main actor only.
 
 #include <chrono>
@@ -35,7 +35,10 @@
 #include "api/SearchDTOs.h"
 #include "models/Card.h"
 #include "runtime/Task.h"
-#include "screens/GameSupportDraft.h"
+#include "games/GameBestScore.h"
+#include "games/GameFeedback.h"
+#include "games/GameRandom.h"
+#include "system/DefaultsStore.h"
 
 namespace velmarin {
 
@@ -59,7 +62,9 @@ public:
     static constexpr std::chrono::milliseconds kPause{600};
     static constexpr const char* kBestKey = "velmarin_game_karuta_best";
 
-    KarutaGame(std::shared_ptr<AppModel> app, GameServices services);
+    // `defaults` keeps the best score; none keeps it for the game's life only.
+    KarutaGame(std::shared_ptr<AppModel> app, std::shared_ptr<platform::DefaultsStore> defaults,
+               GameRandom random = GameRandom(), GameVoice voice = GameVoice());
     KarutaGame(const KarutaGame&) = delete;
     KarutaGame& operator=(const KarutaGame&) = delete;
 
@@ -75,7 +80,7 @@ public:
     const std::optional<Tatami>& target() const { return target_; }
     std::int64_t score() const { return score_; }
     std::int64_t streak() const { return streak_; }
-    std::int64_t best() const { return best_; }
+    std::int64_t best() const { return best_.value(); }
     std::int64_t round() const { return round_; }
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
@@ -83,8 +88,7 @@ public:
     bool pickedRight() const { return pickedRight_; }
     std::optional<std::int64_t> lessonNo() const { return lessonNo_; }
     bool showLessonPicker() const { return showLessonPicker_; }
-    std::int64_t rightGrabs() const { return rightGrabs_; }
-    std::int64_t wrongGrabs() const { return wrongGrabs_; }
+    const GameHaptics& haptics() const { return haptics_; }
 
     // --- Rules -------------------------------------------------------------------------------------
     // Deals the next round from the pool and speaks its target; an empty pool deals nothing.
@@ -111,19 +115,21 @@ private:
     void speakTarget();
 
     const std::shared_ptr<AppModel> app_;
-    GameServices services_;
+    GameRandom random_;
+    const GameVoice voice_;
 
     // Main actor only.
     std::vector<Tatami> pool_, board_;
     std::optional<Tatami> target_;
-    std::int64_t score_ = 0, streak_ = 0, best_ = 0, round_ = 0;
+    std::int64_t score_ = 0, streak_ = 0, round_ = 0;
+    GameBestScore best_;
     bool loading_ = true;
     std::optional<std::string> error_;
     std::optional<std::string> pickedKey_;
     bool pickedRight_ = false;
     std::optional<std::int64_t> lessonNo_;
     bool showLessonPicker_ = false;
-    std::int64_t rightGrabs_ = 0, wrongGrabs_ = 0;
+    GameHaptics haptics_;
 };
 
 }  // namespace velmarin

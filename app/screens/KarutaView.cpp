@@ -2,16 +2,28 @@
 
 #include "app/AppModel.h"
 #include "screens/LessonPickerSheet.h"
+#include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameLessonButton.h"
+#include "shell/components/GameOverCard.h"
 #include "shell/design/VLTheme.h"
+#include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
 using namespace ui;
 using Tatami = KarutaGame::Tatami;
 
+namespace {
+// The environment's store, not owned: the composition root keeps it for the window's lifetime.
+std::shared_ptr<platform::DefaultsStore> bestStore() {
+    return std::shared_ptr<platform::DefaultsStore>(std::shared_ptr<void>(), environmentIf<platform::DefaultsStore>());
+}
+}  // namespace
+
 View KarutaView::body(State& s) const {
     AppModel& app = environment<AppModel>();
-    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), gameServices());
+    JapaneseTTS* voice = environmentIf<JapaneseTTS>();
+    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), bestStore(), GameRandom(), GameVoice(voice));
     const Game game = s.game;
     const KarutaGame& g = *game;
 
@@ -35,21 +47,20 @@ View KarutaView::body(State& s) const {
     }
 
     std::weak_ptr<KarutaGame> weak = game;
-    JapaneseTTS* voice = environmentIf<JapaneseTTS>();
     return Group({content.id(state)})
         .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("Karuta")
         .accessibilityIdentifier("karuta-screen")
         .onAppear([game] { game->appeared(); })
-        .onDisappear([voice] {
-            if (voice) voice->stop();
-        })
+        .onDisappear([voice] { GameVoice(voice).stop(); })
         .task([game](runtime::CancellationToken) -> runtime::Task<void> {
             auto load = game->load();
             co_await load;
         })
-        .toolbar({gameLessonButton(g.lessonNo(), [game] { game->clearLesson(); }, [game] { game->setShowLessonPicker(true); })})
+        .toolbar({View(GameLessonButton{.lessonNo = g.lessonNo(),
+                                        .onOpen = [game] { game->setShowLessonPicker(true); },
+                                        .onClear = [game] { game->clearLesson(); }})})
         .sheet(Binding<bool>{[game] { return game->showLessonPicker(); }, [game](bool on) { game->setShowLessonPicker(on); }},
                g.showLessonPicker() ? View(LessonPickerSheet{.level = app.selectedLevel(),
                                                              .onPick = [weak](std::int64_t lessonNo, std::vector<Card>) {
@@ -58,8 +69,7 @@ View KarutaView::body(State& s) const {
                                                              }})
                                     : EmptyView(),
                LessonPickerSheet::kDetents)
-        .sensoryFeedback(Feedback::impact(Feedback::ImpactWeight::medium), g.rightGrabs())
-        .sensoryFeedback(Feedback::impact(Feedback::ImpactWeight::heavy), g.wrongGrabs());
+        .modifier(gameHaptics(g.haptics()));
 }
 
 View KarutaView::errorView(const Game& game) {
@@ -164,18 +174,13 @@ View KarutaView::cell(const Game& game, const AppModel& app, const Tatami& card)
 
 View KarutaView::summary(const Game& game) {
     const KarutaGame& g = *game;
-    return VStack({.spacing = VLSpacing::lg}, {
-        Text("終了").font(VLType::display).foregroundStyle(VLColor::seal),
-        VStack({.spacing = VLSpacing::xs}, {
-            Text(std::to_string(g.score())).font(VLType::glyph).foregroundStyle(VLColor::ink).accessibilityIdentifier("karuta-final"),
-            Text("điểm — best " + std::to_string(g.best())).font(VLType::note).foregroundStyle(VLColor::inkSubtle),
-        }),
-        Button("Chơi lại", [game] { game->replay(); }).modifier(vlPrimaryButton()).accessibilityIdentifier("karuta-replay"),
-    })
-        .padding(VLSpacing::lg)
-        .frame({.maxWidth = infinity})
-        .modifier(vlGlassCard(false, VLRadius::card))
-        .padding(VLSpacing::md)
+    return View(GameOverCard{.title = "終了",
+                             .titleColor = VLColor::seal,
+                             .score = g.score(),
+                             .best = g.best(),
+                             .replayTitle = "Chơi lại",
+                             .replayIdentifier = "karuta-replay",
+                             .onReplay = [game] { game->replay(); }})
         .accessibilityIdentifier("karuta-summary");
 }
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "screens/GameSupportDraft.h"
+#include "games/GameFeedback.h"
+#include "games/GameRandom.h"
 #include "system/speech/AudioSession.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
@@ -26,13 +27,8 @@ protected:
         voice = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
     }
 
-    GameServices services(std::uint64_t seed = 7) {
-        GameServices made;
-        made.random = std::make_shared<GameRandom>(seed);
-        made.voice = voice.get();
-        made.defaults = defaults;
-        return made;
-    }
+    static GameRandom random(std::uint64_t seed = 7) { return GameRandom::seeded(seed); }
+    GameVoice gameVoice() const { return GameVoice(voice.get()); }
     // The screen in an inspector with the voice and the defaults store in its environment.
     template <class Screen>
     std::unique_ptr<ui::Inspector> showGame(Screen screen = {}) {

@@ -56,7 +56,7 @@ class KanjiConnectGameTest : public vt::GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        game = std::make_shared<KanjiConnectGame>(model, services());
+        game = std::make_shared<KanjiConnectGame>(model, random(), gameVoice());
     }
     void TearDown() override {
         game.reset();
@@ -136,7 +136,7 @@ TEST_F(KanjiConnectGameTest, SixPairsDealBoardsOfFourThenTwoAndTheStreakCrossesB
     EXPECT_EQ(game->matched(), 6);
     EXPECT_EQ(game->streak(), 6);
     EXPECT_EQ(game->mistakes(), 0);
-    EXPECT_EQ(game->missTaps(), 0) << "a match taps nothing";
+    EXPECT_EQ(game->haptics().heavy, 0) << "a match taps nothing";
 }
 
 TEST_F(KanjiConnectGameTest, AMatchLeavesBothColumnsAndSpeaksTheKanjiWithItsReading) {
@@ -173,7 +173,7 @@ TEST_F(KanjiConnectGameTest, AMissFlashesTheHanVietTileForFourTenthsThenClearsBo
     game->pick(pairs[1], Side::kanji);  // the kanji side was tapped last: the reading still flashes
     EXPECT_EQ(game->mistakes(), 1);
     EXPECT_EQ(game->streak(), 0);
-    EXPECT_EQ(game->missTaps(), 1);
+    EXPECT_EQ(game->haptics().heavy, 1);
     EXPECT_EQ(game->flashWrong(), Side::hanviet);
     EXPECT_TRUE(game->showsFlash(pairs[0], Side::hanviet));
     EXPECT_FALSE(game->showsFlash(pairs[1], Side::kanji));
@@ -307,7 +307,7 @@ TEST_F(KanjiConnectGameTest, AFlashOrALoadEndingAfterTheGameIsDroppedWritesOnlyI
     runtime.advance(400ms);
     EXPECT_TRUE(watched.expired());
 
-    game = std::make_shared<KanjiConnectGame>(model, services());
+    game = std::make_shared<KanjiConnectGame>(model, random(), gameVoice());
     game->retry();
     watched = game;
     game.reset();
