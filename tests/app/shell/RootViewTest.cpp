@@ -361,5 +361,22 @@ TEST_F(RootViewTest, TheFooterAndTheProgressFiguresEachSayWhatTheyCount) {
     for (const Figure& f : figures) EXPECT_EQ(f.shown, f.expected) << f.where;
 }
 
+// A game pushed from the hub stays on the games tab's stack while another section is shown.
+TEST_F(RootViewTest, APushedGameStaysWhileAnotherTabIsShown) {
+    signIn();
+    selectTab(AppSection::games);
+    ui->tapId("game-KanjiConnect");
+    ASSERT_TRUE(runtime.runUntil([&] {
+        ui->render();
+        return ui->hasId("connect-matched");
+    }));
+    selectTab(AppSection::dictionary);
+    EXPECT_FALSE(ui->hasId("connect-screen"));
+    selectTab(AppSection::games);
+    EXPECT_TRUE(ui->hasId("connect-screen"));
+    EXPECT_FALSE(ui->hasId("games-screen"));
+    settle();
+}
+
 }  // namespace
 }  // namespace velmarin::testing
