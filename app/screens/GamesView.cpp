@@ -1,9 +1,9 @@
 #include "screens/GamesView.h"
 
-#include <optional>
-
+#include "screens/ConjugationBattleView.h"
 #include "screens/KanjiConnectView.h"
 #include "screens/KarutaView.h"
+#include "screens/VocabRushView.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -13,10 +13,11 @@ using namespace ui;
 namespace {
 
 // Each game is made afresh when its row pushes it.
-std::optional<View> destination(std::string_view id) {
-    if (id == "Karuta") return View(KarutaView{});
-    if (id == "KanjiConnect") return View(KanjiConnectView{});
-    return std::nullopt;
+View destination(std::string_view id) {
+    if (id == "Karuta") return KarutaView{};
+    if (id == "VocabRush") return VocabRushView{};
+    if (id == "KanjiConnect") return KanjiConnectView{};
+    return ConjugationBattleView{};
 }
 
 }  // namespace
@@ -31,9 +32,7 @@ View GamesView::row(const Game& game) {
         }),
         Spacer(),
     });
-    std::optional<View> screen = destination(game.id);
-    View shown = screen ? NavigationLink(std::move(label), std::move(*screen)) : std::move(label);
-    return shown.id(id).accessibilityIdentifier("game-" + id);
+    return NavigationLink(std::move(label), destination(game.id)).id(id).accessibilityIdentifier("game-" + id);
 }
 
 View GamesView::body() const {

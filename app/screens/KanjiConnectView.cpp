@@ -3,10 +3,10 @@
 #include "app/AppModel.h"
 #include "screens/LessonPickerSheet.h"
 #include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameEnvironment.h"
 #include "shell/components/GameLessonButton.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
-#include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
@@ -16,7 +16,7 @@ using Pair = KanjiConnectGame::Pair;
 
 View KanjiConnectView::body(State& s) const {
     AppModel& app = environment<AppModel>();
-    if (!s.game) s.game = std::make_shared<KanjiConnectGame>(app.shared_from_this(), GameRandom(), GameVoice(environmentIf<JapaneseTTS>()));
+    if (!s.game) s.game = std::make_shared<KanjiConnectGame>(app.shared_from_this(), GameRandom(), GameVoice(gameSpeech()));
     const Game game = s.game;
     const KanjiConnectGame& g = *game;
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "screens/KanjiConnectGame.h"
+#include "games/KanjiConnectGame.h"
 #include "ui/Views.h"
 
 namespace velmarin {

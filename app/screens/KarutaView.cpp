@@ -3,27 +3,20 @@
 #include "app/AppModel.h"
 #include "screens/LessonPickerSheet.h"
 #include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameEnvironment.h"
 #include "shell/components/GameLessonButton.h"
 #include "shell/components/GameOverCard.h"
 #include "shell/design/VLTheme.h"
-#include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
 using namespace ui;
 using Tatami = KarutaGame::Tatami;
 
-namespace {
-// The environment's store, not owned: the composition root keeps it for the window's lifetime.
-std::shared_ptr<platform::DefaultsStore> bestStore() {
-    return std::shared_ptr<platform::DefaultsStore>(std::shared_ptr<void>(), environmentIf<platform::DefaultsStore>());
-}
-}  // namespace
-
 View KarutaView::body(State& s) const {
     AppModel& app = environment<AppModel>();
-    JapaneseTTS* voice = environmentIf<JapaneseTTS>();
-    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), bestStore(), GameRandom(), GameVoice(voice));
+    JapaneseTTS* voice = gameSpeech();
+    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), gameDefaults(), GameRandom(), GameVoice(voice));
     const Game game = s.game;
     const KarutaGame& g = *game;
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "screens/KarutaGame.h"
+#include "games/KarutaGame.h"
 #include "ui/Views.h"
 
 namespace velmarin {

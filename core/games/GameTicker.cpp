@@ -11,6 +11,8 @@ GameTicker::GameTicker(std::function<void()> tick)
           });
       }) {}
 
+GameTicker::~GameTicker() { ++*run_; }
+
 void GameTicker::start() {
     ++*run_;
     timer_.start();

@@ -21,6 +21,8 @@ public:
     static constexpr std::chrono::milliseconds kInterval{100};
 
     explicit GameTicker(std::function<void()> tick);
+    // No tick runs after this, so `tick` may hold its owner by a plain pointer.
+    ~GameTicker();
     GameTicker(const GameTicker&) = delete;
     GameTicker& operator=(const GameTicker&) = delete;
 

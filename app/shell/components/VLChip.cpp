@@ -11,7 +11,7 @@ Color foreground(const VLChipStyle& style) {
         case Look::filter: return style.selected ? VLColor::washi : VLColor::inkSubtle;
         case Look::choice: return style.selected ? Color::white() : VLColor::ink;
         case Look::entry: return VLColor::ink;
-        case Look::tag: return VLColor::inkSubtle;
+        case Look::tag: case Look::plain: return VLColor::inkSubtle;
     }
     return VLColor::ink;
 }
@@ -30,6 +30,7 @@ View vlChip(View label, const VLChipStyle& style) {
         case Look::entry:
             return label.glassEffect(Glass::regular().tint(VLColor::washi.opacity(0.35)), RoundedRectangle(VLRadius::badge));
         case Look::tag: return label.overlay(StrokeBorder(Capsule(), VLColor::ochre.opacity(0.6), 1));
+        case Look::plain: return label.background(Fill(Capsule(), VLColor::surface));
     }
     return label;
 }

@@ -5,6 +5,7 @@
 //   choice  a soft fill, on the seal when selected (the rapid review's tempos)
 //   entry   glass, never selected (the study screen's shortcuts)
 //   tag     an ochre outline, never selected (a card's level)
+//   plain   a surface fill, never selected (a battle verb's group)
 // The insets stay the screen's: each chip row has a height of its own. Main actor only.
 
 #include "shell/design/VLTheme.h"
@@ -13,7 +14,7 @@
 namespace velmarin {
 
 struct VLChipStyle {
-    enum class Look { filter, choice, entry, tag };
+    enum class Look { filter, choice, entry, tag, plain };
     Look look = Look::filter;
     bool selected = false;
     double horizontal = VLSpacing::sm;  // the label's inset from the capsule's ends

@@ -3,11 +3,14 @@
 // haptics, the speech stopped on leaving, and the summaries.
 #include <gtest/gtest.h>
 
-#include "GameFixture.h"
+#include "ShellFixture.h"
 #include "screens/GamesView.h"
 #include "screens/KanjiConnectView.h"
 #include "screens/KarutaView.h"
 #include "shell/design/VLTheme.h"
+#include "system/speech/AudioSession.h"
+#include "system/speech/RecordingSpeechSynthesizer.h"
+#include "tts/JapaneseTTS.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
@@ -53,11 +56,25 @@ double opacityOf(const ui::Node& node) {
     return opacity ? opacity->value : 1;
 }
 
-class GamesViewTest : public vt::GameFixture {
+class GamesViewTest : public vt::ShellFixture {
 protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        auto owned = std::make_unique<platform::speech::RecordingSpeechSynthesizer>();
+        synthesizer = owned.get();
+        voice = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+    }
     void TearDown() override {
         ui.reset();
-        GameFixture::TearDown();
+        ShellFixture::TearDown();
+    }
+    // The screen in an inspector with the voice and the defaults store in its environment.
+    template <class Screen>
+    std::unique_ptr<ui::Inspector> showGame(Screen screen = {}) {
+        auto inspector = show(std::move(screen));
+        inspector->put(voice);
+        inspector->put(defaults);
+        return inspector;
     }
     template <class Screen>
     Screen::State& stateOf() {
@@ -82,6 +99,8 @@ protected:
         });
     }
 
+    platform::speech::RecordingSpeechSynthesizer* synthesizer = nullptr;
+    std::shared_ptr<JapaneseTTS> voice;
     std::unique_ptr<ui::Inspector> ui;
 };
 
@@ -107,7 +126,9 @@ TEST_F(GamesViewTest, TheHubListsFourGamesInOrderAndEachPushesItsScreen) {
     EXPECT_EQ(symbols, (std::vector<std::string>{"hand.tap", "bolt", "link", "figure.fencing"}));
 
     const std::pair<const char*, const char*> pushes[] = {{"game-Karuta", "karuta-screen"},
-                                                          {"game-KanjiConnect", "connect-screen"}};
+                                                          {"game-VocabRush", "rush-screen"},
+                                                          {"game-KanjiConnect", "connect-screen"},
+                                                          {"game-ConjugationBattle", "battle-screen"}};
     for (const auto& [row, screen] : pushes) {
         SCOPED_TRACE(row);
         ui->tapId(row);

@@ -1,4 +1,4 @@
-#include "screens/KarutaGame.h"
+#include "games/KarutaGame.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "screens/KanjiConnectGame.h"
+#include "games/KanjiConnectGame.h"
 
 #include <algorithm>
 #include <set>

@@ -1,10 +1,10 @@
 // KanjiConnectGame: building the pairs, dealing boards, the pick rule with its miss flash on the manual
 // clock, and loads against the local study server (thresholds, lessons, a failing search).
-#include "screens/KanjiConnectGame.h"
+#include "games/KanjiConnectGame.h"
 
 #include <gtest/gtest.h>
 
-#include "GameFixture.h"
+#include "GameModelFixture.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
@@ -52,15 +52,15 @@ std::vector<std::int64_t> sorted(std::vector<std::int64_t> v) {
     return v;
 }
 
-class KanjiConnectGameTest : public vt::GameFixture {
+class KanjiConnectGameTest : public vt::GameModelFixture {
 protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        GameModelFixture::SetUp();
         game = std::make_shared<KanjiConnectGame>(model, random(), gameVoice());
     }
     void TearDown() override {
         game.reset();
-        GameFixture::TearDown();
+        GameModelFixture::TearDown();
     }
     // A game of `count` pairs built by the game itself; returns its pairs by id.
     std::vector<Pair> startWith(std::size_t count) {
@@ -230,7 +230,7 @@ TEST_F(KanjiConnectGameTest, AGameOfNoPairsIsOverAtOnce) {
 
 TEST_F(KanjiConnectGameTest, LoadsTheLevelOnceAndALevelWithTooFewEntriesFromEveryLevel) {
     load();
-    ASSERT_EQ(requestsTo("kanji/search"), 1u);
+    ASSERT_EQ(requestCount("kanji/search"), 1u);
     EXPECT_EQ(server->lastRequest().query, (QueryItems{{"q", ""}, {"limit", "50"}, {"level", "N5"}}));
     EXPECT_FALSE(game->loading());
     EXPECT_FALSE(game->error());
@@ -240,7 +240,7 @@ TEST_F(KanjiConnectGameTest, LoadsTheLevelOnceAndALevelWithTooFewEntriesFromEver
     model->selectLevel("N4");  // three kanji
     settle();
     load();
-    const auto searches = AppModelFixture::requestsTo("kanji/search");
+    const auto searches = requestsTo("kanji/search");
     ASSERT_EQ(searches.size(), 3u);
     EXPECT_EQ(searches[1].query, (QueryItems{{"q", ""}, {"limit", "50"}, {"level", "N4"}}));
     EXPECT_EQ(searches[2].query, (QueryItems{{"q", ""}, {"limit", "50"}}));
@@ -312,5 +312,5 @@ TEST_F(KanjiConnectGameTest, AFlashOrALoadEndingAfterTheGameIsDroppedWritesOnlyI
     watched = game;
     game.reset();
     serveUntil([&] { return watched.expired(); });
-    EXPECT_EQ(requestsTo("kanji/search"), 1u);
+    EXPECT_EQ(requestCount("kanji/search"), 1u);
 }

@@ -1,13 +1,13 @@
 // KarutaGame: building the pool, dealing rounds, grabbing with its points, pause and end on the manual
 // clock, the best score in the defaults store, the stated overlaps, and loads against the local study
 // server (thresholds, lessons, a failing search).
-#include "screens/KarutaGame.h"
+#include "games/KarutaGame.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "GameFixture.h"
+#include "GameModelFixture.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
@@ -41,15 +41,15 @@ VocabDTO word(std::int64_t id, std::string expression, std::string gloss, std::o
     return w;
 }
 
-class KarutaGameTest : public vt::GameFixture {
+class KarutaGameTest : public vt::GameModelFixture {
 protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        GameModelFixture::SetUp();
         game = make();
     }
     void TearDown() override {
         game.reset();
-        GameFixture::TearDown();
+        GameModelFixture::TearDown();
     }
     std::shared_ptr<KarutaGame> make() { return std::make_shared<KarutaGame>(model, defaults, random(), gameVoice()); }
     // A pool of `count` cards and its first round.
@@ -245,7 +245,7 @@ TEST_F(KarutaGameTest, AReloadKeepsTheScoreAndAPauseEndingAfterItDealsAgain) {
 
 TEST_F(KarutaGameTest, LoadsTheLevelOnceAndTooFewWordsFromEveryLevel) {
     run(game->load());
-    ASSERT_EQ(requestsTo("vocab/search"), 1u);
+    ASSERT_EQ(requestCount("vocab/search"), 1u);
     EXPECT_EQ(server->lastRequest().query, (QueryItems{{"q", ""}, {"limit", "40"}, {"level", "N5"}}));
     EXPECT_EQ(game->pool().size(), 33u);
     EXPECT_EQ(game->board().size(), 6u);
@@ -255,7 +255,7 @@ TEST_F(KarutaGameTest, LoadsTheLevelOnceAndTooFewWordsFromEveryLevel) {
     model->selectLevel("N3");  // no words at N3
     settle();
     run(game->load());
-    const auto searches = AppModelFixture::requestsTo("vocab/search");
+    const auto searches = requestsTo("vocab/search");
     ASSERT_EQ(searches.size(), 3u);
     EXPECT_EQ(searches[1].query, (QueryItems{{"q", ""}, {"limit", "40"}, {"level", "N3"}}));
     EXPECT_EQ(searches[2].query, (QueryItems{{"q", ""}, {"limit", "40"}}));
@@ -305,5 +305,5 @@ TEST_F(KarutaGameTest, APauseOrALoadEndingAfterTheGameIsDroppedWritesOnlyIntoThe
     watched = game;
     game.reset();
     serveUntil([&] { return watched.expired(); });
-    EXPECT_EQ(requestsTo("vocab/search"), 1u);
+    EXPECT_EQ(requestCount("vocab/search"), 1u);
 }

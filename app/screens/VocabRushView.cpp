@@ -1,0 +1,163 @@
+#include "screens/VocabRushView.h"
+
+#include "app/AppModel.h"
+#include "runtime/Task.h"
+#include "screens/LessonPickerSheet.h"
+#include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameEnvironment.h"
+#include "shell/components/GameLessonButton.h"
+#include "shell/components/GameOverCard.h"
+#include "shell/components/GameTimeBar.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+using namespace ui;
+using Phase = VocabRush::Phase;
+
+namespace {
+// The quiz reads as one column: on a wide window it does not stretch past a comfortable line.
+constexpr double kColumnWidth = 640;
+
+const char* phaseName(Phase phase) {
+    switch (phase) {
+        case Phase::loading: return "loading";
+        case Phase::playing: return "playing";
+        case Phase::gameOver: return "gameOver";
+    }
+    return "loading";
+}
+}  // namespace
+
+View VocabRushView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    if (!s.rush)
+        s.rush = std::make_shared<VocabRush>(VocabRush::Services{app.shared_from_this(), gameDefaults(), gameSpeech(), GameRandom{}});
+    const Rush rush = s.rush;
+
+    View content;
+    switch (rush->phase()) {
+        case Phase::loading:
+            content = VStack({.spacing = VLSpacing::sm}, {
+                ProgressView(),
+                Text("Đang chuẩn bị…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+            });
+            break;
+        case Phase::playing: content = playView(rush); break;
+        case Phase::gameOver: content = gameOverView(rush); break;
+    }
+
+    return Group({content.id(phaseName(rush->phase()))})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .background(VLColor::canvas)
+        .navigationTitle("VocabRush")
+        .toolbar({lessonPickerButton(rush)})
+        .task([rush](runtime::CancellationToken) -> runtime::Task<void> {
+            auto load = rush->load();
+            co_await load;
+        })
+        .onAppear([rush] { rush->appear(); })
+        .onDisappear([rush] { rush->disappear(); })
+        .modifier(gameHaptics(rush->haptics()))
+        .accessibilityIdentifier("rush-screen")
+        .sheet(Binding<bool>{[rush] { return rush->showLessonPicker(); }, [rush](bool on) { rush->setShowLessonPicker(on); }},
+               rush->showLessonPicker()
+                   ? View(LessonPickerSheet{.level = app.selectedLevel(),
+                                            .onPick = [weak = std::weak_ptr<VocabRush>(rush)](std::int64_t lessonNo, std::vector<Card>) {
+                                                // A pick ending after the rush is gone starts nothing.
+                                                if (auto held = weak.lock()) runtime::spawn(held->pickLesson(lessonNo));
+                                            }})
+                   : EmptyView(),
+               LessonPickerSheet::kDetents);
+}
+
+View VocabRushView::lessonPickerButton(const Rush& rush) {
+    return View(GameLessonButton{.lessonNo = rush->lessonNo(),
+                                 .onOpen = [rush] { rush->setShowLessonPicker(true); },
+                                 .onClear = [rush] { runtime::spawn(rush->clearLesson()); }});
+}
+
+View VocabRushView::playView(const Rush& rush) {
+    const RushItem* item = rush->current();
+    return VStack({.spacing = VLSpacing::lg}, {
+        header(*rush),
+        View(GameTimeBar{.timeLeft = rush->timeLeft(), .identifier = "rush-timer"}).padding(Edges::horizontal, VLSpacing::md),
+        When(item != nullptr, item ? prompt(*item) : EmptyView()),
+        When(item != nullptr, item ? options(rush) : EmptyView()),
+        Spacer(),
+    })
+        .frame({.maxWidth = kColumnWidth})
+        .padding(Edges::top, VLSpacing::md)
+        .modifier(vlTabBarClearance());
+}
+
+View VocabRushView::header(const VocabRush& rush) {
+    std::vector<View> hearts;
+    for (int i = 0; i < VocabRush::kLives; ++i) {
+        const bool left = i < rush.lives();
+        hearts.push_back(Image(left ? "heart.fill" : "heart")
+                             .font(VLType::caption)
+                             .foregroundStyle(left ? VLColor::seal : VLColor::inkSubtle)
+                             .id(std::to_string(i)));
+    }
+    return HStack({.alignment = VAlign::center, .spacing = VLSpacing::sm}, {
+        Label(std::to_string(rush.score()), "star.fill")
+            .font(VLType::body.weight(Weight::bold))
+            .foregroundStyle(VLColor::ochre)
+            .lineLimit(1)
+            .accessibilityIdentifier("rush-score"),
+        When(rush.combo() >= 2, Text("x" + std::to_string(rush.combo()))
+                                    .font(VLType::captionSemibold)
+                                    .foregroundStyle(VLColor::seal)
+                                    .accessibilityIdentifier("rush-combo")),
+        Spacer(),
+        HStack({.spacing = 3}, std::move(hearts))
+            .accessibilityLabel("Còn " + std::to_string(rush.lives()) + " mạng")
+            .accessibilityIdentifier("rush-lives"),
+    })
+        .padding(Edges::horizontal, VLSpacing::md);
+}
+
+View VocabRushView::prompt(const RushItem& item) {
+    const bool showReading = !item.reading.empty() && item.reading != item.expression;
+    return VStack({.spacing = VLSpacing::xs}, {
+        When(showReading, Text(item.reading).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)),
+        Text(item.expression)
+            .font(Font::system(34, Weight::medium, FontDesign::serif))
+            .foregroundStyle(VLColor::ink)
+            .multilineTextAlignment(TextAlignment::center)
+            .accessibilityIdentifier("rush-word"),
+    })
+        .padding(Edges::vertical, VLSpacing::md)
+        .padding(Edges::horizontal, VLSpacing::md);
+}
+
+View VocabRushView::options(const Rush& rush) {
+    const RushItem& item = *rush->current();
+    const auto& offered = rush->options();
+    std::vector<View> rows;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const std::string& text = offered[i];
+        rows.push_back(View(OMROptionRow{.index = static_cast<int>(i),
+                                         .text = text,
+                                         .state = gameOptionState(rush->picked(), text, item.answer),
+                                         .action = [rush, text] { rush->resolve(text); }})
+                           .accessibilityIdentifier("rush-opt" + std::to_string(i))
+                           .id(std::to_string(i)));
+    }
+    return VStack({.spacing = VLSpacing::sm}, std::move(rows)).padding(Edges::horizontal, VLSpacing::md);
+}
+
+View VocabRushView::gameOverView(const Rush& rush) {
+    return View(GameOverCard{.title = "終了",
+                             .titleColor = VLColor::seal,
+                             .score = rush->score(),
+                             .best = rush->best(),
+                             .message = rush->error(),
+                             .replayTitle = "Chơi lại",
+                             .replayIdentifier = "rush-replay",
+                             .onReplay = [rush] { runtime::spawn(rush->replay()); }})
+        .frame({.maxWidth = kColumnWidth});
+}
+
+}  // namespace velmarin

@@ -1,0 +1,240 @@
+#include "games/ConjugationBattle.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/AppModel.h"
+#include "system/Graphemes.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+const std::array<ConjugationBattle::BattleForm, 10> ConjugationBattle::battleForms = {{
+    {"te", "Thể て", "Nối câu, nhờ vả (~てください)"},
+    {"ta", "Thể た", "Quá khứ ngắn (~たことがある)"},
+    {"nai", "Thể ない", "Phủ định ngắn (~ないでください)"},
+    {"nakatta", "Thể なかった", "Quá khứ phủ định ngắn"},
+    {"potential", "Thể khả năng", "Có thể (~られる / ~る)"},
+    {"volitional", "Thể ý chí", "Rủ rê, quyết tâm (~よう / ~おう)"},
+    {"passive", "Thể bị động", "Bị/được (~られる / ~れる)"},
+    {"causative", "Thể sai khiến", "Bắt/cho phép (~させる / ~せる)"},
+    {"ba", "Thể điều kiện", "Nếu… thì… (~えば / ~れば)"},
+    {"tara", "Thể たら", "Sau khi / nếu (~たら)"},
+}};
+
+namespace {
+// The expression without its last character (a grapheme: a kana with a combining mark is one).
+std::string withoutLastCharacter(const std::string& text) {
+    auto characters = platform::splitGraphemes(text);
+    if (characters.empty()) return {};
+    characters.pop_back();
+    std::string stem;
+    for (const auto& character : characters) stem += character;
+    return stem;
+}
+
+bool hasVerbTag(const std::vector<std::string>& tags) {
+    return std::any_of(tags.begin(), tags.end(), [](const std::string& tag) { return tag.starts_with("v"); });
+}
+}  // namespace
+
+std::vector<ConjugationBattle::Verb> ConjugationBattle::buildVerbs(const std::vector<Word>& words) {
+    std::vector<Verb> verbs;
+    for (const Word& word : words) {
+        if (!word.pos || !hasVerbTag(*word.pos)) continue;
+        auto result = NativeCore::conjugate(word.expression, word.reading, *word.pos);
+        if (!result) {
+            platform::Log::debug("games", "no battle verb for " + word.expression + ": " + result.error().message);
+            continue;
+        }
+        if (!*result || (*result)->forms.empty()) continue;
+        Verb verb{word.expression, word.reading, word.meaning, (*result)->group, {}};
+        for (const auto& form : (*result)->forms) verb.forms.emplace(form.name, form);  // the first of a name stays
+        verbs.push_back(std::move(verb));
+    }
+    return verbs;
+}
+
+std::string ConjugationBattle::groupLabel(const std::string& group) {
+    static const std::map<std::string, std::string> labels = {
+        {"ichidan", "Động từ nhóm 2 (ichidan)"}, {"godan", "Động từ nhóm 1 (godan)"}, {"suru", "する (nhóm 3)"},
+        {"kuru", "来る (nhóm 3)"}, {"aru", "ある (đặc biệt)"}, {"iku", "行く (ngoại lệ)"},
+    };
+    auto found = labels.find(group);
+    return found == labels.end() ? group : found->second;
+}
+
+ConjugationBattle::ConjugationBattle(Services services)
+    : app_(std::move(services.app)),
+      voice_(services.speech),
+      random_(std::move(services.random)),
+      best_(std::move(services.defaults), kBestKey),
+      ticker_([this] { tick(); }) {}
+
+void ConjugationBattle::endRun() {
+    ticker_.stop();
+    generation_.advance();
+}
+
+std::vector<ConjugationBattle::Verb> ConjugationBattle::verbsOf(const std::vector<VocabDTO>& words) const {
+    std::vector<Word> items;
+    items.reserve(words.size());
+    for (const VocabDTO& word : words)
+        items.push_back({word.expression, word.reading, word.displayMeaning(app_->glossLang()), word.pos});
+    return buildVerbs(items);
+}
+
+runtime::Task<void> ConjugationBattle::load() { return loadFrom(lessonNo_); }
+
+runtime::Task<void> ConjugationBattle::loadFrom(std::optional<std::int64_t> lessonNo) {
+    auto self = shared_from_this();  // the load may outlive the screen
+    const std::uint64_t visit = visit_;
+    phase_ = Phase::loading;
+    endRun();
+    std::vector<Verb> built;
+    if (lessonNo) {
+        auto fetch = app_->lessonDeck(app_->selectedLevel(), *lessonNo);
+        const std::vector<Card> deck = co_await fetch;
+        if (visit != visit_) co_return;
+        std::vector<Word> items;
+        for (const Card& card : deck)
+            if (card.kind == CardKind::vocab) items.push_back({card.expression, card.reading, card.meaning, card.pos});
+        built = buildVerbs(items);
+    } else {
+        auto search = runtime::onBackground([api = app_->api(), level = app_->selectedLevel()] {
+            return api->searchVocab("", level, kSearchLimit, false);
+        });
+        auto words = co_await search;
+        if (visit != visit_) co_return;
+        if (words) {
+            built = verbsOf(*words);
+            if (built.size() < kMinimumVerbs) {
+                auto again = runtime::onBackground([api = app_->api()] { return api->searchVocab("", std::nullopt, kSearchLimit, false); });
+                words = co_await again;
+                if (visit != visit_) co_return;
+                if (words) built = verbsOf(*words);
+            }
+        }
+        if (!words) {
+            // The battle ends without a word: the result card keeps what it showed, "Chiến tiếp" tries again.
+            platform::Log::info("games", "battle search failed: " + words.error().errorDescription());
+            verbs_.clear();
+            phase_ = Phase::over;
+            co_return;
+        }
+    }
+    start(std::move(built));
+}
+
+void ConjugationBattle::start(std::vector<Verb> built) {
+    endRun();
+    verbs_ = std::move(built);
+    random_.shuffle(verbs_);
+    verbIndex_ = 0;
+    playerHp_ = kFullHp;
+    bossHp_ = kFullHp;
+    score_ = 0;
+    combo_ = 0;
+    victory_ = false;
+    phase_ = Phase::fighting;
+    deal();
+}
+
+void ConjugationBattle::deal() {
+    // Each verb is tried at most once per deal: verbs that all lack the ten forms end the battle.
+    for (std::size_t tried = 0; tried < verbs_.size(); ++tried) {
+        const Verb& verb = verbs_[verbIndex_ % verbs_.size()];
+        ++verbIndex_;
+        std::vector<const BattleForm*> available;
+        for (const BattleForm& row : battleForms)
+            if (verb.forms.contains(row.key)) available.push_back(&row);
+        if (available.empty()) continue;
+        const BattleForm& row = *available[random_.below(available.size())];
+        const std::string answer = verb.forms.at(row.key).expression;
+
+        std::set<std::string> pool;
+        for (const auto& [name, form] : verb.forms)
+            if (!sameAnswerText(form.expression, answer)) pool.insert(form.expression);
+        const std::string stem = withoutLastCharacter(verb.expression);
+        for (const char* ending : kTopUpEndings)
+            if (pool.size() <= kTopUpWhileAtMost) pool.insert(stem + ending);
+        // A top-up text is often the very form asked (stem + "て" of an ichidan verb).
+        std::erase_if(pool, [&](const std::string& text) { return sameAnswerText(text, answer); });
+
+        std::vector<std::string> distractors(pool.begin(), pool.end());
+        random_.shuffle(distractors);
+        std::vector<std::string> options{answer};
+        options.insert(options.end(), distractors.begin(), distractors.begin() + std::min<std::size_t>(3, distractors.size()));
+        random_.shuffle(options);
+
+        round_ = Round{verb, row.key, row.label, row.hint, answer, std::move(options)};
+        picked_.reset();
+        timeLeft_ = 100;
+        startTimer();
+        return;
+    }
+    ticker_.stop();
+    phase_ = Phase::over;  // no verbs, or none with a form to ask; `victory` keeps its value
+}
+
+void ConjugationBattle::startTimer() { ticker_.start(); }
+
+void ConjugationBattle::tick() {
+    if (picked_ || !round_) return;
+    timeLeft_ -= kTickStep;
+    if (timeLeft_ <= 0) resolve(std::nullopt);
+}
+
+void ConjugationBattle::resolve(std::optional<std::string> picked) {
+    if (picked_ || !round_) return;
+    picked_ = picked.value_or("");
+    ticker_.stop();
+    const Verb& verb = round_->verb;
+    voice_.speak(verb.reading.empty() ? verb.expression : verb.reading);
+    if (picked && sameAnswerText(*picked, round_->answer)) {
+        ++combo_;
+        bossHp_ = std::max(0, bossHp_ - (combo_ >= 3 ? kComboBossDamage : kBossDamage));
+        score_ += gamePoints(combo_);
+        best_.offer(score_);
+        haptics_.tapMedium();
+    } else {
+        combo_ = 0;
+        playerHp_ = std::max(0, playerHp_ - kPlayerDamage);
+        haptics_.tapHeavy();
+    }
+    generation_.pause(kPause, [this] { afterPause(); });
+}
+
+void ConjugationBattle::afterPause() {
+    if (bossHp_ <= 0) {
+        victory_ = true;
+        phase_ = Phase::over;
+    } else if (playerHp_ <= 0) {
+        victory_ = false;
+        phase_ = Phase::over;
+    } else {
+        deal();
+    }
+}
+
+void ConjugationBattle::appear() { best_.reload(); }
+
+void ConjugationBattle::disappear() {
+    ++visit_;
+    endRun();
+    voice_.stop();
+}
+
+runtime::Task<void> ConjugationBattle::pickLesson(std::int64_t lessonNo) {
+    lessonNo_ = lessonNo;
+    return load();
+}
+
+runtime::Task<void> ConjugationBattle::clearLesson() {
+    lessonNo_.reset();
+    return load();
+}
+
+runtime::Task<void> ConjugationBattle::replay() { return load(); }
+
+}  // namespace velmarin
