@@ -48,6 +48,7 @@ protected:
         game = make();
     }
     void TearDown() override {
+        runtime.advance(std::chrono::seconds(1));  // a flash or a pause still pending ends, releasing its game
         game.reset();
         GameModelFixture::TearDown();
     }
