@@ -4,10 +4,9 @@
 
 #include "app/AppModel.h"
 #include "runtime/Task.h"
-#include "screens/LessonPickerSheet.h"
+#include "screens/GameScreen.h"
 #include "shell/components/GameAnswerFeedback.h"
 #include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLessonButton.h"
 #include "shell/components/GameOverCard.h"
 #include "shell/components/GameTimeBar.h"
 #include "shell/components/VLChip.h"
@@ -56,34 +55,7 @@ View ConjugationBattleView::body(State& s) const {
         case Phase::over: content = overView(battle); break;
     }
 
-    return Group({content.id(phaseName(battle->phase()))})
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .background(VLColor::canvas)
-        .navigationTitle("ConjugationBattle")
-        .toolbar({lessonPickerButton(battle)})
-        .task([battle](runtime::CancellationToken) -> runtime::Task<void> {
-            auto load = battle->load();
-            co_await load;
-        })
-        .onAppear([battle] { battle->appear(); })
-        .onDisappear([battle] { battle->disappear(); })
-        .modifier(gameHaptics(battle->haptics()))
-        .accessibilityIdentifier("battle-screen")
-        .sheet(Binding<bool>{[battle] { return battle->showLessonPicker(); }, [battle](bool on) { battle->setShowLessonPicker(on); }},
-               battle->showLessonPicker()
-                   ? View(LessonPickerSheet{.level = app.selectedLevel(),
-                                            .onPick = [weak = std::weak_ptr<ConjugationBattle>(battle)](std::int64_t lessonNo, std::vector<Card>) {
-                                                // A pick ending after the battle is gone starts nothing.
-                                                if (auto held = weak.lock()) runtime::spawn(held->pickLesson(lessonNo));
-                                            }})
-                   : EmptyView(),
-               LessonPickerSheet::kDetents);
-}
-
-View ConjugationBattleView::lessonPickerButton(const Battle& battle) {
-    return View(GameLessonButton{.lessonNo = battle->lessonNo(),
-                                 .onOpen = [battle] { battle->setShowLessonPicker(true); },
-                                 .onClear = [battle] { runtime::spawn(battle->clearLesson()); }});
+    return gameScreen(content, phaseName(battle->phase()), battle, "ConjugationBattle", "battle-screen");
 }
 
 View ConjugationBattleView::fightView(const Battle& battle) {
@@ -102,9 +74,12 @@ View ConjugationBattleView::fightView(const Battle& battle) {
                                               .accessibilityIdentifier("battle-hint")),
         Spacer(),
     })
+        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        .frame({.maxWidth = infinity})
         .frame({.maxWidth = kColumnWidth})
         .padding(Edges::top, VLSpacing::md)
-        .modifier(vlTabBarClearance());
+        .modifier(vlTabBarClearance())
+        .frame({.maxWidth = infinity});
 }
 
 View ConjugationBattleView::header(const ConjugationBattle& battle) {
@@ -189,7 +164,8 @@ View ConjugationBattleView::overView(const Battle& battle) {
                              .replayTitle = "Chiến tiếp",
                              .replayIdentifier = "battle-replay",
                              .onReplay = [battle] { runtime::spawn(battle->replay()); }})
-        .frame({.maxWidth = kColumnWidth});
+        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = infinity});
 }
 
 }  // namespace velmarin

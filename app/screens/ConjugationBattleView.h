@@ -35,7 +35,6 @@ private:
     static ui::View prompt(const ConjugationBattle::Round& round);
     static ui::View options(const Battle& battle);
     static ui::View overView(const Battle& battle);
-    static ui::View lessonPickerButton(const Battle& battle);
     static ui::View hpBar(const std::string& label, int hp, const ui::Color& color);
 };
 

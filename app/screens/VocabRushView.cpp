@@ -2,10 +2,9 @@
 
 #include "app/AppModel.h"
 #include "runtime/Task.h"
-#include "screens/LessonPickerSheet.h"
+#include "screens/GameScreen.h"
 #include "shell/components/GameAnswerFeedback.h"
 #include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLessonButton.h"
 #include "shell/components/GameOverCard.h"
 #include "shell/components/GameTimeBar.h"
 #include "shell/design/VLTheme.h"
@@ -47,34 +46,7 @@ View VocabRushView::body(State& s) const {
         case Phase::gameOver: content = gameOverView(rush); break;
     }
 
-    return Group({content.id(phaseName(rush->phase()))})
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .background(VLColor::canvas)
-        .navigationTitle("VocabRush")
-        .toolbar({lessonPickerButton(rush)})
-        .task([rush](runtime::CancellationToken) -> runtime::Task<void> {
-            auto load = rush->load();
-            co_await load;
-        })
-        .onAppear([rush] { rush->appear(); })
-        .onDisappear([rush] { rush->disappear(); })
-        .modifier(gameHaptics(rush->haptics()))
-        .accessibilityIdentifier("rush-screen")
-        .sheet(Binding<bool>{[rush] { return rush->showLessonPicker(); }, [rush](bool on) { rush->setShowLessonPicker(on); }},
-               rush->showLessonPicker()
-                   ? View(LessonPickerSheet{.level = app.selectedLevel(),
-                                            .onPick = [weak = std::weak_ptr<VocabRush>(rush)](std::int64_t lessonNo, std::vector<Card>) {
-                                                // A pick ending after the rush is gone starts nothing.
-                                                if (auto held = weak.lock()) runtime::spawn(held->pickLesson(lessonNo));
-                                            }})
-                   : EmptyView(),
-               LessonPickerSheet::kDetents);
-}
-
-View VocabRushView::lessonPickerButton(const Rush& rush) {
-    return View(GameLessonButton{.lessonNo = rush->lessonNo(),
-                                 .onOpen = [rush] { rush->setShowLessonPicker(true); },
-                                 .onClear = [rush] { runtime::spawn(rush->clearLesson()); }});
+    return gameScreen(content, phaseName(rush->phase()), rush, "VocabRush", "rush-screen");
 }
 
 View VocabRushView::playView(const Rush& rush) {
@@ -86,9 +58,12 @@ View VocabRushView::playView(const Rush& rush) {
         When(item != nullptr, item ? options(rush) : EmptyView()),
         Spacer(),
     })
+        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        .frame({.maxWidth = infinity})
         .frame({.maxWidth = kColumnWidth})
         .padding(Edges::top, VLSpacing::md)
-        .modifier(vlTabBarClearance());
+        .modifier(vlTabBarClearance())
+        .frame({.maxWidth = infinity});
 }
 
 View VocabRushView::header(const VocabRush& rush) {
@@ -157,7 +132,8 @@ View VocabRushView::gameOverView(const Rush& rush) {
                              .replayTitle = "Chơi lại",
                              .replayIdentifier = "rush-replay",
                              .onReplay = [rush] { runtime::spawn(rush->replay()); }})
-        .frame({.maxWidth = kColumnWidth});
+        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = infinity});
 }
 
 }  // namespace velmarin

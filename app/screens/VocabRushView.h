@@ -31,7 +31,6 @@ private:
     static ui::View prompt(const RushItem& item);
     static ui::View options(const Rush& rush);
     static ui::View gameOverView(const Rush& rush);
-    static ui::View lessonPickerButton(const Rush& rush);
 };
 
 }  // namespace velmarin

@@ -1,230 +1,214 @@
-// Browser tests of the games section in headless Chromium, against the local study server: the hub's
-// four rows each open their game and back returns to the list; kanji connect played to "完了" by clicks
-// with one miss that flashes the reading's tile in the seal colour; a karuta board whose pictures load
-// (the word whose picture answers 404 shows none and still plays), a wrong grab dimming the other cards,
-// and the right grab's green border. Screenshots (--screenshots DIR): the hub, the connect board with
-// its flash and the summary, the karuta board, a wrong and a right grab, at phone and desktop widths,
-// light and dark. Exits non-zero when a check fails.
-// Usage: node tests/browser/games.mjs <build folder> [--screenshots DIR]
+// Browser tests of the timed games in headless Chromium, against the local study server, on the games'
+// stage (each game pushed onto one navigation stack, as the games hub pushes them): the battle's time
+// bar drains and turns ochre, then seal, without a click, and a tick reaches the page's bar within a
+// frame; a wrong tap shows the tapped row wrong, the right one right, the other two passed over, and
+// the hint; a rush played to its end shows "終了" and the best line. Screenshots at 390×844 and
+// 1280×800 in both schemes, with the contrast of every text, 44-point targets and axe-core's serious or
+// critical violations checked. Exits non-zero when a check fails.
+// Usage: node tests/browser/games.mjs <build folder> [--screenshots DIR] [--report FILE]
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, evaluateWithColours, launchChromium, measurePage, median, pageErrorsOf, pageSteps, runFolders, startProgram, suiteArguments,
+} from './harness.mjs';
 
-const { shots, appPath, serverPath } = suiteArguments('games.mjs <build folder> [--screenshots DIR]');
-
+const { build, shots, serverPath, writeReport } = suiteArguments('games.mjs <build folder> [--screenshots DIR] [--report FILE]');
 const { check, assert, finish, noPageErrors } = checker('games browser tests');
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const stagePath = join(build, 'tests/browser/velmarin_game_stage');
 
-// The sample content's words by their Vietnamese gloss: the clue karuta shows names its card.
-const vocab = JSON.parse(readFileSync(new URL('../../tools/study-server/content/vocab.json', import.meta.url)));
-const keyOfMeaning = new Map(vocab.map((w) => [w.gloss_i18n?.vi ?? w.gloss_vi?.[0] ?? '', `v${w.id}`]));
+// In the page: every time a pushed page arrives, when it arrived and when the morph and the layout it
+// causes were done, so a tick's way from the stream to the redrawn bar can be timed.
+function timePushes() {
+  const Native = window.EventSource;
+  window.__pushes = [];
+  window.EventSource = class extends Native {
+    set onmessage(handle) {
+      super.onmessage = (event) => {
+        const arrived = performance.now();
+        handle(event);
+        const fill = document.querySelector('[data-testid$="-timer-fill"]');
+        if (fill) fill.getBoundingClientRect();  // the layout of the new width
+        window.__pushes.push({ arrived, drawn: performance.now(), width: fill ? fill.style.width : null });
+      };
+    }
+    get onmessage() { return super.onmessage; }
+  };
+}
 
 const folders = runFolders('games');
-let server, app, context;
+let server, stage, context;
+const report = {};
 try {
-  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
-  const url = app.match[1];
+  server = await startProgram(serverPath, ['--port', '0', '--data', folders.data], { VELMARIN_HOME: folders.home }, /port (\d+)/);
+  const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
+  stage = await startProgram(stagePath, [], { VELMARIN_HOME: folders.home, VELMARIN_SERVER_URL: apiBase }, /READY (\S+)/);
 
   context = await launchChromium(folders.profile);
+  await context.addInitScript(timePushes);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
-  const { byId, openSection } = pageSteps(page);
-  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
-    if (!shots) return;
-    const before = page.viewportSize();
-    for (const [width, height] of sizes) {
+  const { byId, text } = pageSteps(page);
+  // A game pushed from the stage's list, as the hub pushes it; the navigation bar's back button pops it.
+  const open = async (game, firstRow) => {
+    await byId(`stage-${game}`).click();
+    await byId(firstRow).waitFor({ timeout: 15000 });
+  };
+  const back = () => page.locator('button.back').first().click();
+  // What each answer row shows: the symbol of its mark, or none.
+  const marks = (prefix) => page.evaluate((p) => [0, 1, 2, 3].map((i) => {
+    const mark = document.querySelector(`[data-testid="${p}${i}"] [data-symbol]`);
+    return mark ? mark.getAttribute('data-symbol') : null;
+  }), prefix);
+  const fill = () => byId('battle-timer-fill').evaluate((element) => ({
+    width: parseFloat(element.style.width),
+    colour: element.querySelector('.shp').style.background,
+  }));
+  const looks = async (name) => {
+    for (const [width, height] of [[390, 844], [1280, 800]]) {
       await page.setViewportSize({ width, height });
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(300);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+        await page.waitForTimeout(150);
+        if (shots) await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+        const { texts, small } = await evaluateWithColours(page, measurePage);
+        const low = texts.filter((t) => t.ratio < (t.large ? 3 : 4.5)).map((t) => `"${t.text}" ${t.ratio.toFixed(2)}`);
+        assert(low.length === 0, `${name} ${width} ${scheme}: low contrast ${low.join(', ')}`);
+        assert(small.length === 0, `${name} ${width} ${scheme}: targets under 44 points ${small.join(', ')}`);
       }
     }
     await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize(before);
-    await page.waitForTimeout(200);
+    await page.setViewportSize({ width: 390, height: 844 });
   };
-  // The border a tile or card draws (its outline box: the element inside it with a border), as
-  // [width in px, colour].
-  const borderOf = (id) => page.evaluate((i) => {
-    const root = document.querySelector(`[data-testid="${i}"]`);
-    for (const e of [root, ...root.querySelectorAll('*')]) {
-      const s = getComputedStyle(e);
-      if (s.borderTopStyle === 'solid' && parseFloat(s.borderTopWidth) > 0) return [parseFloat(s.borderTopWidth), s.borderTopColor];
-    }
-    return [0, ''];
-  }, id);
-  // A colour the page draws for a design token, as the browser computes it.
-  const tokenColour = (token) => page.evaluate((t) => {
-    const probe = document.createElement('div');
-    probe.style.color = `var(--vl-${t})`;
-    document.body.appendChild(probe);
-    const colour = getComputedStyle(probe).color;
-    probe.remove();
-    return colour;
-  }, token);
-  const opacityOf = (id) => page.evaluate((i) => {
-    let e = document.querySelector(`[data-testid="${i}"]`);
-    let opacity = 1;
-    for (; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
-    return opacity;
-  }, id);
-  const ids = (prefix) => page.evaluate((p) => [...document.querySelectorAll(`[data-testid^="${p}"]`)].map((e) => e.dataset.testid), prefix);
-  const openGames = async () => {
-    await openSection('Trò chơi', 'games');
-    await byId('games-screen').waitFor({ timeout: 5000 });
-  };
-  const back = async () => {
-    await page.locator('button.back').first().click();
-    await byId('games-screen').waitFor({ timeout: 5000 });
+  const axe = async (name) => {
+    await page.evaluate(axeSource + '\n;0');
+    const found = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+      .violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => `${v.id}: ${v.nodes.length}`));
+    assert(found.length === 0, `${name}: ${found.join('; ')}`);
   };
 
-  await check('the hub lists the four games in order and opens each one', async () => {
-    await page.goto(url);
-    await signIn(page, { name: 'Lê Hà', email: 'ha@velmarin.app', password: 'matkhau-456' });
-    await byId('study-start').waitFor({ timeout: 8000 });
-    await openGames();
-    const rows = await ids('game-');
-    assert(JSON.stringify(rows.filter((r) => r !== 'game-lesson-picker')) ===
-      JSON.stringify(['game-Karuta', 'game-VocabRush', 'game-KanjiConnect', 'game-ConjugationBattle']), `rows ${rows}`);
-    for (const subtitle of ['Nghe và chọn thẻ nhanh', 'Đua từ vựng tốc độ', 'Nối kanji - nghĩa', 'Chiến chia động từ'])
-      await page.getByText(subtitle).waitFor({ timeout: 2000 });
-    await shot('games-hub');
-    const opened = { 'game-Karuta': 'karuta-screen', 'game-KanjiConnect': 'connect-screen', 'game-VocabRush': 'rush-screen',
-                     'game-ConjugationBattle': 'battle-screen' };
-    for (const [row, screen] of Object.entries(opened)) {
-      await byId(row).click();
-      await byId(screen).waitFor({ timeout: 5000 });
-      await back();
-    }
+  await check('the battle opens on a round: hit points, the time bar, the verb, the form and four rows', async () => {
+    await page.goto(stage.match[1]);
+    await open('battle', 'battle-opt3');
+    for (const id of ['hp-Bạn', 'hp-Boss', 'battle-timer', 'battle-verb', 'battle-form', 'game-lesson-picker'])
+      assert(await byId(id).count() === 1, `${id} is missing`);
+    assert((await text('battle-form')).startsWith('HÃY CHIA THÀNH: THỂ'), `the form line "${await text('battle-form')}"`);
   });
 
-  await check('kanji connect: one miss flashes the reading in seal, then every pair to "完了"', async () => {
-    await byId('game-KanjiConnect').click();
-    await byId('connect-matched').waitFor({ timeout: 5000 });
-    const seal = await tokenColour('seal-text');
-    const kanjiTiles = async () => (await ids('connect-k')).map((id) => id.slice('connect-k'.length));
-    let board = await kanjiTiles();
-    assert(board.length === 4, `a board of ${board.length}`);
-    await byId(`connect-k${board[0]}`).click();
-    await byId(`connect-h${board[1]}`).click();
-    await page.getByText('1 sai').waitFor({ timeout: 2000 });
-    const [width, colour] = await borderOf(`connect-h${board[1]}`);
-    assert(width === 2, `flash border ${width}`);
-    const sealBorder = await tokenColour('seal');
-    assert(colour === sealBorder, `flash border ${colour}, seal ${sealBorder}`);
-    const textColour = await page.evaluate((i) => {
-      const texts = [...document.querySelectorAll(`[data-testid="${i}"] *`)].filter((e) => e.children.length === 0 && e.textContent.trim());
-      return getComputedStyle(texts[0]).color;
-    }, `connect-h${board[1]}`);
-    assert(textColour === seal, `flash text ${textColour}, seal ${seal}`);
-    await page.waitForTimeout(500);
-    assert((await borderOf(`connect-h${board[1]}`))[0] === 2 && (await borderOf(`connect-h${board[1]}`))[1] !== sealBorder, 'the flash went');
-    // The flash lasts 0.4 s: each screenshot gets a miss of its own.
-    let misses = 1;
-    if (shots) {
-      for (const [width, height] of [[390, 844], [1280, 800]]) {
-        await page.setViewportSize({ width, height });
-        for (const scheme of ['light', 'dark']) {
-          await page.emulateMedia({ colorScheme: scheme });
-          await page.waitForTimeout(200);
-          await byId(`connect-k${board[0]}`).click();
-          await byId(`connect-h${board[1]}`).click();
-          await page.getByText(`${++misses} sai`).waitFor({ timeout: 2000 });
-          await page.screenshot({ path: join(shots, `connect-miss-${width}-${scheme}.png`) });
-          await page.waitForTimeout(500);
-        }
-      }
-      await page.emulateMedia({ colorScheme: 'light' });
-      await page.setViewportSize({ width: 390, height: 844 });
+  await check('the battle\'s bar drains and turns ochre, then seal, without a click', async () => {
+    const seen = [];
+    const started = Date.now();
+    while (Date.now() - started < 7500) {
+      const now = await fill();
+      if (!seen.length || seen[seen.length - 1].colour !== now.colour) seen.push(now);
+      else seen[seen.length - 1] = { ...seen[seen.length - 1], last: now.width };
+      if (await byId('battle-hint').count()) break;
+      await page.waitForTimeout(50);
     }
+    const colours = seen.map((s) => s.colour);
+    assert(colours.length >= 3 && /matcha/.test(colours[0]) && /ochre/.test(colours[1]) && /seal/.test(colours[2]),
+      `colours in turn: ${colours.join(' → ')}`);
+    assert(await byId('battle-hint').count() === 1, 'the round timed out with its hint');
+    const shown = await marks('battle-opt');
+    assert(shown.filter((m) => m === 'checkmark.circle.fill').length === 1 && shown.filter((m) => m === null).length === 3,
+      `after a timeout: ${shown.join(', ')}`);
+  });
 
-    for (let guard = 0; guard < 30 && board.length; ++guard) {
-      await byId(`connect-k${board[0]}`).click();
-      await byId(`connect-h${board[0]}`).click();
-      await byId(`connect-k${board[0]}`).waitFor({ state: 'detached', timeout: 3000 });
-      board = await kanjiTiles();
+  await check('a tick reaches the redrawn bar within a frame (median)', async () => {
+    await page.evaluate(() => { window.__pushes = []; });
+    await byId('battle-hint').waitFor({ state: 'detached', timeout: 3000 });  // the next round runs
+    await page.waitForTimeout(2500);
+    const pushes = await page.evaluate(() => window.__pushes);
+    const ticks = pushes.filter((p, i) => i > 0 && p.width !== pushes[i - 1].width);
+    const delays = ticks.map((p) => p.drawn - p.arrived);
+    assert(ticks.length >= 15, `only ${ticks.length} bar pushes in 2.5 s`);
+    report.battleTickPushToBarMs = { median: median(delays), max: Math.max(...delays), pushes: ticks.length };
+    assert(median(delays) <= 16, `median ${median(delays).toFixed(2)} ms`);
+  });
+
+  // Taps the first row of open rounds until one is wrong; resolves with the rows' marks then.
+  const tapWrong = async () => {
+    for (let attempt = 0; attempt < 8; ++attempt) {
+      await page.waitForFunction(() => document.querySelector('[data-testid="battle-replay"]') ||
+        (document.querySelector('[data-testid="battle-opt0"]') && !document.querySelector('[data-testid="battle-hint"]')), null, { timeout: 3000 });
+      if (await byId('battle-replay').count()) {  // the fifth miss ended the battle: a new one
+        await byId('battle-replay').click();
+        await byId('battle-opt0').waitFor({ timeout: 10000 });
+      }
+      await byId('battle-opt0').click();
+      await byId('battle-hint').waitFor({ timeout: 3000 });
+      const shown = await marks('battle-opt');
+      if (shown[0] !== 'checkmark.circle.fill') return shown;  // a right answer moves on to the next round
     }
-    await byId('connect-summary').waitFor({ timeout: 3000 });
-    await page.getByText('完了').waitFor({ timeout: 2000 });
-    await page.getByText(`18 cặp · ${misses} lần sai`).waitFor({ timeout: 2000 });
-    await shot('connect-done');
-    await byId('connect-replay').click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="connect-left"]')?.textContent.includes('Còn 18'), null, { timeout: 5000 });
-    await shot('connect-board');
+    throw new Error('eight right answers in a row: no wrong tap to look at');
+  };
+
+  await check('a wrong tap shows it wrong, the right row right, the others passed over, and the hint', async () => {
+    const shown = await tapWrong();
+    assert(shown[0] === 'xmark.circle.fill', `the tapped row shows ${shown[0]}`);
+    assert(shown.filter((m) => m === 'checkmark.circle.fill').length === 1, `the right row: ${shown.join(', ')}`);
+    assert(shown.filter((m) => m === null).length === 2, `the passed-over rows: ${shown.join(', ')}`);
+    assert((await text('battle-hint')).startsWith('💡 '), 'the hint line');
+    assert(await byId('hp-Bạn').getAttribute('aria-label') !== 'Bạn: 100', 'the player lost hit points');
+  });
+
+  await check('the judged round at both sizes in both schemes: contrast, targets, axe', async () => {
+    // The judged round lasts a second: each size and scheme gets a wrong tap of its own.
+    for (const [width, height] of [[390, 844], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await tapWrong();
+        if (shots) await page.screenshot({ path: join(shots, `battle-judged-${width}-${scheme}.png`) });
+        const { texts, small } = await evaluateWithColours(page, measurePage);
+        const low = texts.filter((t) => t.ratio < (t.large ? 3 : 4.5)).map((t) => `"${t.text}" ${t.ratio.toFixed(2)}`);
+        assert(low.length === 0 && small.length === 0, `${width} ${scheme}: low contrast ${low.join(', ')}; small ${small.join(', ')}`);
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await axe('the battle');
+  });
+
+  await check('a battle fought to its end shows its result card and "Chiến tiếp" starts again', async () => {
+    await page.waitForFunction(() => !document.querySelector('[data-testid="battle-hint"]'), null, { timeout: 3000 });
+    for (let guard = 0; guard < 12 && !(await byId('battle-replay').count()); ++guard) {
+      await byId('battle-opt0').click({ timeout: 500 }).catch(() => {});  // disabled during the pause
+      await page.waitForTimeout(1150);
+    }
+    await byId('battle-replay').waitFor({ timeout: 3000 });
+    const title = await text('game-over-title');
+    assert(title === '勝利' || title === '敗北', `title "${title}"`);
+    assert(/^điểm — best \d+$/.test(await text('game-over-best')), 'the best line');
+    await looks('battle-over');
+    await byId('battle-replay').click();
+    await byId('battle-opt0').waitFor({ timeout: 10000 });
+  });
+
+  await check('a rush played to its end shows "終了" and the best line', async () => {
     await back();
-  });
-
-  await check('karuta: pictures load, the 404 one shows none; a wrong grab dims the rest; a right grab is green', async () => {
-    await byId('game-Karuta').click();
-    await byId('karuta-hear').waitFor({ timeout: 5000 });
-    const cells = async () => (await ids('karuta-v')).filter((id) => !id.startsWith('karuta-picture'));
-    const targetKey = async () => keyOfMeaning.get((await byId('karuta-meaning').textContent()).trim());
-    const grab = async (id) => {
-      await byId(id).click();
-      await page.waitForFunction(() => !document.querySelector('[data-testid^="karuta-v"] button:not([disabled]), button[data-testid^="karuta-v"]:not([disabled])'),
-        null, { timeout: 2000 }).catch(() => {});
-    };
-    const nextRound = async (round) => page.waitForFunction((r) => document.querySelector('[data-testid="karuta-round"]')?.textContent.includes(`Lượt ${r}`),
-      round, { timeout: 3000 });
-    // Right grabs bring new cards onto the board until the word with the missing picture is on it.
-    let round = 1;
-    for (; round < 30 && !(await cells()).includes('karuta-v48'); ++round) {
-      await grab(`karuta-${await targetKey()}`);
-      await nextRound(round + 1);
+    await open('rush', 'rush-opt3');
+    assert((await text('game-lesson-picker')) === 'Bài', 'the lesson button');
+    assert(await byId('rush-timer').count() === 1, 'the time bar');
+    await looks('rush-playing');
+    let score = 0;
+    for (let guard = 0; guard < 40 && !(await byId('rush-replay').count()); ++guard) {
+      await byId('rush-opt1').click({ timeout: 500 }).catch(() => {});  // disabled during the pause
+      await page.waitForTimeout(1000);
+      score = Number((await byId('rush-score').textContent({ timeout: 300 }).catch(() => `${score}`)).trim()) || score;
     }
-    assert((await cells()).includes('karuta-v48'), 'the word with the missing picture never came');
-    await page.waitForTimeout(800);  // every picture has answered
-    const pictures = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="karuta-picture-"]')].map((slot) => {
-      const shown = [...slot.querySelectorAll('img')].filter((img) => !img.hidden);
-      return [slot.dataset.testid.slice('karuta-picture-'.length), shown.length, shown.every((img) => img.naturalWidth > 0)];
-    }));
-    const missing = pictures.find(([key]) => key === 'v48');
-    assert(missing && missing[1] === 0, `the 404 picture: ${JSON.stringify(missing)}`);
-    assert(pictures.some(([key, count, loaded]) => key !== 'v48' && count === 1 && loaded), `no picture shows: ${JSON.stringify(pictures)}`);
-    await shot('karuta-board');
-
-    const target = await targetKey();
-    const wrong = (await cells()).find((id) => id !== `karuta-${target}`);
-    await grab(wrong);
-    const [wrongWidth, wrongColour] = await borderOf(wrong);
-    // Chromium draws a 2.5-px border on whole device pixels.
-    assert(wrongWidth >= 2 && wrongColour === await tokenColour('seal'), `wrong grab border ${wrongWidth} ${wrongColour}`);
-    for (const id of await cells()) {
-      const opacity = await opacityOf(id);
-      assert(id === wrong ? opacity === 1 : Math.abs(opacity - 0.55) < 0.01, `${id} opacity ${opacity}`);
-    }
-    await nextRound(round + 1);
-    const right = `karuta-${await targetKey()}`;
-    await grab(right);
-    const [rightWidth, rightColour] = await borderOf(right);
-    assert(rightWidth >= 2 && rightColour === await tokenColour('matcha'), `right grab border ${rightWidth} ${rightColour}`);
-    round += 1;
-
-    // A grab's look lasts the 0.6-s pause: each screenshot gets a grab of its own.
-    if (shots) {
-      for (const [width, height] of [[390, 844], [1280, 800]]) {
-        await page.setViewportSize({ width, height });
-        for (const scheme of ['light', 'dark']) {
-          await page.emulateMedia({ colorScheme: scheme });
-          // Right grabs shrink the pool (33 words allow 30): two of them, at opposite corners.
-          const kinds = (width === 390) === (scheme === 'light') ? ['wrong', 'right'] : ['wrong'];
-          for (const kind of kinds) {
-            await nextRound(++round);
-            await page.waitForTimeout(150);
-            const target = `karuta-${await targetKey()}`;
-            await grab(kind === 'right' ? target : (await cells()).find((id) => id !== target));
-            await page.screenshot({ path: join(shots, `karuta-${kind}-${width}-${scheme}.png`) });
-          }
-        }
-      }
-      await page.emulateMedia({ colorScheme: 'light' });
-      await page.setViewportSize({ width: 390, height: 844 });
-    }
+    await byId('rush-replay').waitFor({ timeout: 5000 });
+    assert((await text('game-over-title')) === '終了', 'the title');
+    const best = await text('game-over-best');
+    assert(best === `điểm — best ${score}`, `"${best}" after a first game of ${score}`);
+    await looks('rush-over');
+    await axe('the rush result');
   });
 
   await noPageErrors(pageErrors);
 } finally {
-  await endRun({ context, app, server }, folders);
+  writeReport(report);
+  await endRun({ context, app: stage, server }, folders);
 }
-
 finish();

@@ -170,6 +170,54 @@ function colourMath() {
   return { rgba, over, ratio };
 }
 
+// In the page (with the harness's colours): every visible text node's contrast against the colours
+// composed under its middle, and the buttons smaller than 44 points. Elements drawn at opacity 0 or
+// disabled are not read.
+export function measurePage({ rgba, over, ratio }) {
+  const opacityOf = (element) => { let o = 1; for (let e = element; e; e = e.parentElement) o *= Number(getComputedStyle(e).opacity); return o; };
+  const texts = [];
+  const walker = document.createTreeWalker(document.getElementById('vl-root'), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.textContent.trim();
+    const element = node.parentElement;
+    if (!text || !element || element.closest('svg, [aria-hidden="true"], :disabled, .off')) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const box = range.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1) continue;
+    const x = box.left + box.width / 2, y = box.top + box.height / 2;
+    if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) continue;
+    const opacity = opacityOf(element);
+    if (opacity < 0.05) continue;
+    const stack = document.elementsFromPoint(x, y);
+    if (!stack.length || !(stack[0] === element || element.contains(stack[0]) || stack[0].contains(element))) continue;  // covered
+    // The layers under the text, from the bottom: each background, and each shape's fill.
+    let ground = [255, 255, 255, 1];
+    for (const layer of stack.slice().reverse()) {
+      const style = getComputedStyle(layer);
+      if (style.backgroundColor && style.backgroundColor !== 'rgba(0, 0, 0, 0)') {
+        const fill = rgba(style.backgroundColor);
+        fill[3] *= opacityOf(layer);
+        ground = over(fill, ground);
+      }
+    }
+    const ink = rgba(getComputedStyle(element).color);
+    ink[3] *= opacity;
+    const style = getComputedStyle(element);
+    const size = parseFloat(style.fontSize);
+    const large = size >= 24 || (Number(style.fontWeight) >= 700 && size >= 18.66);
+    texts.push({ text: text.slice(0, 24), ratio: ratio(over(ink, ground), ground), large });
+  }
+  const small = [];
+  for (const button of document.querySelectorAll('#vl-root button')) {
+    const box = button.getBoundingClientRect();
+    if (!box.width || button.closest('[aria-hidden="true"]') || opacityOf(button) < 0.05) continue;
+    if (box.width < 43.5 || box.height < 43.5)
+      small.push(`${(button.getAttribute('aria-label') || button.textContent).trim().slice(0, 16) || button.dataset.testid || '?'} ${Math.round(box.width)}×${Math.round(box.height)}`);
+  }
+  return { texts, small };
+}
+
 // Runs `body(colours, arg)` in the page, `colours` being colourMath's functions; `body` may use nothing
 // from outside itself, and `arg` must survive JSON.
 export const evaluateWithColours = (page, body, arg = null) => page.evaluate(`(${body})((${colourMath})(), ${JSON.stringify(arg)})`);

@@ -267,10 +267,12 @@ void takesFocus(Wrapping& w) {
 void apply(const mod::OnKeyPress&, Wrapping& w) { takesFocus(w); }
 void apply(const mod::Focused&, Wrapping& w) { takesFocus(w); }
 
+// The platform animates every animatable change keyed on the value: besides the transform and the
+// opacity, a width that follows it (a bar's fill) moves over the same time rather than jumping.
 void apply(const mod::AnimationMod& m, Wrapping& w) {
-    if (m.animation)
-        w.e().style += "transition:transform " + num(m.animation->duration) + "s " + curveCss(*m.animation) + ",opacity " +
-                       num(m.animation->duration) + "s;";
+    if (!m.animation) return;
+    const std::string timing = num(m.animation->duration) + "s " + curveCss(*m.animation);
+    w.e().style += "transition:transform " + timing + ",opacity " + num(m.animation->duration) + "s,width " + timing + ";";
 }
 
 void apply(const mod::TransitionMod& m, Wrapping& w) {

@@ -130,6 +130,22 @@ TEST(GameTicker, AStopFromInsideATickEndsIt) {
     EXPECT_EQ(ticks, 3);
 }
 
+TEST(GameTicker, ATickAlreadyPostedWhenStoppedNeverRuns) {
+    velmarin::testing::TestRuntime runtime;
+    int ticks = 0;
+    GameTicker ticker([&] { ++ticks; });
+    // Stopped in the turn right after the timer fired, when its tick is posted but has not run (a tap
+    // judged in between, a screen that went away).
+    const auto observer = runtime.loop().addTurnObserver([&] {
+        if (ticker.isRunning() && ticks == 0) ticker.stop();
+    });
+    ticker.start();
+    runtime.advance(1s);
+    runtime.loop().removeTurnObserver(observer);
+    EXPECT_FALSE(ticker.isRunning()) << "the first firing was seen";
+    EXPECT_EQ(ticks, 0) << "the posted tick of a stopped ticker is void";
+}
+
 TEST(GameGeneration, APauseRunsOnlyInItsOwnGeneration) {
     velmarin::testing::TestRuntime runtime;
     std::vector<std::string> ran;

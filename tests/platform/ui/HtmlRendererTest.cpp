@@ -250,6 +250,9 @@ TEST(HtmlRendererStructure, RelativeWidthAndSymbolEffects) {
     }));
     EXPECT_TRUE(contains(bar, "width:40%;flex-shrink:0;"));
     EXPECT_TRUE(contains(bar, "width:100%;flex-shrink:0;"));
+    // Animated on its value, the fill's width moves over the animation's time instead of jumping.
+    const std::string draining = htmlOf(ui::Fill(ui::Capsule(), ui::Color::rgb(0, 0, 0)).relativeWidth(0.5).animation(ui::Animation::linear(0.1), 0.5));
+    EXPECT_TRUE(contains(draining, "width:50%;flex-shrink:0;transition:transform 0.1s linear,opacity 0.1s,width 0.1s linear;")) << draining;
     const std::string pulse = htmlOf(ui::Image("speaker.wave.3.fill").symbolEffect(ui::mod::SymbolEffectKind::variableColorIterative));
     EXPECT_TRUE(contains(pulse, "fx-pulse"));
     const std::string still = htmlOf(ui::Image("speaker.wave.3.fill").symbolEffect(ui::mod::SymbolEffectKind::variableColorIterative, false));

@@ -1,0 +1,88 @@
+// The timed games' stage: the conjugation battle and the vocabulary rush, each pushed from a list onto
+// one navigation stack, as the games hub will push them, over the application model against the study
+// server that VELMARIN_SERVER_URL names (the learner's data under VELMARIN_HOME). The browser suite
+// games.mjs drives it until the hub exists. Prints "READY <url>" once it serves; stops on SIGINT or
+// SIGTERM.
+// Usage: velmarin_game_stage [port]
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/AppModel.h"
+#include "runtime/MainActor.h"
+#include "screens/ConjugationBattleView.h"
+#include "screens/VocabRushView.h"
+#include "shell/design/AppIcon.h"
+#include "shell/design/VLTheme.h"
+#include "system/CoalescedFile.h"
+#include "system/speech/SpeechSynthesizer.h"
+#include "tts/JapaneseTTS.h"
+#include "ui/WebServer.h"
+
+using namespace velmarin;
+
+namespace {
+
+struct Stage {
+    ui::View body() const {
+        using namespace ui;
+        return NavigationStack(VStack({.spacing = VLSpacing::md}, {
+            NavigationLink(Text("Đấu trường chia động từ").font(VLType::lead), ConjugationBattleView{})
+                .accessibilityIdentifier("stage-battle"),
+            NavigationLink(Text("Tốc độ từ vựng").font(VLType::lead), VocabRushView{})
+                .accessibilityIdentifier("stage-rush"),
+            Spacer(),
+        })
+                                   .padding(VLSpacing::lg)
+                                   .frame({.maxWidth = infinity, .maxHeight = infinity})
+                                   .background(VLColor::canvas)
+                                   .navigationTitle("Trò chơi"))
+            .tint(VLColor::seal);  // the window's tint, as the root view gives it
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts: only the waiter takes them
+
+    runtime::RunLoop loop(runtime::SystemClock::shared());
+    runtime::MainActor::install(&loop);
+    int status = 0;
+    {
+        auto model = AppModel::create();
+        ui::Host host{Stage{}};
+        host.put(model);
+        host.put(std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(), platform::speech::AudioSession::system()));
+        host.put(platform::DefaultsStore::standard());
+        ui::WebServer server(host, {.title = "Velmarin — trò chơi",
+                                    .colorTokens = VLColor::all(),
+                                    .iconSvg = std::string(appIconSvg()),
+                                    .port = argc > 1 ? std::atoi(argv[1]) : 0});
+        if (!server.start()) {
+            std::cerr << "game stage: cannot listen on 127.0.0.1\n";
+            status = 1;
+        } else {
+            std::cout << "READY " << server.url() << std::endl;
+            std::thread waiter([&] {
+                int signal = 0;
+                sigwait(&signals, &signal);
+                loop.stop();
+            });
+            loop.run();
+            waiter.join();
+            server.stop();
+        }
+    }
+    platform::CoalescedFile::flushAll();
+    runtime::MainActor::install(nullptr);
+    return status;
+}
