@@ -43,6 +43,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"arrow.triangle.2.circlepath", "refresh-cw"}, {"speaker.wave.3", "volume-2"},
         {"text.magnifyingglass", "text-search"}, {"translate", "languages"}, {"circle.fill", "circle"},
         {"stop.fill", "square"}, {"text.bubble", "message-square-text"},
+        {"hand.tap", "pointer"}, {"bolt", "zap"}, {"link", "link"}, {"figure.fencing", "swords"},
     };
     return map;
 }

@@ -4,7 +4,7 @@
 // progress screen, the saved list); a long card scrolls inside its screen while the bars hold still;
 // a rapid review keeps its card and count across 390 → 1280 → 390 and takes keys before any click; a
 // study session survives switching sections in the wide layout; "Lộ trình" shows the course and
-// "Luyện thi" its placeholder. On every screen, in both schemes: the contrast of every text against what is painted
+// "Luyện thi" its placeholder; the games hub, kanji connect and karuta. On every screen, in both schemes: the contrast of every text against what is painted
 // under it (4.5:1, 3:1 for large text), every button a 44-point target, and axe-core with no serious or
 // critical violation. Last, stopping the program shows its notice, and starting it again reconnects
 // the same tab at the same address. Exits non-zero when a check fails.
@@ -270,6 +270,23 @@ try {
       await byId('listening-script-card').waitFor({ timeout: 3000 });
       await inspect('listening-detail');
       await back();
+    }
+  });
+
+  await check('the games hub, kanji connect and karuta keep clear of the frame and read at both widths', async () => {
+    for (const size of [narrow, wide]) {
+      await resize(size);
+      await openSection('Trò chơi', 'games');
+      await byId('games-screen').waitFor({ timeout: 3000 });
+      await inspect('games');
+      for (const [row, ready, name] of [['game-KanjiConnect', 'connect-matched', 'connect'], ['game-Karuta', 'karuta-hear', 'karuta']]) {
+        await byId(row).click();
+        await byId(ready).waitFor({ timeout: 5000 });
+        await noOverlap(`${name} ${size.width}`);
+        await inspect(name);
+        await page.locator('button.back').first().click();
+        await byId('games-screen').waitFor({ timeout: 3000 });
+      }
     }
   });
 

@@ -94,12 +94,15 @@ void drawGrid(Draw& d) {
     const Node& n = d.node;
     d.element.cls = "grid";
     std::string columns;
+    bool greedy = false;  // a flexible or adaptive column takes the width offered, as the platform's grid does
     for (const auto& c : n.columns) {
+        greedy = greedy || c.size != GridItem::Size::fixed;
         if (c.size == GridItem::Size::fixed) columns += px(c.minimum) + " ";
         else if (c.size == GridItem::Size::adaptive) columns += "repeat(auto-fill,minmax(" + px(c.minimum) + ",1fr)) ";
         else columns += "minmax(" + px(c.minimum) + ",1fr) ";
     }
     d.element.style = "grid-template-columns:" + columns + ";gap:" + px(std::isnan(n.spacing) ? 8 : n.spacing) + ";";
+    if (greedy) d.element.style += "align-self:stretch;";
     d.childrenAlong('v');
 }
 

@@ -54,6 +54,7 @@ protected:
         if (section == AppSection::reader) return ui->hasId("reader-screen");
         if (section == AppSection::comprehension) return ui->hasId("listening-screen");
         if (section == AppSection::dialogue) return ui->hasId("kaiwa-screen");
+        if (section == AppSection::games) return ui->hasId("games-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
@@ -123,11 +124,14 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::exam, AppSection::games}) {
+    for (AppSection section : {AppSection::exam}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
     }
+    selectTab(AppSection::games);
+    EXPECT_TRUE(ui->hasId("games-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-games"));
     selectTab(AppSection::dictionary);
     EXPECT_TRUE(ui->hasId("dict-screen"));
     EXPECT_FALSE(ui->hasId("placeholder-dictionary"));
@@ -358,6 +362,23 @@ TEST_F(RootViewTest, TheFooterAndTheProgressFiguresEachSayWhatTheyCount) {
          "hôm nay " + std::to_string(dueToday)},
     };
     for (const Figure& f : figures) EXPECT_EQ(f.shown, f.expected) << f.where;
+}
+
+// A game pushed from the hub stays on the games tab's stack while another section is shown.
+TEST_F(RootViewTest, APushedGameStaysWhileAnotherTabIsShown) {
+    signIn();
+    selectTab(AppSection::games);
+    ui->tapId("game-KanjiConnect");
+    ASSERT_TRUE(runtime.runUntil([&] {
+        ui->render();
+        return ui->hasId("connect-matched");
+    }));
+    selectTab(AppSection::dictionary);
+    EXPECT_FALSE(ui->hasId("connect-screen"));
+    selectTab(AppSection::games);
+    EXPECT_TRUE(ui->hasId("connect-screen"));
+    EXPECT_FALSE(ui->hasId("games-screen"));
+    settle();
 }
 
 }  // namespace

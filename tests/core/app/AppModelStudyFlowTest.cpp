@@ -60,10 +60,10 @@ TEST_F(AppModelStudyFlow, SignInDeckRatingsOneDebouncedPushServerStatesAndADelet
     runTask(runtime, model->loadDeck());
     EXPECT_FALSE(model->isOfflineDeck());
     const std::vector<Card> deck = model->dueQueue().cards;
-    ASSERT_EQ(deck.size(), 32u);  // the sample content's N5 words
+    ASSERT_EQ(deck.size(), 33u);  // the sample content's N5 words
     ASSERT_EQ(decks.size(), 1u);
     EXPECT_EQ(decks.back(), deck);
-    EXPECT_EQ(model->progressStats(std::nullopt).total, 32);  // every word is now a vault row
+    EXPECT_EQ(model->progressStats(std::nullopt).total, 33);  // every word is now a vault row
 
     // Three ratings a second apart; the cards go to the cache as given (never reviewed here).
     const std::size_t pushesAtStart = requestsTo("sync/push").size();
@@ -112,11 +112,11 @@ TEST_F(AppModelStudyFlow, SignInDeckRatingsOneDebouncedPushServerStatesAndADelet
     ASSERT_TRUE(model->reviewCache()->memory(gone.itemKey));
     runTask(runtime, model->flushSync());
     settle();
-    EXPECT_EQ(model->dueQueue().count(), 31u);
+    EXPECT_EQ(model->dueQueue().count(), 32u);
     EXPECT_FALSE(keysOf(model->dueQueue().cards).count(gone.itemKey));
     EXPECT_EQ(keysOf(decks.back()), keysOf(model->dueQueue().cards));
     EXPECT_EQ(model->reviewCache()->memory(gone.itemKey), std::nullopt);
-    EXPECT_EQ(model->progressStats(std::nullopt).total, 31);
+    EXPECT_EQ(model->progressStats(std::nullopt).total, 32);
 
     // The flush took the waiting debounce's place: nothing more is sent.
     runtime.advance(10s);
@@ -132,7 +132,7 @@ TEST_F(AppModelStudyFlow, OfflineDeckFromLocalDataAndQueuedRatingsSentOnceWhenTh
     settle();
     runTask(runtime, model->loadDeck());
     const std::vector<Card> online = model->dueQueue().cards;
-    ASSERT_EQ(online.size(), 32u);
+    ASSERT_EQ(online.size(), 33u);
     runtime.advance(1min);  // the vault dated its new rows by the real clock; let them fall due
     settle();
 
@@ -263,7 +263,7 @@ TEST_F(AppModelStudyFlow, WithoutAVaultDecksStillLoadAndProgressIsEmpty) {
     NativeCore::TestingScope noVault(/*vaultReady=*/false);
 
     runTask(runtime, model->loadDeck());
-    ASSERT_EQ(model->dueQueue().count(), 32u);
+    ASSERT_EQ(model->dueQueue().count(), 33u);
     EXPECT_FALSE(model->isOfflineDeck());
     const auto& cards = model->dueQueue().cards;
     auto found = std::find_if(cards.begin(), cards.end(), [](const Card& c) { return c.itemKey == "vocab:2"; });

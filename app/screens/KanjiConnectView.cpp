@@ -1,0 +1,163 @@
+#include "screens/KanjiConnectView.h"
+
+#include "app/AppModel.h"
+#include "screens/LessonPickerSheet.h"
+#include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameEnvironment.h"
+#include "shell/components/GameLessonButton.h"
+#include "shell/design/VLTheme.h"
+#include "system/CaseMapping.h"
+
+namespace velmarin {
+
+using namespace ui;
+using Side = KanjiConnectGame::Side;
+using Pair = KanjiConnectGame::Pair;
+
+View KanjiConnectView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    if (!s.game) s.game = std::make_shared<KanjiConnectGame>(app.shared_from_this(), GameRandom(), GameVoice(gameSpeech()));
+    const Game game = s.game;
+    const KanjiConnectGame& g = *game;
+
+    View content;
+    std::string state;
+    if (g.loading()) {
+        content = VStack({.spacing = VLSpacing::sm}, {ProgressView(), Text("Đang bày chữ…").foregroundStyle(VLColor::inkSubtle)})
+                      .accessibilityIdentifier("connect-loading");
+        state = "loading";
+    } else if (g.error()) {
+        content = errorView(game);
+        state = "error";
+    } else {
+        content = VStack({.spacing = VLSpacing::lg}, {boardView(game)}).padding(Edges::top, VLSpacing::md).modifier(vlTabBarClearance());
+        state = "board";
+    }
+
+    std::weak_ptr<KanjiConnectGame> weak = game;
+    return Group({content.id(state)})
+        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .navigationTitle("KanjiConnect")
+        .accessibilityIdentifier("connect-screen")
+        .task([game](runtime::CancellationToken) -> runtime::Task<void> {
+            auto load = game->load();
+            co_await load;
+        })
+        .toolbar({View(GameLessonButton{.lessonNo = g.lessonNo(),
+                                        .onOpen = [game] { game->setShowLessonPicker(true); },
+                                        .onClear = [game] { game->clearLesson(); }})})
+        .sheet(Binding<bool>{[game] { return game->showLessonPicker(); }, [game](bool on) { game->setShowLessonPicker(on); }},
+               g.showLessonPicker() ? View(LessonPickerSheet{.level = app.selectedLevel(),
+                                                             .onPick = [weak](std::int64_t lessonNo, std::vector<Card>) {
+                                                                 // A pick ending after the screen is gone starts nothing.
+                                                                 if (auto held = weak.lock()) held->pickLesson(lessonNo);
+                                                             }})
+                                    : EmptyView(),
+               LessonPickerSheet::kDetents)
+        .modifier(gameHaptics(g.haptics()));
+}
+
+View KanjiConnectView::errorView(const Game& game) {
+    return VStack({.spacing = VLSpacing::md}, {
+        ContentUnavailableView("Không tải được", "wifi.slash", *game->error()),
+        Button("Thử lại", [game] { game->retry(); }).modifier(vlGlassButton()).accessibilityIdentifier("connect-retry"),
+    })
+        .padding(VLSpacing::md)
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .accessibilityIdentifier("connect-error");
+}
+
+View KanjiConnectView::boardView(const Game& game) {
+    const KanjiConnectGame& g = *game;
+    return VStack({.spacing = VLSpacing::lg}, {
+        statusRow(g),
+        Either(g.pairs().empty(), summary(game),
+               VStack({.spacing = VLSpacing::md}, {
+                   HStack({.alignment = VAlign::top, .spacing = VLSpacing::md}, {
+                       column(game, Side::kanji),
+                       column(game, Side::hanviet),
+                   })
+                       .padding(Edges::horizontal, VLSpacing::md),
+                   Text("Chạm một chữ Kanji rồi chạm âm Hán-Việt tương ứng.")
+                       .font(VLType::caption)
+                       .foregroundStyle(VLColor::inkSubtle)
+                       .multilineTextAlignment(TextAlignment::center)
+                       .padding(Edges::horizontal, VLSpacing::md),
+               })),
+        Spacer(),
+    });
+}
+
+View KanjiConnectView::statusRow(const KanjiConnectGame& g) {
+    return HStack({
+        Label(std::to_string(g.matched()) + " cặp", "checkmark.seal.fill")
+            .font(VLType::captionSemibold)
+            .foregroundStyle(VLColor::matcha)
+            .accessibilityIdentifier("connect-matched"),
+        When(g.streak() >= 2, Label("×" + std::to_string(g.streak()), "flame.fill")
+                                  .font(VLType::captionSemibold)
+                                  .foregroundStyle(VLColor::seal)
+                                  .accessibilityIdentifier("connect-streak")),
+        Spacer(),
+        When(g.mistakes() >= 1, Label(std::to_string(g.mistakes()) + " sai", "xmark")
+                                    .font(VLType::captionSemibold)
+                                    .foregroundStyle(VLColor::inkSubtle)
+                                    .accessibilityIdentifier("connect-mistakes")),
+        Text("Còn " + std::to_string(g.pairs().size()))
+            .font(VLType::caption)
+            .foregroundStyle(VLColor::inkSubtle)
+            .accessibilityIdentifier("connect-left"),
+    })
+        .padding(Edges::horizontal, VLSpacing::md);
+}
+
+View KanjiConnectView::column(const Game& game, Side side) {
+    const std::vector<Pair>& pairs = side == Side::kanji ? game->left() : game->right();
+    std::vector<View> tiles;
+    tiles.push_back(Text(side == Side::kanji ? "漢字" : "HÁN-VIỆT").font(VLType::micro).foregroundStyle(VLColor::inkSubtle));
+    for (const Pair& pair : pairs) tiles.push_back(tile(game, pair, side).id(std::to_string(pair.id)));
+    return VStack({.spacing = VLSpacing::sm}, std::move(tiles)).frame({.maxWidth = infinity});
+}
+
+View KanjiConnectView::tile(const Game& game, const Pair& pair, Side side) {
+    const KanjiConnectGame& g = *game;
+    const bool selected = g.isSelected(pair, side);
+    const bool flashing = g.showsFlash(pair, side);
+    const Color textColor = flashing ? VLColor::seal : VLColor::ink;
+    const Color border = flashing ? VLColor::seal : selected ? VLColor::ochre : Color::clear();
+    const bool kanjiSide = side == Side::kanji;
+    View label = VStack({.spacing = VLSpacing::xxs}, {
+        kanjiSide ? Text(pair.kanji).font(Font::system(30, Weight::medium, FontDesign::serif)).foregroundStyle(textColor)
+                  : Text(platform::uppercased(pair.hanViet)).font(VLType::body.bold()).foregroundStyle(textColor),
+        When(kanjiSide && !pair.reading.empty(), Text(pair.reading).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)),
+    })
+                     .frame({.maxWidth = infinity, .minHeight = 64})
+                     .padding(VLSpacing::xs)
+                     .modifier(vlGlassCard(false, VLRadius::control))
+                     .overlay(StrokeBorder(RoundedRectangle(VLRadius::control), border, 2));
+    return Button(std::move(label), [game, pair, side] { game->pick(pair, side); })
+        .buttonStyle(VLTactileButtonStyle{})
+        .accessibilityIdentifier(std::string("connect-") + (kanjiSide ? "k" : "h") + std::to_string(pair.id));
+}
+
+View KanjiConnectView::summary(const Game& game) {
+    const KanjiConnectGame& g = *game;
+    return VStack({.spacing = VLSpacing::lg}, {
+        Text("完了").font(VLType::display).foregroundStyle(VLColor::seal),
+        VStack({.spacing = VLSpacing::xs}, {
+            Text(std::to_string(g.matched()) + " cặp · " + std::to_string(g.mistakes()) + " lần sai")
+                .font(VLType::body)
+                .foregroundStyle(VLColor::ink)
+                .accessibilityIdentifier("connect-result"),
+        }),
+        Button("Ván mới", [game] { game->replay(); }).modifier(vlPrimaryButton()).accessibilityIdentifier("connect-replay"),
+    })
+        .padding(VLSpacing::lg)
+        .frame({.maxWidth = infinity})
+        .modifier(vlGlassCard(false, VLRadius::card))
+        .padding(VLSpacing::md)
+        .accessibilityIdentifier("connect-summary");
+}
+
+}  // namespace velmarin

@@ -1,0 +1,134 @@
+#include "games/KarutaGame.h"
+
+#include <algorithm>
+
+#include "app/AppModel.h"
+
+namespace velmarin {
+
+namespace {
+
+std::string meaningOrQuestionMark(std::string meaning) { return meaning.empty() ? "?" : meaning; }
+
+}  // namespace
+
+KarutaGame::KarutaGame(std::shared_ptr<AppModel> app, std::shared_ptr<platform::DefaultsStore> defaults,
+                       GameRandom random, GameVoice voice)
+    : app_(std::move(app)), random_(std::move(random)), voice_(voice), best_(std::move(defaults), kBestKey) {}
+
+std::vector<KarutaGame::Tatami> KarutaGame::cardsFromWords(const std::vector<VocabDTO>& words,
+                                                           const std::string& glossLang) {
+    std::vector<Tatami> cards;
+    cards.reserve(words.size());
+    for (const VocabDTO& word : words) {
+        std::optional<std::string> picture;
+        if (word.imageUrls && !word.imageUrls->empty()) picture = word.imageUrls->front();
+        cards.push_back({"v" + std::to_string(word.id), word.expression, word.reading,
+                         meaningOrQuestionMark(word.displayMeaning(glossLang)), std::move(picture)});
+    }
+    return cards;
+}
+
+std::vector<KarutaGame::Tatami> KarutaGame::cardsFromDeck(const std::vector<Card>& deck) {
+    std::vector<Tatami> cards;
+    for (const Card& card : deck)
+        if (card.kind == CardKind::vocab)
+            cards.push_back({card.itemKey, card.expression, card.reading, meaningOrQuestionMark(card.meaning), card.imagePath});
+    return cards;
+}
+
+void KarutaGame::setPool(std::vector<Tatami> cards) {
+    random_.shuffle(cards);
+    pool_ = std::move(cards);
+}
+
+void KarutaGame::newRound() {
+    if (pool_.size() < kDeckSize) random_.shuffle(pool_);
+    const std::size_t size = std::min(kDeckSize, pool_.size());
+    board_.assign(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(size));
+    if (board_.empty()) return;
+    target_ = board_[random_.below(board_.size())];
+    ++round_;
+    pickedKey_.reset();
+    speakTarget();
+}
+
+void KarutaGame::pick(const Tatami& card) {
+    pickedKey_ = card.key;
+    pickedRight_ = target_ == card;
+    if (pickedRight_) {
+        score_ += 10 + 2 * streak_;
+        ++streak_;
+        best_.offer(score_);  // written at once when passed
+        const Tatami taken = *target_;
+        std::erase(pool_, taken);  // the board keeps it in view through the pause
+        haptics_.tapMedium();
+    } else {
+        streak_ = 0;
+        haptics_.tapHeavy();
+    }
+    runtime::spawn(pauseAfterGrab(shared_from_this()));
+}
+
+// Not kept and never cancelled: a pause that outlives a reload deals once more over the new pool.
+runtime::Task<void> KarutaGame::pauseAfterGrab(std::shared_ptr<KarutaGame> self) {
+    co_await runtime::sleepFor(kPause);
+    if (self->pool_.size() < kMinDeck) self->target_.reset();
+    else self->newRound();
+}
+
+void KarutaGame::hear() { speakTarget(); }
+
+void KarutaGame::speakTarget() {
+    if (target_) voice_.speak(target_->reading.empty() ? target_->text : target_->reading);
+}
+
+void KarutaGame::appeared() { best_.reload(); }
+
+runtime::Task<void> KarutaGame::load() { return loading(shared_from_this()); }
+
+runtime::Task<void> KarutaGame::loading(std::shared_ptr<KarutaGame> self) {
+    self->loading_ = true;
+    self->error_.reset();
+    AppModel& app = *self->app_;
+    const std::string level = app.selectedLevel();
+    if (!self->lessonNo_) {
+        auto search = runtime::onBackground([api = app.api(), level] {
+            auto found = api->searchVocab("", level, kSearchLimit, false);
+            // Too few at this level: every level instead, whatever that gives.
+            if (found && found->size() < kMinDeck) found = api->searchVocab("", std::nullopt, kSearchLimit, false);
+            return found;
+        });
+        auto found = co_await search;
+        if (found) self->setPool(cardsFromWords(*found, app.glossLang()));
+        else self->error_ = found.error().errorDescription();  // the pool stays as it was
+    } else {
+        auto fetch = app.lessonDeck(level, *self->lessonNo_);
+        std::vector<Card> deck = co_await fetch;
+        self->setPool(cardsFromDeck(deck));
+        if (self->pool_.size() < kMinDeck) self->error_ = "Bài này chưa đủ từ vựng để chơi.";
+    }
+    if (!self->error_) self->newRound();
+    self->loading_ = false;
+}
+
+void KarutaGame::retry() { runtime::spawn(load()); }
+
+void KarutaGame::replay() {
+    score_ = 0;
+    streak_ = 0;
+    round_ = 0;
+    runtime::spawn(load());
+}
+
+void KarutaGame::pickLesson(std::int64_t lessonNo) {
+    lessonNo_ = lessonNo;
+    runtime::spawn(load());
+}
+
+void KarutaGame::clearLesson() {
+    lessonNo_.reset();
+    runtime::spawn(load());
+}
+
+}  // namespace velmarin

@@ -1,0 +1,230 @@
+// Browser tests of the games section in headless Chromium, against the local study server: the hub's
+// four rows each open their game and back returns to the list; kanji connect played to "完了" by clicks
+// with one miss that flashes the reading's tile in the seal colour; a karuta board whose pictures load
+// (the word whose picture answers 404 shows none and still plays), a wrong grab dimming the other cards,
+// and the right grab's green border. Screenshots (--screenshots DIR): the hub, the connect board with
+// its flash and the summary, the karuta board, a wrong and a right grab, at phone and desktop widths,
+// light and dark. Exits non-zero when a check fails.
+// Usage: node tests/browser/games-hub.mjs <build folder> [--screenshots DIR]
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+
+const { shots, appPath, serverPath } = suiteArguments('games-hub.mjs <build folder> [--screenshots DIR]');
+
+const { check, assert, finish, noPageErrors } = checker('games hub browser tests');
+
+// The sample content's words by their Vietnamese gloss: the clue karuta shows names its card.
+const vocab = JSON.parse(readFileSync(new URL('../../tools/study-server/content/vocab.json', import.meta.url)));
+const keyOfMeaning = new Map(vocab.map((w) => [w.gloss_i18n?.vi ?? w.gloss_vi?.[0] ?? '', `v${w.id}`]));
+
+const folders = runFolders('games-hub');
+let server, app, context;
+try {
+  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
+  const url = app.match[1];
+
+  context = await launchChromium(folders.profile);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const { byId, openSection } = pageSteps(page);
+  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
+    if (!shots) return;
+    const before = page.viewportSize();
+    for (const [width, height] of sizes) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize(before);
+    await page.waitForTimeout(200);
+  };
+  // The border a tile or card draws (its outline box: the element inside it with a border), as
+  // [width in px, colour].
+  const borderOf = (id) => page.evaluate((i) => {
+    const root = document.querySelector(`[data-testid="${i}"]`);
+    for (const e of [root, ...root.querySelectorAll('*')]) {
+      const s = getComputedStyle(e);
+      if (s.borderTopStyle === 'solid' && parseFloat(s.borderTopWidth) > 0) return [parseFloat(s.borderTopWidth), s.borderTopColor];
+    }
+    return [0, ''];
+  }, id);
+  // A colour the page draws for a design token, as the browser computes it.
+  const tokenColour = (token) => page.evaluate((t) => {
+    const probe = document.createElement('div');
+    probe.style.color = `var(--vl-${t})`;
+    document.body.appendChild(probe);
+    const colour = getComputedStyle(probe).color;
+    probe.remove();
+    return colour;
+  }, token);
+  const opacityOf = (id) => page.evaluate((i) => {
+    let e = document.querySelector(`[data-testid="${i}"]`);
+    let opacity = 1;
+    for (; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
+    return opacity;
+  }, id);
+  const ids = (prefix) => page.evaluate((p) => [...document.querySelectorAll(`[data-testid^="${p}"]`)].map((e) => e.dataset.testid), prefix);
+  const openGames = async () => {
+    await openSection('Trò chơi', 'games');
+    await byId('games-screen').waitFor({ timeout: 5000 });
+  };
+  const back = async () => {
+    await page.locator('button.back').first().click();
+    await byId('games-screen').waitFor({ timeout: 5000 });
+  };
+
+  await check('the hub lists the four games in order and opens each one', async () => {
+    await page.goto(url);
+    await signIn(page, { name: 'Lê Hà', email: 'ha@velmarin.app', password: 'matkhau-456' });
+    await byId('study-start').waitFor({ timeout: 8000 });
+    await openGames();
+    const rows = await ids('game-');
+    assert(JSON.stringify(rows.filter((r) => r !== 'game-lesson-picker')) ===
+      JSON.stringify(['game-Karuta', 'game-VocabRush', 'game-KanjiConnect', 'game-ConjugationBattle']), `rows ${rows}`);
+    for (const subtitle of ['Nghe và chọn thẻ nhanh', 'Đua từ vựng tốc độ', 'Nối kanji - nghĩa', 'Chiến chia động từ'])
+      await page.getByText(subtitle).waitFor({ timeout: 2000 });
+    await shot('games-hub');
+    const opened = { 'game-Karuta': 'karuta-screen', 'game-KanjiConnect': 'connect-screen', 'game-VocabRush': 'rush-screen',
+                     'game-ConjugationBattle': 'battle-screen' };
+    for (const [row, screen] of Object.entries(opened)) {
+      await byId(row).click();
+      await byId(screen).waitFor({ timeout: 5000 });
+      await back();
+    }
+  });
+
+  await check('kanji connect: one miss flashes the reading in seal, then every pair to "完了"', async () => {
+    await byId('game-KanjiConnect').click();
+    await byId('connect-matched').waitFor({ timeout: 5000 });
+    const seal = await tokenColour('seal-text');
+    const kanjiTiles = async () => (await ids('connect-k')).map((id) => id.slice('connect-k'.length));
+    let board = await kanjiTiles();
+    assert(board.length === 4, `a board of ${board.length}`);
+    await byId(`connect-k${board[0]}`).click();
+    await byId(`connect-h${board[1]}`).click();
+    await page.getByText('1 sai').waitFor({ timeout: 2000 });
+    const [width, colour] = await borderOf(`connect-h${board[1]}`);
+    assert(width === 2, `flash border ${width}`);
+    const sealBorder = await tokenColour('seal');
+    assert(colour === sealBorder, `flash border ${colour}, seal ${sealBorder}`);
+    const textColour = await page.evaluate((i) => {
+      const texts = [...document.querySelectorAll(`[data-testid="${i}"] *`)].filter((e) => e.children.length === 0 && e.textContent.trim());
+      return getComputedStyle(texts[0]).color;
+    }, `connect-h${board[1]}`);
+    assert(textColour === seal, `flash text ${textColour}, seal ${seal}`);
+    await page.waitForTimeout(500);
+    assert((await borderOf(`connect-h${board[1]}`))[0] === 2 && (await borderOf(`connect-h${board[1]}`))[1] !== sealBorder, 'the flash went');
+    // The flash lasts 0.4 s: each screenshot gets a miss of its own.
+    let misses = 1;
+    if (shots) {
+      for (const [width, height] of [[390, 844], [1280, 800]]) {
+        await page.setViewportSize({ width, height });
+        for (const scheme of ['light', 'dark']) {
+          await page.emulateMedia({ colorScheme: scheme });
+          await page.waitForTimeout(200);
+          await byId(`connect-k${board[0]}`).click();
+          await byId(`connect-h${board[1]}`).click();
+          await page.getByText(`${++misses} sai`).waitFor({ timeout: 2000 });
+          await page.screenshot({ path: join(shots, `connect-miss-${width}-${scheme}.png`) });
+          await page.waitForTimeout(500);
+        }
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+
+    for (let guard = 0; guard < 30 && board.length; ++guard) {
+      await byId(`connect-k${board[0]}`).click();
+      await byId(`connect-h${board[0]}`).click();
+      await byId(`connect-k${board[0]}`).waitFor({ state: 'detached', timeout: 3000 });
+      board = await kanjiTiles();
+    }
+    await byId('connect-summary').waitFor({ timeout: 3000 });
+    await page.getByText('完了').waitFor({ timeout: 2000 });
+    await page.getByText(`18 cặp · ${misses} lần sai`).waitFor({ timeout: 2000 });
+    await shot('connect-done');
+    await byId('connect-replay').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="connect-left"]')?.textContent.includes('Còn 18'), null, { timeout: 5000 });
+    await shot('connect-board');
+    await back();
+  });
+
+  await check('karuta: pictures load, the 404 one shows none; a wrong grab dims the rest; a right grab is green', async () => {
+    await byId('game-Karuta').click();
+    await byId('karuta-hear').waitFor({ timeout: 5000 });
+    const cells = async () => (await ids('karuta-v')).filter((id) => !id.startsWith('karuta-picture'));
+    const targetKey = async () => keyOfMeaning.get((await byId('karuta-meaning').textContent()).trim());
+    const grab = async (id) => {
+      await byId(id).click();
+      await page.waitForFunction(() => !document.querySelector('[data-testid^="karuta-v"] button:not([disabled]), button[data-testid^="karuta-v"]:not([disabled])'),
+        null, { timeout: 2000 }).catch(() => {});
+    };
+    const nextRound = async (round) => page.waitForFunction((r) => document.querySelector('[data-testid="karuta-round"]')?.textContent.includes(`Lượt ${r}`),
+      round, { timeout: 3000 });
+    // Right grabs bring new cards onto the board until the word with the missing picture is on it.
+    let round = 1;
+    for (; round < 30 && !(await cells()).includes('karuta-v48'); ++round) {
+      await grab(`karuta-${await targetKey()}`);
+      await nextRound(round + 1);
+    }
+    assert((await cells()).includes('karuta-v48'), 'the word with the missing picture never came');
+    await page.waitForTimeout(800);  // every picture has answered
+    const pictures = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="karuta-picture-"]')].map((slot) => {
+      const shown = [...slot.querySelectorAll('img')].filter((img) => !img.hidden);
+      return [slot.dataset.testid.slice('karuta-picture-'.length), shown.length, shown.every((img) => img.naturalWidth > 0)];
+    }));
+    const missing = pictures.find(([key]) => key === 'v48');
+    assert(missing && missing[1] === 0, `the 404 picture: ${JSON.stringify(missing)}`);
+    assert(pictures.some(([key, count, loaded]) => key !== 'v48' && count === 1 && loaded), `no picture shows: ${JSON.stringify(pictures)}`);
+    await shot('karuta-board');
+
+    const target = await targetKey();
+    const wrong = (await cells()).find((id) => id !== `karuta-${target}`);
+    await grab(wrong);
+    const [wrongWidth, wrongColour] = await borderOf(wrong);
+    // Chromium draws a 2.5-px border on whole device pixels.
+    assert(wrongWidth >= 2 && wrongColour === await tokenColour('seal'), `wrong grab border ${wrongWidth} ${wrongColour}`);
+    for (const id of await cells()) {
+      const opacity = await opacityOf(id);
+      assert(id === wrong ? opacity === 1 : Math.abs(opacity - 0.55) < 0.01, `${id} opacity ${opacity}`);
+    }
+    await nextRound(round + 1);
+    const right = `karuta-${await targetKey()}`;
+    await grab(right);
+    const [rightWidth, rightColour] = await borderOf(right);
+    assert(rightWidth >= 2 && rightColour === await tokenColour('matcha'), `right grab border ${rightWidth} ${rightColour}`);
+    round += 1;
+
+    // A grab's look lasts the 0.6-s pause: each screenshot gets a grab of its own.
+    if (shots) {
+      for (const [width, height] of [[390, 844], [1280, 800]]) {
+        await page.setViewportSize({ width, height });
+        for (const scheme of ['light', 'dark']) {
+          await page.emulateMedia({ colorScheme: scheme });
+          // Right grabs shrink the pool (33 words allow 30): two of them, at opposite corners.
+          const kinds = (width === 390) === (scheme === 'light') ? ['wrong', 'right'] : ['wrong'];
+          for (const kind of kinds) {
+            await nextRound(++round);
+            await page.waitForTimeout(150);
+            const target = `karuta-${await targetKey()}`;
+            await grab(kind === 'right' ? target : (await cells()).find((id) => id !== target));
+            await page.screenshot({ path: join(shots, `karuta-${kind}-${width}-${scheme}.png`) });
+          }
+        }
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+  });
+
+  await noPageErrors(pageErrors);
+} finally {
+  await endRun({ context, app, server }, folders);
+}
+
+finish();
