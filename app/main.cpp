@@ -85,6 +85,33 @@ std::shared_ptr<T> notOwned(T& object) {
     return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
 }
 
+// The services the screens read from the window's environment, besides the model. The caller keeps
+// them until the loop has stopped: the model's last tasks may still end a speech sequence or a rapid
+// review.
+struct WindowServices {
+    std::shared_ptr<JapaneseTTS> speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
+                                                                        platform::speech::AudioSession::system());
+    std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::standard();
+    std::shared_ptr<PassiveLearning> passive = std::make_shared<PassiveLearning>();  // filled by the manager
+    std::shared_ptr<SceneEvents> sceneEvents = std::make_shared<SceneEvents>();
+    std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(KanjiStrokeStore::configuredOrigin());
+    std::shared_ptr<platform::AppleSignIn> apple = platform::makeUnavailableAppleSignIn();
+    std::shared_ptr<platform::GoogleSignInClient> google = platform::makeLinuxGoogleSignInClient();
+
+    void putInto(ui::Host& window, std::shared_ptr<PassiveNotifier> notifier, RapidReviewActivity& activity) const {
+        window.put(speech);
+        window.put(defaults);
+        window.put(passive);
+        window.put(std::move(notifier));
+        window.put(sceneEvents);
+        window.put(notOwned(platform::NotificationCenter::defaultCenter()));
+        window.put(notOwned(activity));
+        window.put(strokes);
+        window.put(apple);
+        window.put(google);
+    }
+};
+
 // The study server's origin when it speaks plain http (the local one): its pictures show in the page.
 std::vector<std::string> pictureOrigins() {
     auto root = serverRootOf(VelmarinAPI::configuredBase());
@@ -293,37 +320,19 @@ int main(int argc, char** argv) {
         LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
         VelmarinIOSApp application({}, sectionScreen);
         keepSearchIndexWithAccount(*application.app(), searchIndex);
-        auto defaults = platform::DefaultsStore::standard();
-        auto passiveHooks = std::make_shared<PassiveLearning>();
-        auto passive = PassiveManager::install(
-            {.notifier = notifier.get(), .scheduler = &backgroundTasks, .widgets = &widgets, .defaults = defaults},
-            *passiveHooks);
-        // The services the screens read from the environment. Each outlives the window, as the model's
-        // last tasks below may still end a speech sequence or a rapid review.
-        auto speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
-                                                    platform::speech::AudioSession::system());
-        auto sceneEvents = std::make_shared<SceneEvents>();
-        auto strokes = std::make_shared<KanjiStrokeStore>(KanjiStrokeStore::configuredOrigin());
-        auto apple = platform::makeUnavailableAppleSignIn();
-        auto google = platform::makeLinuxGoogleSignInClient();
+        const WindowServices services;
+        auto passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &backgroundTasks,
+                                                .widgets = &widgets, .defaults = services.defaults},
+                                               *services.passive);
         auto window = application.makeWindow();
-        window->put(speech);
-        window->put(defaults);
-        window->put(passiveHooks);
-        window->put(notifier);
-        window->put(sceneEvents);
-        window->put(notOwned(platform::NotificationCenter::defaultCenter()));
-        window->put(notOwned<RapidReviewActivity>(rapidActivity));
-        window->put(strokes);
-        window->put(apple);
-        window->put(google);
+        services.putInto(*window, notifier, rapidActivity);
         auto page = startPage(*window, options->port);
         if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";
             status = 1;
         } else {
-            serveUntilStopped(*page, *options, channelPath, sceneEvents, stopSignals, loop);
+            serveUntilStopped(*page, *options, channelPath, services.sceneEvents, stopSignals, loop);
         }
         window.reset();
         // Let the model's own tasks (a sync under way) end before it goes.
