@@ -31,6 +31,7 @@
 #include "app/AppModel.h"
 #include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"
+#include "passive/RapidReviewActivity.h"
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
@@ -38,6 +39,7 @@
 #include "sections/SectionTable.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
+#include "shell/PassiveLearning.h"
 #include "shell/PassiveManager.h"
 #include "shell/entry/IntentCommands.h"
 #include "shell/entry/SearchCommand.h"
@@ -54,9 +56,13 @@
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
 #include "system/background/BackgroundTaskRunner.h"
+#include "system/notifications/NotificationCenter.h"
 #include "system/search/FileSearchIndex.h"
+#include "system/signin/AppleSignIn.h"
+#include "system/signin/GoogleSignIn.h"
 #include "system/widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
+#include "writing/KanjiStrokeStore.h"
 #include "ui/PageAddress.h"
 #include "ui/WebServer.h"
 
@@ -70,6 +76,40 @@ struct Options {
     std::optional<std::string> url;  // `open <url>`
     std::optional<std::string> search;      // `search TEXT`
     std::optional<std::string> openResult;  // `search --open ID`
+};
+
+// An object of this function's caller put into the window without passing its ownership: the caller
+// keeps it longer than the window.
+template <class T>
+std::shared_ptr<T> notOwned(T& object) {
+    return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
+}
+
+// The services the screens read from the window's environment, besides the model. The caller keeps
+// them until the loop has stopped: the model's last tasks may still end a speech sequence or a rapid
+// review.
+struct WindowServices {
+    std::shared_ptr<JapaneseTTS> speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
+                                                                        platform::speech::AudioSession::system());
+    std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::standard();
+    std::shared_ptr<PassiveLearning> passive = std::make_shared<PassiveLearning>();  // filled by the manager
+    std::shared_ptr<SceneEvents> sceneEvents = std::make_shared<SceneEvents>();
+    std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(KanjiStrokeStore::configuredOrigin());
+    std::shared_ptr<platform::AppleSignIn> apple = platform::makeUnavailableAppleSignIn();
+    std::shared_ptr<platform::GoogleSignInClient> google = platform::makeLinuxGoogleSignInClient();
+
+    void putInto(ui::Host& window, std::shared_ptr<PassiveNotifier> notifier, RapidReviewActivity& activity) const {
+        window.put(speech);
+        window.put(defaults);
+        window.put(passive);
+        window.put(std::move(notifier));
+        window.put(sceneEvents);
+        window.put(notOwned(platform::NotificationCenter::defaultCenter()));
+        window.put(notOwned(activity));
+        window.put(strokes);
+        window.put(apple);
+        window.put(google);
+    }
 };
 
 // The study server's origin when it speaks plain http (the local one): its pictures show in the page.
@@ -185,19 +225,20 @@ std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
 // The running program: outside links and activities reach the window, the page's address is printed
 // (and opened), and the loop serves until SIGINT or SIGTERM.
 void serveUntilStopped(ui::WebServer& server, const Options& options, const std::filesystem::path& channelPath,
-                       const runtime::StopSignals& stopSignals, runtime::RunLoop& loop) {
+                       const std::shared_ptr<SceneEvents>& events, const runtime::StopSignals& stopSignals,
+                       runtime::RunLoop& loop) {
     const std::string url = server.url();
     platform::InstanceChannel channel(channelPath);
     auto listening = channel.start({
-        .open = [](std::string link) { runtime::MainActor::post([link] { SceneEvents::shared().openURL(link); }); },
+        .open = [events](std::string link) { runtime::MainActor::post([events, link] { events->openURL(link); }); },
         .address = [url] { return url; },
-        .activity = [](std::string type) {
-            runtime::MainActor::post([type] { SceneEvents::shared().continueActivity(type); });
+        .activity = [events](std::string type) {
+            runtime::MainActor::post([events, type] { events->continueActivity(type); });
         },
     });
     if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
-    if (options.url) SceneEvents::shared().openURL(*options.url);
-    if (options.openResult) SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
+    if (options.url) events->openURL(*options.url);
+    if (options.openResult) events->continueActivity(std::string(kSpotlightActivityType));
 
     std::cout << "Velmarin: " << url << std::endl;
     if (options.openBrowser) platform::openInBrowser(url, "velmarin");
@@ -265,7 +306,7 @@ int main(int argc, char** argv) {
         std::make_shared<platform::DesktopNotifications>());
     platform::UserNotificationCenter::setCurrent(notifications);
     notifications->start();
-    PassiveNotifier::shared();
+    auto notifier = PassiveNotifier::make(notifications);
     {
         // Passive learning's system surfaces; the manager is installed before the window is made.
         platform::FileSearchIndex searchIndex;
@@ -277,25 +318,21 @@ int main(int argc, char** argv) {
         platform::FileActivityCenter activities(platform::AppPaths::groupFolder());
         runtime::BackgroundPool activityQueue(1);
         LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
-        RapidReviewActivity::ScopedInstall rapidActivityInstalled(rapidActivity);
         VelmarinIOSApp application({}, sectionScreen);
         keepSearchIndexWithAccount(*application.app(), searchIndex);
-        auto passive = PassiveManager::install(
-            {.notifier = &PassiveNotifier::shared(), .scheduler = &backgroundTasks, .widgets = &widgets});
-        // The services the screens read from the environment; speech outlives the window, as the
-        // model's last tasks below may still end a sequence.
-        auto speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
-                                                    platform::speech::AudioSession::system());
+        const WindowServices services;
+        auto passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &backgroundTasks,
+                                                .widgets = &widgets, .defaults = services.defaults},
+                                               *services.passive);
         auto window = application.makeWindow();
-        window->put(speech);
-        window->put(platform::DefaultsStore::standard());
+        services.putInto(*window, notifier, rapidActivity);
         auto page = startPage(*window, options->port);
         if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";
             status = 1;
         } else {
-            serveUntilStopped(*page, *options, channelPath, stopSignals, loop);
+            serveUntilStopped(*page, *options, channelPath, services.sceneEvents, stopSignals, loop);
         }
         window.reset();
         // Let the model's own tasks (a sync under way) end before it goes.

@@ -151,7 +151,7 @@ void RapidReviewSlideshow::advance() {
         playing_ = false;
         services_.stopSpeech();
         withAnimation(Animation{}, [&] { finished_ = true; });
-        RapidReviewActivity::shared().end();
+        if (services_.activity) services_.activity->end();
         return;
     }
     onCardChange(playing_ && !holdPaused_);
@@ -165,10 +165,9 @@ void RapidReviewSlideshow::back() {
 
 void RapidReviewSlideshow::syncActivity() {
     const Card* card = current();
-    if (!card) return;
-    RapidReviewActivity::shared().update(deckTitle(), *card, static_cast<std::int64_t>(index_),
-                                         static_cast<std::int64_t>(cards_.size()), marked_,
-                                         !playing_ || holdPaused_);
+    if (!card || !services_.activity) return;
+    services_.activity->update(deckTitle(), *card, static_cast<std::int64_t>(index_),
+                               static_cast<std::int64_t>(cards_.size()), marked_, !playing_ || holdPaused_);
 }
 
 void RapidReviewSlideshow::mark(Mark m) {
@@ -289,7 +288,7 @@ bool RapidReviewSlideshow::handleKey(const std::string& key, ui::KeyPhase phase)
 void RapidReviewSlideshow::disappear() {
     services_.stopSpeech();
     playing_ = false;
-    RapidReviewActivity::shared().end();
+    if (services_.activity) services_.activity->end();
 }
 
 namespace {
@@ -303,7 +302,7 @@ runtime::Task<void> loadDeckOf(std::shared_ptr<AppModel> model) {
 
 RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_ptr<AppModel> app,
                                                                     std::shared_ptr<platform::DefaultsStore> defaults,
-                                                                    JapaneseTTS* speech) {
+                                                                    JapaneseTTS* speech, RapidReviewActivity* activity) {
     std::weak_ptr<AppModel> weak = app;
     return {
         .dueCards = [weak] {
@@ -323,6 +322,7 @@ RapidReviewSlideshow::Services RapidReviewSlideshow::Services::live(std::shared_
             if (speech) speech->stop();
         },
         .defaults = std::move(defaults),
+        .activity = activity,
     };
 }
 

@@ -40,6 +40,7 @@
 namespace velmarin {
 
 class JapaneseTTS;
+class RapidReviewActivity;
 
 class AppModel;
 
@@ -63,7 +64,7 @@ public:
     static constexpr std::chrono::milliseconds kBadgeTime{700};
     static constexpr float kSpeechRate = 0.85f;
 
-    // What the slideshow asks of the application. Every member must be set.
+    // What the slideshow asks of the application. Every member must be set but `activity`.
     struct Services {
         std::function<std::vector<Card>()> dueCards;      // the level deck in review order, now
         std::function<runtime::Task<void>()> loadDeck;    // loads the selected level's deck
@@ -72,11 +73,12 @@ public:
         std::function<void(const std::string&)> speak;
         std::function<void()> stopSpeech;
         std::shared_ptr<platform::DefaultsStore> defaults;  // the tempo's store
+        RapidReviewActivity* activity = nullptr;            // the live activity; none mirrors nothing
 
         // The application's: its deck and level, its speech, and marks recorded by a MarkRecorder.
-        // speech: none says nothing; defaults: none keeps no tempo.
+        // speech: none says nothing; defaults: none keeps no tempo; activity: none mirrors nothing.
         static Services live(std::shared_ptr<AppModel> app, std::shared_ptr<platform::DefaultsStore> defaults,
-                             JapaneseTTS* speech);
+                             JapaneseTTS* speech, RapidReviewActivity* activity);
     };
 
     // A tempo as its store holds it: a value that is not a finite number above 0 gives the default.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/AppModel.h"
+#include "passive/RapidReviewActivity.h"
 #include "shell/components/CardBack.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLMotion.h"
@@ -37,7 +38,9 @@ View RapidReviewView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     if (!s.slideshow) {
         s.slideshow = std::make_shared<RapidReviewSlideshow>(
-            RapidReviewSlideshow::Services::live(app.shared_from_this(), tempoStore(), environmentIf<JapaneseTTS>()), cards, title);
+            RapidReviewSlideshow::Services::live(app.shared_from_this(), tempoStore(), environmentIf<JapaneseTTS>(),
+                                                 environmentIf<RapidReviewActivity>()),
+            cards, title);
         std::weak_ptr<RapidReviewSlideshow> weak = s.slideshow;
         s.ticker = std::make_shared<runtime::RepeatingTimer>(kTickInterval, [weak](runtime::ContinuousTime at) {
             if (auto show = weak.lock()) show->tick(at);

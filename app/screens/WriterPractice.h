@@ -57,7 +57,8 @@ public:
     static constexpr std::chrono::milliseconds kDemonstrationStep{450};
     static constexpr std::chrono::milliseconds kDemonstrationTail{500};
 
-    WriterPractice(std::shared_ptr<AppModel> app, KanjiStrokeStore& strokeStore = KanjiStrokeStore::shared());
+    // strokeStore: the window's (ui::environment<KanjiStrokeStore>()); it outlives the practice's tasks.
+    WriterPractice(std::shared_ptr<AppModel> app, KanjiStrokeStore& strokeStore);
     WriterPractice(const WriterPractice&) = delete;
     WriterPractice& operator=(const WriterPractice&) = delete;
 

@@ -1,6 +1,7 @@
 #include "shell/PassiveManager.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <future>
 #include <stdexcept>
@@ -24,25 +25,18 @@ namespace velmarin {
 namespace {
 constexpr const char* kLog = "passive";
 
-std::weak_ptr<PassiveManager>& installed() {
-    static std::weak_ptr<PassiveManager> manager;
-    return manager;
-}
-
 PassiveSnapshot::Resolver resolverOf(std::shared_ptr<AppModel> app) {
     return [app = std::move(app)](const std::optional<std::string>& path) { return app->imageURL(path); };
 }
 }  // namespace
 
 std::shared_ptr<PassiveManager> PassiveManager::create(Services services) {
-    if (!services.defaults) services.defaults = platform::DefaultsStore::standard();
+    assert(services.defaults && "the passive settings' store is the caller's to name");
     return std::make_shared<PassiveManager>(Passkey{}, std::move(services));
 }
 
-std::shared_ptr<PassiveManager> PassiveManager::install(Services services) {
+std::shared_ptr<PassiveManager> PassiveManager::install(Services services, PassiveLearning& hooks) {
     auto manager = create(std::move(services));
-    installed() = manager;
-    auto& hooks = PassiveLearning::shared();
     hooks.start = [weak = std::weak_ptr(manager)](std::shared_ptr<AppModel> app) {
         if (auto self = weak.lock()) self->start(std::move(app));
     };
@@ -51,8 +45,6 @@ std::shared_ptr<PassiveManager> PassiveManager::install(Services services) {
     };
     return manager;
 }
-
-std::shared_ptr<PassiveManager> PassiveManager::shared() { return installed().lock(); }
 
 PassiveManager::PassiveManager(Passkey, Services services)
     : services_(std::move(services)), config_(PassiveConfigStore::load(*services_.defaults)) {}

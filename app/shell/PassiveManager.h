@@ -12,8 +12,8 @@
 // work that has not started yet is skipped; a reschedule already under way runs to its end and then
 // completes nothing more.
 //
-// One manager lives for the program: install() makes it and fills PassiveLearning's start and
-// background hooks. Its callbacks (launch handler, rating, deck change, settings) hold it weakly; it
+// One manager lives for the program: install() makes it and fills the start and background hooks of
+// the PassiveLearning the composition root puts into the window. Its callbacks (launch handler, rating, deck change, settings) hold it weakly; it
 // holds the model given to start. A null notifier means no card notifications: everything else runs.
 // Logs (category "passive", debug): "PassiveManager started, auth will be requested",
 // "onDeckChanged: <n> cards", "reschedule: <n> cards, enabled=<true|false>", "reschedule: done".
@@ -36,6 +36,7 @@
 namespace velmarin {
 
 class AppModel;
+struct PassiveLearning;
 
 class PassiveManager : public std::enable_shared_from_this<PassiveManager> {
     struct Passkey {};
@@ -49,17 +50,14 @@ public:
         CardNotifications* notifier = nullptr;  // none: no card notifications
         platform::BackgroundTaskScheduler* scheduler = nullptr;
         platform::WidgetCenter* widgets = nullptr;
-        // Where the passive settings are read; none: the standard store.
+        // Where the passive settings are read (the program's: the standard store).
         std::shared_ptr<platform::DefaultsStore> defaults{};
     };
 
-    // The services must outlive the manager.
+    // The services must outlive the manager; `defaults` must be set.
     static std::shared_ptr<PassiveManager> create(Services services);
-    // The program's manager, made once: the caller keeps it for the life of the program; the shell's
-    // hooks reach it weakly. A second install replaces the first.
-    static std::shared_ptr<PassiveManager> install(Services services);
-    // The installed manager, while the program keeps it.
-    static std::shared_ptr<PassiveManager> shared();
+    // The program's manager: the caller keeps it for the life of the program; `hooks` reach it weakly.
+    static std::shared_ptr<PassiveManager> install(Services services, PassiveLearning& hooks);
 
     PassiveManager(Passkey, Services services);
     ~PassiveManager();

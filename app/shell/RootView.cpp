@@ -41,8 +41,8 @@ void handleSceneEvent(RootView::State& s, const SceneEvent& event) {
 }  // namespace
 
 RootView::State::~State() {
-    if (tapObserver) platform::NotificationCenter::defaultCenter().removeObserver(tapObserver);
-    SceneEvents::shared().unsubscribe(this);
+    if (tapObserver) notices->removeObserver(tapObserver);
+    if (sceneEvents) sceneEvents->unsubscribe(this);
 }
 
 void RootView::handleCardTap(State& s, AppModel& app, const nlohmann::json& userInfo) {
@@ -88,10 +88,14 @@ View RootView::body(State& s) const {
                         [model](const bool&, const bool& signedIn) {
                             if (signedIn) model->drainWidgetReviews();
                         })
-        .onAppear([&s, model] {
-            SceneEvents::shared().subscribe(&s, [&s](const SceneEvent& event) { handleSceneEvent(s, event); });
-            if (s.tapObserver) return;
-            s.tapObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        .onAppear([&s, model, events = environmentIf<SceneEvents>(), notices = environmentIf<platform::NotificationCenter>()] {
+            if (events) {
+                s.sceneEvents = events;
+                events->subscribe(&s, [&s](const SceneEvent& event) { handleSceneEvent(s, event); });
+            }
+            if (s.tapObserver || !notices) return;
+            s.notices = notices;
+            s.tapObserver = notices->addObserver(
                 PassiveNotifier::tapItemKeyNotification,
                 // Observers may be called from any thread: the tap hops to the main actor and acts only
                 // while the screen lives.

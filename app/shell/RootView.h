@@ -8,7 +8,8 @@
 // It also carries the window's reactions: to its scene phase (active with a user: drain the widget
 // ratings, then sync; background: flush the sync) and to signing in (drain), and the handlers of
 // opened URLs, continued user activities and card-notification taps, which act while the sign-in
-// screen is shown as well.
+// screen is shown as well. It hears the first from the environment's SceneEvents and the taps on the
+// environment's NotificationCenter (either absent: none heard).
 // Thread safety: main actor only.
 
 #include <cstdint>
@@ -22,7 +23,12 @@
 
 namespace velmarin {
 
+namespace platform {
+class NotificationCenter;
+}
+
 class AppModel;
+class SceneEvents;
 
 struct RootView {
     // The screen a section shows, from the section table above the shell (the shell includes no
@@ -32,6 +38,9 @@ struct RootView {
     struct State : ScreenLifetime {
         AppSection selection = AppSection::study;
         std::unique_ptr<StudyStore> studyStore = std::make_unique<StudyStore>();
+        // What the state listens to, left when it goes; the environment keeps both longer.
+        SceneEvents* sceneEvents = nullptr;
+        platform::NotificationCenter* notices = nullptr;
         std::uint64_t tapObserver = 0;
         bool vaultNoticeRead = false;  // the learner closed the notice of a vault set aside
         // The notices of damaged queues and lists the learner closed: a later damage changes the text

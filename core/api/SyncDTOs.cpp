@@ -31,6 +31,28 @@ Json SyncReviewLog::toJson() const {
     return json;
 }
 
+CardSyncDTO CardSyncDTO::of(std::string itemKey, const MemoryState& memory, runtime::WallTime updatedAt) {
+    return {.itemKey = std::move(itemKey),
+            .stability = memory.stability,
+            .difficulty = memory.difficulty,
+            .fsrsState = memory.fsrsState,
+            .reps = memory.reps,
+            .lapses = memory.lapses,
+            .dueDate = memory.due,
+            .lastReview = memory.lastReview,
+            .updatedAt = updatedAt};
+}
+
+MemoryState CardSyncDTO::memory() const {
+    return {.stability = stability,
+            .difficulty = difficulty,
+            .reps = reps,
+            .lapses = lapses,
+            .fsrsState = fsrsState,
+            .due = dueDate,
+            .lastReview = lastReview};
+}
+
 CardSyncDTO CardSyncDTO::fromJson(const Json& json) {
     requireObject(json);
     CardSyncDTO dto;

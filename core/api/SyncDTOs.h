@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/WireCoding.h"
+#include "models/MemoryState.h"
 #include "models/Rating.h"
 
 namespace velmarin {
@@ -41,6 +42,10 @@ struct CardSyncDTO {
     runtime::WallTime dueDate;                    // "due_date"
     std::optional<runtime::WallTime> lastReview;  // "last_review"
     runtime::WallTime updatedAt;                  // "updated_at"
+
+    // The state of `memory`, changed at `updatedAt`; the memory a state describes.
+    static CardSyncDTO of(std::string itemKey, const MemoryState& memory, runtime::WallTime updatedAt);
+    MemoryState memory() const;
 
     static CardSyncDTO fromJson(const Json& json);
     Json toJson() const;

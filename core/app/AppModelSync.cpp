@@ -21,18 +21,6 @@ using platform::Log;
 namespace {
 constexpr const char* kLogCategory = "app-sync";
 
-MemoryState memoryOf(const CardSyncDTO& state) {
-    MemoryState memory;
-    memory.stability = state.stability;
-    memory.difficulty = state.difficulty;
-    memory.reps = state.reps;
-    memory.lapses = state.lapses;
-    memory.fsrsState = state.fsrsState;
-    memory.due = state.dueDate;
-    memory.lastReview = state.lastReview;
-    return memory;
-}
-
 // SQLite's words for a write the file could not take, as opposed to a state the vault refuses.
 bool isStorageFailure(const NativeCoreError& error) {
     if (NativeCore::isDamage(error)) return true;
@@ -228,7 +216,7 @@ bool AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
             // state the vault refuses as such would be refused again, and must not hold back the rest.
             if (NativeCore::vaultReady() && isStorageFailure(written.error())) stored = false;
         }
-        memories.emplace_back(state.itemKey, memoryOf(state));
+        memories.emplace_back(state.itemKey, state.memory());
     }
     if (!memories.empty()) spawnRetained(updateCachedMemories(reviewCache_, std::move(memories)));
     return stored;

@@ -78,16 +78,9 @@ void stampStored(const std::set<std::string>& keys, runtime::WallTime stored) {
         return;
     }
     for (const VaultItemState& row : *rows) {
-        if (!keys.count(row.itemType + ":" + row.itemKey)) continue;
-        CardSyncDTO state;
-        state.stability = row.stability;
-        state.difficulty = row.difficulty;
-        state.fsrsState = row.fsrsState;
-        state.reps = row.reps;
-        state.lapses = row.lapses;
-        state.dueDate = platform::fromSecondsSince1970(row.dueUnix);
-        if (row.lastReviewUnix) state.lastReview = platform::fromSecondsSince1970(*row.lastReviewUnix);
-        state.updatedAt = stored;
+        const std::string itemKey = row.itemType + ":" + row.itemKey;
+        if (!keys.count(itemKey)) continue;
+        const CardSyncDTO state = CardSyncDTO::of(itemKey, row.memoryState(), stored);
         if (auto stamped = NativeCore::vaultApply(row.itemType, row.itemKey, state); !stamped)
             Log::error(kLogCategory, "widget review keeps the time it was given: " + stamped.error().message);
     }

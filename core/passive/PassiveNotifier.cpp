@@ -26,26 +26,11 @@ std::vector<platform::NotificationCategory> cardCategories() {
 
 }  // namespace
 
-PassiveNotifier& PassiveNotifier::shared() {
-    static const std::shared_ptr<PassiveNotifier> notifier = [] {
-        auto made = std::shared_ptr<PassiveNotifier>(new PassiveNotifier(nullptr));
-        auto center = platform::UserNotificationCenter::current();
-        center->setDelegate(made);
-        center->setCategories(cardCategories());
-        return made;
-    }();
-    return *notifier;
-}
-
 std::shared_ptr<PassiveNotifier> PassiveNotifier::make(std::shared_ptr<platform::UserNotificationCenter> center) {
     auto made = std::shared_ptr<PassiveNotifier>(new PassiveNotifier(center));
     center->setDelegate(made);
     center->setCategories(cardCategories());
     return made;
-}
-
-std::shared_ptr<platform::UserNotificationCenter> PassiveNotifier::center() const {
-    return center_ ? center_ : platform::UserNotificationCenter::current();
 }
 
 void PassiveNotifier::setOnRate(RateHandler handler) {
@@ -59,7 +44,7 @@ void PassiveNotifier::setRecordRating(RecordRating handler) {
 }
 
 bool PassiveNotifier::readAuthorization() {
-    const platform::AuthorizationStatus status = center()->authorizationStatus();
+    const platform::AuthorizationStatus status = center_->authorizationStatus();
     platform::Log::debug(kLogCategory, "notifier: authStatus=" + std::to_string(static_cast<long>(status)));
     authorized_ = status == platform::AuthorizationStatus::authorized;
     return authorized_;
@@ -67,7 +52,7 @@ bool PassiveNotifier::readAuthorization() {
 
 runtime::Task<bool> PassiveNotifier::requestAuthorization() {
     auto request = runtime::onBackground([self = shared_from_this()] {
-        auto answer = self->center()->requestAuthorization({.alert = true, .sound = true, .badge = true});
+        auto answer = self->center_->requestAuthorization({.alert = true, .sound = true, .badge = true});
         self->authorized_ = answer && *answer;
         return self->authorized_.load();
     });
@@ -99,7 +84,7 @@ void PassiveNotifier::cancel() {
 }
 
 void PassiveNotifier::removeCardRequests() {
-    auto centre = center();
+    auto centre = center_;
     std::vector<std::string> cards;
     for (const auto& request : centre->pendingRequests())
         if (request.identifier != ReviewReminder::requestId) cards.push_back(request.identifier);
@@ -118,7 +103,7 @@ void PassiveNotifier::rescheduleNow(const DueQueue& deck, const PassiveConfig& c
     const auto cards = deck.ordered(now);
     platform::Log::debug(kLogCategory, "notifier: " + std::to_string(cards.size()) + " cards, " + std::to_string(times.size()) + " times");
     if (times.empty() || cards.empty()) return;
-    auto centre = center();
+    auto centre = center_;
     for (std::size_t i = 0; i < times.size(); ++i) {
         if (overtaken()) return;
         platform::NotificationContent body = content(cards[i % cards.size()], config);

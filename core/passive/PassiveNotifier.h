@@ -50,8 +50,6 @@ public:
     static constexpr const char* tapItemKeyNotification = "VelmarinPassiveCardTapped";
     static constexpr std::int64_t kRequestLimit = 64;
 
-    // The process's notifier over UserNotificationCenter::current(), created on first use.
-    static PassiveNotifier& shared();
     // A notifier over `center`: installs itself as its delegate and registers the card category.
     static std::shared_ptr<PassiveNotifier> make(std::shared_ptr<platform::UserNotificationCenter> center);
 
@@ -72,13 +70,11 @@ public:
 private:
     explicit PassiveNotifier(std::shared_ptr<platform::UserNotificationCenter> center) : center_(std::move(center)) {}
 
-    // The given centre, or for the shared notifier the process's current one.
-    std::shared_ptr<platform::UserNotificationCenter> center() const;
     bool readAuthorization();
     void rescheduleNow(const DueQueue& deck, const PassiveConfig& config, std::uint64_t generation, runtime::WallTime now);
     void removeCardRequests();
 
-    // Constant after construction; none for the shared notifier.
+    // Constant after construction.
     const std::shared_ptr<platform::UserNotificationCenter> center_;
     std::atomic<bool> authorized_{false};
     // The latest reschedule or cancel; an older one that sees a newer number stops.

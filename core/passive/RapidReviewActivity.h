@@ -4,9 +4,9 @@
 // play toggle; end() when a pass ends without looping and when the screen goes away. Neither reports a
 // failure: the surface is a courtesy, and the slideshow never waits on it.
 //
-// shared() is the installed controller. The live-activity surface installs its own at start-up; until
-// one is installed the shared controller shows nothing. Tests install a RecordingRapidReviewActivity
-// with ScopedInstall.
+// The composition root puts the live-activity surface (LiveRapidReviewActivity) into the window's
+// environment, where the rapid review finds it; without one nothing is mirrored. Tests hand a
+// RecordingRapidReviewActivity.
 // Thread safety: main actor only.
 
 #include <cstdint>
@@ -27,18 +27,6 @@ public:
                         std::int64_t marked, bool paused) = 0;
     // Releases the activity and dismisses it at once; without one, nothing happens.
     virtual void end() = 0;
-
-    static RapidReviewActivity& shared();
-    // Makes `activity` the shared controller; nullptr puts back the one that shows nothing.
-    static void install(RapidReviewActivity* activity);
-
-    class ScopedInstall {
-    public:
-        explicit ScopedInstall(RapidReviewActivity& activity) { install(&activity); }
-        ~ScopedInstall() { install(nullptr); }
-        ScopedInstall(const ScopedInstall&) = delete;
-        ScopedInstall& operator=(const ScopedInstall&) = delete;
-    };
 };
 
 // Keeps every call, in order, for tests and for the screen's own checks.

@@ -36,11 +36,6 @@ std::string KanjiStrokeStore::configuredOrigin() {
     return builtInOrigin();
 }
 
-KanjiStrokeStore& KanjiStrokeStore::shared() {
-    static KanjiStrokeStore store(configuredOrigin());
-    return store;
-}
-
 KanjiStrokeStore::KanjiStrokeStore(std::string origin, std::chrono::milliseconds timeout)
     : origin_(std::move(origin)), timeout_(timeout) {}
 

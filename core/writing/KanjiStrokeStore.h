@@ -4,7 +4,8 @@
 // (/npm/hanzi-writer-data-jp@0/<char>.json), then the Chinese one (/npm/hanzi-writer-data@2.0/…).
 // A plain GET of each address in turn; only a status of exactly 200 with a document parse() accepts
 // ends the search. Every answer, success or failure, is kept for the life of the store (no expiry, no
-// retry): a character that failed once keeps failing until the process starts again.
+// retry): a character that failed once keeps failing until the process starts again. The program's
+// store, on configuredOrigin(), is made by the composition root and read from the window's environment.
 // Invariants: the cache is keyed by the character's canonical composition (NFC), so canonically
 // equivalent spellings share one entry; the request itself carries the character as asked.
 // Thread safety: any thread; strokes() blocks on the network, so callers run it off the main actor
@@ -32,9 +33,6 @@ public:
     // The local study server's root when VELMARIN_SERVER_URL points the client there, else the built-in
     // service.
     static std::string configuredOrigin();
-
-    // The process-wide store, on configuredOrigin(), made on first use.
-    static KanjiStrokeStore& shared();
 
     // `origin`: scheme, host and port, without a trailing "/" (http://127.0.0.1:8085).
     explicit KanjiStrokeStore(std::string origin, std::chrono::milliseconds timeout = std::chrono::seconds(60));

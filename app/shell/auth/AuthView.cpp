@@ -8,6 +8,7 @@
 #include "shell/design/VLTheme.h"
 #include "system/Trimming.h"
 #include "system/signin/AppleSignIn.h"
+#include "system/signin/GoogleSignIn.h"
 
 namespace velmarin {
 
@@ -29,8 +30,8 @@ void runAccountOperation(AuthView::State& s, AppModel& app, runtime::Task<void> 
 
 // Google's sign-in and then the account's: both run to their end when the screen goes (the sign-in
 // that ends it included).
-runtime::Task<void> signInWithGoogle(std::shared_ptr<AppModel> model) {
-    auto signIn = SocialAuth::signInGoogle();
+runtime::Task<void> signInWithGoogle(std::shared_ptr<AppModel> model, platform::GoogleSignInClient& client) {
+    auto signIn = SocialAuth::signInGoogle(client);
     auto result = co_await signIn;
     if (!result) {
         if (result.error().kind != SocialAuthError::Kind::cancelled) model->setAuthError(result.error().errorDescription());
@@ -61,7 +62,7 @@ void handleApple(AuthView::State& s, AppModel& app,
     app.setAuthError(std::string("Không lấy được email từ Apple ID"));
 }
 
-void googleTap(AuthView::State& s, AppModel& app) {
+void googleTap(AuthView::State& s, AppModel& app, platform::GoogleSignInClient& client) {
     if (s.busy) return;
     app.setAuthError(std::nullopt);
     if (!SocialAuth::googleConfigured()) {
@@ -70,7 +71,7 @@ void googleTap(AuthView::State& s, AppModel& app) {
         s.oauthSheet = AuthView::OAuthSheet{"google"};
         return;
     }
-    runAccountOperation(s, app, signInWithGoogle(app.shared_from_this()));
+    runAccountOperation(s, app, signInWithGoogle(app.shared_from_this(), client));
 }
 
 void submitSheet(AuthView::State& s, AppModel& app, const std::string& provider) {
@@ -134,11 +135,14 @@ View AuthView::header() const {
 View AuthView::form(State& s, AppModel& app) const {
     const std::string submitTitle = s.busy ? "Đang xử lý…" : s.isRegister ? "Tạo tài khoản" : "Đăng nhập";
     auto line = [] { return Fill(Rectangle(), VLColor::inkSubtle.opacity(0.4)).frame({.height = 1, .maxWidth = infinity}); };
+    // The providers' buttons stand where the window has the providers (the program always does).
+    platform::AppleSignIn* apple = environmentIf<platform::AppleSignIn>();
+    platform::GoogleSignInClient* google = environmentIf<platform::GoogleSignInClient>();
     return VStack({.spacing = VLSpacing::md}, {
-        appleButton(s, app),
-        socialButton("G", "", "Tiếp tục với Google", [&s, &app] { googleTap(s, app); })
-            .disabled(s.busy)
-            .accessibilityIdentifier("google-sign-in"),
+        When(apple != nullptr, appleButton(s, app, apple)),
+        When(google != nullptr, socialButton("G", "", "Tiếp tục với Google", [&s, &app, google] { googleTap(s, app, *google); })
+                                    .disabled(s.busy)
+                                    .accessibilityIdentifier("google-sign-in")),
         HStack({.spacing = VLSpacing::sm}, {
             line(),
             Text("hoặc bằng email").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
@@ -171,15 +175,14 @@ View AuthView::form(State& s, AppModel& app) const {
         .frameMaxWidth(340);
 }
 
-View AuthView::appleButton(State& s, AppModel& app) const {
+View AuthView::appleButton(State& s, AppModel& app, platform::AppleSignIn* provider) const {
     // The system's button, white style, "continue" label.
     return Button(HStack({.spacing = VLSpacing::sm}, {
                       Text("Tiếp tục với Apple").font(Font::system(17, Weight::semibold)).foregroundStyle(Color::black()),
                   })
                       .frame({.height = 46, .maxWidth = infinity})
                       .background(Color::white()),
-                  [&s, &app] {
-                      auto provider = platform::AppleSignIn::current();
+                  [&s, &app, provider] {
                       provider->authorize({platform::AppleIDScope::email, platform::AppleIDScope::fullName},
                                           s.guarded([&s, model = app.shared_from_this()](const auto& result) {
                                               handleApple(s, *model, result);

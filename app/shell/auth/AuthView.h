@@ -4,7 +4,9 @@
 // account). When Google sign-in is not configured, the Google button opens an e-mail sheet that
 // signs in as a Google user with the typed address. The screen calls the model's account
 // operations, shows AppModel::authError and is busy while an operation it started runs; a
-// successful sign-in sets the model's user and the root view replaces the screen.
+// successful sign-in sets the model's user and the root view replaces the screen. The providers are
+// the environment's (platform::AppleSignIn, platform::GoogleSignInClient); a provider's button stands
+// only where the window has it.
 // Thread safety: main actor only. Tasks started here outlive the screen (a sign-in ends it): their
 // results land through ScreenLifetime, only while the screen lives.
 
@@ -39,7 +41,7 @@ struct AuthView {
 private:
     ui::View header() const;
     ui::View form(State& s, AppModel& app) const;
-    ui::View appleButton(State& s, AppModel& app) const;
+    ui::View appleButton(State& s, AppModel& app, platform::AppleSignIn* provider) const;
     ui::View oauthEmailSheet(State& s, AppModel& app, const std::string& provider) const;
     static ui::View socialButton(const std::string& mark, const std::string& symbol, const std::string& label,
                                  std::function<void()> action);

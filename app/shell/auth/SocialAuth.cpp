@@ -61,11 +61,11 @@ bool validUtf8(const std::vector<std::uint8_t>& bytes) {
 // Awaits the Google client's single completion; resumes on the main actor's next turn.
 class GoogleSignInAwaiter {
 public:
-    explicit GoogleSignInAwaiter(std::shared_ptr<platform::GoogleSignInClient> client) : client_(std::move(client)) {}
+    explicit GoogleSignInAwaiter(platform::GoogleSignInClient& client) : client_(client) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> caller) {
         auto done = std::make_shared<bool>(false);
-        client_->signIn([this, caller, done](tl::expected<platform::GoogleUser, platform::GoogleSignInError> result) {
+        client_.signIn([this, caller, done](tl::expected<platform::GoogleUser, platform::GoogleSignInError> result) {
             if (*done) return;  // a client completes once; a second call would resume a finished frame
             *done = true;
             result_.emplace(std::move(result));
@@ -75,7 +75,7 @@ public:
     tl::expected<platform::GoogleUser, platform::GoogleSignInError> await_resume() { return std::move(*result_); }
 
 private:
-    std::shared_ptr<platform::GoogleSignInClient> client_;
+    platform::GoogleSignInClient& client_;
     std::optional<tl::expected<platform::GoogleUser, platform::GoogleSignInError>> result_;
 };
 
@@ -138,7 +138,7 @@ std::optional<SocialCredential> SocialAuth::credential(const platform::AppleIDCr
 
 bool SocialAuth::googleConfigured() { return platform::GoogleSignInClient::configuredClientIdentifier().has_value(); }
 
-runtime::Task<tl::expected<SocialCredential, SocialAuthError>> SocialAuth::signInGoogle() {
+runtime::Task<tl::expected<SocialCredential, SocialAuthError>> SocialAuth::signInGoogle(platform::GoogleSignInClient& client) {
     if (!googleConfigured())
         co_return tl::unexpected(SocialAuthError::provider(
             std::string("Chưa cấu hình đăng nhập Google: thiếu mã khách (") +
@@ -153,7 +153,7 @@ runtime::Task<tl::expected<SocialCredential, SocialAuthError>> SocialAuth::signI
     }
     if (!foreground) co_return tl::unexpected(SocialAuthError::provider("Không có màn hình để hiện Google Sign-In"));
 
-    GoogleSignInAwaiter signIn(platform::GoogleSignInClient::shared());
+    GoogleSignInAwaiter signIn(client);
     auto result = co_await signIn;
     if (!result) {
         if (result.error().code == platform::GoogleSignInError::canceled) co_return tl::unexpected(SocialAuthError::cancelled());

@@ -2,8 +2,8 @@
 // SocialAuth: what the two providers give, turned into one SocialCredential for the model's provider
 // sign-in. credential(from:) reads an Apple ID credential (its e-mail, else the "email" claim of its
 // identity token); googleConfigured says whether a client identifier of the Google sign-in client is
-// configured; signInGoogle runs that client over the foreground window. No token is verified here:
-// tokens only travel on to the server.
+// configured; signInGoogle runs the client it is handed (which must outlive the sign-in) over the
+// foreground window. No token is verified here: tokens only travel on to the server.
 // Thread safety: credential and googleConfigured anywhere; signInGoogle on the main actor.
 
 #include <optional>
@@ -14,6 +14,7 @@
 
 #include "runtime/Task.h"
 #include "system/signin/AppleSignIn.h"
+#include "system/signin/GoogleSignIn.h"
 
 namespace velmarin {
 
@@ -42,7 +43,7 @@ class SocialAuth {
 public:
     static std::optional<SocialCredential> credential(const platform::AppleIDCredential& apple);
     static bool googleConfigured();
-    static runtime::Task<tl::expected<SocialCredential, SocialAuthError>> signInGoogle();
+    static runtime::Task<tl::expected<SocialCredential, SocialAuthError>> signInGoogle(platform::GoogleSignInClient& client);
 
 private:
     static std::optional<std::string> jwtEmail(std::string_view token);

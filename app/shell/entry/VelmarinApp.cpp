@@ -18,14 +18,16 @@ struct WindowGroup {
 
     ui::View body() const {
         using namespace ui;
+        // The window's passive learning, kept by its environment as long as these closures.
+        PassiveLearning* passive = environmentIf<PassiveLearning>();
         return View(RootView{.screens = screens})
-            .task([model = model](runtime::CancellationToken) -> runtime::Task<void> {
-                if (auto start = PassiveLearning::shared().start) start(model);
+            .task([model = model, passive](runtime::CancellationToken) -> runtime::Task<void> {
+                if (passive && passive->start) passive->start(model);
                 co_return;
             })
-            .onChange<ScenePhase>(environment().scenePhase, [](const ScenePhase&, const ScenePhase& now) {
+            .onChange<ScenePhase>(environment().scenePhase, [passive](const ScenePhase&, const ScenePhase& now) {
                 if (now != ScenePhase::background) return;
-                if (auto background = PassiveLearning::shared().appDidEnterBackground) background();
+                if (passive && passive->appDidEnterBackground) passive->appDidEnterBackground();
             });
     }
 };

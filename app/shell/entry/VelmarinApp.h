@@ -3,7 +3,8 @@
 // read, on the main actor, with no server client given and the standard defaults store, and kept for
 // the life of the process) and the window group's content: RootView with the start-up task (passive
 // learning starts, once per process) and the application's scene-phase reaction (background: tell
-// passive learning). A window is a UI host whose environment holds the model.
+// passive learning), both through the PassiveLearning in the window's environment (none: nothing).
+// A window is a UI host whose environment holds the model; the composition root puts the rest.
 // Thread safety: main actor only.
 
 #include <functional>

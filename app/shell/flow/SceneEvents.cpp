@@ -4,11 +4,6 @@
 
 namespace velmarin {
 
-SceneEvents& SceneEvents::shared() {
-    static SceneEvents events;
-    return events;
-}
-
 void SceneEvents::subscribe(const void* owner, Handler handler) {
     handlers_[owner] = std::move(handler);
     while (!waiting_.empty()) {

@@ -4,7 +4,8 @@
 // platform delivers these to a window's open-URL and continue-user-activity handlers; here a root view
 // subscribes while it is on screen, and every subscriber hears every event, in the order they came.
 // An event with no subscriber waits and is delivered to the first one (a URL given at launch reaches
-// the window shown afterwards).
+// the window shown afterwards). The composition root makes one, hands it what arrives and puts it into
+// the window's environment, where the root view finds it.
 // Thread safety: main actor only; post from elsewhere through runtime::MainActor::post.
 
 #include <cstdint>
@@ -24,8 +25,6 @@ struct SceneEvent {
 class SceneEvents {
 public:
     using Handler = std::function<void(const SceneEvent&)>;
-
-    static SceneEvents& shared();
 
     // A subscriber is named by an owner address (a root view's state); subscribing again replaces it.
     void subscribe(const void* owner, Handler handler);

@@ -1,11 +1,11 @@
 #pragma once
 // PassiveSettingsView: how passive learning brings due cards as notifications: on or off, the
 // interval, the daily maximum, the hours of the day, and what a card's notification shows. It edits
-// one PassiveConfig, read from the standard defaults store when the screen's state is created, and
-// saves it through PassiveConfigStore at every change (each change one save and one change
-// notification; nothing is saved before the learner changes something). Each time it comes on
-// screen it checks the notification permission, asking for it when needed, and warns when it is
-// missing. Thread safety: main actor only.
+// one PassiveConfig, read from the environment's defaults store (required) when the screen's state is
+// created, and saves it there through PassiveConfigStore at every change (each change one save and
+// one change notification; nothing is saved before the learner changes something). Each time it comes
+// on screen it checks the notification permission through the environment's PassiveNotifier (none:
+// no check), asking for it when needed, and warns when it is missing. Thread safety: main actor only.
 
 #include <cstdint>
 #include <string>

@@ -72,6 +72,7 @@ std::string SettingsView::syncDetail(std::int64_t pendingSyncCount, const std::o
 View SettingsView::body() const {
     AppModel& app = environment<AppModel>();
     std::shared_ptr<AppModel> model = app.shared_from_this();
+    const PassiveLearning* passive = environmentIf<PassiveLearning>();
     std::vector<std::pair<std::string, std::string>> languages(std::begin(kGlossLanguages), std::end(kGlossLanguages));
     return Form({
         Section(sectionHeader("Tài khoản"), {
@@ -85,9 +86,10 @@ View SettingsView::body() const {
                 .accessibilityIdentifier("passive-settings"),
             Toggle("Nhắc ôn hằng ngày (19:00)",
                    Binding<bool>{[] { return ReviewReminder::isEnabled(); },
-                                 [model](bool on) {
+                                 [model, passive](bool on) {
                                      ReviewReminder::setEnabled(on);
-                                     ScreenLifetime::detach(model, updateReminder(PassiveLearning::shared().updateReminder,
+                                     if (!passive) return;
+                                     ScreenLifetime::detach(model, updateReminder(passive->updateReminder,
                                                                                   static_cast<std::int64_t>(model->dueQueue().count())));
                                  }})
                 .accessibilityIdentifier("daily-reminder"),

@@ -3,8 +3,8 @@
 // authorisation request for the scopes asked (e-mail, full name) and completes with an Apple ID
 // credential or an authorisation error. Linux has no Apple ID service, so the provider of this
 // system (makeUnavailableAppleSignIn) reports itself unavailable and every request fails with a
-// Vietnamese text that says so; tests install a scripted provider with setCurrent().
-// Thread safety: current()/setCurrent() from any thread; a provider is called on the main actor.
+// Vietnamese text that says so; tests hand a scripted provider.
+// Thread safety: a provider is called on the main actor.
 
 #include <cstdint>
 #include <functional>
@@ -57,9 +57,6 @@ public:
     virtual bool isAvailable() const = 0;
     // Completes once, on the main actor (possibly before returning).
     virtual void authorize(std::vector<AppleIDScope> scopes, Completion completion) = 0;
-
-    static std::shared_ptr<AppleSignIn> current();
-    static void setCurrent(std::shared_ptr<AppleSignIn> provider);  // none: the Linux stand-in
 };
 
 // "Đăng nhập bằng Apple không có trên Linux — hãy dùng email hoặc Google."

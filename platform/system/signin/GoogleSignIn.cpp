@@ -1,7 +1,6 @@
 #include "system/signin/GoogleSignIn.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace velmarin::platform {
 
@@ -16,9 +15,6 @@ public:
     }
 };
 
-std::mutex sharedMutex;
-std::shared_ptr<GoogleSignInClient> sharedClient;  // Guarded by sharedMutex.
-
 }  // namespace
 
 std::optional<std::string> GoogleProfile::imageURL(int dimension) const {
@@ -32,15 +28,6 @@ std::optional<std::string> GoogleSignInClient::configuredClientIdentifier() {
     return std::string(value);
 }
 
-std::shared_ptr<GoogleSignInClient> GoogleSignInClient::shared() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedClient) sharedClient = std::make_shared<LinuxGoogleSignInClient>();
-    return sharedClient;
-}
-
-void GoogleSignInClient::setShared(std::shared_ptr<GoogleSignInClient> client) {
-    std::lock_guard lock(sharedMutex);
-    sharedClient = std::move(client);
-}
+std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient() { return std::make_shared<LinuxGoogleSignInClient>(); }
 
 }  // namespace velmarin::platform

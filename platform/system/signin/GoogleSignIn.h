@@ -4,9 +4,9 @@
 // application's information dictionary; here it is the environment variable named by
 // kClientIdentifierKey (VELMARIN_GOOGLE_CLIENT_ID). Without it the application counts Google
 // sign-in as not configured. With it, this system's client still cannot run the provider's browser
-// flow (there is no OAuth client registered for Linux builds), so a sign-in completes with an error
-// that says so; tests install a scripted client with setShared().
-// Thread safety: shared()/setShared() and the configuration from any thread; signIn on the main actor.
+// flow (there is no OAuth client registered for Linux builds), so a sign-in of this system's client
+// (makeLinuxGoogleSignInClient) completes with an error that says so; tests hand a scripted client.
+// Thread safety: the configuration from any thread; signIn on the main actor.
 
 #include <functional>
 #include <memory>
@@ -47,8 +47,10 @@ public:
 
     // The configured client identifier (present counts, even empty), or none.
     static std::optional<std::string> configuredClientIdentifier();
-    static std::shared_ptr<GoogleSignInClient> shared();
-    static void setShared(std::shared_ptr<GoogleSignInClient> client);  // none: this system's client
 };
+
+// This system's client: every sign-in fails with "Bản Linux chưa có trình đăng nhập Google (cần một
+// OAuth client cho máy tính) — hãy dùng email."
+std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient();
 
 }  // namespace velmarin::platform

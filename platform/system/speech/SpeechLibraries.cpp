@@ -28,12 +28,20 @@ private:
     std::optional<Error> failure_;
 };
 
+// A library's entries, each named by `bindEntries`, or the first that is missing.
+template <class Library>
+Expected<Library> bindAll(void (*bindEntries)(Binder&, Library&)) {
+    Binder bind(Library::kSoname);
+    Library library;
+    bindEntries(bind, library);
+    if (bind.failure()) return tl::unexpected(*bind.failure());
+    return library;
+}
+
 }  // namespace
 
 const Expected<EspeakLibrary>& EspeakLibrary::load() {
-    static const Expected<EspeakLibrary> loaded = []() -> Expected<EspeakLibrary> {
-        Binder bind(kSoname);
-        EspeakLibrary library;
+    static const Expected<EspeakLibrary> loaded = bindAll<EspeakLibrary>([](Binder& bind, EspeakLibrary& library) {
         bind(library.initializePath, "espeak_ng_InitializePath");
         bind(library.initialize, "espeak_ng_Initialize");
         bind(library.clearErrorContext, "espeak_ng_ClearErrorContext");
@@ -45,23 +53,17 @@ const Expected<EspeakLibrary>& EspeakLibrary::load() {
         bind(library.synthesize, "espeak_ng_Synthesize");
         bind(library.statusCodeMessage, "espeak_ng_GetStatusCodeMessage");
         bind(library.terminate, "espeak_ng_Terminate");
-        if (bind.failure()) return tl::unexpected(*bind.failure());
-        return library;
-    }();
+    });
     return loaded;
 }
 
 const Expected<MecabLibrary>& MecabLibrary::load() {
-    static const Expected<MecabLibrary> loaded = []() -> Expected<MecabLibrary> {
-        Binder bind(kSoname);
-        MecabLibrary library;
+    static const Expected<MecabLibrary> loaded = bindAll<MecabLibrary>([](Binder& bind, MecabLibrary& library) {
         bind(library.create, "mecab_new");
         bind(library.destroy, "mecab_destroy");
         bind(library.error, "mecab_strerror");
         bind(library.parse, "mecab_sparse_tonode2");
-        if (bind.failure()) return tl::unexpected(*bind.failure());
-        return library;
-    }();
+    });
     return loaded;
 }
 

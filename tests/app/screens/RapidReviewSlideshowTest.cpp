@@ -40,7 +40,6 @@ protected:
     std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::inMemory();
     testing::TestRuntime runtime;
     RecordingRapidReviewActivity activity;
-    RapidReviewActivity::ScopedInstall installed{activity};
     runtime::ContinuousTime t = runtime.clock().continuousNow();
 
     RapidReviewSlideshow::Services services() {
@@ -52,6 +51,7 @@ protected:
             .speak = [this](const std::string& text) { spoken.push_back(text); },
             .stopSpeech = [this] { ++stops; },
             .defaults = defaults,
+            .activity = &activity,
         };
     }
     static runtime::Task<void> load(RapidReviewSlideshowTest* self) {

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 class RapidReviewViewTest : public ShellFixture {
 protected:
     void open(RapidReviewView screen = {}) {
-        ui = show(std::move(screen));
+        ui = show(std::move(screen), activity);
         serveUntil([&] {
             ui->render();
             return !ui->hasText("Đang nạp bộ thẻ…");
@@ -48,8 +48,8 @@ protected:
         return logs;
     }
 
-    RecordingRapidReviewActivity activity;
-    RapidReviewActivity::ScopedInstall installed{activity};
+    // The window's live activity, as the program has one.
+    std::shared_ptr<RapidReviewActivity> activity = std::make_shared<RecordingRapidReviewActivity>();
     std::unique_ptr<ui::Inspector> ui;
 };
 

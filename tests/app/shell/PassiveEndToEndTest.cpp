@@ -49,9 +49,11 @@ protected:
         PassiveFixture::SetUp();
         notifier = PassiveNotifier::make(center);
         passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &tasks, .widgets = &reloads,
-                                           .defaults = standardDefaults});
+                                           .defaults = standardDefaults},
+                                          *hooks);
         application = std::make_unique<VelmarinIOSApp>([this] { return model; });
         window = application->makeWindow();
+        window->put(hooks);
         window->render();
         quiesce();
     }
@@ -59,8 +61,6 @@ protected:
         window.reset();
         application.reset();
         passive.reset();
-        PassiveLearning::shared().start = nullptr;
-        PassiveLearning::shared().appDidEnterBackground = nullptr;
         PassiveFixture::TearDown();
     }
     std::int64_t reloadGeneration() const {
@@ -94,6 +94,7 @@ protected:
     std::shared_ptr<platform::RecordingUserNotificationCenter> center =
         std::make_shared<platform::RecordingUserNotificationCenter>(platform::AuthorizationStatus::authorized);
     std::shared_ptr<PassiveNotifier> notifier;
+    std::shared_ptr<PassiveLearning> hooks = std::make_shared<PassiveLearning>();
     std::shared_ptr<PassiveManager> passive;
     std::unique_ptr<VelmarinIOSApp> application;
     std::unique_ptr<ui::Host> window;

@@ -22,7 +22,7 @@ class RootViewTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        ui = show<RootView>(RootView{.screens = sectionScreen});
+        ui = show<RootView>(RootView{.screens = sectionScreen}, sceneEvents, notices, platform::DefaultsStore::standard());
     }
     void TearDown() override {
         ui.reset();
@@ -60,6 +60,9 @@ protected:
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }
     std::string statusTitle() const { return ui->texts(ui->findId("status-title")).at(0); }
 
+    // What the program's window hands the root view: outside events, card taps, settings.
+    std::shared_ptr<SceneEvents> sceneEvents = std::make_shared<SceneEvents>();
+    std::shared_ptr<platform::NotificationCenter> notices = std::make_shared<platform::NotificationCenter>();
     std::unique_ptr<ui::Inspector> ui;
 };
 
@@ -157,19 +160,19 @@ TEST_F(RootViewTest, StatusLineShowsTheLevelAndWhatIsDue) {
 }
 
 TEST_F(RootViewTest, DeepLinksAndActivitiesSelectSectionsEvenBeforeSignIn) {
-    SceneEvents::shared().openURL("velmarin://saved");
-    SceneEvents::shared().openURL("velmarin://Study");  // another host: nothing
+    sceneEvents->openURL("velmarin://saved");
+    sceneEvents->openURL("velmarin://Study");  // another host: nothing
     ui->render();
     EXPECT_EQ(root().selection, AppSection::saved);
     signIn();
     EXPECT_TRUE(showing(AppSection::saved));
-    SceneEvents::shared().openURL("velmarin://rapid/anything?x=1");
+    sceneEvents->openURL("velmarin://rapid/anything?x=1");
     ui->render();
     EXPECT_TRUE(showing(AppSection::skim));
-    SceneEvents::shared().continueActivity(VLActivity::study);
+    sceneEvents->continueActivity(VLActivity::study);
     ui->render();
     EXPECT_TRUE(showing(AppSection::study));
-    SceneEvents::shared().continueActivity(std::string(kSpotlightActivityType));
+    sceneEvents->continueActivity(std::string(kSpotlightActivityType));
     ui->render();
     EXPECT_TRUE(showing(AppSection::saved));
 }
@@ -179,7 +182,7 @@ TEST_F(RootViewTest, ACardNotificationTapStartsAOneCardSession) {
     runTask(runtime, model->loadDeck());
     settle();
     ASSERT_GE(model->dueQueue().count(), 2u);
-    auto& center = platform::NotificationCenter::defaultCenter();
+    auto& center = *notices;
     selectTab(AppSection::games);
 
     center.post("VelmarinPassiveCardTapped");  // the daily reminder: only the section

@@ -1,8 +1,8 @@
 #pragma once
 // ShellFixture: the shell's screens in an inspector, with the AppModelFixture's model (on the local
 // study server, in a temporary home, on a manual clock that starts at the real time) in their
-// environment. Gate<Screen> shows the screen once the model is in the environment (the inspector
-// renders before anything can be put there).
+// environment, and whatever services a test hands show(). Gate<Screen> shows the screen once the model
+// is in the environment (the inspector renders before anything can be put there).
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,12 @@ protected:
     // Serves the loop (network replies arrive from the pool) until `done` holds.
     void serveUntil(const std::function<bool()>& done) { ASSERT_TRUE(runtime.runUntil(done)); }
 
-    template <class Screen>
-    std::unique_ptr<ui::Inspector> show(Screen screen = {}) {
+    // The screen, with `services` put into its environment before the model that shows it (what
+    // the screen reads on its first appearance must be there by then).
+    template <class Screen, class... Services>
+    std::unique_ptr<ui::Inspector> show(Screen screen = {}, std::shared_ptr<Services>... services) {
         auto inspector = std::make_unique<ui::Inspector>(Gate<Screen>{std::move(screen)});
+        (inspector->put(std::move(services)), ...);
         inspector->put(model);
         return inspector;
     }

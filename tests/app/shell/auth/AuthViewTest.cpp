@@ -39,13 +39,15 @@ protected:
             });
             return screens.empty() || !ui->state<AuthView::State>(*screens[0]).busy;
         });
-        platform::AppleSignIn::setCurrent(nullptr);
-        platform::GoogleSignInClient::setShared(nullptr);
         unsetenv(platform::GoogleSignInClient::kClientIdentifierKey);
         ui.reset();
         ShellFixture::TearDown();
     }
-    void open() { ui = show<AuthView>(); }
+    // With the providers of the program's window, unless the test hands its own Google client.
+    void open(std::shared_ptr<platform::GoogleSignInClient> google = platform::makeLinuxGoogleSignInClient()) {
+        ui = show<AuthView>({}, platform::makeUnavailableAppleSignIn(), std::move(google));
+    }
+    void useApple(std::shared_ptr<platform::AppleSignIn> apple) { ui->put(std::move(apple)); }
     const ui::Node& submit() const { return ui->findId("auth-submit"); }
     std::string submitTitle() const { return ui->texts(submit()).at(0); }
     std::unique_ptr<ui::Inspector> ui;
@@ -118,7 +120,7 @@ TEST_F(AuthViewTest, AppleOnLinuxSaysItIsUnavailable) {
 TEST_F(AuthViewTest, AppleCancelChangesNothingAndAnAnswerWithoutEmailIsRefused) {
     open();
     model->setAuthError(std::string("lỗi trước"));
-    platform::AppleSignIn::setCurrent(std::make_shared<ScriptedApple>(
+    useApple(std::make_shared<ScriptedApple>(
         tl::unexpected(platform::AuthorizationError{platform::AuthorizationError::canceled, "canceled"})));
     ui->tapId("apple-sign-in");
     EXPECT_EQ(model->authError(), std::string("lỗi trước"));
@@ -126,13 +128,13 @@ TEST_F(AuthViewTest, AppleCancelChangesNothingAndAnAnswerWithoutEmailIsRefused) 
     platform::AppleIDCredential noEmail;
     noEmail.identityToken = std::vector<std::uint8_t>{'a', '.', 'e', '3', '0', '.', 's'};  // payload {} carries no email
     auto apple = std::make_shared<ScriptedApple>(platform::AuthorizationCredential{noEmail});
-    platform::AppleSignIn::setCurrent(apple);
+    useApple(apple);
     ui->tapId("apple-sign-in");
     EXPECT_EQ(apple->asked, (std::vector{platform::AppleIDScope::email, platform::AppleIDScope::fullName}));
     EXPECT_EQ(model->authError(), std::string("Không lấy được email từ Apple ID"));
     EXPECT_EQ(requestsTo("auth/login"), 0u);
 
-    platform::AppleSignIn::setCurrent(std::make_shared<ScriptedApple>(
+    useApple(std::make_shared<ScriptedApple>(
         platform::AuthorizationCredential{platform::PasswordCredential{"u", "p"}}));
     model->setAuthError(std::nullopt);
     ui->tapId("apple-sign-in");
@@ -197,8 +199,7 @@ TEST_F(AuthViewTest, ConfiguredGoogleStaysBusyThroughTheAccountRequest) {
     };
     setenv(platform::GoogleSignInClient::kClientIdentifierKey, "client", 1);
     auto client = std::make_shared<Held>();
-    platform::GoogleSignInClient::setShared(client);
-    open();
+    open(client);
     ui->tapId("google-sign-in");
     EXPECT_TRUE(ui->sheets().empty());
     EXPECT_EQ(submitTitle(), "Đang xử lý…");

@@ -125,13 +125,11 @@ private:
 class SocialAuthGoogle : public ::testing::Test {
 protected:
     void SetUp() override { setenv(platform::GoogleSignInClient::kClientIdentifierKey, "test-client", 1); }
-    void TearDown() override {
-        unsetenv(platform::GoogleSignInClient::kClientIdentifierKey);
-        platform::GoogleSignInClient::setShared(nullptr);
-    }
+    void TearDown() override { unsetenv(platform::GoogleSignInClient::kClientIdentifierKey); }
     tl::expected<SocialCredential, SocialAuthError> signIn() {
-        return testing::runTask(runtime, SocialAuth::signInGoogle());
+        return testing::runTask(runtime, SocialAuth::signInGoogle(*client));
     }
+    std::shared_ptr<platform::GoogleSignInClient> client = platform::makeLinuxGoogleSignInClient();
     testing::TestRuntime runtime;
     ui::Inspector window{ui::Text("window")};  // a window in the foreground
 };
@@ -150,43 +148,42 @@ TEST_F(SocialAuthGoogle, ConfigurationIsThePresenceOfTheClientIdentifier) {
 
 TEST_F(SocialAuthGoogle, OutcomesOfTheClient) {
     platform::GoogleUser full{platform::GoogleProfile{"hoa@gmail.com", "Hoa", "https://img.example/p"}, "id-token"};
-    auto client = std::make_shared<ScriptedGoogle>(full);
-    platform::GoogleSignInClient::setShared(client);
+    client = std::make_shared<ScriptedGoogle>(full);
     auto ok = signIn();
     ASSERT_TRUE(ok);
     EXPECT_EQ(*ok, (SocialCredential{"google", "hoa@gmail.com", "Hoa", "id-token", "https://img.example/p=s96"}));
 
-    platform::GoogleSignInClient::setShared(std::make_shared<ScriptedGoogle>(
-        platform::GoogleUser{platform::GoogleProfile{"b@gmail.com", "B", std::nullopt}, std::nullopt}));
+    client = std::make_shared<ScriptedGoogle>(
+        platform::GoogleUser{platform::GoogleProfile{"b@gmail.com", "B", std::nullopt}, std::nullopt});
     auto bare = signIn();
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->identityToken, std::nullopt);
     EXPECT_EQ(bare->avatarUrl, std::nullopt);
 
-    platform::GoogleSignInClient::setShared(std::make_shared<ScriptedGoogle>(platform::GoogleUser{}));
+    client = std::make_shared<ScriptedGoogle>(platform::GoogleUser{});
     auto noProfile = signIn();
     ASSERT_FALSE(noProfile);
     EXPECT_EQ(noProfile.error().kind, SocialAuthError::Kind::provider);
     EXPECT_EQ(noProfile.error().errorDescription(), "Không lấy được email từ tài khoản");
 
-    platform::GoogleSignInClient::setShared(std::make_shared<ScriptedGoogle>(
-        tl::unexpected(platform::GoogleSignInError{platform::GoogleSignInError::canceled, "cancelled"})));
+    client = std::make_shared<ScriptedGoogle>(
+        tl::unexpected(platform::GoogleSignInError{platform::GoogleSignInError::canceled, "cancelled"}));
     EXPECT_EQ(signIn().error().kind, SocialAuthError::Kind::cancelled);
     EXPECT_EQ(SocialAuthError::cancelled().errorDescription(), "Đã hủy đăng nhập");
 
-    platform::GoogleSignInClient::setShared(std::make_shared<ScriptedGoogle>(
-        tl::unexpected(platform::GoogleSignInError{platform::GoogleSignInError::unknown, "mạng hỏng"})));
+    client = std::make_shared<ScriptedGoogle>(
+        tl::unexpected(platform::GoogleSignInError{platform::GoogleSignInError::unknown, "mạng hỏng"}));
     EXPECT_EQ(signIn().error().errorDescription(), "mạng hỏng");
 }
 
 TEST_F(SocialAuthGoogle, NoForegroundWindowFailsWithoutAskingTheClient) {
-    auto client = std::make_shared<ScriptedGoogle>(platform::GoogleUser{});
-    platform::GoogleSignInClient::setShared(client);
+    auto scripted = std::make_shared<ScriptedGoogle>(platform::GoogleUser{});
+    client = scripted;
     window.setScenePhase(ui::ScenePhase::background);
     auto result = signIn();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().errorDescription(), "Không có màn hình để hiện Google Sign-In");
-    EXPECT_EQ(client->calls, 0);
+    EXPECT_EQ(scripted->calls, 0);
 }
 
 }  // namespace

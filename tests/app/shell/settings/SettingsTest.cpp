@@ -4,6 +4,7 @@
 
 #include "ShellFixture.h"
 #include "passive/PassiveConfigStore.h"
+#include "passive/PassiveNotifier.h"
 #include "passive/ReviewReminder.h"
 #include "shell/PassiveLearning.h"
 #include "shell/settings/PassiveSettingsView.h"
@@ -45,20 +46,25 @@ protected:
         standard().remove(PassiveConfigStore::key);
         standard().remove(ReviewReminder::key);
         permissions = std::make_shared<platform::RecordingUserNotificationCenter>(platform::AuthorizationStatus::authorized);
-        platform::UserNotificationCenter::setCurrent(permissions);
+        platform::UserNotificationCenter::setCurrent(permissions);  // the daily reminder's
+        notifier = PassiveNotifier::make(permissions);
         observer = platform::NotificationCenter::defaultCenter().addObserver(
             PassiveConfigStore::changedNotification, [this](const platform::Notification&) { ++changes; });
     }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(observer);
         platform::UserNotificationCenter::setCurrent(nullptr);
-        PassiveLearning::shared().updateReminder = &ReviewReminder::update;
         ui.reset();
         ShellFixture::TearDown();
     }
     static platform::DefaultsStore& standard() { return *platform::DefaultsStore::standard(); }
+    // The screen with the services the program's window gives it.
+    template <class Screen>
+    void open() {
+        ui = show<Screen>({}, platform::DefaultsStore::standard(), notifier, hooks);
+    }
     void openPassive() {
-        ui = show<PassiveSettingsView>();
+        open<PassiveSettingsView>();
         serveUntil([&] { return !permissions->requests().empty() || permissionChecked(); });
         runtime.runUntilIdle();
         ui->render();
@@ -66,6 +72,8 @@ protected:
     bool permissionChecked() { return ui && ui->hasId("passive-permission"); }
 
     std::shared_ptr<platform::RecordingUserNotificationCenter> permissions;
+    std::shared_ptr<PassiveNotifier> notifier;
+    std::shared_ptr<PassiveLearning> hooks = std::make_shared<PassiveLearning>();
     std::uint64_t observer = 0;
     int changes = 0;
     std::unique_ptr<ui::Inspector> ui;
@@ -135,11 +143,11 @@ TEST_F(SettingsScreens, ProvisionalCountsAsMissingAndAnUndecidedLearnerIsAsked) 
 
 TEST_F(SettingsScreens, SettingsRowsWriteStraightBack) {
     std::vector<std::int64_t> reminded;
-    PassiveLearning::shared().updateReminder = [&](std::int64_t due) -> runtime::Task<void> {
+    hooks->updateReminder = [&](std::int64_t due) -> runtime::Task<void> {
         reminded.push_back(due);
         co_return;
     };
-    ui = show<SettingsInStack>();
+    open<SettingsInStack>();
     EXPECT_EQ(ui->texts(ui->findId("account-name")).at(0), "—");
     EXPECT_EQ(ui->findId("account-email").text, "");
     EXPECT_EQ(ui->texts(ui->findId("sync-title")).at(0), "Chưa đồng bộ");
