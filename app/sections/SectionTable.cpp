@@ -2,6 +2,7 @@
 
 #include "screens/CourseView.h"
 #include "screens/DictionaryView.h"
+#include "screens/ExamView.h"
 #include "screens/RapidReviewView.h"
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
@@ -32,8 +33,8 @@ ui::View appSectionView(AppSection section) {
         case AppSection::settings: return SettingsView{};
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
+        case AppSection::exam: return ExamView{};
         // Their screens are not built yet.
-        case AppSection::exam:
         case AppSection::reader:
         case AppSection::comprehension:
         case AppSection::dialogue:

@@ -120,11 +120,14 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::exam, AppSection::games}) {
+    for (AppSection section : {AppSection::games}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
     }
+    selectTab(AppSection::exam);
+    EXPECT_TRUE(ui->hasId("exam-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-exam"));
     selectTab(AppSection::dictionary);
     EXPECT_TRUE(ui->hasId("dict-screen"));
     EXPECT_FALSE(ui->hasId("placeholder-dictionary"));
