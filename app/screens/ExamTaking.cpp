@@ -18,7 +18,7 @@ using Mode = ExamStore::Mode;
 namespace {
 
 View chip(const std::string& text, const std::string& symbol) {
-    return Label(text, symbol)
+    return HStack({.spacing = VLSpacing::xs}, {Image(symbol).accessibilityHidden(true), Text(text).lineLimit(1)})
         .font(VLType::micro)
         .foregroundStyle(VLColor::inkSubtle)
         .padding(Edges::horizontal, VLSpacing::sm)
@@ -111,10 +111,11 @@ View ExamView::header(State& s) const {
                    Text("CÂU " + std::to_string(store.currentIndex() + 1) + " / " + std::to_string(total))
                        .font(VLType::captionSemibold)
                        .tracking(0.5)
+                       .lineLimit(1)
                        .foregroundStyle(VLColor::ink)
                        .accessibilityIdentifier("exam-position"),
                    Spacer(),
-                   Button(chip(std::to_string(store.answeredCount()) + "/" + std::to_string(total), "square.grid.3x3"),
+                   Button(chip(std::to_string(store.answeredCount()) + "/" + std::to_string(total), "square.grid.3x3").frame({.minHeight = 44}),
                           [&s] { s.showSheet = true; })
                        .buttonStyle(VLTactileButtonStyle{})
                        .accessibilityIdentifier("exam-sheet"),
@@ -237,10 +238,12 @@ View ExamView::questionSheet(State& s) const {
                              Text(item.text).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
                          }));
     }
-    return ScrollView({
+    // The sheet scrolls its content itself.
+    return VStack({.spacing = 0}, {
                LazyVGrid(std::vector<GridItem>(5, GridItem{}), VLSpacing::sm, std::move(cells)).padding(VLSpacing::lg),
                HStack({.spacing = VLSpacing::lg}, std::move(legend)).padding(Edges::bottom, VLSpacing::lg).accessibilityIdentifier("exam-legend"),
            })
+        .frame({.maxWidth = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("Bảng câu hỏi")
         .toolbar({Button("Xong", [&s] { s.showSheet = false; }).accessibilityIdentifier("exam-sheet-done")})

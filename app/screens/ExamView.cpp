@@ -242,7 +242,8 @@ View ExamView::taskChip(State& s, const std::string& label, std::optional<std::i
                       .foregroundStyle(selected ? Color::white() : VLColor::ink)
                       .padding(Edges::horizontal, VLSpacing::md - VLSpacing::xs)
                       .padding(Edges::vertical, VLSpacing::sm)
-                      .background(Fill(Capsule(), selected ? VLColor::seal : VLColor::surface)),
+                      .background(Fill(Capsule(), selected ? VLColor::seal : VLColor::surface))
+                      .frame({.minHeight = 44}),
                   [&store, value] { store.setTaskFilter(value); })
         .buttonStyle(VLTactileButtonStyle{})
         .accessibilityAddTraits(selected ? AccessibilityTraits::isSelected : AccessibilityTraits::none);

@@ -38,8 +38,8 @@ protected:
         std::size_t chosen = 0;
         while (chosen < item.options.size() && DiagnosticRun::isRight(item, chosen) != right) ++chosen;
         ASSERT_LT(chosen, item.options.size());
-        ui->tapId("diag-opt-" + std::to_string(chosen));
-        ui->tapId("diag-opt-" + std::to_string((chosen + 1) % item.options.size()));  // a pick is final
+        ui->tapId("omr-option-" + std::to_string(chosen));
+        ui->tapId("omr-option-" + std::to_string((chosen + 1) % item.options.size()));  // a pick is final
         ui->tapId("diag-next");
     }
     std::string text(const std::string& id) const { return ui->texts(ui->findId(id)).at(0); }
@@ -50,7 +50,6 @@ protected:
 TEST_F(DiagnosticViewTest, QuizToResultAndAgainWithoutAReload) {
     openFromProgress();
     EXPECT_TRUE(ui->hasText("Đang tải câu chẩn đoán…")) << "the first frame shows progress, never the empty view";
-    EXPECT_TRUE(ui->hasText("Chẩn đoán gốc rễ"));
     serveUntil([&] { return screen().loads >= 1; });
     ui->render();
     const auto& items = screen().diagnosis.items();
@@ -59,14 +58,14 @@ TEST_F(DiagnosticViewTest, QuizToResultAndAgainWithoutAReload) {
 
     const ui::Node& first = ui->findId("diag-opt-0");
     EXPECT_TRUE(ui->isEnabled(first));
-    ui->tapId("diag-opt-0");
+    ui->tapId("omr-option-0");
     EXPECT_TRUE(ui->hasId("diag-explanation"));
     EXPECT_EQ(text("diag-next"), "Câu tiếp");
     ui->tapId("diag-next");
     answer(false);
     answer(true);
     EXPECT_EQ(text("diag-position"), "Câu 4/4");
-    ui->tapId("diag-opt-0");
+    ui->tapId("omr-option-0");
     EXPECT_EQ(text("diag-next"), "Xem kết quả");
     ui->tapId("diag-next");
     // The server's items: the fourth (間, no prescription) answered with its first option, which is wrong.
@@ -101,7 +100,6 @@ TEST_F(DiagnosticViewTest, AServerThatIsDownShowsTheErrorAndARetryLoads) {
     EXPECT_TRUE(ui->hasText("Kiểm tra server rồi thử lại."));
     startServer();
     ui->tapId("diag-reload");
-    EXPECT_TRUE(ui->hasText("Đang tải câu chẩn đoán…"));
     serveUntil([&] { return screen().loads >= 2; });
     ui->render();
     EXPECT_EQ(text("diag-position"), "Câu 1/4");

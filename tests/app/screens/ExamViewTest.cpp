@@ -151,7 +151,7 @@ TEST_F(ExamViewTest, SetupTakesTheAppLevelAndItsTasksAndKeepsAFilterTheLevelLack
     for (const auto& task : store().tasks()) EXPECT_FALSE(selected("exam-task-" + task.task)) << task.task;
 
     start();  // the kept code is still asked for, and N4 has none of it
-    const auto generated = requestsTo("exam/generate");
+    const auto generated = AppModelFixture::requestsTo("exam/generate");
     ASSERT_FALSE(generated.empty());
     EXPECT_NE(generated.back().target.find("task=kanji_writing"), std::string::npos);
     EXPECT_EQ(store().phase(), ExamStore::Phase::failed("Đề trống — thử level hoặc dạng bài khác."));
@@ -178,8 +178,8 @@ TEST_F(ExamViewTest, ExamModePaperFromMarksToRetake) {
     EXPECT_TRUE(ui->hasText("0/10"));
     EXPECT_FALSE(ui->isEnabled(ui->findId("exam-prev")));
 
-    ui->tapId("exam-opt-1");
-    ui->tapId("exam-opt-2");
+    ui->tapId("omr-option-1");
+    ui->tapId("omr-option-2");
     const OMROptionRow* rows[4];
     for (int i = 0; i < 4; ++i) {
         const ui::Node& row = ui->findId("exam-opt-" + std::to_string(i));
@@ -199,7 +199,7 @@ TEST_F(ExamViewTest, ExamModePaperFromMarksToRetake) {
     ui->tapId("exam-cell-6");
     EXPECT_TRUE(ui->sheets().empty()) << "a cell closes the sheet on its question";
     EXPECT_EQ(text("exam-position"), "CÂU 7 / 10");
-    ui->tapId("exam-opt-0");
+    ui->tapId("omr-option-0");
 
     ui->tapId("exam-sheet");
     ui->tapId("exam-cell-9");
@@ -251,13 +251,13 @@ TEST_F(ExamViewTest, ExamModePaperFromMarksToRetake) {
     for (const auto& entry : model->wrongBook().entries()) EXPECT_EQ(entry.wrongCount, 1) << entry.question.id;
 
     if (wrong.empty()) return;  // a lucky paper has nothing to retake
-    const std::size_t generatedBefore = requestsTo("exam/generate").size();
+    const std::size_t generatedBefore = requestsTo("exam/generate");
     ui->tapId("exam-retake-wrong");
     EXPECT_EQ(store().phase().kind, Kind::taking);
     EXPECT_EQ(store().mode(), Mode::practice);
     EXPECT_EQ(store().questions(), wrong) << "the wrong ones in exam order";
     EXPECT_TRUE(ui->hasId("exam-retake-chip"));
-    EXPECT_EQ(requestsTo("exam/generate").size(), generatedBefore);
+    EXPECT_EQ(requestsTo("exam/generate"), generatedBefore);
 }
 
 // Practice mode: judged at once, the explanation with its verdict, the first pick final, and the last
@@ -274,8 +274,8 @@ TEST_F(ExamViewTest, PracticePaperJudgesAtOnceAndTheTimerStopsAtTheFinish) {
     const ExamQuestionDTO shown = *store().current();
     const std::size_t right = *shown.correctIndex();
     const std::size_t wrongOption = (right + 1) % shown.options.size();
-    ui->tapId("exam-opt-" + std::to_string(wrongOption));
-    ui->tapId("exam-opt-" + std::to_string(right));  // ignored: the first pick is final
+    ui->tapId("omr-option-" + std::to_string(wrongOption));
+    ui->tapId("omr-option-" + std::to_string(right));  // ignored: the first pick is final
     EXPECT_EQ(store().currentAnswer(), std::int64_t(wrongOption));
     EXPECT_EQ(text("exam-verdict"), "Đáp án đúng: " + shown.options[right]);
     EXPECT_EQ(ui->findId("exam-verdict").modifier<ui::mod::Foreground>()->color, VLColor::seal);
@@ -285,7 +285,7 @@ TEST_F(ExamViewTest, PracticePaperJudgesAtOnceAndTheTimerStopsAtTheFinish) {
     for (int i = 1; i < 10; ++i) {
         ui->tapId("exam-next");
         const std::size_t r = *store().current()->correctIndex();
-        ui->tapId("exam-opt-" + std::to_string(r));
+        ui->tapId("omr-option-" + std::to_string(r));
     }
     EXPECT_EQ(text("exam-verdict"), "Chính xác!");
     ui->tapId("exam-next");  // "Nộp bài" on the last: at once
@@ -310,7 +310,7 @@ TEST_F(ExamViewTest, ResultRowsByTaskAndAnAnswerOutsideTheOptions) {
     ui->render();
     const std::int64_t picks[] = {0, 0, 1, 1, 1, 0};  // B: 1 of 2; A: 1 of 4
     for (std::int64_t p : picks) {
-        ui->tapId("exam-opt-" + std::to_string(p));
+        ui->tapId("omr-option-" + std::to_string(p));
         if (store().currentIndex() == 5) {
             EXPECT_EQ(text("exam-verdict"), "Đáp án đúng: ?");
             EXPECT_EQ(static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*ui->findId("exam-opt-0").component).component().state,
@@ -379,7 +379,7 @@ TEST_F(ExamViewTest, ARunningPaperIsKeptAcrossSectionsInBothLayouts) {
     ui->render();
     start();
     ASSERT_EQ(store().phase().kind, Kind::taking);
-    ui->tapId("exam-opt-0");
+    ui->tapId("omr-option-0");
     ui->tapId("exam-next");
     ExamStore* paper = &store();
     const auto questions = store().questions();

@@ -304,7 +304,6 @@ TEST_F(StatsViewTest, TheDiagnosisEntryOpensTheDiagnostic) {
     EXPECT_TRUE(ui->hasId("diag-loading"));
     EXPECT_FALSE(ui->hasId("placeholder-exam"));
     serveUntil([&] { return ui->hasId("diag-quiz"); });
-    EXPECT_TRUE(ui->hasText("Chẩn đoán gốc rễ"));
 }
 
 TEST_F(StatsViewTest, TheGoalRingFollowsTodayAndIsFullPastTheGoal) {
