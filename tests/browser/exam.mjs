@@ -127,11 +127,11 @@ try {
     await byId('exam-next').click();
     await byId('exam-submit').click();
     await byId('exam-result').waitFor({ timeout: 3000 });
-    const rotation = await byId('exam-seal').evaluate((e) => {
-      for (let el = e; el; el = el.parentElement) { const t = getComputedStyle(el).transform; if (t && t !== 'none') return t; }
-      return 'none';
+    const tilted = await byId('exam-seal').evaluate((e) => {
+      for (let el = e; el && el.id !== 'vl-root'; el = el.parentElement) if ((el.getAttribute('style') || '').includes('rotate(-5deg)')) return true;
+      return false;
     });
-    assert(rotation !== 'none', 'the seal is tilted');
+    assert(tilted, 'the seal is tilted');
     const retake = page.locator('[data-testid="exam-retake-wrong"]');
     wrongCount = Number(((await retake.textContent()).match(/(\d+) câu sai/) || [])[1]);
     assert(wrongCount >= 8, `retake count ${wrongCount}`);
