@@ -119,7 +119,9 @@ View ExamView::header(State& s) const {
                           [&s] { s.showSheet = true; })
                        .buttonStyle(VLTactileButtonStyle{})
                        .accessibilityIdentifier("exam-sheet"),
-                   When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag").accessibilityIdentifier("exam-task-label")),
+                   When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag")
+                                                    .frame({.maxWidth = 120})
+                                                    .accessibilityIdentifier("exam-task-label")),
                    When(store.retakeMode(), chip("Ôn lại", "arrow.uturn.backward").accessibilityIdentifier("exam-retake-chip")),
                    View(ExamTimerChip{.store = &store}),
                }),
