@@ -8,7 +8,7 @@
 #include "models/CurrentTime.h"
 #include "screens/LessonStudyView.h"
 #include "shell/design/VLTheme.h"
-#include "shell/flow/SectionPlaceholder.h"
+#include "screens/DiagnosticView.h"
 #include "stores/ExamHistory.h"
 #include "stores/ReviewCache.h"
 #include "stores/StreakStore.h"
@@ -250,7 +250,6 @@ View StatsView::weakRow(const WeakItem& item) const {
 }
 
 View StatsView::diagnosticEntry() const {
-    // The diagnosis screen belongs to the exams; until it exists the link opens the shell's placeholder.
     View label = HStack({.spacing = VLSpacing::md}, {
         Image("stethoscope").font(Font::system(24)).foregroundStyle(VLColor::seal),
         VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
@@ -261,7 +260,7 @@ View StatsView::diagnosticEntry() const {
         Image("chevron.right").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
     });
     return NavigationLink(label.padding(16).modifier(vlGlassCard(false, VLRadius::card)),
-                          SectionPlaceholder{.section = AppSection::exam, .title = "Chẩn đoán gốc rễ"})
+                          DiagnosticView{})
         .buttonStyle(BuiltinButtonStyle::plain)
         .accessibilityIdentifier("stats-diagnostic");
 }

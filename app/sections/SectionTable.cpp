@@ -3,6 +3,7 @@
 #include "screens/CourseView.h"
 #include "screens/DialogueView.h"
 #include "screens/DictionaryView.h"
+#include "screens/ExamView.h"
 #include "screens/GamesView.h"
 #include "screens/ListeningView.h"
 #include "screens/RapidReviewView.h"
@@ -36,12 +37,12 @@ ui::View appSectionView(AppSection section) {
         case AppSection::settings: return SettingsView{};
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
+        case AppSection::exam: return ExamView{};
         case AppSection::reader: return ReaderView{};
         case AppSection::comprehension: return ListeningView{};
         case AppSection::dialogue: return DialogueView{};
         case AppSection::games: return GamesView{};
         // Their screens are not built yet.
-        case AppSection::exam:
         case AppSection::pronunciation:
         case AppSection::writer:
         case AppSection::worksheet:

@@ -70,6 +70,7 @@ struct RootBottleneckDTO {
 
     static RootBottleneckDTO fromJson(const Json& json);
     Json toJson() const;
+    friend bool operator==(const RootBottleneckDTO&, const RootBottleneckDTO&) = default;
 };
 
 }  // namespace velmarin

@@ -149,6 +149,7 @@ View& View::userActivity(std::string type, bool isActive, std::function<void(Use
 }
 View& View::navigationTitle(std::string title) { return addModifier(mod::NavigationTitle{std::move(title)}); }
 View& View::toolbar(std::vector<View> items) { return addModifier(mod::Toolbar{std::move(items)}); }
+View& View::tabBarHidden(bool hidden) { return addModifier(mod::TabBarHidden{hidden}); }
 View& View::tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth) {
     return addModifier(mod::TabSidebar{std::make_shared<const View>(std::move(sidebar)), minWidth, idealWidth, maxWidth});
 }

@@ -207,6 +207,9 @@ struct ContextMenu { std::vector<View> items; };
 struct Draggable { std::string text; };
 // Pulling the scroll view down past its top runs `action`; the spinner stays until it returns.
 struct Refreshable { std::function<runtime::Task<void>()> action; };
+// A screen that takes the whole window for a while (a paper being answered): the tab bar of the tab
+// view it is shown in stays away while it is shown, the "more" tab with it.
+struct TabBarHidden { bool hidden; };
 }  // namespace mod
 
 using Modifier = std::variant<
@@ -220,7 +223,8 @@ using Modifier = std::variant<
     mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert,
     mod::NavigationDestination, mod::NavigationTitle,
     mod::Toolbar, mod::TabItem, mod::TabSidebar, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
-    mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable>;
+    mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable,
+    mod::TabBarHidden>;
 
 enum class Kind {
     empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
@@ -492,6 +496,8 @@ public:
     View& navigationTitle(std::string title);
     View& toolbar(std::vector<View> items);
     View& tabItem(std::string title, std::string symbol);
+    // While this view is shown in a tab, the tab bar is not drawn (the sidebar of a regular width stays).
+    View& tabBarHidden(bool hidden = true);
     // On regular width a tab view shows `sidebar` (its rows select tabs) beside the selected tab, column
     // widths in points; compact width keeps the tab bar. The tabs keep their state across the change.
     View& tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth);

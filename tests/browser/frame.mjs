@@ -4,7 +4,7 @@
 // progress screen, the saved list); a long card scrolls inside its screen while the bars hold still;
 // a rapid review keeps its card and count across 390 → 1280 → 390 and takes keys before any click; a
 // study session survives switching sections in the wide layout; "Lộ trình" shows the course and
-// "Luyện thi" its placeholder; the games hub, kanji connect and karuta. On every screen, in both schemes: the contrast of every text against what is painted
+// "Luyện thi" its setup; the games hub, kanji connect and karuta. On every screen, in both schemes: the contrast of every text against what is painted
 // under it (4.5:1, 3:1 for large text), every button a 44-point target, and axe-core with no serious or
 // critical violation. Last, stopping the program shows its notice, and starting it again reconnects
 // the same tab at the same address. Exits non-zero when a check fails.
@@ -226,16 +226,16 @@ try {
     }
   });
 
-  await check('"Lộ trình" shows the course, "Luyện thi" its placeholder; settings read at both widths', async () => {
+  await check('"Lộ trình" shows the course, "Luyện thi" its setup; settings read at both widths', async () => {
     for (const size of [wide, narrow]) {
       await resize(size);
       await openSection('Lộ trình', 'course');
       await byId('course-header').waitFor({ timeout: 3000 });
       await inspect('course-header');
       await openSection('Luyện thi', 'exam');
-      await byId('placeholder-exam').waitFor({ timeout: 3000 });
+      await byId('exam-setup').waitFor({ timeout: 3000 });
       assert(!(await byId('stats-screen').count()), 'not the progress screen');
-      await inspect('placeholder-exam');
+      await inspect('exam-setup');
       await openSection('Cài đặt', 'settings');
       await byId('sign-out').waitFor({ timeout: 3000 });
       await inspect('settings');

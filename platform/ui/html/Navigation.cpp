@@ -35,6 +35,16 @@ void moreList(const Node& n, std::size_t shown, Out& o) {
     o.html += "</div></div>";
 }
 
+// Whether a shown view inside the tab asks for the tab bar to stay away; a screen covered by a pushed
+// one asks nothing.
+bool hidesTabBar(const Node& node) {
+    if (node.covered) return false;
+    if (const auto* hidden = node.modifier<mod::TabBarHidden>(); hidden && hidden->hidden) return true;
+    for (const auto& child : node.children)
+        if (hidesTabBar(child.node())) return true;
+    return false;
+}
+
 // On compact width (or none) more than five tabs become four and a "more" tab whose list opens the
 // rest; an overflow tab's screen leads back to that list.
 void tabs(const Node& n, Out& o) {
@@ -55,7 +65,9 @@ void tabs(const Node& n, Out& o) {
         node(n.children[selected].node(), o, 'v');
         o.moreBackKey.clear();
     }
-    o.html += "</div><nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + escape(n.key) + "\">";
+    o.html += "</div>";
+    if (!n.moreListShown && selected < count && hidesTabBar(n.children[selected].node())) return;
+    o.html += "<nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + escape(n.key) + "\">";
     auto button = [&o](std::size_t index, bool on, const std::string& symbol, const std::string& title) {
         o.html += "<button type=\"button\" role=\"tab\" aria-selected=\"" + std::string(on ? "true" : "false") + "\" data-sel=\"" +
                   std::to_string(index) + "\"" + (on ? " class=\"on\"" : "") + ">" + tabIcon(symbol, o) + "<span class=\"t\">" +

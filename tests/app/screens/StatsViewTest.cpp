@@ -298,11 +298,12 @@ TEST_F(StatsViewTest, APullRefreshesTheExamSummaryWithItsColours) {
     EXPECT_FALSE(ui->isRefreshing(ui->findText("ngày liên tiếp")));
 }
 
-TEST_F(StatsViewTest, TheDiagnosisEntryOpensThePlaceholder) {
+TEST_F(StatsViewTest, TheDiagnosisEntryOpensTheDiagnostic) {
     open();
     ui->tapId("stats-diagnostic");
-    EXPECT_TRUE(ui->hasId("placeholder-exam"));
-    EXPECT_TRUE(ui->hasText("Chẩn đoán gốc rễ"));
+    EXPECT_TRUE(ui->hasId("diag-loading"));
+    EXPECT_FALSE(ui->hasId("placeholder-exam"));
+    serveUntil([&] { return ui->hasId("diag-quiz"); });
 }
 
 TEST_F(StatsViewTest, TheGoalRingFollowsTodayAndIsFullPastTheGoal) {

@@ -127,7 +127,7 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
 
 TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::exam}) {
+    for (AppSection section : {AppSection::pronunciation}) {
         selectTab(section);
         EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
         EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
@@ -135,6 +135,9 @@ TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
     selectTab(AppSection::games);
     EXPECT_TRUE(ui->hasId("games-screen"));
     EXPECT_FALSE(ui->hasId("placeholder-games"));
+    selectTab(AppSection::exam);
+    EXPECT_TRUE(ui->hasId("exam-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-exam"));
     selectTab(AppSection::dictionary);
     EXPECT_TRUE(ui->hasId("dict-screen"));
     EXPECT_FALSE(ui->hasId("placeholder-dictionary"));

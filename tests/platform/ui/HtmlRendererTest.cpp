@@ -215,6 +215,39 @@ TEST(HtmlRendererTabs, MoreThanFiveTabsOverflowIntoMoreOnlyWhenCompact) {
     EXPECT_FALSE(contains(wide, "Thêm"));
 }
 
+TEST(HtmlRendererTabs, AShownScreenHidesTheTabBarWhileItAsks) {
+    velmarin::testing::TestRuntime rt;
+    struct Tabs {
+        int selection = 0;
+        bool taking = true;
+        bool pushed = false;
+        ui::View body() const {
+            std::vector<ui::View> tabs;
+            ui::View paper = ui::Text("đề").tabBarHidden(taking);
+            if (pushed) paper = ui::Text("màn dưới").tabBarHidden().navigationDestination(ui::constant(true), ui::Text("màn trên"));
+            tabs.push_back(ui::NavigationStack(paper).tabItem("Luyện thi", "star").tag(0));
+            for (int i = 1; i < 7; ++i) tabs.push_back(ui::Text("màn " + std::to_string(i)).tabItem("Tab " + std::to_string(i), "star").tag(i));
+            return ui::TabView<int>(ui::constant(selection), std::move(tabs));
+        }
+    };
+    const ui::HtmlRenderer renderer;
+    struct Case { int selection; bool taking, pushed; bool barShown; const char* what; };
+    const Case cases[] = {
+        {0, true, false, false, "the paper hides the bar, Thêm included"},
+        {0, false, false, true, "a screen that does not ask keeps it"},
+        {1, true, false, true, "another tab keeps it while the paper waits hidden"},
+        {0, true, true, true, "a screen pushed over the asking one keeps it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Host host{Tabs{c.selection, c.taking, c.pushed}};
+        host.setSizeClass(ui::SizeClass::compact);
+        const std::string html = renderer.render(host);
+        EXPECT_EQ(contains(html, "<nav class=\"tabbar"), c.barShown);
+        EXPECT_EQ(contains(html, "Thêm"), c.barShown);
+    }
+}
+
 TEST(HtmlRendererRows, FormRowsStandInBoxesAndTextsThatMayShrinkAreMarked) {
     velmarin::testing::TestRuntime rt;
     bool on = true;

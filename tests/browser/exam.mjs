@@ -1,0 +1,181 @@
+// Browser tests of the mock exams and the root-bottleneck diagnostic in headless Chromium, against the
+// local study server: the N5 setup with its task chips; a practice paper answered, submitted by moving
+// past the last question, its result, the review and back; an exam-mode paper of 10 with marks, a jump
+// through the question sheet, the running timer, the confirmation and the tilted result seal; the retake
+// of the wrong questions with no server call; after a restart the history and the retake count; the
+// diagnostic from the progress screen to its result. The tab bar stays away while a paper is taken.
+// Screenshots (--screenshots DIR): the setup, exam mode with the question sheet open, the result seal,
+// the review and the diagnostic result, at phone and desktop widths, light and dark.
+// Exits non-zero when a check fails.
+// Usage: node tests/browser/exam.mjs <build folder> [--screenshots DIR]
+import { join } from 'node:path';
+import {
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, stopProgram, suiteArguments,
+} from './harness.mjs';
+
+const { shots, appPath, serverPath } = suiteArguments('exam.mjs <build folder> [--screenshots DIR]');
+const { check, assert, finish, noPageErrors } = checker('exam browser tests');
+
+const folders = runFolders('exam');
+let server, app, context;
+try {
+  let startApp;
+  ({ server, app, startApp } = await startServerAndApp({ serverPath, appPath }, folders));
+
+  context = await launchChromium(folders.profile);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const { byId, text, waitText, openSection } = pageSteps(page);
+  const generated = [];
+  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
+    if (!shots) return;
+    const before = page.viewportSize();
+    for (const [width, height] of sizes) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(350);
+        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize(before);
+    await page.waitForTimeout(300);
+  };
+  const tabBarShown = () => page.locator('nav.tabbar').count();
+  // The picker's segment with this text.
+  const segment = (picker, label) => byId(picker).getByText(label, { exact: true });
+  // Answers the shown question with the option at `position` (0 = A).
+  const choose = (position) => byId(`exam-opt-${position}`).first().click();
+  const position = () => text('exam-position');
+
+  await check('the N5 setup lists its task types with counts, modes and question counts', async () => {
+    await page.goto(app.match[1]);
+    await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-321' });
+    await byId('study-start').waitFor({ timeout: 8000 });
+    await openSection('Luyện thi', 'exam');
+    await byId('exam-setup').waitFor({ timeout: 5000 });
+    await byId('exam-task-kanji_writing').waitFor({ timeout: 5000 });
+    for (const id of ['exam-task-all', 'exam-task-kanji_reading', 'exam-task-vocab_context', 'exam-task-grammar_form', 'exam-task-reading_short'])
+      assert(await byId(id).count() === 1, `${id} missing`);
+    assert((await text('exam-task-kanji_writing')).includes('7'), 'the chip counts its questions');
+    assert(await page.getByText('Mỗi câu chấm ngay — đáp án khóa sau khi chọn.').count() === 1, 'practice note');
+    assert(await tabBarShown() === 1, 'the tab bar is there during the setup');
+    await shot('exam-setup');
+  });
+
+  await check('a practice paper: judged at once, submitted from the last question, reviewed', async () => {
+    page.on('request', (request) => { if (request.url().includes('exam/generate')) generated.push(request.url()); });
+    await segment('exam-count', '10').click();
+    await byId('exam-start').click();
+    await byId('exam-taking').waitFor({ timeout: 8000 });
+    assert(await tabBarShown() === 0, 'no tab bar while taking');
+    await waitText('exam-position', 'CÂU 1 / 10');
+    for (let i = 0; i < 10; ++i) {
+      await choose(0);
+      await byId('exam-explanation').waitFor({ timeout: 3000 });
+      await byId('exam-next').click();
+      if (i < 9) await waitText('exam-position', `CÂU ${i + 2} / 10`);
+    }
+    await byId('exam-result').waitFor({ timeout: 5000 });
+    assert(await tabBarShown() === 1, 'the tab bar is back on the result');
+    const seal = await text('exam-seal');
+    assert(/^\d+\/10$/.test(seal), `seal ${seal}`);
+    await byId('exam-review').click();
+    await byId('exam-reviewing').waitFor({ timeout: 3000 });
+    await waitText('exam-position', 'CÂU 1 / 10');
+    await byId('exam-explanation').waitFor({ timeout: 3000 });
+    await byId('exam-sheet').click();
+    await byId('exam-cell-9').click();
+    await waitText('exam-review-next', 'Kết quả');
+    await byId('exam-review-next').click();
+    await byId('exam-result').waitFor({ timeout: 3000 });
+    await page.getByText('Làm đề mới').click();
+    await byId('exam-setup').waitFor({ timeout: 3000 });
+    await page.locator('[data-testid^="exam-history-"]').first().waitFor({ timeout: 5000 });
+  });
+
+  let wrongCount = 0;
+  await check('an exam-mode paper: marks, a jump through the sheet, the timer, the confirmation, the seal', async () => {
+    await segment('exam-mode', 'Nộp cả bài').click();
+    await page.getByText('Tô phiếu tới cuối rồi nộp — đổi đáp án tự do, đúng nhịp phòng thi.').waitFor({ timeout: 3000 });
+    await byId('exam-start').click();
+    await byId('exam-taking').waitFor({ timeout: 8000 });
+    await choose(1);
+    await choose(2);
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid^="exam-opt-"]').length === 4);
+    assert(await byId('exam-explanation').count() === 0, 'an exam shows no explanation while taken');
+    const timerBefore = await text('exam-timer');
+    await page.waitForTimeout(2200);
+    const timerAfter = await text('exam-timer');
+    assert(timerBefore !== timerAfter, `the timer runs: ${timerBefore} then ${timerAfter}`);
+    await byId('exam-sheet').click();
+    await byId('exam-question-sheet').waitFor({ timeout: 3000 });
+    await page.getByText('Đã chọn').waitFor({ timeout: 3000 });
+    await shot('exam-sheet-open');
+    await byId('exam-cell-6').click();
+    await waitText('exam-position', 'CÂU 7 / 10');
+    assert(await byId('exam-question-sheet').count() === 0, 'the sheet closed on its question');
+    await choose(0);
+    await byId('exam-sheet').click();
+    await byId('exam-cell-9').click();
+    await waitText('exam-next', 'Nộp bài');
+    await byId('exam-next').click();
+    await page.getByText('Còn 8 câu chưa trả lời — tính sai. Nộp luôn?').waitFor({ timeout: 3000 });
+    await byId('exam-submit-cancel').click();
+    assert(await byId('exam-taking').count() === 1, '"Làm tiếp" keeps the paper');
+    await byId('exam-next').click();
+    await byId('exam-submit').click();
+    await byId('exam-result').waitFor({ timeout: 3000 });
+    const tilted = await byId('exam-seal').evaluate((e) => {
+      for (let el = e; el && el.id !== 'vl-root'; el = el.parentElement) if ((el.getAttribute('style') || '').includes('rotate(-5deg)')) return true;
+      return false;
+    });
+    assert(tilted, 'the seal is tilted');
+    const retake = page.locator('[data-testid="exam-retake-wrong"]');
+    wrongCount = Number(((await retake.textContent()).match(/(\d+) câu sai/) || [])[1]);
+    assert(wrongCount >= 8, `retake count ${wrongCount}`);
+    await shot('exam-result-seal');
+  });
+
+  await check('the wrong ones are taken again with no server call', async () => {
+    const before = generated.length;
+    await byId('exam-retake-wrong').click();
+    await byId('exam-retake-chip').waitFor({ timeout: 3000 });
+    await waitText('exam-position', `CÂU 1 / ${wrongCount}`);
+    assert(generated.length === before, 'a retake asks the server nothing');
+    await shot('exam-retake', [[390, 844]]);
+  });
+
+  await check('after a restart the history and the wrong-answer book hold the results', async () => {
+    await stopProgram(app);
+    app = await startApp();
+    await page.goto(app.match[1]);
+    await openSection('Luyện thi', 'exam');
+    await byId('exam-setup').waitFor({ timeout: 8000 });
+    await page.locator('[data-testid^="exam-history-"]').nth(1).waitFor({ timeout: 5000 });
+    await byId('exam-record').waitFor({ timeout: 3000 });
+    assert((await text('exam-retake-wrong')).includes(' câu'), 'the retake shows its count');
+  });
+
+  await check('the diagnostic from the progress screen to its result', async () => {
+    await openSection('Tiến độ', 'progress');
+    await byId('stats-diagnostic').click();
+    await byId('diag-quiz').waitFor({ timeout: 5000 });
+    for (let i = 0; i < 4; ++i) {
+      await byId('diag-opt-0').first().click();
+      await byId('diag-next').click();
+    }
+    await byId('diag-result').waitFor({ timeout: 3000 });
+    await waitText('diag-score', '/4');
+    await shot('diagnostic-result');
+    await byId('diag-retry').click();
+    await waitText('diag-position', 'Câu 1/4');
+  });
+
+  await noPageErrors(pageErrors);
+} finally {
+  await endRun({ context, app, server }, folders);
+}
+
+finish();
