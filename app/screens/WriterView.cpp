@@ -28,12 +28,12 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return out;
 }
 
-const char* phaseName(Phase phase) {
+// The content's identity: practising and done are one view (the canvas keeps its measured width).
+const char* contentName(Phase phase) {
     switch (phase) {
         case Phase::picking: return "picking";
         case Phase::loading: return "loading";
-        case Phase::practicing: return "practicing";
-        case Phase::done: return "done";
+        case Phase::practicing: case Phase::done: return "practice";
     }
     return "picking";
 }
@@ -55,7 +55,7 @@ View WriterView::body(State& s) const {
                        : ScrollView({practiceView(practice)});
 
     const std::weak_ptr<WriterPractice> weak = practice;
-    return Group({content.id(phaseName(st.phase()))})
+    return Group({content.id(contentName(st.phase()))})
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("Luyện viết")

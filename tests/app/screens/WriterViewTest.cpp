@@ -56,10 +56,13 @@ protected:
         points.push_back({median.back().x * scale, median.back().y * scale});
         return points;
     }
-    bool draw(const std::vector<ui::Point>& points) { return ui->dragThrough(ui->findId("writer-square"), points); }
+    bool draw(const std::vector<ui::Point>& points) {
+        return ui->dragThrough(ui->findId("writer-square"), points);
+    }
     double squareSide() const {
-        const auto* frame = ui->findId("writer-square").modifier<ui::mod::Frame>();
-        return frame && frame->width ? *frame->width : 0;
+        // The square's own frame, inside the one that centres it in the offered width.
+        const auto frames = ui->findId("writer-square").modifiersOf<ui::mod::Frame>();
+        return frames.empty() || !frames.front()->width ? 0 : *frames.front()->width;
     }
     std::size_t count(ui::Feedback feedback) const {
         return static_cast<std::size_t>(std::count_if(ui->haptics().begin(), ui->haptics().end(),
