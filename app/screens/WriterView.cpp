@@ -188,15 +188,16 @@ View WriterView::strokesCanvas(const WriterPractice& st, double side) {
         const Color fill = index < st.strokeIndex() || st.phase() == Phase::done ? VLColor::ink
                            : st.animating() && st.animProgress() > static_cast<double>(i) ? VLColor::seal
                                                                                            : VLColor::ink.opacity(0.12);
-        layers.push_back(Fill(PathShape(strokeOutline(data, i, scale)), fill));
+        layers.push_back(Fill(PathShape(strokeOutline(data, i, scale)), fill).frame(side, side));
     }
     const bool hint = st.showHint() && !st.animating() && st.phase() == Phase::practicing &&
                       st.strokeIndex() < static_cast<std::int64_t>(count);
     if (hint)
         layers.push_back(Stroke(PathShape(strokeOutline(data, static_cast<std::size_t>(st.strokeIndex()), scale)), VLColor::ochre,
                                 {.lineWidth = 3, .dash = {8, 6}})
+                             .frame(side, side)
                              .accessibilityIdentifier("writer-hint"));
-    return ZStack(std::move(layers)).frame(side, side);
+    return ZStack(std::move(layers));
 }
 
 View WriterView::userStrokeCanvas(const WriterPractice& st, double side) {
@@ -216,11 +217,17 @@ View WriterView::controlRow(const Practice& practice) {
         return Button(Label(std::move(text), std::move(symbol)).font(VLType::caption.weight(Weight::medium)), std::move(action))
             .buttonStyle(BuiltinButtonStyle::bordered);
     };
-    return HStack({.spacing = VLSpacing::md}, {
+    std::vector<View> controls{
         control("Xem mẫu", "play.fill", [practice] { practice->animateStrokes(); }).disabled(st.animating()),
         control("Gợi ý", "lightbulb", [practice] { practice->toggleHint(); }).disabled(st.phase() != Phase::practicing),
         control("Làm lại", "arrow.counterclockwise", [practice] { practice->reset(); }),
         control("Kanji khác", "square.grid.3x3", [practice] { practice->anotherKanji(); }),
+    };
+    if (environment().horizontalSizeClass == SizeClass::regular) return HStack({.spacing = VLSpacing::md}, std::move(controls));
+    // A phone's width holds two of the four labelled buttons on one line: two centred rows of two.
+    return VStack({.spacing = VLSpacing::sm}, {
+        HStack({.spacing = VLSpacing::md}, {controls[0], controls[1]}),
+        HStack({.spacing = VLSpacing::md}, {controls[2], controls[3]}),
     });
 }
 
