@@ -1,8 +1,11 @@
 #include "sections/SectionTable.h"
 
 #include "screens/CourseView.h"
+#include "screens/DialogueView.h"
 #include "screens/DictionaryView.h"
+#include "screens/ListeningView.h"
 #include "screens/RapidReviewView.h"
+#include "screens/ReaderView.h"
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
 #include "screens/StudyView.h"
@@ -34,11 +37,11 @@ ui::View appSectionView(AppSection section) {
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
         case AppSection::writer: return WriterView{};
+        case AppSection::reader: return ReaderView{};
+        case AppSection::comprehension: return ListeningView{};
+        case AppSection::dialogue: return DialogueView{};
         // Their screens are not built yet.
         case AppSection::exam:
-        case AppSection::reader:
-        case AppSection::comprehension:
-        case AppSection::dialogue:
         case AppSection::pronunciation:
         case AppSection::worksheet:
         case AppSection::games:

@@ -42,6 +42,8 @@ const std::unordered_map<std::string, std::string>& table() {
         {"chevron.up", "chevron-up"}, {"map", "map"}, {"checkmark.seal.fill", "badge-check"}, {"lock.fill", "lock"},
         {"square.grid.3x3.topleft.filled", "grid-3x3"}, {"square.grid.3x3", "grid-3x3"}, {"wifi.exclamationmark", "wifi-off"},
         {"arrow.triangle.2.circlepath", "refresh-cw"}, {"speaker.wave.3", "volume-2"},
+        {"text.magnifyingglass", "text-search"}, {"translate", "languages"}, {"circle.fill", "circle"},
+        {"stop.fill", "square"}, {"text.bubble", "message-square-text"},
     };
     return map;
 }

@@ -196,6 +196,11 @@ View ContentUnavailableView(std::string title, std::string systemImage, std::str
     node->detail = std::move(description);
     return View(node);
 }
+View ContentUnavailableView(std::string title, std::string systemImage, std::string description, std::vector<View> actions) {
+    View view = ContentUnavailableView(std::move(title), std::move(systemImage), std::move(description));
+    for (View& action : actions) view.mutableNode().children.push_back(std::move(action));
+    return view;
+}
 
 View Fill(const Shape& shape, const Color& color) {
     auto node = make(Kind::shape);

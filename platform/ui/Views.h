@@ -107,6 +107,8 @@ View ProgressView(double value, double total = 1);
 // A button that hands `item` to the system's share sheet (Host::share; the page passes it on).
 View ShareLink(std::string item, View label);
 View ContentUnavailableView(std::string title, std::string systemImage, std::string description = {});
+// The same with its actions (a "Thử lại" button), drawn in a row under the description.
+View ContentUnavailableView(std::string title, std::string systemImage, std::string description, std::vector<View> actions);
 
 template <class T>
 View Picker(std::string title, Binding<T> selection, std::vector<std::pair<T, std::string>> options) {

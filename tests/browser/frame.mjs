@@ -290,6 +290,37 @@ try {
     }
   });
 
+  await check('"Đọc hiểu" with a passage answered, "Kaiwa" and "Nghe hiểu" read at both widths', async () => {
+    const back = () => page.locator('button.back').first().click();
+    for (const size of [wide, narrow]) {
+      await resize(size);
+      await openSection('Đọc hiểu', 'reader');
+      await byId('reader-r-n5-sunday').waitFor({ timeout: 5000 });
+      await inspect('reader-list');
+      await byId('reader-r-n5-sunday').click();
+      await byId('reader-q1-opt1').waitFor({ timeout: 3000 });
+      await byId('reader-translate').click();
+      await byId('reader-q1-opt1').locator('button').first().click();
+      await byId('reader-q1-explain').waitFor({ timeout: 3000 });
+      await inspect('reader-passage');
+      await back();
+      await openSection('Kaiwa', 'dialogue');
+      await byId('kaiwa-c-n5-konbini').waitFor({ timeout: 5000 });
+      await inspect('kaiwa-list');
+      await byId('kaiwa-c-n5-konbini').click();
+      await byId('kaiwa-turn-0').waitFor({ timeout: 3000 });
+      await inspect('kaiwa-detail');
+      await back();
+      await openSection('Nghe hiểu', 'comprehension');
+      await byId('listening-l-n5-meeting').waitFor({ timeout: 5000 });
+      await byId('listening-l-n5-meeting').click();
+      await byId('listening-opt0').locator('button').first().click();
+      await byId('listening-script-card').waitFor({ timeout: 3000 });
+      await inspect('listening-detail');
+      await back();
+    }
+  });
+
   console.log(`  read ${findings.measured} texts on ${findings.screens.length} screens (${[...new Set(findings.screens.map((s) => s.split(' ')[0]))].join(', ')})`);
   await check('every text reads at 4.5:1 (3:1 when large) on what is under it', async () => {
     assert(findings.contrast.length === 0, `${findings.contrast.length} below: ${findings.contrast.slice(0, 6).join('; ')}`);

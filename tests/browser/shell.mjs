@@ -96,7 +96,7 @@ try {
     await tab('Tra cứu').click();
     await byId('dict-screen').waitFor({ timeout: 3000 });
     await openSection('Kaiwa');
-    await byId('placeholder-dialogue').waitFor({ timeout: 3000 });
+    await byId('kaiwa-screen').waitFor({ timeout: 3000 });
     await byId('status-accessory').click();
     await byId('study-start').waitFor({ timeout: 3000 });
   });

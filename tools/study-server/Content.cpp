@@ -150,6 +150,7 @@ Expected<Content> Content::load(const std::filesystem::path& folder) {
                  content.bottlenecks_ = records<RootBottleneckDTO>(withSizes);
              }},
             {"explain.json", [&](const Json& j) { content.explainTemplates_ = j; }},
+            {"annotations.json", [&](const Json& j) { content.annotationWords_ = records<AnnotatedTokenDTO>(j); }},
         };
         for (const Step& step : steps) {
             auto json = file(step.name);
@@ -328,6 +329,8 @@ Json Content::annotate(const std::string& text) const {
         add(k.ch, {reading, k.ch, k.hanViet.empty() ? std::nullopt : std::optional(k.hanViet[0]), k.level,
                    k.meaningsVi.empty() ? std::nullopt : std::optional(k.meaningsVi[0])});
     }
+
+    for (const AnnotatedTokenDTO& w : annotationWords_) add(w.surface, {w.reading, w.rootForm, w.hanViet, w.level, w.meaningVi});
 
     // Byte offsets of every character, so candidate lengths are counted in characters.
     std::vector<std::size_t> starts;

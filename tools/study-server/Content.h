@@ -1,7 +1,7 @@
 #pragma once
 // Content: the local study server's sample content, read once from the JSON files of a content folder
 // (vocab, kanji, grammar, courses, reading, listening, conversations, exam, patterns, collocations,
-// bottlenecks, explain). Every record is decoded with the client's own wire types when loaded, so a
+// bottlenecks, explain, annotations). Every record is decoded with the client's own wire types when loaded, so a
 // file that the client could not read stops the server at start instead of failing a test later.
 // Answers are the records' wire JSON, in file order.
 // Thread safety: immutable after load; any thread may read.
@@ -54,8 +54,9 @@ public:
                       std::optional<std::int64_t> lessonNo, std::int64_t limit) const;
     // impact_lexicon_size is counted here: the sample words that contain the tested root.
     Json bottlenecks() const;
-    // Longest dictionary match: at each place the longest word, its verb stem or a kanji of the
-    // sample; runs of other characters of one script become one token without meaning.
+    // Longest dictionary match: at each place the longest word, its verb stem, a kanji of the sample
+    // or a word of the annotation list (particles, endings, the reading passages' other words); runs
+    // of other characters of one script become one token without meaning.
     Json annotate(const std::string& text) const;
     // The explanation template of the card's kind filled with the card's own fields.
     std::string explanation(const Json& request) const;
@@ -67,6 +68,7 @@ public:
 
 private:
     std::vector<VocabDTO> vocab_;
+    std::vector<AnnotatedTokenDTO> annotationWords_;  // after the vocabulary and kanji: they fill gaps only
     std::vector<KanjiDTO> kanji_;
     std::vector<GrammarDTO> grammar_;
     std::map<std::string, std::vector<LessonWorkspaceDTO>> courses_;

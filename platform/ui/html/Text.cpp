@@ -78,6 +78,12 @@ void drawUnavailable(Draw& d) {
     d.element.cls = "cu v";
     d.inner = "<span class=\"ic big\">" + icon(d.node.symbol, d.out) + "</span><h3>" + escape(d.node.text) + "</h3>";
     if (!d.node.detail.empty()) d.inner += "<p>" + escape(d.node.detail) + "</p>";
+    if (d.node.children.empty()) return;
+    d.content = [&n = d.node](Out& o) {
+        o.html += "<div class=\"h cu-actions\">";
+        children(n, o, 'h');
+        o.html += "</div>";
+    };
 }
 
 }  // namespace

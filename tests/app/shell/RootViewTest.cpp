@@ -52,6 +52,9 @@ protected:
         if (section == AppSection::progress) return ui->hasId("stats-screen");
         if (section == AppSection::dictionary) return ui->hasId("dict-screen");
         if (section == AppSection::writer) return ui->hasId("writer-screen");
+        if (section == AppSection::reader) return ui->hasId("reader-screen");
+        if (section == AppSection::comprehension) return ui->hasId("listening-screen");
+        if (section == AppSection::dialogue) return ui->hasId("kaiwa-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }

@@ -183,7 +183,8 @@ TEST_F(VelmarinAPIEndpoints, ReadingListeningAndDialogues) {
     auto conversations = api().conversations("N4", 20);
     ASSERT_TRUE(conversations) << conversations.error().errorDescription();
     expectRead("conversations", {{"limit", "20"}, {"level", "N4"}});
-    ASSERT_EQ(conversations->size(), 1u);
+    ASSERT_EQ(conversations->size(), 3u);
+    for (const ConversationDTO& c : *conversations) EXPECT_EQ(c.level, "N4");
     EXPECT_FALSE(conversations->front().turns.empty());
 
     auto reading = api().readingPassages(std::nullopt, std::nullopt, 20, true);
@@ -191,9 +192,9 @@ TEST_F(VelmarinAPIEndpoints, ReadingListeningAndDialogues) {
     expectRead("reading", {{"limit", "20"}, {"has_questions", "true"}});
     EXPECT_GE(reading->size(), 3u);
 
-    auto filtered = api().readingPassages("N5", "Thông báo", 20, false);
+    auto filtered = api().readingPassages("N5", "info_search", 20, false);
     ASSERT_TRUE(filtered) << filtered.error().errorDescription();
-    expectRead("reading", {{"limit", "20"}, {"has_questions", "false"}, {"level", "N5"}, {"genre", "Thông báo"}});
+    expectRead("reading", {{"limit", "20"}, {"has_questions", "false"}, {"level", "N5"}, {"genre", "info_search"}});
     ASSERT_EQ(filtered->size(), 1u);
     EXPECT_EQ(filtered->front().questions.front().answerOption(), 0u);
 

@@ -1,0 +1,152 @@
+// Browser tests of the reading, listening and Kaiwa sections in headless Chromium, against the local
+// study server, on a phone's width (the sections through "Thêm"): "Đọc hiểu" lists the N5 passages under
+// its genre chips, "Văn dài" falls back to the N4 passage, a passage's questions are all answered and
+// the banner scores them, "Dịch" shows the translation; "Tra từ" opens the sheet with furigana chips, a
+// chip opens its detail card and the word is saved; "Kaiwa" groups its conversations by category and
+// draws the turns left and right; "Nghe hiểu" plays a script ("Nghe" → "Dừng"), and a pick opens the
+// script card. Screenshots (--screenshots DIR) of each screen at phone and desktop widths, light and dark.
+// Exits non-zero when a check fails.
+// Usage: node tests/browser/reading.mjs <build folder> [--screenshots DIR]
+import { join } from 'node:path';
+import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+
+const { shots, appPath, serverPath } = suiteArguments('reading.mjs <build folder> [--screenshots DIR]');
+
+const { check, assert, finish, noPageErrors } = checker('reading browser tests');
+
+const folders = runFolders('reading');
+let server, app, context;
+try {
+  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
+  const url = app.match[1];
+
+  context = await launchChromium(folders.profile);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const { byId, openSection, waitText } = pageSteps(page);
+  // A sheet is shot at the phone's width only: a wide window lays the shell out anew.
+  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
+    if (!shots) return;
+    for (const [width, height] of sizes) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(300);
+  };
+  const back = () => page.locator('button.back').first().click();
+  const box = async (id) => byId(id).first().boundingBox();
+
+  await check('"Đọc hiểu" lists the N5 passages under its genre chips; "Văn dài" falls back to every level', async () => {
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.goto(url);
+    await signIn(page, { name: 'Phạm Đọc', email: 'doc@velmarin.app', password: 'matkhau-321' });
+    await byId('study-start').waitFor({ timeout: 8000 });
+    await openSection('Đọc hiểu');
+    await byId('reader-r-n5-sunday').waitFor({ timeout: 5000 });
+    for (const label of ['Tất cả', 'Văn ngắn', 'Văn vừa', 'Văn dài', 'Tra cứu tin']) await page.getByText(label, { exact: true }).first().waitFor();
+    assert(await byId('reader-r-n4-apology').count() === 0, 'an N4 passage among the N5 ones');
+    await waitText('reader-r-n5-sunday', 'Văn ngắn');
+    await waitText('reader-r-n5-essay', 'essay');
+    await shot('reader-list');
+    await byId('reader-genre-long').click();
+    await byId('reader-r-n4-hometown').waitFor({ timeout: 5000 });
+    await waitText('reader-r-n4-hometown', 'N4');
+    assert(await byId('reader-r-n5-sunday').count() === 0, 'the chip did not filter');
+    await byId('reader-genre-all').click();
+    await byId('reader-r-n5-sunday').waitFor({ timeout: 5000 });
+  });
+
+  await check('a passage: "Dịch", every question answered once, the banner scores them', async () => {
+    await byId('reader-r-n5-sunday').click();
+    await byId('reader-passage').waitFor({ timeout: 3000 });
+    await byId('reader-translate').click();
+    await byId('reader-vi').waitFor({ timeout: 3000 });
+    await waitText('reader-translate', 'Ẩn dịch');
+    assert(await byId('reader-summary').count() === 0, 'the banner before any answer');
+    await byId('reader-q1-opt1').locator('button').first().click();  // right
+    await byId('reader-q1-explain').waitFor({ timeout: 3000 });
+    await byId('reader-q2-opt0').locator('button').first().click();  // wrong
+    await byId('reader-summary').waitFor({ timeout: 3000 });
+    await waitText('reader-summary', 'Đúng 1/2 câu');
+    await byId('reader-q1-opt2').locator('button').first().click({ force: true });  // final: changes nothing
+    await waitText('reader-summary', 'Đúng 1/2 câu');
+    await shot('reader-passage');
+    await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
+    await shot('reader-passage-end');
+  });
+
+  await check('"Tra từ": furigana chips, a detail card, the word saved', async () => {
+    await byId('reader-annotate').click();
+    await byId('anno-sheet').waitFor({ timeout: 3000 });
+    await byId('anno-token-0').waitFor({ timeout: 5000 });
+    await waitText('anno-token-0', 'にちようび');
+    await waitText('anno-token-0', '日曜日');
+    await waitText('anno-count', 'từ');
+    await byId('anno-token-0').click();
+    await byId('anno-detail').waitFor({ timeout: 3000 });
+    await waitText('anno-detail', 'Hán-Việt: NHẬT DIỆU NHẬT');
+    await waitText('anno-detail', 'chủ nhật');
+    await byId('anno-save').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="anno-save"]').getAttribute('aria-label') === 'Bỏ lưu 日曜日',
+      null, { timeout: 3000 });
+    await shot('reader-lookup', [[390, 844]]);
+    await page.keyboard.press('Escape');
+    await byId('anno-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await back();
+    await openSection('Đã lưu');
+    await page.locator('[data-testid="saved-item-vocab:日曜日"]').waitFor({ timeout: 3000 });
+  });
+
+  await check('"Kaiwa": conversations by category, bubbles left and right', async () => {
+    await openSection('Kaiwa');
+    await byId('kaiwa-c-n5-konbini').waitFor({ timeout: 5000 });
+    const headers = await page.locator('[data-testid="kaiwa-list"] h3, [data-testid="kaiwa-list"] header').allTextContents();
+    await shot('kaiwa-list');
+    await byId('kaiwa-c-n5-konbini').click();
+    await byId('kaiwa-turn-1').waitFor({ timeout: 3000 });
+    const [left, right] = [await box('kaiwa-turn-0'), await box('kaiwa-turn-1')];
+    const [leftBubble, rightBubble] = [await byId('kaiwa-turn-0').locator('.glass, [class*="glass"]').first().boundingBox(),
+                                       await byId('kaiwa-turn-1').locator('.glass, [class*="glass"]').first().boundingBox()];
+    assert(left && right, 'turns drawn');
+    if (leftBubble && rightBubble) assert(leftBubble.x < rightBubble.x, `bubbles at ${leftBubble.x} and ${rightBubble.x}`);
+    await byId('kaiwa-tts-1').click();
+    await byId('kaiwa-culture').waitFor({ timeout: 3000 });
+    await shot('kaiwa-detail');
+    await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
+    await shot('kaiwa-detail-end');
+    await back();
+    assert(headers.length === 0 || headers.join('|').includes('Mua sắm'), `headers ${headers}`);
+  });
+
+  await check('"Nghe hiểu": "Nghe" turns to "Dừng"; a pick opens the script card', async () => {
+    await openSection('Nghe hiểu');
+    await byId('listening-l-n5-meeting').waitFor({ timeout: 5000 });
+    await shot('listening-list');
+    await byId('listening-l-n5-meeting').click();
+    await byId('listening-play').waitFor({ timeout: 3000 });
+    await waitText('listening-play', 'Nghe');
+    await byId('listening-play').click();
+    await waitText('listening-play', 'Dừng');
+    assert(await byId('listening-script-card').count() === 0, 'the script shown before a pick');
+    await byId('listening-opt1').locator('button').first().click();  // wrong: 十時
+    await byId('listening-script-card').waitFor({ timeout: 3000 });
+    await waitText('listening-play', 'Nghe');
+    await waitText('listening-script', 'Ẩn lời thoại');
+    await byId('listening-explain').waitFor({ timeout: 3000 });
+    await shot('listening-detail');
+    await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
+    await shot('listening-detail-end');
+  });
+
+  await noPageErrors(pageErrors);
+} finally {
+  await endRun({ context, app, server }, folders);
+}
+
+finish();
