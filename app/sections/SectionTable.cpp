@@ -11,6 +11,7 @@
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
 #include "screens/StudyView.h"
+#include "screens/WriterView.h"
 #include "shell/flow/SectionPlaceholder.h"
 #include "shell/settings/SettingsView.h"
 
@@ -38,13 +39,13 @@ ui::View appSectionView(AppSection section) {
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
         case AppSection::exam: return ExamView{};
+        case AppSection::writer: return WriterView{};
         case AppSection::reader: return ReaderView{};
         case AppSection::comprehension: return ListeningView{};
         case AppSection::dialogue: return DialogueView{};
         case AppSection::games: return GamesView{};
         // Their screens are not built yet.
         case AppSection::pronunciation:
-        case AppSection::writer:
         case AppSection::worksheet:
             break;
     }

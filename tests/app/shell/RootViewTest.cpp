@@ -51,6 +51,7 @@ protected:
         if (section == AppSection::saved) return ui->hasId("saved-screen");
         if (section == AppSection::progress) return ui->hasId("stats-screen");
         if (section == AppSection::dictionary) return ui->hasId("dict-screen");
+        if (section == AppSection::writer) return ui->hasId("writer-screen");
         if (section == AppSection::reader) return ui->hasId("reader-screen");
         if (section == AppSection::comprehension) return ui->hasId("listening-screen");
         if (section == AppSection::dialogue) return ui->hasId("kaiwa-screen");
