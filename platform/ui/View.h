@@ -223,6 +223,7 @@ enum class Kind {
     empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
     text, label, image, asyncImage, button, toggle, picker, stepper, textField, secureField, progress,
     unavailable, shape, navigationStack, navigationLink, tabView, splitView,
+    shareFile,    // a share link to a file: the page downloads it from the page server
     presentation  // a sheet, alert or pushed screen placed by the host
 };
 
