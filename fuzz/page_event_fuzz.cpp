@@ -59,6 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case Type::env:
             require(event->width == number<double>(json, "width"), "the page's width is the body's");
             break;
+        case Type::points: {
+            const auto pts = json.find("pts");
+            const std::size_t count = pts == json.end() ? 0 : pts->size();
+            require(count % 2 == 0 && event->points.size() == count / 2, "a drag's locations are the body's pairs");
+            require(event->points.size() <= PageEvent::kMaxLocations, "a drag's locations are bounded");
+            for (std::size_t i = 0; i < event->points.size(); ++i)
+                require(event->points[i].x == (*pts)[2 * i].get<double>() && event->points[i].y == (*pts)[2 * i + 1].get<double>(),
+                        "each location is the body's");
+            break;
+        }
+        case Type::size:
+            require(event->size.width == number<double>(json, "width") && event->size.height == number<double>(json, "height") &&
+                        event->size.width >= 0 && event->size.height >= 0,
+                    "a measured size is the body's, never negative");
+            break;
         default: break;
     }
     return 0;

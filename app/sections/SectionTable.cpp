@@ -6,6 +6,7 @@
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
 #include "screens/StudyView.h"
+#include "screens/WriterView.h"
 #include "shell/flow/SectionPlaceholder.h"
 #include "shell/settings/SettingsView.h"
 
@@ -32,13 +33,13 @@ ui::View appSectionView(AppSection section) {
         case AppSection::settings: return SettingsView{};
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
+        case AppSection::writer: return WriterView{};
         // Their screens are not built yet.
         case AppSection::exam:
         case AppSection::reader:
         case AppSection::comprehension:
         case AppSection::dialogue:
         case AppSection::pronunciation:
-        case AppSection::writer:
         case AppSection::worksheet:
         case AppSection::games:
             break;

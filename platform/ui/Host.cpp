@@ -23,13 +23,14 @@ const EnvironmentValues kDefaultValues;
 // Modifiers that need the host to remember something about the view between renders.
 bool needsRecord(const Node& node) {
     if (node.kind == Kind::component || node.kind == Kind::navigationStack || node.kind == Kind::asyncImage ||
-        node.kind == Kind::tabView || node.lazyRows)
+        node.kind == Kind::tabView || node.kind == Kind::geometryReader || node.lazyRows)
         return true;
     for (const auto& m : node.modifiers) {
         if (std::holds_alternative<mod::OnAppear>(m) || std::holds_alternative<mod::OnDisappear>(m) ||
             std::holds_alternative<mod::TaskMod>(m) || std::holds_alternative<mod::OnChange>(m) ||
             std::holds_alternative<mod::AnimationMod>(m) || std::holds_alternative<mod::SensoryFeedback>(m) ||
             std::holds_alternative<mod::TransitionMod>(m) || std::holds_alternative<mod::Drag>(m) ||
+            std::holds_alternative<mod::LocatedDrag>(m) ||
             std::holds_alternative<mod::OnLongPress>(m) || std::holds_alternative<mod::Rotation>(m))
             return true;
     }
@@ -217,6 +218,9 @@ void Host::resolveContent(Node& node, Record* record, Context& context) {
         case Kind::component: resolveComponent(node, record->component, context); break;
         case Kind::button: case Kind::shareFile: resolveButton(node, context); break;
         case Kind::asyncImage: node.children = {node.phaseContent ? node.phaseContent(record->image.phase) : View()}; break;
+        case Kind::geometryReader:
+            node.children = {node.geometryContent ? node.geometryContent(record->geometry.size) : View()};
+            break;
         case Kind::navigationStack: return resolveNavigationStack(node, record->navigation, context);
         case Kind::tabView: return resolveTabs(node, record->tabs, context);
         default: break;

@@ -107,6 +107,15 @@ public:
     bool pressBegan(const std::string& key);
     bool pressEnded(const std::string& key);
     bool drag(const std::string& key, DragValue value, bool ended);
+    // Locations of a located drag (mod::LocatedDrag) on the nearest view that has one, in its own
+    // points and in order: `began` starts a stroke with the first of them, each is told to `changed`,
+    // and `ended` tells the release with the last location. A stroke takes at most kMaxDragLocations
+    // locations; later ones are dropped (the release is still told), so a page cannot flood the screen.
+    bool dragLocations(const std::string& key, const std::vector<Point>& locations, bool began, bool ended);
+    static constexpr std::size_t kMaxDragLocations = 4096;
+    // The size the page measured for a geometry reader; its content is built for it from the next render.
+    bool offerSize(const std::string& key, Size size);
+    Size offeredSize(const std::string& key) const;
     bool key(const std::string& key, KeyPhase phase = KeyPhase::down);
     bool setText(const std::string& key, const std::string& text);
     bool submit(const std::string& key);

@@ -153,6 +153,49 @@ bool Host::drag(const std::string& key, DragValue value, bool ended) {
     });
 }
 
+bool Host::dragLocations(const std::string& key, const std::vector<Point>& locations, bool began, bool ended) {
+    return dispatch([&] {
+        const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::LocatedDrag>() != nullptr; });
+        if (!node || !isEnabled(*node)) return false;
+        const auto* drag = node->modifier<mod::LocatedDrag>();
+        GestureState& entry = record(node->key).gesture;
+        if (began) {
+            entry.locating = !locations.empty();
+            entry.strokeLocations = 0;
+            if (!locations.empty()) entry.strokeStart = locations.front();
+        }
+        if (!entry.locating) return false;  // no stroke under way: the page missed its start
+        auto at = [&](Point p) { return DragValue{p.x - entry.strokeStart.x, p.y - entry.strokeStart.y, p.x, p.y}; };
+        for (Point location : locations) {
+            if (entry.strokeLocations >= kMaxDragLocations) break;
+            ++entry.strokeLocations;
+            entry.strokeLast = location;
+            if (drag->changed) drag->changed(at(location));
+        }
+        if (ended) {
+            entry.locating = false;
+            if (drag->ended) drag->ended(at(entry.strokeLast));
+        }
+        return true;
+    });
+}
+
+bool Host::offerSize(const std::string& key, Size size) {
+    return dispatch([&] {
+        auto it = records_.find(key);
+        const Node* node = find(key);
+        if (it == records_.end() || !node || node->kind != Kind::geometryReader) return false;
+        if (it->second->geometry.size == size) return false;
+        it->second->geometry.size = size;
+        return true;
+    });
+}
+
+Size Host::offeredSize(const std::string& key) const {
+    auto it = records_.find(key);
+    return it == records_.end() ? Size{} : it->second->geometry.size;
+}
+
 namespace {
 // The first enabled button with the shortcut, in the order the views are drawn, modifier content last.
 const Node* findShortcut(const Host& host, const Node& node, const std::string& key) {

@@ -37,6 +37,10 @@ struct GestureState {
     bool pressing = false;  // a long press is under way: its pressing callback last heard true
     std::function<void(bool)> pressingChanged;  // that callback, told the end when the view goes away
     bool dragging = false;
+    // A located drag: where its stroke began and last was, and how many locations it took.
+    Point strokeStart, strokeLast;
+    std::size_t strokeLocations = 0;
+    bool locating = false;
 };
 
 // A navigation stack: the screens links pushed, and those shown by a destination's flag, in order.
@@ -64,6 +68,11 @@ struct AsyncImageState {
     ImagePhase phase = ImagePhase::empty;
 };
 
+// A geometry reader: the size the page last measured (zero until it has).
+struct GeometryState {
+    Size size;
+};
+
 struct Host::Record {
     std::uint64_t seen = 0;
     bool appeared = false;
@@ -74,6 +83,7 @@ struct Host::Record {
     TabViewState tabs;
     LazyListState lazyList;
     AsyncImageState image;
+    GeometryState geometry;
 };
 
 struct Host::Context {

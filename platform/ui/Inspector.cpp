@@ -133,6 +133,15 @@ bool Inspector::drag(const Node& node, double dx, double dy, int steps) {
     return dragged && ended;
 }
 
+bool Inspector::dragThrough(const Node& node, const std::vector<Point>& locations) {
+    const std::string key = node.key;
+    if (locations.empty()) return false;
+    bool taken = host_->dragLocations(key, {locations.front()}, true, locations.size() == 1);
+    for (std::size_t i = 1; i < locations.size(); ++i)
+        taken = host_->dragLocations(key, {locations[i]}, false, i + 1 == locations.size()) && taken;
+    return taken;
+}
+
 void Inspector::advance(runtime::Duration by) {
     runtime::MainActor::loop().advance(by);
     host_->render();

@@ -74,7 +74,34 @@ const std::map<std::string, PageEvent::Type, std::less<>> kTypes = {
     {"back", PageEvent::Type::back},     {"image", PageEvent::Type::image},   {"dismiss", PageEvent::Type::dismiss},
     {"env", PageEvent::Type::env},       {"swipe", PageEvent::Type::swipe},   {"menu", PageEvent::Type::menu},
     {"refresh", PageEvent::Type::refresh}, {"scroll", PageEvent::Type::scroll},
+    {"points", PageEvent::Type::points}, {"size", PageEvent::Type::size},
 };
+
+// "pts": a flat array of finite numbers, x and y in turn, a bounded number of pairs.
+std::vector<Point> readPoints(const json& event) {
+    const json* value = field(event, "pts");
+    if (!value) return {};
+    if (!value->is_array()) throw Bad{"\"pts\" is not an array"};
+    if (value->size() % 2 != 0) throw Bad{"\"pts\" does not hold pairs"};
+    if (value->size() / 2 > PageEvent::kMaxLocations) throw Bad{"\"pts\" holds too many locations"};
+    std::vector<Point> points;
+    points.reserve(value->size() / 2);
+    for (std::size_t i = 0; i < value->size(); i += 2) {
+        const json& x = (*value)[i];
+        const json& y = (*value)[i + 1];
+        if (!x.is_number() || !y.is_number()) throw Bad{"\"pts\" holds something other than numbers"};
+        const Point point{x.get<double>(), y.get<double>()};
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) throw Bad{"\"pts\" holds a number that is not finite"};
+        points.push_back(point);
+    }
+    return points;
+}
+
+double readLength(const json& event, const char* name) {
+    const double length = readNumber(event, name);
+    if (length < 0) throw Bad{std::string("\"") + name + "\" is negative"};
+    return length;
+}
 
 }  // namespace
 
@@ -116,6 +143,12 @@ tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
                 parsed.reduceMotion = readFlag(event, "reduceMotion", false);
                 parsed.dark = readFlag(event, "dark", false);
                 break;
+            case Type::points:
+                parsed.points = readPoints(event);
+                parsed.began = readFlag(event, "start", false);
+                parsed.flag = readFlag(event, "end", false);
+                break;
+            case Type::size: parsed.size = {readLength(event, "width"), readLength(event, "height")}; break;
             default: break;
         }
         return parsed;

@@ -9,13 +9,16 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
+
+#include "ui/Style.h"
 
 namespace velmarin::ui {
 
 struct PageEvent {
-    enum class Type { tap, press, drag, key, text, submit, focus, select, step, back, image, dismiss, env, swipe, menu, refresh, scroll };
+    enum class Type { tap, press, drag, key, text, submit, focus, select, step, back, image, dismiss, env, swipe, menu, refresh, scroll, points, size };
     Type type = Type::tap;
     std::string key;    // "k": the node's identity
     std::string name;   // "key": a key's name
@@ -29,6 +32,13 @@ struct PageEvent {
     // The environment: visibility, width in CSS pixels, reduce motion, dark scheme.
     bool visible = true, reduceMotion = false, dark = false;
     double width = 0;
+    // A located drag's locations ("pts": x, y, x, y … in the view's points, at most
+    // kMaxLocations of them) and whether they begin its stroke ("start"; "end" is `flag`).
+    std::vector<Point> points;
+    bool began = false;
+    static constexpr std::size_t kMaxLocations = 512;
+    // A geometry reader's measured size: "width" and "height", finite and not negative.
+    Size size;
 
     static tl::expected<PageEvent, std::string> parse(std::string_view body);
 };

@@ -9,7 +9,8 @@
 namespace velmarin::ui {
 
 namespace {
-// The symbols the screens name, by the icon that draws them. Filled variants draw as outlines.
+// The symbols the screens name, by the icon that draws them. Filled variants draw as outlines, but for
+// the filled star (style.css fills it: a rating's stars must read apart).
 const std::unordered_map<std::string, std::string>& table() {
     static const std::unordered_map<std::string, std::string> map = {
         {"xmark", "x"}, {"xmark.circle.fill", "circle-x"}, {"xmark.circle", "circle-x"},
@@ -39,7 +40,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"rectangle.portrait.rotate", "rotate-3d"},
         {"text.quote", "text-quote"}, {"lightbulb", "lightbulb"}, {"chevron.down.circle.fill", "circle-chevron-down"},
         {"chevron.up", "chevron-up"}, {"map", "map"}, {"checkmark.seal.fill", "badge-check"}, {"lock.fill", "lock"},
-        {"square.grid.3x3.topleft.filled", "grid-3x3"}, {"wifi.exclamationmark", "wifi-off"},
+        {"square.grid.3x3.topleft.filled", "grid-3x3"}, {"square.grid.3x3", "grid-3x3"}, {"wifi.exclamationmark", "wifi-off"},
         {"arrow.triangle.2.circlepath", "refresh-cw"}, {"speaker.wave.3", "volume-2"},
     };
     return map;

@@ -103,8 +103,11 @@ struct UserActivity {
     bool isEligibleForHandoff = false;
 };
 
+// A drag's state: how far it moved from where it began, and (for a located drag) where the finger is,
+// in the view's own points from its top-left corner.
 struct DragValue {
     double translationX = 0, translationY = 0;
+    double locationX = 0, locationY = 0;
 };
 
 // Scrolls a ScrollView to the child with an explicit id; handed out by ScrollViewReader.
@@ -161,6 +164,9 @@ struct OnTap { int count; std::function<void()> action; };
 // A press that moves more than maximumDistance points (a drag) ends without firing, as on the platform.
 struct OnLongPress { double minimumDuration; std::function<void()> action; std::function<void(bool)> pressing; double maximumDistance = 10; };
 struct Drag { double minimumDistance; std::function<void(DragValue)> changed; std::function<void(DragValue)> ended; };
+// A drag of minimum distance 0 in the view's own points: the press starts it at once (a tap is a drag of
+// one location), `changed` hears every location the page saw, in order, `ended` the release.
+struct LocatedDrag { std::function<void(DragValue)> changed; std::function<void(DragValue)> ended; };
 struct OnKeyPress { std::vector<std::string> keys; std::vector<KeyPhase> phases; std::function<KeyPressResult(const std::string&, KeyPhase)> action; };
 struct Focused { Binding<bool> isFocused; };
 struct OnSubmit { std::function<void()> action; };
@@ -212,7 +218,7 @@ using Modifier = std::variant<
     mod::ShadowMod, mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::Rotation3D, mod::GlassEffect,
     mod::Tint, mod::Disabled, mod::Id, mod::AccessibilityLabel, mod::AccessibilityHint,
     mod::AccessibilityIdentifier, mod::AccessibilityHidden, mod::AccessibilityTraitsMod, mod::ColorSchemeMod, mod::ContentShape, mod::ButtonStyleMod,
-    mod::PickerStyleMod, mod::KeyboardShortcut, mod::SensoryFeedback, mod::OnTap, mod::OnLongPress, mod::Drag,
+    mod::PickerStyleMod, mod::KeyboardShortcut, mod::SensoryFeedback, mod::OnTap, mod::OnLongPress, mod::Drag, mod::LocatedDrag,
     mod::OnKeyPress, mod::Focused, mod::OnSubmit, mod::OnAppear, mod::OnDisappear, mod::TaskMod, mod::OnChange,
     mod::AnimationMod, mod::TransitionMod, mod::MatchedGeometry, mod::Sheet, mod::Alert,
     mod::NavigationDestination, mod::NavigationTitle,
@@ -223,8 +229,9 @@ enum class Kind {
     empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
     text, label, image, asyncImage, button, toggle, picker, stepper, textField, secureField, progress,
     unavailable, shape, navigationStack, navigationLink, tabView, splitView,
-    shareFile,    // a share link to a file: the page downloads it from the page server
-    presentation  // a sheet, alert or pushed screen placed by the host
+    shareFile,     // a share link to a file: the page downloads it from the page server
+    presentation,  // a sheet, alert or pushed screen placed by the host
+    geometryReader
 };
 
 struct TextSpan {
@@ -323,6 +330,8 @@ struct Node {
     bool strokeBorder = false;
     // Components.
     std::shared_ptr<const ComponentModel> component;
+    // Geometry readers: their content for the size the page last measured.
+    std::function<View(Size)> geometryContent;
 
     // Set by the host when it resolves the tree: identity, parent, and for a component its state.
     std::string key;
@@ -426,6 +435,8 @@ public:
     View& onLongPressGesture(double minimumDuration, std::function<void()> action,
                             std::function<void(bool)> pressing = {}, double maximumDistance = 10);
     View& onDrag(double minimumDistance, std::function<void(DragValue)> changed, std::function<void(DragValue)> ended);
+    // Every location of a drag in the view's own points, from the press on (see mod::LocatedDrag).
+    View& onLocatedDrag(std::function<void(DragValue)> changed, std::function<void(DragValue)> ended);
     View& onKeyPress(std::vector<std::string> keys, std::vector<KeyPhase> phases,
                     std::function<KeyPressResult(const std::string&, KeyPhase)> action);
     View& focused(Binding<bool> isFocused);

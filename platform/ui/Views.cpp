@@ -120,6 +120,12 @@ View AsyncImage(std::string url, std::function<View(ImagePhase)> content) {
     return View(node);
 }
 
+View GeometryReader(std::function<View(Size)> content) {
+    auto node = make(Kind::geometryReader);
+    node->geometryContent = std::move(content);
+    return View(node);
+}
+
 View Button(std::string title, std::function<void()> action, ButtonRole role) {
     return Button(Text(std::move(title)), std::move(action), role);
 }

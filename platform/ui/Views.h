@@ -1,7 +1,7 @@
 #pragma once
 // Views: the building blocks a body() is written with, named as the platform names them: stacks,
 // Spacer, Divider, Group, When (conditional content), ForEach, ScrollView, List, Section, LazyVGrid, Form,
-// FlowStack, Text, Label, Image, AsyncImage, Button, Toggle, Picker, Stepper, TextField, SecureField,
+// FlowStack, Text, Label, Image, AsyncImage, GeometryReader, Button, Toggle, Picker, Stepper, TextField, SecureField,
 // ProgressView, ContentUnavailableView, shapes, NavigationStack, NavigationLink, TabView and
 // NavigationSplitView. Each returns a fresh View. Main actor only.
 
@@ -89,6 +89,10 @@ View Label(std::string title, std::string systemImage);
 View Image(std::string systemName);
 View ImageFile(std::string path);
 View AsyncImage(std::string url, std::function<View(ImagePhase)> content);
+// Builds its content for the size it is offered: the width offered (all of it) and its height (its
+// content's, or its frame's), as the page measured them; zero until the page has told. The content
+// sits at its top-leading corner.
+View GeometryReader(std::function<View(Size)> content);
 
 View Button(std::string title, std::function<void()> action, ButtonRole role = ButtonRole::none);
 View Button(View label, std::function<void()> action, ButtonRole role = ButtonRole::none);

@@ -196,6 +196,8 @@ struct WebServer::Impl {
             case Type::menu: host.openContextMenu(key); break;
             case Type::refresh: host.refresh(key); break;
             case Type::scroll: host.scrollList(key, event.index, event.rows); break;
+            case Type::points: host.dragLocations(key, event.points, event.began, event.flag); break;
+            case Type::size: host.offerSize(key, event.size); break;
             case Type::env: {
                 auto& values = host.values();
                 values.scenePhase = event.visible ? ScenePhase::active : ScenePhase::background;

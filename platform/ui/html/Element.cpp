@@ -176,6 +176,8 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
         case Kind::progress: return axis == 'h' && node.progressValue.has_value();
         // A horizontal scroll view is as tall as its content, across all the width offered.
         case Kind::scroll: return node.axes != Axes::horizontal || axis == 'h';
+        // A geometry reader takes the width offered and is as tall as its content (or its frame).
+        case Kind::geometryReader: return axis == 'h';
         case Kind::list: case Kind::form: case Kind::navigationStack: case Kind::tabView:
         case Kind::splitView:
             return true;

@@ -227,6 +227,13 @@ void apply(const mod::Drag& m, Wrapping& w) {
     attr(w.e(), "data-drag", num(m.minimumDistance));
 }
 
+// The page sends every location from the press on; the view keeps the finger (no scroll, no selection).
+void apply(const mod::LocatedDrag&, Wrapping& w) {
+    w.d.interactive();
+    attr(w.e(), "data-ldrag", "");
+    w.e().style += "touch-action:none;user-select:none;-webkit-user-select:none;";
+}
+
 // The row slides over its actions, which sit at the swiped edge behind it.
 void apply(const mod::SwipeActions& m, Wrapping& w) {
     w.wrap();

@@ -1,5 +1,5 @@
 // Stacks and lists: stacks become flex boxes (a z-stack a one-cell grid), lists, forms and sections
-// columns of rows, grids CSS grids, the flow layout a wrapping row.
+// columns of rows, grids CSS grids, the flow layout a wrapping row, a geometry reader a measured column.
 #include <cmath>
 
 #include "ui/html/Page.h"
@@ -112,6 +112,17 @@ void drawFlow(Draw& d) {
     d.childrenAlong('h');
 }
 
+// A geometry reader's content sits at its top-leading corner; the page measures its box and reports the
+// size whenever it differs from the one written here (the size the content was built for).
+void drawGeometryReader(Draw& d) {
+    const Node& n = d.node;
+    d.interactive();
+    d.element.cls = "geo v";
+    const Size size = d.out.page->host ? d.out.page->host->offeredSize(n.key) : Size{};
+    attr(d.element, "data-geo", num(size.width) + " " + num(size.height));
+    d.childrenAlong('v');
+}
+
 }  // namespace
 
 bool drawStacksAndLists(Draw& d) {
@@ -125,6 +136,7 @@ bool drawStacksAndLists(Draw& d) {
         case Kind::section: drawSection(d); return true;
         case Kind::grid: drawGrid(d); return true;
         case Kind::flow: drawFlow(d); return true;
+        case Kind::geometryReader: drawGeometryReader(d); return true;
         default: return false;
     }
 }

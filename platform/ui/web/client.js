@@ -261,6 +261,30 @@
   }, true);
   window.addEventListener('resize', scheduleLazy);
 
+  // Geometry readers: the page measures each one's box and tells the host its size whenever it differs
+  // from the size its content was built for (data-geo), so the host builds the content for it.
+  const geoAsked = new Map();  // reader key → the size last posted
+  const sizeText = (width, height) => `${Math.round(width * 100) / 100} ${Math.round(height * 100) / 100}`;
+  function reportSize(reader) {
+    const k = reader.dataset.k;
+    if (!k || !reader.isConnected) return;
+    const style = getComputedStyle(reader);
+    const width = Math.max(0, reader.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0));
+    const height = Math.max(0, reader.clientHeight - (parseFloat(style.paddingTop) || 0) - (parseFloat(style.paddingBottom) || 0));
+    const measured = sizeText(width, height);
+    if (measured === reader.dataset.geo || measured === geoAsked.get(k)) return;
+    geoAsked.set(k, measured);
+    post({ type: 'size', k, width: Math.round(width * 100) / 100, height: Math.round(height * 100) / 100 });
+  }
+  const geoObserver = new ResizeObserver((entries) => { for (const entry of entries) reportSize(entry.target); });
+  function measureReaders() {
+    for (const reader of document.querySelectorAll('[data-geo]')) {
+      geoObserver.observe(reader);
+      reportSize(reader);
+    }
+  }
+  window.addEventListener('vl-rendered', measureReaders);
+
   // Pull to refresh: a wheel pushed up past the top of a refreshable scroll view pulls it.
   let wheelPull = null;
   function wheelPulls(event) {
@@ -388,6 +412,52 @@
     drag = null;
   }
 
+  // Located drags: every location from the press on, in the view's own points, goes to the host in
+  // order; while a post is in flight the locations wait and go together in the next one (at most
+  // maxLocations a post). The press is the first location, so a tap is a stroke of one location.
+  const maxLocations = 512;
+  let located = null;  // { k, element, pointer, pending, began, inFlight }
+  function locationIn(stroke, event) {
+    const box = stroke.element.getBoundingClientRect();
+    stroke.pending.push(event.clientX - box.left, event.clientY - box.top);
+  }
+  function sendLocations(stroke, end) {
+    if (!end && (stroke.inFlight || stroke.pending.length === 0)) return;
+    while (stroke.pending.length > 2 * maxLocations) {
+      post({ type: 'points', k: stroke.k, pts: stroke.pending.splice(0, 2 * maxLocations), start: !stroke.began, end: false });
+      stroke.began = true;
+    }
+    const event = { type: 'points', k: stroke.k, pts: stroke.pending.splice(0), start: !stroke.began, end };
+    stroke.began = true;
+    stroke.inFlight = true;
+    post(event).then(() => {
+      stroke.inFlight = false;
+      if (located === stroke) sendLocations(stroke, false);
+    });
+  }
+  function locatedPointerDown(event) {
+    const element = event.button === 0 && event.target.closest && event.target.closest('[data-ldrag]');
+    if (!element || element.closest('.off')) return;
+    event.preventDefault();  // no text selection, no focus change: the finger writes
+    if (element.setPointerCapture) element.setPointerCapture(event.pointerId);
+    located = { k: element.dataset.k, element, pointer: event.pointerId, pending: [], began: false, inFlight: false };
+    locationIn(located, event);
+    sendLocations(located, false);
+  }
+  // Whether the move belongs to a located drag.
+  function locatedPointerMove(event) {
+    if (!located || event.pointerId !== located.pointer) return false;
+    locationIn(located, event);
+    sendLocations(located, false);
+    return true;
+  }
+  function locatedRelease(event) {
+    if (!located || event.pointerId !== located.pointer) return;
+    const stroke = located;
+    located = null;
+    sendLocations(stroke, true);
+  }
+
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
     if (notice || event.ctrlKey || event.metaKey || event.altKey) return;
@@ -455,13 +525,16 @@
   document.addEventListener('pointerdown', (event) => {
     swipePointerDown(event);
     pressPointerDown(event);
+    locatedPointerDown(event);
   });
   document.addEventListener('pointermove', (event) => {
+    if (locatedPointerMove(event)) return;
     if (!swipePointerMove(event)) dragPointerMove(event);
   });
   const release = (event) => {
     swipeRelease();
     pressRelease(event);
+    locatedRelease(event);
   };
   document.addEventListener('pointerup', release);
   document.addEventListener('pointercancel', release);
@@ -486,6 +559,7 @@
   });
   fitTexts();
   markScrollers();
+  measureReaders();
   document.addEventListener('visibilitychange', sendEnvironment);
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);

@@ -51,6 +51,7 @@ protected:
         if (section == AppSection::saved) return ui->hasId("saved-screen");
         if (section == AppSection::progress) return ui->hasId("stats-screen");
         if (section == AppSection::dictionary) return ui->hasId("dict-screen");
+        if (section == AppSection::writer) return ui->hasId("writer-screen");
         return ui->hasId("placeholder-" + std::string(rawValue(section)));
     }
     std::string status() const { return ui->texts(ui->findId("status-text")).at(0); }

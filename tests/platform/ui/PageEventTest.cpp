@@ -1,6 +1,9 @@
 // Events as the page posts them: read strictly, malformed ones refused with a reason.
 #include "ui/PageEvent.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace ui = velmarin::ui;
@@ -25,6 +28,13 @@ TEST(PageEvent, WellFormedEventsReadTheirFields) {
     auto select = ui::PageEvent::parse(R"({"type":"select","k":"0","index":15})");
     ASSERT_TRUE(select);
     EXPECT_EQ(select->index, 15u);
+    auto points = ui::PageEvent::parse(R"({"type":"points","k":"0/2","pts":[1.5,2,-3,400],"start":true,"end":true})");
+    ASSERT_TRUE(points) << points.error();
+    EXPECT_EQ(points->points, (std::vector<ui::Point>{{1.5, 2}, {-3, 400}}));
+    EXPECT_TRUE(points->began && points->flag);
+    auto size = ui::PageEvent::parse(R"({"type":"size","k":"0/1","width":358,"height":12.5})");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->size, (ui::Size{358, 12.5}));
 }
 
 TEST(PageEvent, MalformedEventsAreRefused) {
@@ -44,12 +54,25 @@ TEST(PageEvent, MalformedEventsAreRefused) {
         R"({"type":"step","k":"0","dir":"up"})",
         R"({"type":"env","visible":"yes"})",
         R"({"type":"env","width":null})",
+        R"({"type":"points","k":"0","pts":[1,2,3]})",
+        R"({"type":"points","k":"0","pts":[1,"2"]})",
+        R"({"type":"points","k":"0","pts":[[1,2]]})",
+        R"({"type":"points","k":"0","pts":{"x":1}})",
+        R"({"type":"points","k":"0","pts":[1,2],"start":1})",
+        R"({"type":"points","k":"0","pts":[1e999,2]})",
+        R"({"type":"size","k":"0","width":-1,"height":2})",
+        R"({"type":"size","k":"0","width":"wide"})",
         R"(["tap"])",
         "{not json",
         R"({"type":"tap","k":"0","x":)" + deep + "}",
         deep,
     };
-    for (const auto& body : cases) {
+    std::string flood = R"({"type":"points","k":"0","pts":[)";
+    for (std::size_t i = 0; i <= ui::PageEvent::kMaxLocations; ++i) flood += (i ? ",1,1" : "1,1");
+    flood += "]}";
+    std::vector<std::string> all(std::begin(cases), std::end(cases));
+    all.push_back(flood);
+    for (const auto& body : all) {
         SCOPED_TRACE(body.substr(0, 60));
         auto parsed = ui::PageEvent::parse(body);
         EXPECT_FALSE(parsed);
