@@ -6,6 +6,7 @@
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
 #include "screens/StudyView.h"
+#include "screens/WorksheetView.h"
 #include "screens/WriterView.h"
 #include "shell/flow/SectionPlaceholder.h"
 #include "shell/settings/SettingsView.h"
@@ -33,6 +34,7 @@ ui::View appSectionView(AppSection section) {
         case AppSection::settings: return SettingsView{};
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
+        case AppSection::worksheet: return WorksheetView{};
         case AppSection::writer: return WriterView{};
         // Their screens are not built yet.
         case AppSection::exam:
@@ -40,7 +42,6 @@ ui::View appSectionView(AppSection section) {
         case AppSection::comprehension:
         case AppSection::dialogue:
         case AppSection::pronunciation:
-        case AppSection::worksheet:
         case AppSection::games:
             break;
     }

@@ -37,7 +37,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"speaker.wave.3.fill", "volume-2"}, {"speaker.slash", "volume-x"}, {"repeat", "repeat"},
         {"note.text", "sticky-note"}, {"note.text.badge.plus", "sticky-note-plus"}, {"bookmark.slash", "bookmark-off"},
         {"shield.fill", "shield"}, {"arrow.counterclockwise", "rotate-ccw"}, {"arrow.clockwise.heart", "heart-pulse"},
-        {"rectangle.portrait.rotate", "rotate-3d"},
+        {"rectangle.portrait.rotate", "rotate-3d"}, {"printer", "printer"},
         {"text.quote", "text-quote"}, {"lightbulb", "lightbulb"}, {"chevron.down.circle.fill", "circle-chevron-down"},
         {"chevron.up", "chevron-up"}, {"map", "map"}, {"checkmark.seal.fill", "badge-check"}, {"lock.fill", "lock"},
         {"square.grid.3x3.topleft.filled", "grid-3x3"}, {"square.grid.3x3", "grid-3x3"}, {"wifi.exclamationmark", "wifi-off"},
