@@ -59,6 +59,7 @@
 #include "tts/JapaneseTTS.h"
 #include "ui/PageAddress.h"
 #include "ui/WebServer.h"
+#include "writing/KanjiStrokeStore.h"
 
 using namespace velmarin;
 
@@ -289,6 +290,7 @@ int main(int argc, char** argv) {
         auto window = application.makeWindow();
         window->put(speech);
         window->put(platform::DefaultsStore::standard());
+        window->put(std::shared_ptr<KanjiStrokeStore>(std::shared_ptr<void>(), &KanjiStrokeStore::shared()));
         auto page = startPage(*window, options->port);
         if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")

@@ -42,7 +42,7 @@ const char* phaseName(Phase phase) {
 
 View WriterView::body(State& s) const {
     AppModel& app = environment<AppModel>();
-    if (!s.practice) s.practice = std::make_shared<WriterPractice>(app.shared_from_this());
+    if (!s.practice) s.practice = std::make_shared<WriterPractice>(app.shared_from_this(), environment<KanjiStrokeStore>());
     const Practice practice = s.practice;
     const WriterPractice& st = *practice;
 
@@ -83,8 +83,8 @@ View WriterView::pickerView(const Practice& practice) {
     const WriterPractice& st = *practice;
     std::vector<std::pair<std::string, std::string>> levels;
     for (JLPTLevel level : kAllJLPTLevels) levels.emplace_back(std::string(rawValue(level)), std::string(rawValue(level)));
-    Binding<std::string> level{[practice] { return practice->level(); }, [practice](std::string next) {
-                                   if (next != practice->level()) practice->chooseLevel(std::move(next));
+    Binding<std::string> level{[practice] { return practice->level(); }, [practice](const std::string& next) {
+                                   if (next.compare(practice->level()) != 0) practice->chooseLevel(next);
                                }};
 
     View shown = st.listError()

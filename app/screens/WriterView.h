@@ -5,6 +5,7 @@
 // square of min(offered width, 380) points on which every location of a drag (from the press on) is a
 // point of the learner's stroke; the release hands it to the model to judge. Outlines are drawn from
 // the stroke data's path text each render, scaled from the 1024-unit stroke space to the square.
+// Reads AppModel and the KanjiStrokeStore from the environment.
 // Thread safety: main actor only.
 
 #include <memory>

@@ -1,0 +1,114 @@
+// Located drags and geometry readers: every location of a stroke reaches the view in order (a tap is a
+// stroke of one), a stroke is capped, and a geometry reader builds its content for the size the page
+// measured. Both as the page sends them, through the host's events and the page's markup.
+#include <gtest/gtest.h>
+
+#include "TestRuntime.h"
+#include "ui/HtmlRenderer.h"
+#include "ui/Inspector.h"
+#include "ui/Views.h"
+
+namespace ui = velmarin::ui;
+
+namespace {
+
+struct Stroke {
+    std::vector<ui::Point> locations;
+    std::vector<ui::Point> translations;
+    std::vector<ui::Point> ends;
+};
+
+struct Pad {
+    struct State { Stroke stroke; };
+    ui::View body(State& s) const {
+        return ui::Text("pad").onLocatedDrag(
+            [&s](ui::DragValue v) {
+                s.stroke.locations.push_back({v.locationX, v.locationY});
+                s.stroke.translations.push_back({v.translationX, v.translationY});
+            },
+            [&s](ui::DragValue v) { s.stroke.ends.push_back({v.locationX, v.locationY}); });
+    }
+};
+
+}  // namespace
+
+TEST(LocatedDrag, EveryLocationInOrderATapIsOneAndTheRestComesInBatches) {
+    velmarin::testing::TestRuntime rt;
+    ui::Inspector ui{Pad{}};
+    Stroke& stroke = ui.state<Pad::State>(ui.host().root()).stroke;
+    ASSERT_TRUE(ui.dragThrough(ui.findText("pad"), {{10, 20}, {12, 21}, {-5, 300}}));
+    EXPECT_EQ(stroke.locations, (std::vector<ui::Point>{{10, 20}, {12, 21}, {-5, 300}})) << "outside the view too";
+    EXPECT_EQ(stroke.translations, (std::vector<ui::Point>{{0, 0}, {2, 1}, {-15, 280}}));
+    EXPECT_EQ(stroke.ends, (std::vector<ui::Point>{{-5, 300}}));
+
+    stroke = {};
+    ASSERT_TRUE(ui.dragThrough(ui.findText("pad"), {{40, 41}}));
+    EXPECT_EQ(stroke.locations, (std::vector<ui::Point>{{40, 41}})) << "a tap without movement";
+    EXPECT_EQ(stroke.ends, (std::vector<ui::Point>{{40, 41}}));
+
+    // Batches, as the page sends them while a post is in flight; the release may carry the last ones.
+    stroke = {};
+    const std::string pad = ui.findText("pad").key;
+    EXPECT_TRUE(ui.host().dragLocations(pad, {{1, 1}, {2, 2}}, true, false));
+    EXPECT_TRUE(ui.host().dragLocations(pad, {{3, 3}, {4, 4}}, false, false));
+    EXPECT_TRUE(ui.host().dragLocations(pad, {{5, 5}}, false, true));
+    EXPECT_EQ(stroke.locations.size(), 5u);
+    EXPECT_EQ(stroke.ends, (std::vector<ui::Point>{{5, 5}}));
+
+    // Locations of no stroke under way (its start was never seen) are refused.
+    stroke = {};
+    EXPECT_FALSE(ui.host().dragLocations(pad, {{7, 7}}, false, true));
+    EXPECT_TRUE(stroke.locations.empty() && stroke.ends.empty());
+}
+
+TEST(LocatedDrag, AStrokeTakesAtMostItsCapAndStillEnds) {
+    velmarin::testing::TestRuntime rt;
+    ui::Inspector ui{Pad{}};
+    Stroke& stroke = ui.state<Pad::State>(ui.host().root()).stroke;
+    const std::string pad = ui.findText("pad").key;
+    std::vector<ui::Point> batch(500, ui::Point{1, 1});
+    EXPECT_TRUE(ui.host().dragLocations(pad, batch, true, false));
+    for (int i = 0; i < 10; ++i) ui.host().dragLocations(pad, batch, false, false);
+    EXPECT_TRUE(ui.host().dragLocations(pad, {{9, 9}}, false, true));
+    EXPECT_EQ(stroke.locations.size(), ui::Host::kMaxDragLocations);
+    EXPECT_EQ(stroke.ends, (std::vector<ui::Point>{{1, 1}})) << "the release tells the last location taken";
+    // The next stroke starts afresh.
+    stroke = {};
+    EXPECT_TRUE(ui.dragThrough(ui.findText("pad"), {{3, 4}, {5, 6}}));
+    EXPECT_EQ(stroke.locations.size(), 2u);
+}
+
+TEST(GeometryReader, BuildsItsContentForTheMeasuredSize) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        ui::View body() const {
+            return ui::VStack({ui::GeometryReader([](ui::Size size) {
+                return ui::Text("offered " + std::to_string(static_cast<int>(size.width)) + "×" +
+                                std::to_string(static_cast<int>(size.height)));
+            })});
+        }
+    };
+    ui::Inspector ui{Root{}};
+    EXPECT_TRUE(ui.hasText("offered 0×0")) << "before the page measured it";
+    const ui::Node& reader = ui.find(ui::Kind::geometryReader);
+    EXPECT_TRUE(ui.offerSize(reader, {358, 20}));
+    EXPECT_TRUE(ui.hasText("offered 358×20"));
+    EXPECT_FALSE(ui.offerSize(ui.find(ui::Kind::geometryReader), {358, 20})) << "the same size changes nothing";
+    EXPECT_FALSE(ui.offerSize(ui.findText("offered 358×20"), {1, 1})) << "only a reader takes a size";
+
+    // The page carries the size the content was built for, so the client reports only a different one.
+    const std::string html = ui::HtmlRenderer([](const std::string&) { return std::string(); }).render(ui.host());
+    EXPECT_NE(html.find("data-geo=\"358 20\""), std::string::npos) << html;
+}
+
+TEST(LocatedDrag, ThePageMarksTheViewAndKeepsTheFinger) {
+    velmarin::testing::TestRuntime rt;
+    ui::Inspector ui{Pad{}};
+    const std::string html = ui::HtmlRenderer([](const std::string&) { return std::string(); }).render(ui.host());
+    const std::size_t at = html.find("data-ldrag");
+    ASSERT_NE(at, std::string::npos) << html;
+    const std::size_t open = html.rfind('<', at);
+    const std::string element = html.substr(open, html.find('>', at) - open);
+    EXPECT_NE(element.find("data-k=\"" + ui.findText("pad").key + "\""), std::string::npos) << element;
+    EXPECT_NE(element.find("touch-action:none"), std::string::npos) << element;
+}
