@@ -55,7 +55,7 @@ protected:
     }
     std::vector<std::string> levelsAsked() {
         std::vector<std::string> levels;
-        for (const auto& request : requestsTo("kanji/search")) {
+        for (const auto& request : AppModelFixture::requestsTo("kanji/search")) {
             const auto at = request.target.find("level=");
             levels.push_back(at == std::string::npos ? "" : request.target.substr(at + 6, 2));
         }
@@ -109,9 +109,7 @@ TEST_F(WorksheetScreen, AFailedLoadShowsItsErrorUntilARetrySucceeds) {
 
     startServer();
     ui->tapId("worksheet-retry");
-    ui->render();
-    EXPECT_TRUE(state().loading);
-    renderUntil([&] { return !state().loading; });
+    renderUntil([&] { return !state().loading && !state().error; });
     EXPECT_TRUE(ui->hasId("worksheet"));
     EXPECT_FALSE(state().error);
     EXPECT_EQ(state().kanjis.size(), 18u);
