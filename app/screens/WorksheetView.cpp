@@ -151,7 +151,7 @@ View WorksheetView::header(State& s, AppModel& app) {
                    .disabled(s.page == 0)
                    .accessibilityLabel("Trang trước")
                    .accessibilityIdentifier("worksheet-previous"),
-               Text(worksheet::pageLabel(s.page, total)).font(VLType::caption).accessibilityIdentifier("worksheet-page"),
+               Text(worksheet::pageLabel(s.page, total)).font(VLType::caption).fixedSize().accessibilityIdentifier("worksheet-page"),
                Button(Image("chevron.right"), [&s, total] { s.page = std::min(s.page + 1, total - 1); })
                    .disabled(s.page + 1 >= total)
                    .accessibilityLabel("Trang sau")

@@ -128,6 +128,7 @@ struct LineLimit { std::optional<int> lines; };
 struct MinimumScaleFactor { double factor; };
 // A picture fills its frame, keeping its proportions; what overflows is cropped (the default fits it inside).
 struct ScaledToFill {};
+struct FixedSize {};  // the view keeps its ideal size: it neither wraps nor shrinks
 struct MultilineTextAlignment { TextAlignment alignment; };
 struct Padding { Edges edges; double length; };  // length NaN: the platform's default, 16
 // Every field starts empty so a frame reads like the platform's: `.frame({.maxWidth = infinity})`.
@@ -213,7 +214,7 @@ struct Refreshable { std::function<runtime::Task<void>()> action; };
 }  // namespace mod
 
 using Modifier = std::variant<
-    mod::FontMod, mod::Foreground, mod::Tracking, mod::LineLimit, mod::MinimumScaleFactor, mod::ScaledToFill,
+    mod::FontMod, mod::Foreground, mod::Tracking, mod::LineLimit, mod::MinimumScaleFactor, mod::ScaledToFill, mod::FixedSize,
     mod::MultilineTextAlignment, mod::Padding, mod::Frame, mod::Background, mod::Overlay, mod::ClipShape,
     mod::ShadowMod, mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::Rotation3D, mod::GlassEffect,
     mod::Tint, mod::Disabled, mod::Id, mod::AccessibilityLabel, mod::AccessibilityHint,
@@ -387,6 +388,7 @@ public:
     View& lineLimit(std::optional<int> lines);
     View& minimumScaleFactor(double factor);
     View& scaledToFill();
+    View& fixedSize();
     View& multilineTextAlignment(TextAlignment alignment);
     // Layout and drawing.
     View& padding(double length = std::nan(""));

@@ -38,10 +38,10 @@ try {
   // The preview picture once it has loaded, with its box.
   const preview = async () => {
     await page.waitForFunction(() => {
-      const image = document.querySelector('[data-testid="worksheet-preview"]');
+      const image = document.querySelector('[data-testid="worksheet-preview"] img');
       return image && image.complete && image.naturalWidth > 0;
     }, null, { timeout: 8000 });
-    return byId('worksheet-preview').boundingBox();
+    return page.locator('[data-testid="worksheet-preview"] img').boundingBox();
   };
 
   await check('"Bài tập" previews the first N5 page at the width less its margins', async () => {
@@ -60,11 +60,11 @@ try {
 
   await check('the page buttons flip the preview and stop at the ends', async () => {
     assert(await byId('worksheet-previous').isDisabled(), 'previous disabled on the first page');
-    const first = await byId('worksheet-preview').getAttribute('src');
+    const first = await page.locator('[data-testid="worksheet-preview"] img').getAttribute('src');
     await byId('worksheet-next').click();
     await waitText('worksheet-page', '2/4');
     await page.waitForFunction((src) => {
-      const image = document.querySelector('[data-testid="worksheet-preview"]');
+      const image = document.querySelector('[data-testid="worksheet-preview"] img');
       return image && image.getAttribute('src') !== src && image.complete && image.naturalWidth > 0;
     }, first, { timeout: 8000 });
     for (let i = 0; i < 2; ++i) await byId('worksheet-next').click();
