@@ -11,6 +11,7 @@
 #include "screens/SavedItemsView.h"
 #include "screens/StatsView.h"
 #include "screens/StudyView.h"
+#include "screens/WorksheetView.h"
 #include "screens/WriterView.h"
 #include "shell/flow/SectionPlaceholder.h"
 #include "shell/settings/SettingsView.h"
@@ -39,14 +40,14 @@ ui::View appSectionView(AppSection section) {
         case AppSection::course: return CourseView{};
         case AppSection::dictionary: return DictionaryView{};
         case AppSection::exam: return ExamView{};
+        case AppSection::worksheet: return WorksheetView{};
         case AppSection::writer: return WriterView{};
         case AppSection::reader: return ReaderView{};
         case AppSection::comprehension: return ListeningView{};
         case AppSection::dialogue: return DialogueView{};
         case AppSection::games: return GamesView{};
-        // Their screens are not built yet.
+        // Its screen is not built yet.
         case AppSection::pronunciation:
-        case AppSection::worksheet:
             break;
     }
     return SectionPlaceholder{.section = section};

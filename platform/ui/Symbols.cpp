@@ -37,7 +37,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"speaker.wave.3.fill", "volume-2"}, {"speaker.slash", "volume-x"}, {"repeat", "repeat"},
         {"note.text", "sticky-note"}, {"note.text.badge.plus", "sticky-note-plus"}, {"bookmark.slash", "bookmark-off"},
         {"shield.fill", "shield"}, {"arrow.counterclockwise", "rotate-ccw"}, {"arrow.clockwise.heart", "heart-pulse"},
-        {"rectangle.portrait.rotate", "rotate-3d"},
+        {"rectangle.portrait.rotate", "rotate-3d"}, {"printer", "printer"},
         {"pencil.and.list.clipboard", "clipboard-pen-line"}, {"arrow.uturn.backward", "undo-2"}, {"square.grid.3x3", "grid-3x3"},
         {"doc.viewfinder", "scan-text"}, {"tag", "tag"}, {"timer", "timer"}, {"arrow.right", "arrow-right"},
         {"list.bullet.rectangle", "list"}, {"checkmark.seal", "badge-check"}, {"stethoscope", "stethoscope"}, {"pills", "pill"},

@@ -38,6 +38,7 @@ View& View::tracking(double points) { return addModifier(mod::Tracking{points});
 View& View::lineLimit(std::optional<int> lines) { return addModifier(mod::LineLimit{lines}); }
 View& View::minimumScaleFactor(double factor) { return addModifier(mod::MinimumScaleFactor{factor}); }
 View& View::scaledToFill() { return addModifier(mod::ScaledToFill{}); }
+View& View::fixedSize() { return addModifier(mod::FixedSize{}); }
 View& View::multilineTextAlignment(TextAlignment alignment) { return addModifier(mod::MultilineTextAlignment{alignment}); }
 View& View::padding(double length) { return addModifier(mod::Padding{Edges::all, length}); }
 View& View::padding(Edges edges, double length) { return addModifier(mod::Padding{edges, length}); }

@@ -131,6 +131,7 @@ struct LineLimit { std::optional<int> lines; };
 struct MinimumScaleFactor { double factor; };
 // A picture fills its frame, keeping its proportions; what overflows is cropped (the default fits it inside).
 struct ScaledToFill {};
+struct FixedSize {};  // the view keeps its ideal size: it neither wraps nor shrinks
 struct MultilineTextAlignment { TextAlignment alignment; };
 struct Padding { Edges edges; double length; };  // length NaN: the platform's default, 16
 // Every field starts empty so a frame reads like the platform's: `.frame({.maxWidth = infinity})`.
@@ -219,7 +220,7 @@ struct TabBarHidden { bool hidden; };
 }  // namespace mod
 
 using Modifier = std::variant<
-    mod::FontMod, mod::Foreground, mod::Tracking, mod::LineLimit, mod::MinimumScaleFactor, mod::ScaledToFill,
+    mod::FontMod, mod::Foreground, mod::Tracking, mod::LineLimit, mod::MinimumScaleFactor, mod::ScaledToFill, mod::FixedSize,
     mod::MultilineTextAlignment, mod::Padding, mod::Frame, mod::Background, mod::Overlay, mod::ClipShape,
     mod::ShadowMod, mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::Rotation3D, mod::GlassEffect,
     mod::Tint, mod::Disabled, mod::Id, mod::AccessibilityLabel, mod::AccessibilityHint,
@@ -236,6 +237,7 @@ enum class Kind {
     empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
     text, label, image, asyncImage, button, toggle, picker, stepper, textField, secureField, progress,
     unavailable, shape, navigationStack, navigationLink, tabView, splitView,
+    shareFile,     // a share link to a file: the page downloads it from the page server
     presentation,  // a sheet, alert or pushed screen placed by the host
     geometryReader
 };
@@ -393,6 +395,7 @@ public:
     View& lineLimit(std::optional<int> lines);
     View& minimumScaleFactor(double factor);
     View& scaledToFill();
+    View& fixedSize();
     View& multilineTextAlignment(TextAlignment alignment);
     // Layout and drawing.
     View& padding(double length = std::nan(""));

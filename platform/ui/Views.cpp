@@ -189,6 +189,13 @@ View ShareLink(std::string item, View label) {
         if (Host* host = detail::activeHost()) host->share(item);
     });
 }
+View ShareLink(ShareFile file, View label) {
+    auto node = make(Kind::shareFile);
+    node->detail = file.path.string();
+    node->text = label.node().kind == Kind::text ? label.node().text : std::string();
+    node->label = std::make_shared<const View>(std::move(label));
+    return View(node);
+}
 View ContentUnavailableView(std::string title, std::string systemImage, std::string description) {
     auto node = make(Kind::unavailable);
     node->text = std::move(title);

@@ -6,6 +6,7 @@
 // NavigationSplitView. Each returns a fresh View. Main actor only.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -106,6 +107,12 @@ View ProgressView();  // a spinner
 View ProgressView(double value, double total = 1);
 // A button that hands `item` to the system's share sheet (Host::share; the page passes it on).
 View ShareLink(std::string item, View label);
+// A share link to a file: the page downloads it under its own name, from the page server, which
+// serves a file only while such a link on the page names it.
+struct ShareFile {
+    std::filesystem::path path;
+};
+View ShareLink(ShareFile file, View label);
 View ContentUnavailableView(std::string title, std::string systemImage, std::string description = {});
 // The same with its actions (a "Thử lại" button), drawn in a row under the description.
 View ContentUnavailableView(std::string title, std::string systemImage, std::string description, std::vector<View> actions);

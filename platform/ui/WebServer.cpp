@@ -99,6 +99,10 @@ std::string imageType(const std::filesystem::path& path) {
     if (ext == ".webp") return "image/webp";
     return {};
 }
+
+std::string downloadType(const std::filesystem::path& path) {
+    return path.extension() == ".pdf" ? "application/pdf" : "application/octet-stream";
+}
 }  // namespace
 
 struct WebServer::Impl {
@@ -241,6 +245,7 @@ struct WebServer::Impl {
         guardRoutes();
         fileRoutes();
         imageRoute();
+        fileRoute();
         eventRoute();
         streamRoute();
     }
@@ -317,6 +322,27 @@ struct WebServer::Impl {
                 return;
             }
             response.set_content(std::move(bytes), type.c_str());
+        });
+    }
+
+    void fileRoute() {
+        // Only the file a share link on screen names is served, by that link's identity, as a download.
+        server.Get("/file", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string key = request.get_param_value("k");
+            std::string path;
+            onMain([&] {
+                const Node* node = host.find(key);
+                if (node && node->kind == Kind::shareFile) path = node->detail;
+            });
+            std::error_code error;
+            std::string bytes = !path.empty() && std::filesystem::is_regular_file(path, error) ? readFile(path) : std::string();
+            if (bytes.empty()) {
+                response.status = 404;
+                return;
+            }
+            const std::string name = std::filesystem::path(path).filename().string();
+            response.set_header("Content-Disposition", "attachment; filename=\"" + HtmlRenderer::escape(name) + "\"");
+            response.set_content(std::move(bytes), downloadType(path).c_str());
         });
     }
 

@@ -3,6 +3,8 @@
 // <progress> or a spinner. Each posts its events under the node's identity (data-k).
 #include "ui/html/Page.h"
 
+#include <filesystem>
+
 namespace velmarin::ui::html {
 
 namespace {
@@ -21,6 +23,23 @@ void drawButton(Draw& d) {
     attr(e, "data-tap", "");
     if (d.out.page->host && d.out.page->host->isPressed(n.key)) e.cls += " pressed";
     if (!d.enabled) e.attrs += " disabled";
+    d.childrenAlong('h');
+}
+
+// A link the browser follows itself: the file comes from the page server, saved under its own name.
+void drawShareFile(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    e.tag = "a";
+    e.cls = std::string("b ") + styleClass(builtinStyle(n));
+    if (d.enabled) {
+        const std::string& query = *d.out.page->localImageQuery;
+        attr(e, "href", "file?" + (query.empty() ? "" : query + "&") + "k=" + queryValue(n.key));
+        attr(e, "download", std::filesystem::path(n.detail).filename().string());
+    } else {
+        e.cls += " off";
+        attr(e, "aria-disabled", "true");
+    }
     d.childrenAlong('h');
 }
 
@@ -104,6 +123,7 @@ void drawProgress(Draw& d) {
 bool drawControls(Draw& d) {
     switch (d.node.kind) {
         case Kind::button: case Kind::navigationLink: drawButton(d); return true;
+        case Kind::shareFile: drawShareFile(d); return true;
         case Kind::toggle: drawToggle(d); return true;
         case Kind::picker: drawPicker(d); return true;
         case Kind::stepper: drawStepper(d); return true;

@@ -64,6 +64,8 @@ std::string gridPlace(const Alignment& at) {
            ";align-items:" + (at.vertical == VAlign::top ? "start" : at.vertical == VAlign::bottom ? "end" : "center");
 }
 
+std::string queryValue(std::string_view text) { return encodeBytes(text, "-._~/", '%'); }
+
 std::string encodeBytes(std::string_view text, std::string_view keep, char mark) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -190,6 +192,7 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
             return false;
         }
         case Kind::zstack: case Kind::button: case Kind::component: case Kind::group: case Kind::navigationLink:
+        case Kind::shareFile:
             for (const auto& child : node.children)
                 if (greedy(child.node(), axis, cache)) return true;
             return false;

@@ -66,6 +66,8 @@ void apply(const mod::LineLimit& m, Wrapping& w) {
         w.e().style += "display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden;-webkit-line-clamp:" + std::to_string(*m.lines) + ";";
 }
 
+void apply(const mod::FixedSize&, Wrapping& w) { w.e().style += "flex-shrink:0;white-space:nowrap;"; }
+
 void apply(const mod::MultilineTextAlignment& m, Wrapping& w) {
     w.e().style += std::string("text-align:") +
                    (m.alignment == TextAlignment::leading ? "start" : m.alignment == TextAlignment::trailing ? "end" : "center") + ";";
@@ -156,8 +158,17 @@ void apply(const mod::Offset& m, Wrapping& w) {
     w.e().moved = true;
 }
 
+// The point a scale or rotation keeps in place; the page's own default is the centre.
+void transformOrigin(const Alignment& anchor, Element& e) {
+    if (anchor.horizontal == HAlign::center && anchor.vertical == VAlign::center) return;
+    const char* x = anchor.horizontal == HAlign::leading ? "0%" : anchor.horizontal == HAlign::trailing ? "100%" : "50%";
+    const char* y = anchor.vertical == VAlign::top ? "0%" : anchor.vertical == VAlign::bottom ? "100%" : "50%";
+    e.style += std::string("transform-origin:") + x + " " + y + ";";
+}
+
 void apply(const mod::Scale& m, Wrapping& w) {
     w.e().transforms.push_back("scale(" + num(m.x) + "," + num(m.y) + ")");
+    transformOrigin(m.anchor, w.e());
     w.e().moved = true;
 }
 
@@ -165,6 +176,7 @@ void apply(const mod::Scale& m, Wrapping& w) {
 void apply(const mod::Rotation& m, Wrapping& w) {
     const auto& repeating = w.d.node.repeatingRotation;
     w.e().transforms.push_back("rotate(" + num(repeating ? 0 : m.degrees) + "deg)");
+    transformOrigin(m.anchor, w.e());
     if (repeating)
         w.e().style += "animation:vl-spin " + num(repeating->duration) + "s " + curveCss(*repeating) + " infinite" +
                        (repeating->autoreverses ? " alternate" : "") + ";";

@@ -6,9 +6,6 @@ namespace velmarin::ui::html {
 
 namespace {
 
-// A node's key as a query value: explicit ids put "#" (and any text) into keys.
-std::string queryValue(std::string_view text) { return encodeBytes(text, "-._~/", '%'); }
-
 std::string spanHtml(const TextSpan& span) {
     std::string st;
     if (span.font) st += fontCss(*span.font);

@@ -182,6 +182,20 @@ TEST(HtmlRendererStructure, ATurnedViewShowsItsBackSide) {
     EXPECT_FALSE(contains(turned, "backface-visibility")) << "the platform draws the back mirrored, not hidden";
 }
 
+TEST(HtmlRendererStructure, AScaleKeepsItsAnchorInPlace) {
+    velmarin::testing::TestRuntime rt;
+    const std::string corner = htmlOf(ui::Text("page").scaleEffect(0.5, ui::Alignment{ui::HAlign::leading, ui::VAlign::top}));
+    EXPECT_TRUE(contains(corner, "transform-origin:0% 0%;")) << corner;
+    const std::string centred = htmlOf(ui::Text("page").scaleEffect(0.5));
+    EXPECT_FALSE(contains(centred, "transform-origin")) << "the centre is the page's own default";
+}
+
+TEST(HtmlRendererStructure, AFixedSizeViewNeitherWrapsNorShrinks) {
+    velmarin::testing::TestRuntime rt;
+    const std::string row = htmlOf(ui::HStack({ui::Text("a long title that wraps"), ui::Text("1/10").fixedSize()}));
+    EXPECT_TRUE(contains(row, "flex-shrink:0;white-space:nowrap;\">1/10<")) << row;
+}
+
 TEST(HtmlRendererTabs, MoreThanFiveTabsOverflowIntoMoreOnlyWhenCompact) {
     velmarin::testing::TestRuntime rt;
     struct Tabs {

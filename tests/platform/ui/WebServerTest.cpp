@@ -178,6 +178,48 @@ TEST_F(WebServerTest, PicturesFromLocalFilesAreServedToThePage) {
     pictures.stop();
 }
 
+// A shared file is a download link on the page; the server hands out only the file a share link on
+// screen names, under the file's own name.
+TEST_F(WebServerTest, ASharedFileIsDownloadedByItsLinkOnly) {
+    velmarin::testing::TempFolder folder;
+    const auto file = folder / "velmarin-luyenviet-N5.pdf";
+    velmarin::testing::writeText(file, "%PDF-1.5 worksheet");
+    velmarin::testing::writeText(folder / "secret.txt", "not shared");
+    ui::Host sharing{ui::VStack({ui::ShareLink(ui::ShareFile{file}, ui::Text("Chia sẻ PDF")).id("pdf"),
+                                 ui::ImageFile((folder / "secret.txt").string()).id("other")})};
+    ui::WebServer pages{sharing, {.title = "Tệp"}};
+    ASSERT_TRUE(pages.start());
+    httplib::Client c("127.0.0.1", pages.port());
+    auto page = call([&] { return c.Get(("/?t=" + pages.token()).c_str()); });
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("download=\"velmarin-luyenviet-N5.pdf\""), std::string::npos);
+    const auto start = page->body.find("href=\"file?");
+    ASSERT_NE(start, std::string::npos);
+    std::string href = page->body.substr(start + 6, page->body.find('"', start + 6) - start - 6);
+    for (auto at = href.find("&amp;"); at != std::string::npos; at = href.find("&amp;")) href.replace(at, 5, "&");
+    auto download = call([&] { return c.Get(("/" + href).c_str()); });
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->status, 200);
+    EXPECT_EQ(download->body, "%PDF-1.5 worksheet");
+    EXPECT_EQ(download->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_NE(download->get_header_value("Content-Disposition").find("velmarin-luyenviet-N5.pdf"), std::string::npos);
+
+    // A picture's identity, a made-up one or no token: nothing.
+    const auto src = page->body.find("src=\"image?");
+    ASSERT_NE(src, std::string::npos);
+    const auto keyAt = page->body.find("k=", src);
+    const std::string pictureKey = page->body.substr(keyAt, page->body.find('"', keyAt) - keyAt);
+    const std::string token = "t=" + pages.token();
+    const std::string linkKey = href.substr(href.find("k="));
+    for (const std::string& query : {token + "&" + pictureKey, token + "&k=nothing", linkKey}) {
+        auto refused = call([&] { return c.Get(("/file?" + query).c_str()); });
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->status, 200) << query;
+        EXPECT_EQ(refused->body.find("not shared"), std::string::npos);
+    }
+    pages.stop();
+}
+
 TEST_F(WebServerTest, EventsAnswerTheNewPage) {
     const nlohmann::json tap = {{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}};
     auto result = call([&] {

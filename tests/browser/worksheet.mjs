@@ -1,0 +1,107 @@
+// Browser tests of the kanji worksheets ("Bài tập") in headless Chromium, against the local study
+// server: the N5 preview at the phone's and the desktop's width (the page scaled to the width less the
+// margins), a page flip, "Xuất PDF" then "Chia sẻ PDF" downloading the whole PDF, whose first page is
+// turned into a picture with pdftoppm. Screenshots (--screenshots DIR): the screen at phone and desktop
+// widths, light and dark, and the PDF's first page.
+// Usage: node tests/browser/worksheet.mjs <build folder> [--screenshots DIR]
+import { execFileSync } from 'node:child_process';
+import { readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+
+const { shots, appPath, serverPath } = suiteArguments('worksheet.mjs <build folder> [--screenshots DIR]');
+const { check, assert, finish, noPageErrors } = checker('worksheet browser tests');
+
+const folders = runFolders('worksheet');
+let server, app, context;
+try {
+  ({ server, app } = await startServerAndApp({ serverPath, appPath }, folders));
+  const url = app.match[1];
+  context = await launchChromium(folders.profile);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const { byId, openSection, text, waitText } = pageSteps(page);
+  const shot = async (name) => {
+    if (!shots) return;
+    const viewport = page.viewportSize();
+    for (const [width, height] of [[390, 844], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(500);
+        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize(viewport);
+  };
+  // The preview picture once it has loaded, with its box.
+  const preview = async () => {
+    await page.waitForFunction(() => {
+      const image = document.querySelector('[data-testid="worksheet-preview"] img');
+      return image && image.complete && image.naturalWidth > 0;
+    }, null, { timeout: 8000 });
+    return page.locator('[data-testid="worksheet-preview"] img').boundingBox();
+  };
+
+  await check('"Bài tập" previews the first N5 page at the width less its margins', async () => {
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.goto(url);
+    await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-456' });
+    await byId('study-start').waitFor({ timeout: 8000 });
+    await openSection('Bài tập', 'worksheet');
+    await waitText('worksheet-page', '1/4', 8000);
+    assert((await page.textContent('body')).includes('Bố cục 5 chữ/trang · 18 chữ · lưới Mễ tự cách'), 'subtitle');
+    const phone = await preview();
+    assert(Math.abs(phone.width - (390 - 32)) < 2, `preview ${phone.width} wide at 390`);
+    assert(Math.abs(phone.height - 1123 * (358 / 794)) < 2, `preview ${phone.height} high at 390`);
+    await shot('worksheet-first');
+  });
+
+  await check('the page buttons flip the preview and stop at the ends', async () => {
+    assert(await byId('worksheet-previous').isDisabled(), 'previous disabled on the first page');
+    const first = await page.locator('[data-testid="worksheet-preview"] img').getAttribute('src');
+    await byId('worksheet-next').click();
+    await waitText('worksheet-page', '2/4');
+    await page.waitForFunction((src) => {
+      const image = document.querySelector('[data-testid="worksheet-preview"] img');
+      return image && image.getAttribute('src') !== src && image.complete && image.naturalWidth > 0;
+    }, first, { timeout: 8000 });
+    for (let i = 0; i < 2; ++i) await byId('worksheet-next').click();
+    await waitText('worksheet-page', '4/4');
+    assert(await byId('worksheet-next').isDisabled(), 'next disabled on the last page');
+  });
+
+  await check('"Xuất PDF" then "Chia sẻ PDF" downloads the whole worksheet', async () => {
+    await byId('worksheet-export').click();
+    await byId('worksheet-share').waitFor({ timeout: 15000 });
+    assert((await text('worksheet-share')).includes('Chia sẻ PDF'), 'share label');
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 8000 }), byId('worksheet-share').click()]);
+    assert(download.suggestedFilename() === 'velmarin-luyenviet-N5.pdf', download.suggestedFilename());
+    const file = join(folders.home, 'downloaded.pdf');
+    await download.saveAs(file);
+    assert(readFileSync(file).subarray(0, 5).toString() === '%PDF-', 'a PDF');
+    const info = execFileSync('pdfinfo', [file]).toString();
+    assert(/Pages:\s+4/.test(info), info);
+    assert(info.includes('794 x 1123 pts'), info);
+    if (shots) {
+      execFileSync('pdftoppm', ['-png', '-r', '96', '-f', '1', '-l', '1', '-singlefile', file, join(shots, 'worksheet-pdf-page1')]);
+      assert(statSync(join(shots, 'worksheet-pdf-page1.png')).size > 10000, 'page picture');
+    }
+  });
+
+  await check('at the desktop width the preview grows with the detail', async () => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.waitForTimeout(500);
+    const wide = await preview();
+    const column = await byId('worksheet').boundingBox();
+    assert(Math.abs(wide.width - (column.width - 32)) < 2, `preview ${wide.width} in a column of ${column.width}`);
+    await shot('worksheet-shared');
+  });
+
+  await noPageErrors(pageErrors);
+} finally {
+  await endRun({ context, app, server }, folders);
+}
+
+finish();
