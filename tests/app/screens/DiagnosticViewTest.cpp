@@ -97,7 +97,7 @@ TEST_F(DiagnosticViewTest, AServerThatIsDownShowsTheErrorAndARetryLoads) {
     serveUntil([&] { return screen().loads >= 1; });
     ui->render();
     EXPECT_TRUE(ui->hasText("Không tải được"));
-    EXPECT_TRUE(ui->hasText("Kiểm tra server rồi thử lại."));
+    EXPECT_EQ(ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.detail == "Kiểm tra server rồi thử lại."; }).size(), 1u);
     startServer();
     ui->tapId("diag-reload");
     serveUntil([&] { return screen().loads >= 2; });

@@ -245,7 +245,7 @@ TEST_F(KanjiConnectGameTest, LoadsTheLevelOnceAndALevelWithTooFewEntriesFromEver
     ASSERT_EQ(searches.size(), 3u);
     EXPECT_EQ(searches[1].query, (QueryItems{{"q", ""}, {"limit", "50"}, {"level", "N4"}}));
     EXPECT_EQ(searches[2].query, (QueryItems{{"q", ""}, {"limit", "50"}}));
-    EXPECT_EQ(game->pairs().size(), 22u) << "every level's kanji, the first answer dropped";
+    EXPECT_EQ(game->pairs().size(), 23u) << "every level's kanji but 込, which has no Hán-Việt; the first answer dropped";
 }
 
 TEST_F(KanjiConnectGameTest, ALessonNeedsFourPairsAndClearingItReturnsToTheLevel) {

@@ -252,7 +252,9 @@ TEST_F(WebServerTest, AnEventFromAPageWithItsStreamOpenIsAnsweredByTheStream) {
     const auto last = seen->rfind("data: ");
     const auto pushed = nlohmann::json::parse(seen->substr(last + 6));
     EXPECT_EQ(pushed["v"], reply["v"]) << "the stream carries the version the answer names";
-    EXPECT_NE(pushed["html"].get<std::string>().find("Đã chạm: 1 lần"), std::string::npos);
+    // The page whole, or the changes since the version the stream sent before: either carries the tap.
+    const std::string carried = pushed.contains("html") ? pushed["html"].get<std::string>() : pushed["ops"].dump();
+    EXPECT_NE(carried.find("Đã chạm: 1 lần"), std::string::npos) << pushed.dump();
 }
 
 TEST_F(WebServerTest, TimerDrivenRendersArePushedAsServerSentEvents) {
