@@ -127,10 +127,9 @@ try {
     await byId('exam-next').click();
     await byId('exam-submit').click();
     await byId('exam-result').waitFor({ timeout: 3000 });
-    const tilted = await byId('exam-seal').evaluate((e) => {
-      for (let el = e; el && el.id !== 'vl-root'; el = el.parentElement) if ((el.getAttribute('style') || '').includes('rotate(-5deg)')) return true;
-      return false;
-    });
+    // The identifier names the seal's outermost box (its padding); the turn is on the seal inside it.
+    const tilted = await byId('exam-seal').evaluate((e) => [e, ...e.querySelectorAll('[style]')]
+      .some((el) => (el.getAttribute('style') || '').includes('rotate(-5deg)')));
     assert(tilted, 'the seal is tilted');
     const retake = page.locator('[data-testid="exam-retake-wrong"]');
     wrongCount = Number(((await retake.textContent()).match(/(\d+) câu sai/) || [])[1]);
@@ -151,6 +150,9 @@ try {
     await stopProgram(app);
     app = await startApp();
     await page.goto(app.match[1]);
+    // A start signs nobody in: the learner signs in again, to the same account.
+    await signIn(page, { email: 'thu@velmarin.app', password: 'matkhau-321' });
+    await byId('study-start').waitFor({ timeout: 8000 });
     await openSection('Luyện thi', 'exam');
     await byId('exam-setup').waitFor({ timeout: 8000 });
     await page.locator('[data-testid^="exam-history-"]').nth(1).waitFor({ timeout: 5000 });
