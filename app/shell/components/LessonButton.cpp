@@ -1,22 +1,16 @@
 #include "shell/components/LessonButton.h"
 
 #include "screens/LessonPickerSheet.h"
-#include "shell/design/VLTheme.h"
+#include "shell/components/GameLessonButton.h"
 
 namespace velmarin {
 
 using namespace ui;
 
+// The button itself is the games' own, so the two kinds of screen show and name it alike.
 View LessonButton::item() const {
     const Binding<bool> presented = isPresented;
-    const std::string title = lessonNo ? "Bài " + std::to_string(*lessonNo) : "Bài";
-    return HStack({.spacing = VLSpacing::xs}, {
-        When(lessonNo.has_value(), Button(Image("xmark.circle.fill").foregroundStyle(VLColor::inkSubtle), onClear)
-                                       .buttonStyle(BuiltinButtonStyle::plain)
-                                       .accessibilityLabel("Về deck cả level")),
-        Button(Text(title).font(VLType::captionSemibold).lineLimit(1), [presented] { presented.set(true); })
-            .accessibilityIdentifier("game-lesson-picker"),
-    });
+    return View(GameLessonButton{.lessonNo = lessonNo, .onOpen = [presented] { presented.set(true); }, .onClear = onClear});
 }
 
 View LessonButton::operator()(const View& content) const {
