@@ -17,8 +17,11 @@ using Mode = ExamStore::Mode;
 
 namespace {
 
-View chip(const std::string& text, const std::string& symbol) {
-    return HStack({.spacing = VLSpacing::xs}, {Image(symbol).accessibilityHidden(true), Text(text).lineLimit(1)})
+// A header chip keeps its whole text (a count, a time); only the task's name may shrink, cut short.
+View chip(const std::string& text, const std::string& symbol, bool shrinks = false) {
+    View label = Text(text).lineLimit(1);
+    if (!shrinks) label.fixedSize();
+    return HStack({.spacing = VLSpacing::xs}, {Image(symbol).accessibilityHidden(true), std::move(label)})
         .font(VLType::micro)
         .foregroundStyle(VLColor::inkSubtle)
         .padding(Edges::horizontal, VLSpacing::sm)
@@ -111,7 +114,7 @@ View ExamView::header(State& s) const {
                    Text("CÂU " + std::to_string(store.currentIndex() + 1) + " / " + std::to_string(total))
                        .font(VLType::captionSemibold)
                        .tracking(0.5)
-                       .lineLimit(1)
+                       .fixedSize()
                        .foregroundStyle(VLColor::ink)
                        .accessibilityIdentifier("exam-position"),
                    Spacer(),
@@ -119,7 +122,7 @@ View ExamView::header(State& s) const {
                           [&s] { s.showSheet = true; })
                        .buttonStyle(VLTactileButtonStyle{})
                        .accessibilityIdentifier("exam-sheet"),
-                   When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag")
+                   When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag", true)
                                                     .frame({.maxWidth = 120})
                                                     .accessibilityIdentifier("exam-task-label")),
                    When(store.retakeMode(), chip("Ôn lại", "arrow.uturn.backward").accessibilityIdentifier("exam-retake-chip")),
