@@ -7,7 +7,9 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('worksheet.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('worksheet browser tests');
@@ -21,20 +23,7 @@ try {
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
   const { byId, openSection, text, waitText } = pageSteps(page);
-  const shot = async (name) => {
-    if (!shots) return;
-    const viewport = page.viewportSize();
-    for (const [width, height] of [[390, 844], [1280, 800]]) {
-      await page.setViewportSize({ width, height });
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(500);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-      }
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize(viewport);
-  };
+  const shot = (name) => screenshots(page, shots, name, [[390, 844], [1280, 800]]);
   // The preview picture once it has loaded, with its box.
   const preview = async () => {
     await page.waitForFunction(() => {
