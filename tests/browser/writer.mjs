@@ -2,7 +2,7 @@
 // server: 口 picked from the N5 grid and written stroke by stroke with the mouse to "Hoàn hảo — không lỗi
 // nét nào!"; a backwards stroke turns the frame red and outlines the due stroke; a click without
 // movement is judged as a stroke; the page inks the stroke under the finger at once, in the points the
-// host draws it in, and the ink gives way to the host's answer without a frame of nothing or of both; the
+// host draws it in, and gives way to the host's judgement with no frame short of the stroke before it; the
 // Japanese-only 駅 loads; with 300 points offered the square is 300 px and judges right. The benchmark
 // (--report FILE): how long a mouse move takes to be painted, by the page's ink and by the host's drawn
 // stroke, median and 95th percentile over a long stroke. Screenshots (--screenshots DIR): the grid, a
@@ -84,17 +84,22 @@ try {
     const numbers = path ? path.getAttribute('d').match(/-?[\d.]+(?:e[-+]?\d+)?/g).map(Number) : null;
     return numbers && numbers.flatMap((n, i) => (i % 2 ? [] : [[n, numbers[i + 1]]]));
   });
-  // What each frame paints while a stroke is released: the state of the page as each frame's callbacks
-  // run (nothing changes between them and the paint). Stopped by stopFrames, which answers the frames.
+  // What each frame paints around a stroke's release: the state of the page as each frame's callbacks run
+  // (nothing changes between them and the paint), the locations the ink and the host's drawn stroke hold.
+  // Stopped by stopFrames, which answers the frames.
   const watchFrames = () => page.evaluate(() => {
     const frames = [];
     let on = true;
+    let released = false;
+    document.addEventListener('pointerup', () => { released = true; }, { once: true, capture: true });
     const look = () => {
       if (!on) return;
       const ink = document.querySelector('.vl-ink');
+      const path = document.querySelector('[data-testid="writer-user-stroke"] path');
       frames.push({
-        ink: !!ink && ink.style.display !== 'none' && ink.querySelector('polyline').points.numberOfItems >= 2,
-        host: !!document.querySelector('[data-testid="writer-user-stroke"]'),
+        released,
+        ink: ink && ink.style.display !== 'none' ? ink.querySelector('polyline').points.numberOfItems : 0,
+        host: path ? (path.getAttribute('d').match(/[ML]/g) || []).length : 0,
         hint: !!document.querySelector('[data-testid="writer-hint"]'),
         progress: document.querySelector('[data-testid="writer-progress"]')?.textContent.trim(),
       });
@@ -115,6 +120,7 @@ try {
   };
   const errorsShown = () => page.evaluate(() => document.querySelector('[data-testid="writer-result"]')?.textContent || '');
   const kou = medians('口');
+  const cdp = await context.newCDPSession(page);
 
   await check('"Luyện viết" lists the N5 kanji; 口 opens on its canvas', async () => {
     await page.setViewportSize({ width: 390, height: 844 });
@@ -205,31 +211,43 @@ try {
     const apart = Math.max(...drawn.map(([x, y], i) => Math.hypot(x - ink[i][0], y - ink[i][1])));
     assert(apart < 0.1, `the ink is ${apart} points away from the host's stroke`);
 
-    // An accepted stroke: the ink stays until the render that fills the outline, then neither is left.
-    await watchFrames();
     await page.mouse.up();
     await waitText('writer-progress', 'Nét 2/3');
     await inkGone();
-    let frames = await stopFrames();
-    const blank = frames.filter((f) => !f.ink && !f.host && f.progress === 'Nét 1/3');
-    assert(blank.length === 0, `${blank.length} of ${frames.length} frames showed no stroke before the judgement`);
-    assert(!(await hostPoints()) && !(await inkPoints()), 'a stroke left after the judgement');
 
-    // A rejected stroke: the same, until the render that shows the hint.
-    await press(along([...kou[1]].reverse()));
-    await watchFrames();
-    await page.mouse.up();
-    await byId('writer-hint').waitFor({ timeout: 2000 });
-    await inkGone();
-    frames = await stopFrames();
-    const gaps = frames.filter((f) => !f.ink && !f.host && !f.hint);
-    assert(gaps.length === 0, `${gaps.length} of ${frames.length} frames showed no stroke before the judgement`);
+    // Moved through and released at once (the moves and the release sent together, so the host is still
+    // drawing when the release comes): from the release to the render of the judgement every frame shows
+    // the whole stroke, and after it nothing is left (accepted) ...
+    const released = async (stroke, judged) => {
+      await watchFrames();
+      const box = await square();
+      const s = box.width / 1024;
+      const mouse = (type, [x, y], buttons) => cdp.send('Input.dispatchMouseEvent', {
+        type, x: box.x + x * s, y: box.y + y * s, button: 'left', buttons, clickCount: type === 'mouseMoved' ? 0 : 1 });
+      await mouse('mouseMoved', stroke[0], 0);
+      await mouse('mousePressed', stroke[0], 1);
+      // One session's commands are carried out in order; none waits for the one before.
+      await Promise.all([...stroke.slice(1).map((p) => mouse('mouseMoved', p, 1)), mouse('mouseReleased', stroke[stroke.length - 1], 0)]);
+      await judged();
+      await inkGone();
+      const frames = (await stopFrames()).filter((f) => f.released);
+      return frames.filter((f) => f.ink < stroke.length && f.host < stroke.length);
+    };
+    let gaps = await released(along(kou[1]), () => waitText('writer-progress', 'Nét 3/3'));
+    gaps = gaps.filter((f) => f.progress === 'Nét 2/3');
+    assert(gaps.length === 0, `frames without the whole stroke before the judgement: ${JSON.stringify(gaps)}`);
+    assert(!(await hostPoints()) && !(await inkPoints()), 'a stroke left after the judgement');
+    // ... or rejected (the hint comes with the judgement).
+    assert(!(await page.$('[data-testid="writer-hint"]')), 'the hint is off before the rejected stroke');
+    gaps = await released(along([...kou[2]].reverse()), () => byId('writer-hint').waitFor({ timeout: 2000 }));
+    gaps = gaps.filter((f) => !f.hint);
+    assert(gaps.length === 0, `frames without the whole stroke before the judgement: ${JSON.stringify(gaps)}`);
     assert(!(await hostPoints()) && !(await inkPoints()), 'a rejected stroke left on the canvas');
-    assert((await progress()) === 'Nét 2/3', await progress());
+    assert((await progress()) === 'Nét 3/3', await progress());
 
     // A cancelled pointer takes its ink away too.
     await page.evaluate(() => document.addEventListener('pointerdown', (e) => { window.__pointer = e.pointerId; }, { once: true, capture: true }));
-    await press(along(kou[1]).slice(0, 10));
+    await press(along(kou[2]).slice(0, 10));
     assert((await inkPoints())?.length === 10, 'the ink of a stroke under way');
     await page.evaluate(() => document.dispatchEvent(new PointerEvent('pointercancel', { pointerId: window.__pointer, bubbles: true })));
     await inkGone();
@@ -238,7 +256,7 @@ try {
 
     // During the demonstration the view draws no stroke, and the page inks none.
     await page.getByRole('button', { name: 'Xem mẫu' }).click();
-    await press(along(kou[1]).slice(0, 10));
+    await press(along(kou[2]).slice(0, 10));
     assert((await inkPoints()) === null, 'ink during the demonstration');
     await page.mouse.up();
     await page.waitForFunction(() => [...document.querySelectorAll('button')]
@@ -275,7 +293,7 @@ try {
     await page.getByRole('button', { name: 'Làm lại' }).click();
     await waitText('writer-progress', 'Nét 1/3');
     const box = await square();
-    // In the page: when each move was dispatched, and for each frame, how many locations the ink and the
+    // In the page: when each move came, and for each frame, how many locations the ink and the
     // host's drawn stroke held as its callbacks ran (what it paints) and when it was painted: a task
     // posted from the frame's callback runs once the frame is out.
     await page.evaluate(() => {
@@ -283,7 +301,10 @@ try {
       const ink = [];
       const host = [];
       const painted = { ink: 0, host: 0 };
-      document.addEventListener('pointermove', (e) => { if (e.buttons) moves.push(e.timeStamp); }, true);
+      // Each location's own time: moves the browser hands over together keep theirs.
+      document.addEventListener('pointermove', (e) => {
+        if (e.buttons) for (const move of e.getCoalescedEvents()) moves.push(move.timeStamp);
+      }, true);
       const channel = new MessageChannel();
       const held = [];
       channel.port1.onmessage = () => {

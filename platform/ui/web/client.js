@@ -582,7 +582,9 @@
   // Whether the move belongs to a located drag.
   function locatedPointerMove(event) {
     if (!located || event.pointerId !== located.pointer) return false;
-    locationIn(located, event);
+    // The browser hands moves over once a frame at most: the ones in between come with the last.
+    const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
+    for (const move of moves.length ? moves : [event]) locationIn(located, move);
     sendLocations(located, false);
     return true;
   }
