@@ -3,10 +3,11 @@
 // nét nào!"; a backwards stroke turns the frame red and outlines the due stroke; a click without
 // movement is judged as a stroke; the page inks the stroke under the finger at once, in the points the
 // host draws it in, and gives way to the host's judgement with no frame short of the stroke before it; the
-// Japanese-only 駅 loads; with 300 points offered the square is 300 px and judges right. The benchmark
-// (--report FILE): how long a mouse move takes to be painted, by the page's ink and by the host's drawn
-// stroke, median and 95th percentile over a long stroke. Screenshots (--screenshots DIR): the grid, a
-// stroke under way over the hint, the result, at phone and desktop widths, light and dark.
+// same at a desktop's width; the Japanese-only 駅 loads; with 300 points offered the square is 300 px and
+// judges right. The benchmark (--report FILE): how long a mouse move takes to be painted, by the page's
+// ink and by the host's drawn stroke, median and 95th percentile over a long stroke. Screenshots
+// (--screenshots DIR): the grid, a stroke under way over the hint, the result, at phone and desktop
+// widths, light and dark.
 // Usage: node tests/browser/writer.mjs <build folder> [--screenshots DIR] [--report FILE]
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -118,6 +119,23 @@ try {
     await page.mouse.down();
     for (const [x, y] of points.slice(1)) await page.mouse.move(box.x + x * s, box.y + y * s);
   };
+  // Draws a stroke holding the button, checks the ink against the host's drawing of it, and leaves the
+  // button down.
+  const inkedAsDrawn = async (points) => {
+    await press(points);
+    // Read as soon as the last move is dispatched: the ink holds every location, whatever the host did.
+    const ink = await inkPoints();
+    assert(ink && ink.length === points.length, `ink of ${ink && ink.length} points for ${points.length} locations`);
+    await page.waitForFunction((n) => {
+      const path = document.querySelector('[data-testid="writer-user-stroke"] path');
+      return path && (path.getAttribute('d').match(/[ML]/g) || []).length >= n;
+    }, points.length, { timeout: 5000 });
+    const drawn = await hostPoints();
+    assert(drawn.length === ink.length, `host ${drawn.length} points, ink ${ink.length}`);
+    // The host's path is written to four significant digits.
+    const apart = Math.max(...drawn.map(([x, y], i) => Math.hypot(x - ink[i][0], y - ink[i][1])));
+    assert(apart < 0.1, `the ink is ${apart} points away from the host's stroke`);
+  };
   const errorsShown = () => page.evaluate(() => document.querySelector('[data-testid="writer-result"]')?.textContent || '');
   const kou = medians('口');
   const cdp = await context.newCDPSession(page);
@@ -196,21 +214,7 @@ try {
   await check('the page inks the stroke under the finger at once, in the points the host draws it in', async () => {
     await page.getByRole('button', { name: 'Làm lại' }).click();
     await waitText('writer-progress', 'Nét 1/3');
-    const points = along(kou[0]);
-    await press(points);
-    // Read as soon as the last move is dispatched: the ink holds every location, whatever the host did.
-    const ink = await inkPoints();
-    assert(ink && ink.length === points.length, `ink of ${ink && ink.length} points for ${points.length} locations`);
-    await page.waitForFunction((n) => {
-      const path = document.querySelector('[data-testid="writer-user-stroke"] path');
-      return path && (path.getAttribute('d').match(/[ML]/g) || []).length >= n;
-    }, points.length, { timeout: 5000 });
-    const drawn = await hostPoints();
-    assert(drawn.length === ink.length, `host ${drawn.length} points, ink ${ink.length}`);
-    // The host's path is written to four significant digits.
-    const apart = Math.max(...drawn.map(([x, y], i) => Math.hypot(x - ink[i][0], y - ink[i][1])));
-    assert(apart < 0.1, `the ink is ${apart} points away from the host's stroke`);
-
+    await inkedAsDrawn(along(kou[0]));
     await page.mouse.up();
     await waitText('writer-progress', 'Nét 2/3');
     await inkGone();
@@ -261,6 +265,26 @@ try {
     await page.mouse.up();
     await page.waitForFunction(() => [...document.querySelectorAll('button')]
       .some((b) => b.textContent.includes('Xem mẫu') && !b.disabled && !b.closest('.off')), null, { timeout: 5000 });
+  });
+
+  await check('at a desktop\'s width the square is 380 px, the ink lies on the host\'s stroke and 口 judges right', async () => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.getByRole('button', { name: 'Làm lại' }).click();
+    await waitText('writer-progress', 'Nét 1/3');
+    await page.waitForFunction(() => {
+      const e = document.querySelector('[data-testid="writer-square"]');
+      return e && Math.abs(e.getBoundingClientRect().width - 380) < 0.5;
+    }, null, { timeout: 3000 });
+    await inkedAsDrawn(along(kou[0]));
+    await page.mouse.up();
+    await waitText('writer-progress', 'Nét 2/3');
+    for (let i = 1; i < 3; ++i) {
+      await drawStroke(along(kou[i]));
+      if (i < 2) await waitText('writer-progress', `Nét ${i + 2}/3`);
+    }
+    await waitText('writer-result', 'Hoàn hảo — không lỗi nét nào!');
+    await inkGone();
+    await page.setViewportSize({ width: 390, height: 844 });
   });
 
   await check('the Japanese-only 駅 loads its strokes', async () => {
