@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/GameScreen.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/GameAnswerFeedback.h"
 #include "shell/components/GameEnvironment.h"
 #include "shell/components/GameOverCard.h"
@@ -45,12 +46,7 @@ View ConjugationBattleView::body(State& s) const {
 
     View content;
     switch (battle->phase()) {
-        case Phase::loading:
-            content = VStack({.spacing = VLSpacing::sm}, {
-                ProgressView(),
-                Text("Đang triệu hồi động từ…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
-            });
-            break;
+        case Phase::loading: content = loadProgressView("Đang triệu hồi động từ…"); break;
         case Phase::fighting: content = fightView(battle); break;
         case Phase::over: content = overView(battle); break;
     }

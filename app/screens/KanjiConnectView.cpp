@@ -1,10 +1,8 @@
 #include "screens/KanjiConnectView.h"
 
 #include "app/AppModel.h"
-#include "screens/LessonPickerSheet.h"
-#include "shell/components/GameAnswerFeedback.h"
+#include "screens/GameScreen.h"
 #include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLessonButton.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
 
@@ -34,28 +32,7 @@ View KanjiConnectView::body(State& s) const {
         state = "board";
     }
 
-    std::weak_ptr<KanjiConnectGame> weak = game;
-    return Group({content.id(state)})
-        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
-        .backgroundIgnoringSafeArea(VLColor::canvas)
-        .navigationTitle("KanjiConnect")
-        .accessibilityIdentifier("connect-screen")
-        .task([game](runtime::CancellationToken) -> runtime::Task<void> {
-            auto load = game->load();
-            co_await load;
-        })
-        .toolbar({View(GameLessonButton{.lessonNo = g.lessonNo(),
-                                        .onOpen = [game] { game->setShowLessonPicker(true); },
-                                        .onClear = [game] { game->clearLesson(); }})})
-        .sheet(Binding<bool>{[game] { return game->showLessonPicker(); }, [game](bool on) { game->setShowLessonPicker(on); }},
-               g.showLessonPicker() ? View(LessonPickerSheet{.level = app.selectedLevel(),
-                                                             .onPick = [weak](std::int64_t lessonNo, std::vector<Card>) {
-                                                                 // A pick ending after the screen is gone starts nothing.
-                                                                 if (auto held = weak.lock()) held->pickLesson(lessonNo);
-                                                             }})
-                                    : EmptyView(),
-               LessonPickerSheet::kDetents)
-        .modifier(gameHaptics(g.haptics()));
+    return gameScreen(content, state, game, "KanjiConnect", "connect-screen", Alignment::top());
 }
 
 View KanjiConnectView::errorView(const Game& game) {

@@ -1,10 +1,8 @@
 #include "screens/KarutaView.h"
 
 #include "app/AppModel.h"
-#include "screens/LessonPickerSheet.h"
-#include "shell/components/GameAnswerFeedback.h"
+#include "screens/GameScreen.h"
 #include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLessonButton.h"
 #include "shell/components/GameOverCard.h"
 #include "shell/design/VLTheme.h"
 
@@ -15,8 +13,7 @@ using Tatami = KarutaGame::Tatami;
 
 View KarutaView::body(State& s) const {
     AppModel& app = environment<AppModel>();
-    JapaneseTTS* voice = gameSpeech();
-    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), gameDefaults(), GameRandom(), GameVoice(voice));
+    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), gameDefaults(), GameRandom(), GameVoice(gameSpeech()));
     const Game game = s.game;
     const KarutaGame& g = *game;
 
@@ -39,30 +36,7 @@ View KarutaView::body(State& s) const {
         state = "summary";
     }
 
-    std::weak_ptr<KarutaGame> weak = game;
-    return Group({content.id(state)})
-        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
-        .backgroundIgnoringSafeArea(VLColor::canvas)
-        .navigationTitle("Karuta")
-        .accessibilityIdentifier("karuta-screen")
-        .onAppear([game] { game->appeared(); })
-        .onDisappear([voice] { GameVoice(voice).stop(); })
-        .task([game](runtime::CancellationToken) -> runtime::Task<void> {
-            auto load = game->load();
-            co_await load;
-        })
-        .toolbar({View(GameLessonButton{.lessonNo = g.lessonNo(),
-                                        .onOpen = [game] { game->setShowLessonPicker(true); },
-                                        .onClear = [game] { game->clearLesson(); }})})
-        .sheet(Binding<bool>{[game] { return game->showLessonPicker(); }, [game](bool on) { game->setShowLessonPicker(on); }},
-               g.showLessonPicker() ? View(LessonPickerSheet{.level = app.selectedLevel(),
-                                                             .onPick = [weak](std::int64_t lessonNo, std::vector<Card>) {
-                                                                 // A pick ending after the screen is gone starts nothing.
-                                                                 if (auto held = weak.lock()) held->pickLesson(lessonNo);
-                                                             }})
-                                    : EmptyView(),
-               LessonPickerSheet::kDetents)
-        .modifier(gameHaptics(g.haptics()));
+    return gameScreen(content, state, game, "Karuta", "karuta-screen", Alignment::top());
 }
 
 View KarutaView::errorView(const Game& game) {

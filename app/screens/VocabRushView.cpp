@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/GameScreen.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/GameAnswerFeedback.h"
 #include "shell/components/GameEnvironment.h"
 #include "shell/components/GameOverCard.h"
@@ -36,12 +37,7 @@ View VocabRushView::body(State& s) const {
 
     View content;
     switch (rush->phase()) {
-        case Phase::loading:
-            content = VStack({.spacing = VLSpacing::sm}, {
-                ProgressView(),
-                Text("Đang chuẩn bị…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
-            });
-            break;
+        case Phase::loading: content = loadProgressView("Đang chuẩn bị…"); break;
         case Phase::playing: content = playView(rush); break;
         case Phase::gameOver: content = gameOverView(rush); break;
     }
