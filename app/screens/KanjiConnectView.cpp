@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "screens/GameScreen.h"
 #include "shell/components/GameEnvironment.h"
+#include "shell/components/GameLoadFailed.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
 
@@ -25,7 +26,7 @@ View KanjiConnectView::body(State& s) const {
                       .accessibilityIdentifier("connect-loading");
         state = "loading";
     } else if (g.error()) {
-        content = errorView(game);
+        content = gameLoadFailedView("Không tải được", *g.error(), [game] { game->retry(); }, "connect");
         state = "error";
     } else {
         content = VStack({.spacing = VLSpacing::lg}, {boardView(game)}).padding(Edges::top, VLSpacing::md).modifier(vlTabBarClearance());
@@ -33,16 +34,6 @@ View KanjiConnectView::body(State& s) const {
     }
 
     return gameScreen(content, state, game, "KanjiConnect", "connect-screen", Alignment::top());
-}
-
-View KanjiConnectView::errorView(const Game& game) {
-    return VStack({.spacing = VLSpacing::md}, {
-        ContentUnavailableView("Không tải được", "wifi.slash", *game->error()),
-        Button("Thử lại", [game] { game->retry(); }).modifier(vlGlassButton()).accessibilityIdentifier("connect-retry"),
-    })
-        .padding(VLSpacing::md)
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .accessibilityIdentifier("connect-error");
 }
 
 View KanjiConnectView::boardView(const Game& game) {

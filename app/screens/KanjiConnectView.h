@@ -27,7 +27,6 @@ private:
     static ui::View column(const Game& game, KanjiConnectGame::Side side);
     static ui::View tile(const Game& game, const KanjiConnectGame::Pair& pair, KanjiConnectGame::Side side);
     static ui::View summary(const Game& game);
-    static ui::View errorView(const Game& game);
 };
 
 }  // namespace velmarin

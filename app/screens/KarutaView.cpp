@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "screens/GameScreen.h"
 #include "shell/components/GameEnvironment.h"
+#include "shell/components/GameLoadFailed.h"
 #include "shell/components/GameOverCard.h"
 #include "shell/design/VLTheme.h"
 
@@ -24,7 +25,7 @@ View KarutaView::body(State& s) const {
                       .accessibilityIdentifier("karuta-loading");
         state = "loading";
     } else if (g.error()) {
-        content = errorView(game);
+        content = gameLoadFailedView("Không tải được bộ bài", *g.error(), [game] { game->retry(); }, "karuta");
         state = "error";
     } else if (g.target()) {
         content = VStack({.spacing = VLSpacing::lg}, {gameBoard(game, *g.target())})
@@ -37,16 +38,6 @@ View KarutaView::body(State& s) const {
     }
 
     return gameScreen(content, state, game, "Karuta", "karuta-screen", Alignment::top());
-}
-
-View KarutaView::errorView(const Game& game) {
-    return VStack({.spacing = VLSpacing::md}, {
-        ContentUnavailableView("Không tải được bộ bài", "wifi.slash", *game->error()),
-        Button("Thử lại", [game] { game->retry(); }).modifier(vlGlassButton()).accessibilityIdentifier("karuta-retry"),
-    })
-        .padding(VLSpacing::md)
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .accessibilityIdentifier("karuta-error");
 }
 
 View KarutaView::gameBoard(const Game& game, const Tatami& target) {

@@ -30,7 +30,6 @@ private:
     static ui::View clueCard(const Game& game, const KarutaGame::Tatami& target);
     static ui::View cell(const Game& game, const AppModel& app, const KarutaGame::Tatami& card);
     static ui::View summary(const Game& game);
-    static ui::View errorView(const Game& game);
 };
 
 }  // namespace velmarin
