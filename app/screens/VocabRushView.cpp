@@ -104,19 +104,8 @@ View VocabRushView::prompt(const RushItem& item) {
 }
 
 View VocabRushView::options(const Rush& rush) {
-    const RushItem& item = *rush->current();
-    const auto& offered = rush->options();
-    std::vector<View> rows;
-    for (std::size_t i = 0; i < offered.size(); ++i) {
-        const std::string& text = offered[i];
-        rows.push_back(View(OMROptionRow{.index = static_cast<int>(i),
-                                         .text = text,
-                                         .state = gameOptionState(rush->picked(), text, item.answer),
-                                         .action = [rush, text] { rush->resolve(text); }})
-                           .accessibilityIdentifier("rush-opt" + std::to_string(i))
-                           .id(std::to_string(i)));
-    }
-    return VStack({.spacing = VLSpacing::sm}, std::move(rows)).padding(Edges::horizontal, VLSpacing::md);
+    return gameOptionRows(rush->options(), rush->picked(), rush->current()->answer, "rush-opt",
+                          [rush](const std::string& text) { rush->resolve(text); });
 }
 
 View VocabRushView::gameOverView(const Rush& rush) {
