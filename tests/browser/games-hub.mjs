@@ -145,13 +145,17 @@ try {
     };
     const nextRound = async (round) => page.waitForFunction((r) => document.querySelector('[data-testid="karuta-round"]')?.textContent.includes(`Lượt ${r}`),
       round, { timeout: 3000 });
-    // Right grabs bring new cards onto the board until the word with the missing picture is on it.
+    // Right grabs bring new cards onto the board until the word with the missing picture is on it beside
+    // one whose picture loads; while that word is the clue, a wrong grab deals the same board again.
+    const pictured = new Set(vocab.filter((w) => w.image_urls?.length && w.id !== 48).map((w) => `karuta-v${w.id}`));
+    const ready = async () => { const on = await cells(); return on.includes('karuta-v48') && on.some((id) => pictured.has(id)); };
     let round = 1;
-    for (; round < 30 && !(await cells()).includes('karuta-v48'); ++round) {
-      await grab(`karuta-${await targetKey()}`);
+    for (; round < 40 && !(await ready()); ++round) {
+      const target = await targetKey();
+      await grab(target === 'v48' ? (await cells()).find((id) => id !== 'karuta-v48') : `karuta-${target}`);
       await nextRound(round + 1);
     }
-    assert((await cells()).includes('karuta-v48'), 'the word with the missing picture never came');
+    assert(await ready(), `the word with the missing picture never came beside a pictured one: ${await cells()}`);
     await page.waitForTimeout(800);  // every picture has answered
     const pictures = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="karuta-picture-"]')].map((slot) => {
       const shown = [...slot.querySelectorAll('img')].filter((img) => !img.hidden);
