@@ -3,14 +3,10 @@
 // tests. Prints "READY <url>" once it serves; stops on SIGINT or SIGTERM.
 // Usage: velmarin_ui_gallery [port]
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
-#include "runtime/MainActor.h"
+#include "StageLoop.h"
 #include "GalleryCases.h"
 #include "runtime/Task.h"
 #include "pronunciation/SpeechScorer.h"
@@ -280,14 +276,7 @@ struct Gallery {
 }  // namespace
 
 int main(int argc, char** argv) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts: only the waiter takes them
-
-    runtime::RunLoop loop(runtime::SystemClock::shared());
-    runtime::MainActor::install(&loop);
+    testing::StageLoop stage;
     int status = 0;
     {
         ui::Host host{Gallery{}};
@@ -298,23 +287,9 @@ int main(int argc, char** argv) {
                                     .colorTokens = VLColor::all(),
                                     .iconSvg = std::string(appIconSvg()),
                                     .port = argc > 1 ? std::atoi(argv[1]) : 0});
-        if (!server.start()) {
-            std::cerr << "gallery: cannot listen on 127.0.0.1\n";
-            status = 1;
-        } else {
-            std::cout << "READY " << server.url() << std::endl;
-            std::thread waiter([&] {
-                int signal = 0;
-                sigwait(&signals, &signal);
-                loop.stop();
-            });
-            loop.run();
-            waiter.join();
-            server.stop();
-        }
+        status = stage.serve(server, "gallery");
     }
     // The host is gone and its tasks cancelled; let the ticker's sleep end so its frame is freed.
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(1100));
-    runtime::MainActor::install(nullptr);
+    stage.loop().runUntil([] { return false; }, std::chrono::milliseconds(1100));
     return status;
 }

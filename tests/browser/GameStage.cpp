@@ -5,15 +5,11 @@
 // SIGTERM.
 // Usage: velmarin_game_stage [port]
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
+#include "StageLoop.h"
 #include "app/AppModel.h"
-#include "runtime/MainActor.h"
 #include "screens/ConjugationBattleView.h"
 #include "screens/VocabRushView.h"
 #include "shell/design/AppIcon.h"
@@ -48,14 +44,7 @@ struct Stage {
 }  // namespace
 
 int main(int argc, char** argv) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts: only the waiter takes them
-
-    runtime::RunLoop loop(runtime::SystemClock::shared());
-    runtime::MainActor::install(&loop);
+    testing::StageLoop stage;
     int status = 0;
     {
         auto model = AppModel::create();
@@ -67,22 +56,8 @@ int main(int argc, char** argv) {
                                     .colorTokens = VLColor::all(),
                                     .iconSvg = std::string(appIconSvg()),
                                     .port = argc > 1 ? std::atoi(argv[1]) : 0});
-        if (!server.start()) {
-            std::cerr << "game stage: cannot listen on 127.0.0.1\n";
-            status = 1;
-        } else {
-            std::cout << "READY " << server.url() << std::endl;
-            std::thread waiter([&] {
-                int signal = 0;
-                sigwait(&signals, &signal);
-                loop.stop();
-            });
-            loop.run();
-            waiter.join();
-            server.stop();
-        }
+        status = stage.serve(server, "game stage");
     }
     platform::CoalescedFile::flushAll();
-    runtime::MainActor::install(nullptr);
     return status;
 }

@@ -5,13 +5,10 @@
 // serves; stops on SIGINT or SIGTERM.
 // Usage: velmarin_microphone_stage
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
+#include "StageLoop.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
 #include "runtime/MainActor.h"
 #include "ui/Host.h"
@@ -61,14 +58,7 @@ struct Stage {
 }  // namespace
 
 int main() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts: only the waiter takes them
-
-    runtime::RunLoop loop(runtime::SystemClock::shared());
-    runtime::MainActor::install(&loop);
+    testing::StageLoop stage;
     int status = 0;
     {
         auto microphone = ui::PageMicrophone::create();
@@ -81,21 +71,7 @@ int main() {
             .makeEngine = [microphone] { return microphone->makeEngine(); },
         }));
         ui::WebServer server(host, {.title = "Velmarin — micro", .microphone = microphone});
-        if (!server.start()) {
-            std::cerr << "microphone stage: cannot listen on 127.0.0.1\n";
-            status = 1;
-        } else {
-            std::cout << "READY " << server.url() << std::endl;
-            std::thread waiter([&] {
-                int signal = 0;
-                sigwait(&signals, &signal);
-                loop.stop();
-            });
-            loop.run();
-            waiter.join();
-            server.stop();
-        }
+        status = stage.serve(server, "microphone stage");
     }
-    runtime::MainActor::install(nullptr);
     return status;
 }
