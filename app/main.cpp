@@ -29,6 +29,7 @@
 #include "app/AccountFolder.h"
 #include "app/AccountSearchIndex.h"
 #include "app/AppModel.h"
+#include "exam/OMRSheetGeometry.h"
 #include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"
 #include "passive/RapidReviewActivity.h"
@@ -54,6 +55,7 @@
 #include "system/UrlOpener.h"
 #include "system/UnicodeText.h"
 #include "system/activities/ActivityCenter.h"
+#include "system/camera/DocumentScanner.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
 #include "system/background/BackgroundTaskRunner.h"
@@ -115,6 +117,9 @@ struct WindowServices {
                 return page ? page->makeEngine() : nullptr;
             },
         });
+    // The document camera's stand-in: the answer-sheet scan takes a photo file chosen in the page, read
+    // at no less than the width the bubble reader works at.
+    std::shared_ptr<platform::DocumentScanner> scanner = std::make_shared<platform::PhotoDocumentScanner>(OMRSheetGeometry::kPageWidth);
 
     void putInto(ui::Host& window, std::shared_ptr<PassiveNotifier> notifier, RapidReviewActivity& activity) const {
         window.put(speech);
@@ -129,6 +134,7 @@ struct WindowServices {
         window.put(apple);
         window.put(google);
         window.put(recognition);
+        window.put(scanner);
     }
 };
 

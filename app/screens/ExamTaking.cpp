@@ -7,6 +7,7 @@
 #include "runtime/MainActor.h"
 #include "runtime/RepeatingTimer.h"
 #include "screens/ExamView.h"
+#include "screens/OMRScanView.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -99,6 +100,10 @@ View ExamView::taking(State& s) const {
         .accessibilityIdentifier(store.phase().kind == PhaseKind::review ? "exam-reviewing" : "exam-taking")
         .sheet({[&s] { return s.showSheet; }, [&s](bool on) { s.showSheet = on; }}, NavigationStack(questionSheet(s)),
                {PresentationDetent::medium})
+        .sheet({[&s] { return s.showOmrScan; }, [&s](bool on) { s.showOmrScan = on; }},
+               OMRScanView{.questionCount = int(total), .onApply = [&s](const OMRAnswers& answers) {
+                               s.store->fillAnswers(std::map<std::int64_t, std::int64_t>(answers.begin(), answers.end()));
+                           }})
         .alert("Nộp bài?", {[&s] { return s.showSubmitConfirm; }, [&s](bool on) { s.showSubmitConfirm = on; }},
                {Button("Nộp", [&store] { store.submit(); }, ButtonRole::destructive).accessibilityIdentifier("exam-submit"),
                 Button("Làm tiếp", [] {}, ButtonRole::cancel).accessibilityIdentifier("exam-submit-cancel")},
@@ -122,6 +127,10 @@ View ExamView::header(State& s) const {
                           [&s] { s.showSheet = true; })
                        .buttonStyle(VLTactileButtonStyle{})
                        .accessibilityIdentifier("exam-sheet"),
+                   When(store.phase().kind == PhaseKind::taking,
+                        Button(chip("Quét", "doc.viewfinder").frame({.minHeight = 44}), [&s] { s.showOmrScan = true; })
+                            .buttonStyle(VLTactileButtonStyle{})
+                            .accessibilityIdentifier("exam-omr-scan")),
                    When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag", true)
                                                     .frame({.maxWidth = 120})
                                                     .accessibilityIdentifier("exam-task-label")),

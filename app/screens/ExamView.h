@@ -31,6 +31,7 @@ struct ExamView {
     struct State : ScreenLifetime {
         std::unique_ptr<ExamStore> store = std::make_unique<ExamStore>("N5");
         bool showSheet = false;
+        bool showOmrScan = false;  // the answer-sheet scan, over a paper being taken
         bool showSubmitConfirm = false;
         std::vector<ExamResult> history;  // newest first, at most 10, of every level
         std::optional<std::int64_t> bestPercent;  // of the store's level

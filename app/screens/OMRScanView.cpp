@@ -117,13 +117,19 @@ View DocumentScannerView::body(State& s) const {
     const auto dismiss = environment().dismiss;
     platform::DocumentScanner* camera = scanner;
     auto scanned = onScan;
+    View panel = camera->input() == platform::DocumentScanner::Input::photoFile
+                     ? photoPanel(s)
+                     : VStack({.spacing = VLSpacing::md}, {
+                           ProgressView(),
+                           Text("Đang chờ ảnh phiếu trả lời…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+                       });
     return VStack({.spacing = VLSpacing::md}, {
         Spacer(),
-        ProgressView(),
-        Text("Đang chờ ảnh phiếu trả lời…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+        std::move(panel),
         Button("Hủy", dismiss).modifier(vlGlassButton()).accessibilityIdentifier("omr-scanner-cancel"),
         Spacer(),
     })
+        .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .onAppear([&s, camera, scanned, dismiss] {
@@ -139,6 +145,50 @@ View DocumentScannerView::body(State& s) const {
         })
         // Escape, the backdrop or a page read: whatever the camera sends later goes nowhere.
         .onDisappear([&s] { s.presentation.cancel(); });
+}
+
+// The stand-in camera takes a photo of the sheet as a file: it reads the bubbles where they are in the
+// picture, so the photo must show the sheet alone, upright.
+View DocumentScannerView::photoPanel(State& s) const {
+    return VStack({.spacing = VLSpacing::md}, {
+        Image("doc.viewfinder").font(VLType::display).foregroundStyle(VLColor::seal).accessibilityHidden(true),
+        Text("Ảnh phiếu trả lời").font(VLType::title).foregroundStyle(VLColor::ink),
+        Text("Chọn ảnh PNG hoặc JPEG chụp thẳng, cắt sát mép phiếu.")
+            .font(VLType::caption)
+            .foregroundStyle(VLColor::inkSubtle)
+            .multilineTextAlignment(TextAlignment::center),
+        FileChooser(Label("Chọn ảnh phiếu", "photo").font(VLType::bodySemibold).padding(Edges::vertical, 4),
+                    "image/png,image/jpeg", [camera = scanner, &s](ChosenFile file) { choose(camera, s, std::move(file)); })
+            .modifier(vlPrimaryButton())
+            .tint(VLColor::seal)
+            .disabled(s.reading)
+            .accessibilityIdentifier("omr-photo"),
+        When(s.reading, HStack({.spacing = VLSpacing::sm}, {
+                            ProgressView(),
+                            Text("Đang đọc ảnh…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+                        })),
+        When(!s.reading && !s.refusal.empty(), Text(s.refusal)
+                                                   .font(VLType::caption)
+                                                   .foregroundStyle(VLColor::seal)
+                                                   .multilineTextAlignment(TextAlignment::center)
+                                                   .accessibilityIdentifier("omr-photo-error")),
+    })
+        .frame({.maxWidth = 420});
+}
+
+void DocumentScannerView::choose(platform::DocumentScanner* camera, State& s, ChosenFile file) {
+    if (!file) {
+        platform::Log::error("scanner", "the chosen file did not arrive: " + file.error().code + ": " + file.error().message);
+        s.refusal = platform::PhotoDocumentScanner::refusalText(file.error());
+        return;
+    }
+    s.refusal.clear();
+    s.reading = true;
+    // A page read replaces this panel with the grid; a refused file leaves it open for another.
+    camera->receive(std::move(*file), s.guarded([&s](Error reason) {
+        s.reading = false;
+        s.refusal = platform::PhotoDocumentScanner::refusalText(reason);
+    }));
 }
 
 }  // namespace velmarin

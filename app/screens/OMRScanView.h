@@ -5,7 +5,9 @@
 // bubble chooses it or, when chosen, clears it (toggleAnswer). "Áp dụng" hands the whole map to
 // `onApply` and closes the sheet; cancelling or a failure of the camera, Escape or the backdrop close
 // it without applying. Without a camera the grid shows at once, empty, for entry by hand.
-// DocumentScannerView: the camera while it waits for its page.
+// DocumentScannerView: the camera while it waits for its page. A scanner that takes photo files shows its
+// panel: a chooser for a PNG or JPEG photo of the sheet, the reason a chosen file was refused, and
+// "Hủy"; a camera scanner shows that it waits.
 // Main actor only.
 
 #include <functional>
@@ -15,6 +17,7 @@
 #include "exam/OMRAnswers.h"
 #include "shell/ScreenLifetime.h"
 #include "system/camera/DocumentScanner.h"
+#include "ui/FileChooser.h"
 #include "ui/Views.h"
 
 namespace velmarin {
@@ -45,11 +48,17 @@ struct DocumentScannerView {
     platform::DocumentScanner* scanner = nullptr;
     std::function<void(ui::Rgba8Image page)> onScan{};
 
-    struct State {
+    struct State : ScreenLifetime {
         runtime::CancellationToken presentation;
+        bool reading = false;  // a chosen photo is being read
+        std::string refusal;   // why the last chosen file was not taken
     };
 
     ui::View body(State& s) const;
+
+private:
+    ui::View photoPanel(State& s) const;
+    static void choose(platform::DocumentScanner* camera, State& s, ui::ChosenFile file);
 };
 
 }  // namespace velmarin

@@ -1,11 +1,13 @@
-// Answer-sheet photos: a 12-megapixel phone photo to answers (decode, orientation, scaling, reading)
-// and the reader alone on an A4 working page.
+// Answer-sheet photos: a 12-megapixel phone photo to answers (decode, orientation, scaling, reading) as
+// the program's scanner does it (the JPEG reduced while decoded to no less than the reader's width),
+// its halves, the whole decode, and the reader alone on an A4 working page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 #include "AnswerSheet.h"
 #include "exam/OMRImageAnalyzer.h"
+#include "exam/OMRSheetGeometry.h"
 #include "ui/ImageLoading.h"
 
 namespace {
@@ -37,7 +39,7 @@ void BM_PhotoToAnswers12Mp(benchmark::State& state) {
     const auto& bytes = photo12Mp();
     state.counters["megabytes"] = static_cast<double>(bytes.size()) / 1e6;
     for (auto _ : state) {
-        auto page = ui::decodeImage(bytes);
+        auto page = ui::decodeImage(bytes, OMRSheetGeometry::kPageWidth);
         auto answers = OMRImageAnalyzer::detect(*page, 30);
         if (answers.size() != 17) state.SkipWithError("misread");
         benchmark::DoNotOptimize(answers);
@@ -45,13 +47,25 @@ void BM_PhotoToAnswers12Mp(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotoToAnswers12Mp)->Unit(benchmark::kMillisecond);
 
-// Its two halves: the decoder (stb_image, orientation, white under transparency) and the reader
-// (scaling 2912 × 4117 to 800 × 1130, grey, discs).
+// Its two halves: the decoder (libjpeg-turbo at half scale, orientation, white under transparency) and
+// the reader (scaling 1456 × 2058 to 800 × 1130, grey, discs); and the photo decoded whole.
 void BM_Decode12MpPhoto(benchmark::State& state) {
+    const auto& bytes = photo12Mp();
+    for (auto _ : state) benchmark::DoNotOptimize(ui::decodeImage(bytes, OMRSheetGeometry::kPageWidth));
+}
+BENCHMARK(BM_Decode12MpPhoto)->Unit(benchmark::kMillisecond);
+
+void BM_Detect12MpReducedPage(benchmark::State& state) {
+    const ui::Rgba8Image page = *ui::decodeImage(photo12Mp(), OMRSheetGeometry::kPageWidth);
+    for (auto _ : state) benchmark::DoNotOptimize(OMRImageAnalyzer::detect(page, 30));
+}
+BENCHMARK(BM_Detect12MpReducedPage)->Unit(benchmark::kMillisecond);
+
+void BM_Decode12MpPhotoWhole(benchmark::State& state) {
     const auto& bytes = photo12Mp();
     for (auto _ : state) benchmark::DoNotOptimize(ui::decodeImage(bytes));
 }
-BENCHMARK(BM_Decode12MpPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode12MpPhotoWhole)->Unit(benchmark::kMillisecond);
 
 void BM_Detect12MpPage(benchmark::State& state) {
     const ui::Rgba8Image page = *ui::decodeImage(photo12Mp());

@@ -217,12 +217,35 @@ private:
 
 HttpServer::HttpServer(milliseconds requestDeadline, std::size_t workers) : requestDeadline_(requestDeadline) {
     new_task_queue = [this, workers]() -> httplib::TaskQueue* {
-        const ReadingStage::Limits limits{requestDeadline_, std::chrono::seconds(keep_alive_timeout_sec_), kMaxHead,
-                                          payload_max_length_, keep_alive_max_count_};
+        ReadingStage::Limits limits{requestDeadline_, std::chrono::seconds(keep_alive_timeout_sec_), kMaxHead,
+                                    payload_max_length_, keep_alive_max_count_};
+        if (!largerBodies_.empty()) {
+            const std::size_t ordinary = payload_max_length_;
+            limits.bodyCapOf = [this, ordinary](std::string_view head) { return bodyCapOf(head, ordinary); };
+            // The reading stage has applied each request's own cap by the time the library reads the
+            // body, so the library's check must let the largest through.
+            for (const LargerBody& route : largerBodies_) payload_max_length_ = std::max(payload_max_length_, route.cap);
+        }
         auto* stages = new Stages(limits, [this](int sock, std::string_view request, bool last) { return serve(sock, request, last); }, workers);
         stages_ = stages;
         return stages;
     };
+}
+
+void HttpServer::allowLargerBody(std::string path, std::size_t cap, std::function<bool(std::string_view head)> admits) {
+    largerBodies_.push_back({std::move(path), cap, std::move(admits)});
+}
+
+std::size_t HttpServer::bodyCapOf(std::string_view head, std::size_t ordinary) const {
+    // The target is the request line's second word; its path ends at the query.
+    const std::size_t start = head.find(' ');
+    if (start == std::string_view::npos) return ordinary;
+    const std::size_t end = head.find_first_of(" ?\r\n", start + 1);
+    if (end == std::string_view::npos) return ordinary;
+    const std::string_view path = head.substr(start + 1, end - start - 1);
+    for (const LargerBody& route : largerBodies_)
+        if (path == route.path && route.admits(head)) return route.cap;
+    return ordinary;
 }
 
 void HttpServer::standAside() {

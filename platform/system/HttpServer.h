@@ -7,7 +7,9 @@
 //   request must arrive within a deadline counted from its first byte, or its connection is closed.
 // - Heads and bodies are counted as they arrive, whatever the framing (a length or chunks): past the
 //   head's cap (32 KiB) a request is answered 431, past the body's cap (set_payload_max_length) 413,
-//   at once and without keeping what it sent.
+//   at once and without keeping what it sent. A route that takes files (allowLargerBody) has a cap of its
+//   own, granted only to a request whose head the route admits, so a client the route would refuse
+//   anyway never makes the server hold more than the ordinary cap.
 // - The listen backlog is 512: the library's compiled default of 5 drops the connections of a burst of
 //   clients, which then wait a second or more for their SYN to be sent again.
 // - Requests are served by a fixed number of workers, and an answer that streams for as long as a page
@@ -23,8 +25,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmarin::platform {
 
@@ -38,6 +42,11 @@ public:
     // From a handler or its stream: whether the client of the request this thread serves has hung up.
     static bool peerGone();
 
+    // Requests to `path` (the target without its query) may carry a body of up to `cap` bytes when
+    // `admits` accepts their head (request line and headers, as sent); others keep the ordinary cap
+    // (set_payload_max_length). Before listening.
+    void allowLargerBody(std::string path, std::size_t cap, std::function<bool(std::string_view head)> admits);
+
     // The library's bind_to_any_port / bind_to_port with the backlog above; the port, or -1.
     int bindAnyPort(const std::string& host);
     int bindPort(const std::string& host, int port);
@@ -46,7 +55,15 @@ private:
     bool process_and_close_socket(socket_t sock) override;
     bool serve(int sock, std::string_view request, bool last);
 
+    struct LargerBody {
+        std::string path;
+        std::size_t cap;
+        std::function<bool(std::string_view head)> admits;
+    };
+    std::size_t bodyCapOf(std::string_view head, std::size_t ordinary) const;
+
     std::chrono::milliseconds requestDeadline_;
+    std::vector<LargerBody> largerBodies_;
     httplib::TaskQueue* stages_ = nullptr;  // the library owns it while listening
 };
 

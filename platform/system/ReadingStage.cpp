@@ -37,7 +37,7 @@ const char* const kBodyTooLarge = "HTTP/1.1 413 Payload Too Large\r\nContent-Len
 }  // namespace
 
 struct ReadingStage::Connection {
-    Connection(int s, const Limits& limits) : socket(s), framing(limits.maxHead, limits.maxBody) {}
+    Connection(int s, const Limits& limits) : socket(s), framing(limits.maxHead, limits.maxBody, limits.bodyCapOf) {}
     int socket;
     std::string buffer;  // the current request from its first byte, and whatever followed it
     RequestFraming framing;
@@ -217,7 +217,7 @@ void ReadingStage::handOver(const Held& connection) {
         connection->buffer.erase(0, length);
         // An idle connection keeps no room a large body needed.
         if (connection->buffer.capacity() > 2 * kReadSize && connection->buffer.size() < kReadSize) connection->buffer.shrink_to_fit();
-        connection->framing = RequestFraming(limits_.maxHead, limits_.maxBody);
+        connection->framing = RequestFraming(limits_.maxHead, limits_.maxBody, limits_.bodyCapOf);
         giveBack(connection);
     });
 }

@@ -35,6 +35,8 @@ public:
         std::size_t maxHead;
         std::size_t maxBody;
         std::size_t requestsPerConnection;
+        // When set, the body's cap of a request with this head (RequestFraming); else maxBody.
+        std::function<std::size_t(std::string_view head)> bodyCapOf{};
     };
     // Serves one whole request on a worker (`request` holds exactly its bytes; `last`: the connection
     // closes after it); answers whether the connection may carry another request.

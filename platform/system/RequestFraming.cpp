@@ -87,6 +87,7 @@ RequestFraming::State RequestFraming::readHead(std::string& buffer) {
         at = newline + 1;
     }
     if (chunked && length) return fail(State::bad);
+    if (capOf_) maxBody_ = capOf_(std::string_view(buffer.data(), headEnd));
     position_ = headEnd;
     if (chunked) {
         phase_ = Phase::chunkSize;

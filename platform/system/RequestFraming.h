@@ -7,10 +7,14 @@
 // lengths, a transfer coding other than "chunked", a chunk size that is not hexadecimal.
 // A head that asks "Expect: 100-continue" has that line taken out of the buffer (the reading stage
 // answers it), so the request handed on is the one the client would have sent without it.
+// The body's cap may depend on the head (a route that takes files): `capOf`, when given, is asked once
+// with the whole head (request line and headers) and answers the cap for this request's body.
 // Thread safety: a value, used by one thread at a time.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace velmarin::platform {
 
@@ -18,7 +22,10 @@ class RequestFraming {
 public:
     enum class State { incomplete, complete, bad, headTooLarge, bodyTooLarge };
 
-    RequestFraming(std::size_t maxHead, std::size_t maxBody) : maxHead_(maxHead), maxBody_(maxBody) {}
+    using BodyCap = std::function<std::size_t(std::string_view head)>;
+
+    RequestFraming(std::size_t maxHead, std::size_t maxBody, BodyCap capOf = {})
+        : maxHead_(maxHead), maxBody_(maxBody), capOf_(std::move(capOf)) {}
 
     // Looks further into `buffer` (the bytes from this request's first one on, grown since the last call;
     // the Expect line may be erased from it). Once complete, end() is the request's length in it.
@@ -37,7 +44,8 @@ private:
 
     // Constant after construction.
     std::size_t maxHead_;
-    std::size_t maxBody_;
+    std::size_t maxBody_;  // this request's, once its head is read
+    BodyCap capOf_;
 
     Phase phase_ = Phase::head;
     State state_ = State::incomplete;

@@ -220,7 +220,7 @@ Host::Context& Host::scopedContext(const Node& node, Context& outer, Context& in
 void Host::resolveContent(Node& node, Record* record, Context& context) {
     switch (node.kind) {
         case Kind::component: resolveComponent(node, record->component, context); break;
-        case Kind::button: case Kind::shareFile: resolveButton(node, context); break;
+        case Kind::button: case Kind::shareFile: case Kind::fileChooser: resolveButton(node, context); break;
         case Kind::asyncImage: node.children = {node.phaseContent ? node.phaseContent(record->image.phase) : View()}; break;
         case Kind::geometryReader:
             node.children = {node.geometryContent ? node.geometryContent(record->geometry.size) : View()};

@@ -141,6 +141,8 @@ public:
     // browser's own share where it has one).
     void share(std::string text);
     const std::vector<std::string>& shares() const { return shares_; }
+    // A file chosen in the file chooser `key` (FileChooser.h): its bytes, or why the page could not send it.
+    bool chooseFile(const std::string& key, Expected<std::vector<std::uint8_t>> file);
     // Escape or a tap on the backdrop: closes the topmost sheet unless its content turned interactive
     // dismissal off; an alert or dialog runs its cancel button, if it has one.
     bool dismissPresentation();

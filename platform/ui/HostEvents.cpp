@@ -420,6 +420,16 @@ bool Host::imagePhase(const std::string& key, ImagePhase phase) {
     });
 }
 
+bool Host::chooseFile(const std::string& key, Expected<std::vector<std::uint8_t>> file) {
+    return dispatch([&] {
+        const Node* node = find(key);
+        if (!node || node->kind != Kind::fileChooser || !isEnabled(*node) || !node->chooseFile) return false;
+        auto chosen = node->chooseFile;  // the handler may change what the node belongs to
+        chosen(std::move(file));
+        return true;
+    });
+}
+
 bool Host::back(const std::string& stackKey) {
     return dispatch([&] {
         auto it = records_.find(stackKey);

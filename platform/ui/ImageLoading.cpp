@@ -1,5 +1,6 @@
 #include "ui/ImageLoading.h"
 
+#include "ui/JpegDecoding.h"
 #include "ui/PhotoMetadata.h"
 
 #include <cstdio>
@@ -19,7 +20,6 @@
 namespace velmarin::ui {
 namespace {
 
-constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
 constexpr int kMaxSide = 8192;  // beyond any picture a card carries; keeps the decode's memory bounded
 
 }  // namespace
@@ -27,7 +27,7 @@ constexpr int kMaxSide = 8192;  // beyond any picture a card carries; keeps the 
 std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > kMaxFileBytes) return std::nullopt;
+    if (error || size == 0 || size > kMaxPictureFileBytes) return std::nullopt;
     std::string bytes;
     {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
@@ -47,13 +47,14 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
     return LoadedImage{path, width, height};
 }
 
-Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes) {
+Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes, int minimumWidth) {
     if (bytes.empty()) return fail("empty", "no bytes");
-    if (bytes.size() > kMaxFileBytes) return fail("too-large", std::to_string(bytes.size()) + " bytes, above 32 MiB");
+    if (bytes.size() > kMaxPictureFileBytes) return fail("too-large", std::to_string(bytes.size()) + " bytes, above 32 MiB");
     const PhotoMetadata metadata = readPhotoMetadata(bytes);
     if (metadata.format == PhotoFormat::other) return fail("format", "not a PNG or JPEG picture");
     if (metadata.jpegComponents == 4) return fail("cmyk", "a CMYK JPEG");
     if (!metadata.jpegTablesFit) return fail("decode", "a Huffman table of more than 256 codes");
+    if (metadata.format == PhotoFormat::jpeg) return decodeJpegPage(bytes, metadata.orientation, minimumWidth, kMaxSide);
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

@@ -5,6 +5,7 @@
 // decodeImage reads a photo of a page from its bytes, under the same limits, into pixels.
 // Thread safety: any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,9 @@
 #include "ui/Rgba8Image.h"
 
 namespace velmarin::ui {
+
+// The largest picture file either reader takes.
+inline constexpr std::size_t kMaxPictureFileBytes = 32u << 20;
 
 struct LoadedImage {
     std::filesystem::path path;
@@ -27,6 +31,10 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path);
 // is read before any pixel is decoded. Fails, with the reason in the error's code, for no bytes
 // ("empty"), more than 32 MiB ("too-large"), anything but PNG or JPEG ("format"), a side above 8192
 // ("dimensions"), a CMYK JPEG ("cmyk") and a file cut short or damaged ("decode").
-Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes);
+// PNGs are decoded by stb_image, JPEGs by libjpeg-turbo. A JPEG whose upright width is at least twice
+// `minimumWidth` is decoded at a reduced scale (1/2, 1/4 or 1/8) that keeps it at least that wide: a
+// reader of an 800-wide page needs no more, and the reduction costs a fraction of the whole decode.
+// 0 decodes every picture whole.
+Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes, int minimumWidth = 0);
 
 }  // namespace velmarin::ui

@@ -91,6 +91,8 @@ public:
     bool pullToRefresh(const Node& node) { return host_->refresh(node.key); }
     bool isRefreshing(const Node& node) const { return host_->isRefreshing(node.key); }
     const std::vector<std::string>& shares() const { return host_->shares(); }
+    // The learner chose a file in the file chooser `chooser` (or the page could not send it).
+    bool chooseFile(const Node& chooser, Expected<std::vector<std::uint8_t>> file) { return host_->chooseFile(chooser.key, std::move(file)); }
     // A tap on the backdrop of the topmost sheet (Escape is pressKey("escape")).
     bool tapBackdrop() { return host_->dismissPresentation(); }
 

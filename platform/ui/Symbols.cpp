@@ -39,7 +39,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"shield.fill", "shield"}, {"arrow.counterclockwise", "rotate-ccw"}, {"arrow.clockwise.heart", "heart-pulse"},
         {"rectangle.portrait.rotate", "rotate-3d"}, {"printer", "printer"},
         {"pencil.and.list.clipboard", "clipboard-pen-line"}, {"arrow.uturn.backward", "undo-2"}, {"square.grid.3x3", "grid-3x3"},
-        {"doc.viewfinder", "scan-text"}, {"tag", "tag"}, {"timer", "timer"}, {"arrow.right", "arrow-right"},
+        {"doc.viewfinder", "scan-text"}, {"photo", "image"}, {"tag", "tag"}, {"timer", "timer"}, {"arrow.right", "arrow-right"},
         {"list.bullet.rectangle", "list"}, {"checkmark.seal", "badge-check"}, {"stethoscope", "stethoscope"}, {"pills", "pill"},
         {"text.quote", "text-quote"}, {"lightbulb", "lightbulb"}, {"chevron.down.circle.fill", "circle-chevron-down"},
         {"chevron.up", "chevron-up"}, {"map", "map"}, {"checkmark.seal.fill", "badge-check"}, {"lock.fill", "lock"},

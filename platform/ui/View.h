@@ -26,6 +26,7 @@
 
 #include "runtime/Cancellation.h"
 #include "runtime/Task.h"
+#include "system/Error.h"
 #include "ui/Style.h"
 
 namespace velmarin::ui {
@@ -252,6 +253,7 @@ enum class Kind {
     text, label, image, asyncImage, button, toggle, picker, stepper, textField, secureField, progress,
     unavailable, shape, navigationStack, navigationLink, tabView, splitView,
     shareFile,     // a share link to a file: the page downloads it from the page server
+    fileChooser,   // the system's file chooser behind a button: the page posts the chosen file (FileChooser.h)
     presentation,  // a sheet, alert or pushed screen placed by the host
     geometryReader
 };
@@ -344,6 +346,9 @@ struct Node {
     std::vector<AnyValue> optionValues;
     std::function<std::size_t()> selectedIndex;
     std::function<void(std::size_t)> select;
+    // A file chooser's accepted types (in `detail`) and what it does with a chosen file: its bytes, or
+    // why the page could not send it.
+    std::function<void(Expected<std::vector<std::uint8_t>>)> chooseFile;
     // Shapes.
     Shape shape;
     std::optional<Color> fill;

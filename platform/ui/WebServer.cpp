@@ -17,6 +17,7 @@
 #include "runtime/MainActor.h"
 #include "system/HttpServer.h"
 #include "system/Log.h"
+#include "ui/FileChooser.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/PageAnswers.h"
 #include "ui/PageEvent.h"
@@ -101,6 +102,28 @@ std::string imageType(const std::filesystem::path& path) {
     return {};
 }
 
+// A header's value in a request head as sent (its line and headers); empty when it has none.
+std::string_view headerOf(std::string_view head, std::string_view name) {
+    std::size_t at = head.find('\n');
+    while (at != std::string_view::npos && at + 1 < head.size()) {
+        const std::size_t start = at + 1;
+        at = head.find('\n', start);
+        std::string_view line = head.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t colon = line.find(':');
+        if (colon != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < colon && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+        if (!same) continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        return value;
+    }
+    return {};
+}
+
 std::string downloadType(const std::filesystem::path& path) {
     return path.extension() == ".pdf" ? "application/pdf" : "application/octet-stream";
 }
@@ -177,6 +200,15 @@ struct WebServer::Impl {
         return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
     }
 
+    // A file chooser's upload, judged on its head before its body is read: the token in its header and
+    // a loopback Host, as allowed() would judge the whole request.
+    bool admitsUpload(std::string_view head) const {
+        const std::string_view host = headerOf(head, "Host");
+        const std::string suffix = ":" + std::to_string(port);
+        if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
+        return sameSecret(std::string(headerOf(head, "X-Velmarin-Token")), token);
+    }
+
     bool allowed(const httplib::Request& request) const {
         if (!localHost(request)) return false;
         std::string given = request.get_header_value("X-Velmarin-Token");
@@ -250,6 +282,7 @@ struct WebServer::Impl {
         fileRoutes();
         imageRoute();
         fileRoute();
+        chooserRoute();
         eventRoute();
         streamRoute();
         microphoneRoutes();
@@ -371,6 +404,43 @@ struct WebServer::Impl {
         });
     }
 
+    // A file chosen in a file chooser on screen, by that chooser's identity: the body is the file, or
+    // `refused` says why the page could not send it ("too-large", "unreadable").
+    void chooserRoute() {
+        server.allowLargerBody("/choose", kMaxChosenFileBytes, [this](std::string_view head) { return admitsUpload(head); });
+        server.Post("/choose", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string key = request.get_param_value("k");
+            ChosenFile file = std::vector<std::uint8_t>(request.body.begin(), request.body.end());
+            if (request.has_param("refused")) {
+                const std::string reason = request.get_param_value("refused");
+                if (reason == "too-large") file = fail(reason, "the file is larger than " + std::to_string(kMaxChosenFileBytes) + " bytes");
+                else if (reason == "unreadable") file = fail(reason, "the browser could not read the file");
+                else {
+                    response.status = 400;
+                    return;
+                }
+            }
+            bool taken = false;
+            onMain([&] { taken = host.chooseFile(key, std::move(file)); });
+            if (!taken) {
+                platform::Log::error("ui", "a chosen file for no chooser on screen");
+                response.status = 404;
+                return;
+            }
+            response.set_content(answerTo(request), "application/json; charset=utf-8");
+        });
+    }
+
+    // What a page that posted `request` is answered with: the version alone while its event stream is
+    // open (the stream brings the render), otherwise what changed since the version it holds.
+    std::string answerTo(const httplib::Request& request) {
+        if (request.get_header_value("X-Velmarin-Stream") == "open") {
+            std::lock_guard lock(mutex);
+            return "{\"v\":" + std::to_string(version) + "}";
+        }
+        return answers.answer(heldVersion(request.get_header_value("X-Velmarin-Version"))).json;
+    }
+
     void eventRoute() {
         server.Post("/event", [this](const httplib::Request& request, httplib::Response& response) {
             // Read and checked here, so the main actor only ever handles a well-formed event.
@@ -383,14 +453,7 @@ struct WebServer::Impl {
             onMain([this, event = std::move(*event)] { handleEvent(event); });
             // A page whose event stream is open gets every new render from the stream, which sends it as
             // soon as it is made: the answer only says the version, rather than carrying the page twice.
-            // Otherwise it gets what changed since the version it holds.
-            std::string answer;
-            if (request.get_header_value("X-Velmarin-Stream") == "open") {
-                std::lock_guard lock(mutex);
-                answer = "{\"v\":" + std::to_string(version) + "}";
-            } else {
-                answer = answers.answer(heldVersion(request.get_header_value("X-Velmarin-Version"))).json;
-            }
+            std::string answer = answerTo(request);
             // With a charset the HTTP library does not compress: brotli on every event costs more than
             // the whole round trip may take on loopback.
             response.set_content(std::move(answer), "application/json; charset=utf-8");

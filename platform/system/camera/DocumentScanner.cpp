@@ -41,9 +41,16 @@ void DocumentScanner::install(std::shared_ptr<DocumentScanner> scanner) {
     sharedScanner() = scanner ? std::move(scanner) : unsupported();
 }
 
+void DocumentScanner::receive(std::vector<std::uint8_t>, std::function<void(Error)> refused) {
+    runtime::MainActor::post([refused = std::move(refused)] {
+        if (refused) refused(Error{"unsupported", "this scanner takes pages from its camera only"});
+    });
+}
+
 void PendingScan::replace(DocumentScanner::Handlers handlers, runtime::CancellationToken token) {
     handlers_ = std::move(handlers);
     token_ = std::move(token);
+    ++generation_;
 }
 
 std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> PendingScan::take() {
@@ -54,27 +61,40 @@ std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> 
 }
 
 void PhotoDocumentScanner::present(Handlers handlers, runtime::CancellationToken token) {
-    pending_.replace(std::move(handlers), std::move(token));
+    pending_->replace(std::move(handlers), std::move(token));
 }
 
-void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes) {
-    auto open = pending_.take();
-    if (!open) return;
-    auto [handlers, token] = std::move(*open);
-    runtime::background([bytes = std::move(bytes)] { return ui::decodeImage(bytes); },
-                        [handlers = std::move(handlers)](Expected<ui::Rgba8Image> page) {
-                            if (page) {
-                                if (handlers.onScan) handlers.onScan(std::move(*page));
+void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::function<void(Error)> refused) {
+    if (!pending_->isOpen()) return;
+    // The presentation stays open while the photo is decoded: a photo that cannot be read leaves it
+    // waiting for another, and one that can goes to this presentation only.
+    const std::uint64_t presentation = pending_->generation();
+    runtime::background([bytes = std::move(bytes), width = pageWidth_] { return ui::decodeImage(bytes, width); },
+                        [pending = pending_, presentation, refused = std::move(refused)](Expected<ui::Rgba8Image> page) {
+                            if (pending->generation() != presentation || !pending->isOpen()) return;
+                            if (!page) {
+                                Log::error("scanner", "the photo was not read: " + page.error().code + ": " + page.error().message);
+                                if (refused) refused(page.error());
                                 return;
                             }
-                            Log::error("scanner", "the photo was not read: " + page.error().code + ": " + page.error().message);
-                            if (handlers.onFail) handlers.onFail(page.error());
-                        },
-                        token);
+                            auto open = pending->take();
+                            if (open->first.onScan) open->first.onScan(std::move(*page));
+                        });
+}
+
+std::string PhotoDocumentScanner::refusalText(const Error& reason) {
+    const std::string& code = reason.code;
+    if (code == "format") return "Tệp này không phải ảnh PNG hay JPEG.";
+    if (code == "too-large") return "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.";
+    if (code == "dimensions") return "Ảnh quá lớn: mỗi cạnh tối đa 8192 điểm ảnh.";
+    if (code == "cmyk") return "Ảnh JPEG hệ màu CMYK chưa đọc được — hãy lưu lại ở hệ màu RGB.";
+    if (code == "empty") return "Tệp trống — hãy chọn ảnh khác.";
+    if (code == "unreadable") return "Trình duyệt không đọc được tệp này — hãy chọn lại.";
+    return "Ảnh bị hỏng hoặc không trọn vẹn — hãy chọn ảnh khác.";
 }
 
 void PhotoDocumentScanner::cancel() {
-    auto open = pending_.take();
+    auto open = pending_->take();
     if (!open) return;
     runtime::MainActor::post([open = std::move(*open)] {
         if (!open.second.isCancelled() && open.first.onCancel) open.first.onCancel();

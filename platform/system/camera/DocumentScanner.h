@@ -5,15 +5,17 @@
 // with the reason. A presentation whose token is cancelled (its screen went away) runs no handler, and
 // a new presentation replaces the one before it, whose handlers never run.
 //
-// The program's scanner until a page source is wired in is `unsupported()`: screens fall back to entry
-// by hand. PhotoDocumentScanner takes a page as the bytes of a photo file; FakeDocumentScanner is
-// driven by tests.
+// A scanner's page comes from its camera on its own (`Input::camera`), or as a photo file that the
+// learner chooses in the scanner's panel and the panel hands over with receive() (`Input::photoFile`).
+// `unsupported()` has neither: screens fall back to entry by hand. PhotoDocumentScanner takes a page as
+// the bytes of a photo file (the program's, on Linux); FakeDocumentScanner is driven by tests.
 // Thread safety: main actor only, except where a class says otherwise.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/Cancellation.h"
@@ -30,9 +32,16 @@ public:
         std::function<void(Error error)> onFail;
     };
 
+    enum class Input { camera, photoFile };
+
     virtual ~DocumentScanner() = default;
     virtual bool isSupported() const = 0;
+    virtual Input input() const { return Input::camera; }
     virtual void present(Handlers handlers, runtime::CancellationToken token) = 0;
+    // A photo file chosen for the open presentation (photoFile scanners). A file that is no readable
+    // photo leaves the presentation open for another, and `refused` hears why on the main actor.
+    // Camera scanners take pages from their camera only: they refuse every file ("unsupported").
+    virtual void receive(std::vector<std::uint8_t> bytes, std::function<void(Error)> refused);
 
     static DocumentScanner& shared();
     static void install(std::shared_ptr<DocumentScanner> scanner);
@@ -46,26 +55,36 @@ public:
     bool isOpen() const { return handlers_.has_value() && !token_.isCancelled(); }
     // The handlers and token of the open presentation, which is then closed; none when none is open.
     std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> take();
+    // Counts presentations: a result computed for one is not taken by the next.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     std::optional<DocumentScanner::Handlers> handlers_;
     runtime::CancellationToken token_;
+    std::uint64_t generation_ = 0;
 };
 
 // A scanner whose page is a photo file: receive() decodes the bytes on the background pool
 // (ui::decodeImage: PNG or JPEG, its orientation applied, laid on white) and answers onScan with the
-// page, or onFail with the decoder's reason (logged).
+// page; a file it cannot read is refused with the decoder's reason (logged), and the presentation
+// waits for another. Photos received while none is open are ignored. `pageWidth` is the width the
+// screens reading its pages need: a JPEG photo is handed over reduced to no less than it (0: whole).
 class PhotoDocumentScanner final : public DocumentScanner {
 public:
+    explicit PhotoDocumentScanner(int pageWidth = 0) : pageWidth_(pageWidth) {}
     bool isSupported() const override { return true; }
+    Input input() const override { return Input::photoFile; }
     void present(Handlers handlers, runtime::CancellationToken token) override;
-    bool isPresented() const { return pending_.isOpen(); }
-    // Hands the open presentation a photo; ignored when none is open.
-    void receive(std::vector<std::uint8_t> bytes);
+    void receive(std::vector<std::uint8_t> bytes, std::function<void(Error)> refused) override;
+    bool isPresented() const { return pending_->isOpen(); }
     void cancel();
 
+    // What the panel tells the learner of a refused photo, by the reason's code.
+    static std::string refusalText(const Error& reason);
+
 private:
-    PendingScan pending_;
+    int pageWidth_;
+    std::shared_ptr<PendingScan> pending_ = std::make_shared<PendingScan>();
 };
 
 // Records presentations and answers them as the test says.

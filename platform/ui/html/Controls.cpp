@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "ui/FileChooser.h"
+
 namespace velmarin::ui::html {
 
 namespace {
@@ -41,6 +43,23 @@ void drawShareFile(Draw& d) {
         attr(e, "aria-disabled", "true");
     }
     d.childrenAlong('h');
+}
+
+// The browser's own file input under a label drawn as the button: a click anywhere on the label opens
+// the chooser, and the input, kept in the page though unseen, takes the keyboard's focus. The client
+// posts the chosen file (or says why it could not) under the node's identity.
+void drawFileChooser(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    e.tag = "label";
+    e.cls = std::string("b fc ") + styleClass(builtinStyle(n));
+    d.interactive();
+    attr(e, "data-max", std::to_string(kMaxChosenFileBytes));
+    if (!d.enabled) e.cls += " off";
+    d.content = [&n, enabled = d.enabled](Out& o) {
+        children(n, o, 'h');
+        o.html += "<input type=\"file\" data-file accept=\"" + escape(n.detail) + "\"" + (enabled ? "" : " disabled") + ">";
+    };
 }
 
 void drawToggle(Draw& d) {
@@ -124,6 +143,7 @@ bool drawControls(Draw& d) {
     switch (d.node.kind) {
         case Kind::button: case Kind::navigationLink: drawButton(d); return true;
         case Kind::shareFile: drawShareFile(d); return true;
+        case Kind::fileChooser: drawFileChooser(d); return true;
         case Kind::toggle: drawToggle(d); return true;
         case Kind::picker: drawPicker(d); return true;
         case Kind::stepper: drawStepper(d); return true;

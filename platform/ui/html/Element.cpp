@@ -192,7 +192,7 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
             return false;
         }
         case Kind::zstack: case Kind::button: case Kind::component: case Kind::group: case Kind::navigationLink:
-        case Kind::shareFile:
+        case Kind::shareFile: case Kind::fileChooser:
             for (const auto& child : node.children)
                 if (greedy(child.node(), axis, cache)) return true;
             return false;

@@ -709,6 +709,47 @@
     else download(text);
   }
 
+  // File choosers: the chosen file goes to the page server on its own route, in turn with the events,
+  // and the answer is applied as an event's is. A file past the chooser's cap (data-max) is not sent,
+  // nor one the browser cannot read: the host hears why instead.
+  function sendChosenFile(chooser, file) {
+    const max = Number(chooser.dataset.max || 0);
+    const send = (body, refused) => fetch('choose?k=' + encodeURIComponent(chooser.dataset.k) + (refused ? '&refused=' + refused : ''), {
+      method: 'POST',
+      headers: {
+        'X-Velmarin-Token': token, 'Content-Type': 'application/octet-stream',
+        'X-Velmarin-Stream': streamOpen(), 'X-Velmarin-Version': String(version),
+      },
+      body,
+    });
+    const upload = () => (max && file.size > max
+      ? send('', 'too-large')
+      : file.arrayBuffer().then((bytes) => send(bytes), () => send('', 'unreadable')));
+    queue = queue
+      .then(upload)
+      .then((response) => (response.status === 413 ? send('', 'too-large') : response))
+      .then((response) => (response.ok ? response.text() : null))
+      .then((text) => text && apply(JSON.parse(text), text.length))
+      .catch((error) => {
+        console.warn('velmarin: a chosen file was not sent', error);
+        if (error instanceof TypeError) watchProgram();
+      });
+  }
+  document.addEventListener('change', (event) => {
+    const input = event.target;
+    if (!input.matches || !input.matches('input[type="file"][data-file]')) return;
+    const chooser = input.closest('[data-k]');
+    const file = input.files && input.files[0];
+    input.value = '';  // the same file chosen again is a new choice
+    if (chooser && file) sendChosenFile(chooser, file);
+  });
+  // Space and return open a focused chooser, as the browser does, rather than going to the host.
+  document.addEventListener('keydown', (event) => {
+    if ((event.key === ' ' || event.key === 'Enter') && event.target.matches && event.target.matches('input[type="file"]')) {
+      event.stopPropagation();
+    }
+  }, true);
+
   // ---- Navigation and presentations: a stack's back button; a tap on a sheet's backdrop (not on the
   // sheet) closes it, unless the sheet says otherwise.
   function navigationClick(target) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AnswerSheet.h"
 #include "ShellFixture.h"
 #include "sections/SectionTable.h"
 #include "shell/RootView.h"
@@ -14,6 +15,7 @@
 #include "exam/ExamFigures.h"
 #include "stores/ExamHistory.h"
 #include "stores/WrongAnswerBook.h"
+#include "system/camera/DocumentScanner.h"
 
 namespace velmarin::testing {
 namespace {
@@ -262,6 +264,46 @@ TEST_F(ExamViewTest, ExamModePaperFromMarksToRetake) {
 
 // Practice mode: judged at once, the explanation with its verdict, the first pick final, and the last
 // question submits without asking. The timer runs on the main actor's clock and stands still after.
+// The scan chip while a paper is taken: the sheet it opens fills the paper as the mode says (practice
+// keeps an answer already given, an exam takes the sheet's), without moving the question shown; a
+// review has no chip.
+TEST_F(ExamViewTest, TheScanChipFillsThePaperByItsMode) {
+    auto scanner = std::make_shared<platform::FakeDocumentScanner>();
+    for (Mode mode : {Mode::practice, Mode::exam}) {
+        SCOPED_TRACE(mode == Mode::practice ? "practice" : "exam");
+        ui.reset();
+        ui = show(ExamPage{}, std::shared_ptr<platform::DocumentScanner>(scanner));
+        serveUntil([&] { return screen().refreshes >= 1; });
+        settle();
+        ui->render();
+        pick(1, 0);  // 10 questions
+        pick(2, mode == Mode::exam ? 1 : 0);
+        start();
+        ASSERT_EQ(store().phase().kind, Kind::taking);
+        ui->tapId("omr-option-0");  // question 1: A
+
+        ui->tapId("exam-omr-scan");
+        ASSERT_EQ(ui->sheets().size(), 1u);
+        const tools::AnswerSheetSpec paper{.questionCount = 10,
+                                           .answers = {{0, {.mark = tools::SheetMark::full, .option = 2, .second = 0}},
+                                                       {3, {.mark = tools::SheetMark::full, .option = 1, .second = 0}}}};
+        ASSERT_TRUE(scanner->deliver(tools::drawAnswerSheet(paper)));
+        ui->runUntilIdle();
+        ui->tapId("omr-apply");
+        EXPECT_TRUE(ui->sheets().empty());
+        EXPECT_EQ(store().answers()[0], mode == Mode::practice ? 0 : 2);
+        EXPECT_EQ(store().answers()[3], 1);
+        EXPECT_EQ(store().answeredCount(), 2);
+        EXPECT_EQ(store().currentIndex(), 0);
+        EXPECT_TRUE(ui->hasText("2/10"));
+    }
+    store().submit();
+    ui->render();
+    ui->tapId("exam-review");
+    ASSERT_EQ(store().phase().kind, Kind::review);
+    EXPECT_FALSE(ui->hasId("exam-omr-scan"));
+}
+
 TEST_F(ExamViewTest, PracticePaperJudgesAtOnceAndTheTimerStopsAtTheFinish) {
     open();
     pick(1, 0);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "AnswerSheet.h"
 #include "TestRuntime.h"
 #include "exam/OMRSheetGeometry.h"
 #include "shell/design/VLTheme.h"
@@ -195,4 +196,40 @@ TEST(OMRScanView, WithoutACameraTheGridAtOnce) {
         return id && id->text.starts_with("omr-q");
     }).empty());
     EXPECT_FALSE(none.ui->isEnabled(none.apply()));
+}
+
+// The photo scanner's panel takes a photo file: a file that is no photo, or one the page could not
+// send, is refused with its reason and the panel stays for another; a photo of the sheet (a JPEG turned
+// sideways, as a phone stores it) fills the grid.
+TEST(OMRScanView, ThePhotoPanelRefusesWhatItCannotReadAndReadsASheet) {
+    vt::TestRuntime runtime;
+    platform::PhotoDocumentScanner scanner;
+    std::vector<OMRAnswers> applied;
+    ui::Inspector ui(ExamWithScan{.questionCount = 5, .onApply = [&](const OMRAnswers& a) { applied.push_back(a); }});
+    ui.put(std::shared_ptr<platform::DocumentScanner>(std::shared_ptr<void>(), &scanner));
+    const auto refusal = [&] { return ui.hasId("omr-photo-error") ? ui.findId("omr-photo-error").text : std::string(); };
+
+    ASSERT_TRUE(ui.hasId("omr-photo"));
+    EXPECT_FALSE(ui.hasId("omr-apply"));
+    ui.chooseFile(ui.findId("omr-photo"), std::vector<std::uint8_t>{'%', 'P', 'D', 'F', '-', '1', '.', '7'});
+    ASSERT_TRUE(runtime.runUntil([&] { return !refusal().empty(); }));
+    EXPECT_EQ(refusal(), "Tệp này không phải ảnh PNG hay JPEG.");
+    EXPECT_TRUE(scanner.isPresented());
+
+    ui.chooseFile(ui.findId("omr-photo"), fail("too-large", "past the cap"));
+    EXPECT_EQ(refusal(), "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.");
+
+    tools::AnswerSheetSpec sheet{.questionCount = 5, .answers = {}, .width = 1200, .sideways = true};
+    sheet.answers[0] = {.mark = tools::SheetMark::full, .option = 2, .second = 0};
+    sheet.answers[4] = {.mark = tools::SheetMark::full, .option = 1, .second = 0};
+    auto photo = tools::renderAnswerSheet(sheet, tools::SheetFormat::jpeg);
+    ASSERT_TRUE(photo);
+    ui.chooseFile(ui.findId("omr-photo"), std::move(*photo));
+    ASSERT_TRUE(runtime.runUntil([&] { return ui.hasId("omr-apply"); }));
+    ui.render();
+    EXPECT_TRUE(ui.hasText("Nhận 2/5 ô — chạm ô sai để sửa"));
+    EXPECT_TRUE(applied.empty());
+    ui.tapId("omr-apply");
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], (OMRAnswers{{0, 2}, {4, 1}}));
 }

@@ -90,6 +90,11 @@ protected:
         server.Post("/", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content("ok " + std::to_string(request.body.size()), "text/plain");
         });
+        // A route that takes files: four times the cap, for a head that says it may.
+        server.allowLargerBody("/upload", 4 * kCap, [](std::string_view head) { return head.find("\r\nX-Allowed: yes\r\n") != std::string_view::npos; });
+        server.Post("/upload", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("ok " + std::to_string(request.body.size()), "text/plain");
+        });
         // A stream that stands aside from the workers, sending a line every 20 ms until the test ends.
         server.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
             HttpServer::standAside();
@@ -177,6 +182,38 @@ TEST_F(HttpServerTest, CapsHoldForEveryFramingAndAreCountedWhileReading) {
         const int socket = connectTo(port);
         sendAll(socket, c.request);
         const std::string answer = readUntilClosed(socket, 200ms);
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << answer.substr(0, 80);
+        ::close(socket);
+    }
+}
+
+// The larger cap is the route's only, and only for a head the route admits: others are refused at the
+// ordinary cap before their body is read.
+TEST_F(HttpServerTest, ARouteTakingFilesHasItsOwnCapForTheHeadsItAdmits) {
+    const std::string twice(2 * kCap, 'x');
+    const std::string past(4 * kCap + 1, 'x');
+    auto post = [](const char* target, const char* extra, const std::string& body) {
+        return std::string("POST ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "Content-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"admitted, within the route's cap", post("/upload?k=1", "X-Allowed: yes\r\n", twice), "ok 131072"},
+        {"admitted, past the route's cap", post("/upload", "X-Allowed: yes\r\n", past), " 413 "},
+        {"not admitted", post("/upload", "", twice), " 413 "},
+        {"another route", post("/", "X-Allowed: yes\r\n", twice), " 413 "},
+        {"a longer path", post("/uploads", "X-Allowed: yes\r\n", twice), " 413 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int socket = connectTo(port);
+        std::thread sender([&] { ::send(socket, c.request.data(), c.request.size(), MSG_NOSIGNAL); });
+        const std::string answer = readUntilClosed(socket, 500ms);
+        sender.join();
         EXPECT_NE(answer.find(c.answer), std::string::npos) << answer.substr(0, 80);
         ::close(socket);
     }

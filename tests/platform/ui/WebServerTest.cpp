@@ -21,6 +21,7 @@
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "runtime/MainActor.h"
+#include "ui/FileChooser.h"
 #include "ui/Views.h"
 
 namespace ui = velmarin::ui;
@@ -217,6 +218,82 @@ TEST_F(WebServerTest, ASharedFileIsDownloadedByItsLinkOnly) {
         EXPECT_NE(refused->status, 200) << query;
         EXPECT_EQ(refused->body.find("not shared"), std::string::npos);
     }
+    pages.stop();
+}
+
+// A file chooser's upload goes by the chooser's identity, with the token in its header and a loopback
+// Host: a body up to the choosers' cap (far past the events' 256 KB) reaches the chooser whole, one past
+// it or without the token is refused before it is read, and the page's own refusal arrives as an error.
+TEST_F(WebServerTest, AChosenFileReachesItsChooserWithinItsCap) {
+    std::vector<std::string> chosen;  // each file's size, or its error's code
+    ui::Host choosing{ui::VStack({ui::FileChooser(ui::Text("Chọn ảnh"), "image/png,image/jpeg",
+                                                  [&](ui::ChosenFile file) {
+                                                      chosen.push_back(file ? std::to_string(file->size()) : file.error().code);
+                                                  }),
+                                  ui::Button("Khác", [] {})})};
+    ui::WebServer pages{choosing, {.title = "Tệp"}};
+    ASSERT_TRUE(pages.start());
+    httplib::Client c("127.0.0.1", pages.port());
+    c.set_read_timeout(10, 0);
+    auto page = call([&] { return c.Get(("/?t=" + pages.token()).c_str()); });
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("<input type=\"file\" data-file accept=\"image/png,image/jpeg\">"), std::string::npos);
+    EXPECT_NE(page->body.find("data-max=\"" + std::to_string(ui::kMaxChosenFileBytes) + "\""), std::string::npos);
+    const std::string chooser = choosing.root().children[0].node().key;
+    const std::string button = choosing.root().children[1].node().key;
+
+    struct Case {
+        const char* name;
+        std::string query;
+        bool token;
+        std::size_t size;
+        int status;
+        const char* heard;  // what the chooser hears; null: nothing
+    };
+    const std::string me = "k=" + chooser;
+    const Case cases[] = {
+        {"a photo of 1 MB", me, true, 1u << 20, 200, "1048576"},
+        {"the page's refusal", me + "&refused=too-large", true, 0, 200, "too-large"},
+        {"an unknown refusal", me + "&refused=later", true, 0, 400, nullptr},
+        {"a large body with the token in the query only", me + "&t=" + pages.token(), false, 1u << 20, 413, nullptr},
+        {"no token", me, false, 10, 403, nullptr},
+        {"no chooser", "k=" + button, true, 10, 404, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        chosen.clear();
+        const httplib::Headers headers = k.token ? httplib::Headers{{"X-Velmarin-Token", pages.token()}} : httplib::Headers{};
+        auto answer = call([&] { return c.Post(("/choose?" + k.query).c_str(), headers, std::string(k.size, 'x'), "application/octet-stream"); });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, k.status);
+        if (k.heard) EXPECT_EQ(chosen, std::vector<std::string>{k.heard});
+        else EXPECT_TRUE(chosen.empty());
+    }
+
+    // A file announced past the cap is refused on its head, before a byte of it is read.
+    const std::string head = "POST /choose?" + me + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(pages.port()) +
+                             "\r\nX-Velmarin-Token: " + pages.token() + "\r\nContent-Length: " +
+                             std::to_string(ui::kMaxChosenFileBytes + 1) + "\r\n\r\n";
+    const std::string refused = call([&] {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(pages.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string answer;
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(socket, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+            timeval wait{2, 0};
+            ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            char buffer[512];
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n > 0) answer.assign(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(socket);
+        return answer;
+    });
+    EXPECT_EQ(refused.rfind("HTTP/1.1 413 ", 0), 0u) << refused;
+    EXPECT_TRUE(chosen.empty());
     pages.stop();
 }
 

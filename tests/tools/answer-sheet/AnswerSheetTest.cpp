@@ -41,27 +41,31 @@ TEST(AnswerSheet, ParsesOneTokenPerQuestion) {
     }
 }
 
-// The sheet as PNG and as JPEG (quality 95), at 1× and 2×, upright and stored sideways with
-// orientation 6: the decoder turns it upright and the reader finds the same answers every time.
+// The sheet as PNG and as JPEG (quality 95), at 1×, 2× and 4×, upright and stored sideways with
+// orientation 6: the decoder turns it upright and the reader finds the same answers every time, also
+// when a JPEG is decoded reduced to no less than the reader's 800 columns, as the program's scanner does.
 TEST(AnswerSheet, ReadsBackTheSameAnswers) {
     auto marks = tools::parseAnswers(kMarks);
     ASSERT_TRUE(marks);
     const OMRAnswers expected = expectedOf(*marks);
     ASSERT_EQ(expected.size(), 17u);
     for (SheetFormat format : {SheetFormat::png, SheetFormat::jpeg}) {
-        for (int scale : {1, 2}) {
+        for (int scale : {1, 2, 4}) {
             for (bool sideways : {false, true}) {
-                SCOPED_TRACE(std::string(format == SheetFormat::png ? "png" : "jpeg") + " ×" + std::to_string(scale) +
-                             (sideways ? " sideways" : ""));
                 const tools::AnswerSheetSpec spec{.questionCount = 30, .answers = *marks, .width = 800 * scale, .sideways = sideways};
                 auto bytes = tools::renderAnswerSheet(spec, format, 95);
                 ASSERT_TRUE(bytes);
                 EXPECT_EQ(ui::readPhotoMetadata(*bytes).orientation, sideways ? 6 : 1);
-                auto page = ui::decodeImage(*bytes);
-                ASSERT_TRUE(page) << page.error().message;
-                EXPECT_EQ(page->width, 800 * scale);  // upright: narrower than high
-                EXPECT_EQ(page->height, 1131 * scale);
-                EXPECT_EQ(OMRImageAnalyzer::detect(*page, 30), expected);
+                for (int minimumWidth : {0, 800}) {
+                    SCOPED_TRACE(std::string(format == SheetFormat::png ? "png" : "jpeg") + " ×" + std::to_string(scale) +
+                                 (sideways ? " sideways" : "") + " at least " + std::to_string(minimumWidth));
+                    const int reduced = format == SheetFormat::jpeg && minimumWidth ? scale : 1;
+                    auto page = ui::decodeImage(*bytes, minimumWidth);
+                    ASSERT_TRUE(page) << page.error().message;
+                    EXPECT_EQ(page->width, 800 * scale / reduced);  // upright: narrower than high
+                    EXPECT_EQ(page->height, 1131 * scale / reduced);
+                    EXPECT_EQ(OMRImageAnalyzer::detect(*page, 30), expected);
+                }
             }
         }
     }

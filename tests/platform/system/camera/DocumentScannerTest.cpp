@@ -42,33 +42,39 @@ std::vector<std::uint8_t> photo(int w, int h) {
 }
 }  // namespace
 
-// A photo's bytes are decoded off the main actor; the page or the decoder's reason comes back on it.
+// A photo's bytes are decoded off the main actor; the page comes back on it. A file that is no readable
+// photo is refused with the decoder's reason and the presentation waits for another.
 TEST(PhotoDocumentScanner, DecodesThePhotoForTheOpenPresentation) {
     velmarin::testing::TestRuntime rt;
     platform::PhotoDocumentScanner scanner;
     EXPECT_TRUE(scanner.isSupported());
+    EXPECT_EQ(scanner.input(), DocumentScanner::Input::photoFile);
 
     Heard good;
+    std::vector<std::string> refusals;
+    auto refused = [&](Error e) { refusals.push_back(e.code); };
     scanner.present(good.handlers(), {});
-    scanner.receive(photo(6, 4));
-    EXPECT_FALSE(scanner.isPresented());
+    scanner.receive({'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'}, refused);
+    ASSERT_TRUE(rt.runUntil([&] { return !refusals.empty(); }));
+    EXPECT_EQ(refusals, std::vector<std::string>{"format"});
+    EXPECT_TRUE(good.events.empty());
+    EXPECT_TRUE(scanner.isPresented()) << "a refused file leaves the presentation open";
+    EXPECT_EQ(platform::PhotoDocumentScanner::refusalText(Error{"format", ""}), "Tệp này không phải ảnh PNG hay JPEG.");
+
+    scanner.receive(photo(6, 4), refused);
     ASSERT_TRUE(rt.runUntil([&] { return !good.events.empty(); }));
+    EXPECT_FALSE(scanner.isPresented());
     EXPECT_EQ(good.events, std::vector<std::string>{"scan"});
     EXPECT_EQ(good.page.width, 6);
     EXPECT_EQ(good.page.pixel(5, 3)[0], 90);
-
-    Heard bad;
-    scanner.present(bad.handlers(), {});
-    scanner.receive({'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'});
-    ASSERT_TRUE(rt.runUntil([&] { return !bad.events.empty(); }));
-    EXPECT_EQ(bad.events, std::vector<std::string>{"fail format"});
+    EXPECT_EQ(refusals.size(), 1u);
 
     Heard cancelled;
     scanner.present(cancelled.handlers(), {});
     scanner.cancel();
     rt.runUntilIdle();
     EXPECT_EQ(cancelled.events, std::vector<std::string>{"cancel"});
-    scanner.receive(photo(2, 2));  // nothing open: ignored
+    scanner.receive(photo(2, 2), refused);  // nothing open: ignored
     rt.runUntilIdle();
     EXPECT_EQ(cancelled.events.size(), 1u);
 }
@@ -81,15 +87,20 @@ TEST(PhotoDocumentScanner, GoneOrReplacedPresentationsHearNothing) {
     Heard gone, older, newer;
     runtime::CancellationToken screen;
     scanner.present(gone.handlers(), screen);
-    scanner.receive(photo(3, 3));
+    scanner.receive(photo(3, 3), {});
     screen.cancel();  // while the photo is being decoded
     // Whether the decode had begun or not, once the pool is done nothing is left to arrive.
     while (!runtime::BackgroundPool::shared().idle()) std::this_thread::yield();
     rt.runUntilIdle();
     EXPECT_TRUE(gone.events.empty());
 
+    // A photo chosen for the older presentation does not reach the newer one.
     scanner.present(older.handlers(), {});
+    scanner.receive(photo(3, 3), {});
     scanner.present(newer.handlers(), {});
+    while (!runtime::BackgroundPool::shared().idle()) std::this_thread::yield();
+    rt.runUntilIdle();
+    EXPECT_TRUE(scanner.isPresented());
     scanner.cancel();
     rt.runUntilIdle();
     EXPECT_TRUE(older.events.empty());

@@ -1,0 +1,92 @@
+#include "ui/JpegDecoding.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "ui/PhotoMetadata.h"
+
+namespace velmarin::ui {
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to the
+// decoding call, which then gives the decoder's message as the reason.
+struct ErrorJump {
+    jpeg_error_mgr manager{};
+    std::jmp_buf back{};
+    char message[JMSG_LENGTH_MAX] = {};
+    bool cutShort = false;
+};
+
+[[noreturn]] void jumpBack(j_common_ptr decoder) {
+    auto* jump = reinterpret_cast<ErrorJump*>(decoder->err);
+    decoder->err->format_message(decoder, jump->message);
+    std::longjmp(jump->back, 1);
+}
+
+// Warnings are not printed. Data that ends before the picture does (a file cut short, a segment ended
+// early) leaves rows the decoder makes up, so the file is refused; stray bytes between segments, which
+// some cameras write, are passed over as the decoder passes over them.
+void noteWarning(j_common_ptr decoder, int level) {
+    if (level >= 0) return;  // trace messages
+    const int code = decoder->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) reinterpret_cast<ErrorJump*>(decoder->err)->cutShort = true;
+}
+
+// The largest denominator of 1/2, 1/4, 1/8 whose reduced width, rounded up as the decoder rounds it,
+// is still at least `minimum`.
+unsigned reductionFor(unsigned width, int minimum) {
+    if (minimum <= 0) return 1;
+    unsigned denominator = 1;
+    for (unsigned d = 2; d <= 8; d *= 2)
+        if ((width + d - 1) / d >= static_cast<unsigned>(minimum)) denominator = d;
+    return denominator;
+}
+
+}  // namespace
+
+Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, int orientation, int minimumWidth, int maxSide) {
+    jpeg_decompress_struct decoder{};
+    ErrorJump jump;
+    decoder.err = jpeg_std_error(&jump.manager);
+    jump.manager.error_exit = jumpBack;
+    jump.manager.emit_message = noteWarning;
+    // Declared before the jump point: nothing after it is left half-made when the decoder jumps back.
+    std::vector<std::uint8_t> pixels;
+    if (setjmp(jump.back)) {
+        jpeg_destroy_decompress(&decoder);
+        return fail("decode", std::string("unreadable JPEG: ") + jump.message);
+    }
+    jpeg_create_decompress(&decoder);
+    jpeg_mem_src(&decoder, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&decoder, TRUE);
+    const unsigned width = decoder.image_width, height = decoder.image_height;
+    if (width == 0 || height == 0 || width > static_cast<unsigned>(maxSide) || height > static_cast<unsigned>(maxSide)) {
+        jpeg_destroy_decompress(&decoder);
+        return fail("dimensions", std::to_string(width) + " × " + std::to_string(height) + ", a side above " + std::to_string(maxSide));
+    }
+    // Orientations 5 to 8 store the picture turned a quarter: its upright width is the stored height.
+    const bool quarterTurn = orientation >= 5 && orientation <= 8;
+    decoder.scale_num = 1;
+    decoder.scale_denom = reductionFor(quarterTurn ? height : width, minimumWidth);
+    decoder.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&decoder);
+    const std::size_t stride = 4u * decoder.output_width;
+    pixels.resize(stride * decoder.output_height);
+    while (decoder.output_scanline < decoder.output_height) {
+        JSAMPROW row = pixels.data() + stride * decoder.output_scanline;
+        jpeg_read_scanlines(&decoder, &row, 1);
+    }
+    jpeg_finish_decompress(&decoder);
+    const bool cutShort = jump.cutShort;
+    const int outWidth = static_cast<int>(decoder.output_width), outHeight = static_cast<int>(decoder.output_height);
+    jpeg_destroy_decompress(&decoder);
+    if (cutShort) return fail("decode", "a JPEG cut short or damaged");
+    return uprightPage(pixels.data(), outWidth, outHeight, orientation);
+}
+
+}  // namespace velmarin::ui
