@@ -249,8 +249,13 @@ export function measurePage({ rgba, over, ratio }) {
   }
   const small = [];
   for (const button of document.querySelectorAll('#vl-root button')) {
-    const box = button.getBoundingClientRect();
+    let box = button.getBoundingClientRect();
     if (!box.width || button.closest('[aria-hidden="true"]') || opacityOf(button) < 0.05) continue;
+    // A button that keeps a smaller drawn size reaches its target through a clear box around it.
+    if (button.classList.contains('reach')) {
+      const target = getComputedStyle(button, '::after');
+      box = { width: parseFloat(target.width) || 0, height: parseFloat(target.height) || 0 };
+    }
     if (box.width < 43.5 || box.height < 43.5)
       small.push(`${(button.getAttribute('aria-label') || button.textContent).trim().slice(0, 16) || button.dataset.testid || '?'} ${Math.round(box.width)}×${Math.round(box.height)}`);
   }

@@ -11,6 +11,18 @@ namespace velmarin::ui::html {
 
 namespace {
 
+// A label framed to a fixed size under the 44-point target (a bubble of an answer grid): the button keeps
+// that size in the layout, as the platform's does, and its target reaches 44 points around it.
+bool labelFramedSmall(const Node& button) {
+    if (button.children.size() != 1) return false;
+    for (const Modifier& m : button.children.front().node().modifiers) {
+        const auto* frame = std::get_if<mod::Frame>(&m);
+        if (!frame) continue;
+        return frame->width && frame->height && (*frame->width < 44 || *frame->height < 44);
+    }
+    return false;
+}
+
 void drawButton(Draw& d) {
     const Node& n = d.node;
     Element& e = d.element;
@@ -20,6 +32,7 @@ void drawButton(Draw& d) {
             (n.kind == Kind::navigationLink && builtinStyle(n) == BuiltinButtonStyle::automatic ? "link" : styleClass(builtinStyle(n)));
     if (n.role == ButtonRole::destructive) e.cls += " destructive";
     if (n.role == ButtonRole::cancel) e.cls += " cancel";
+    if (labelFramedSmall(n)) e.cls += " reach";
     attr(e, "type", "button");
     d.interactive();
     attr(e, "data-tap", "");
