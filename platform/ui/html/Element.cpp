@@ -145,11 +145,20 @@ const std::string* navigationTitle(const Node& node) {
     return nullptr;
 }
 
-void collectToolbar(const Node& node, std::vector<const View*>& items) {
+void collectToolbar(const Node& node, ToolbarPlacement placement, std::vector<const View*>& items) {
     for (const auto& m : node.modifiers)
-        if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
+        if (const auto* toolbar = std::get_if<mod::Toolbar>(&m); toolbar && toolbar->placement == placement)
             for (const auto& item : toolbar->items) items.push_back(&item);
-    for (const auto& child : node.children) collectToolbar(child.node(), items);
+    for (const auto& child : node.children) collectToolbar(child.node(), placement, items);
+}
+
+const Color* screenGround(const Node& node) {
+    for (const auto& m : node.modifiers)
+        if (const auto* ground = std::get_if<mod::Background>(&m); ground && ground->ignoresSafeArea && ground->content->node().fill)
+            return &*ground->content->node().fill;
+    for (const auto& child : node.children)
+        if (const Color* found = screenGround(child.node())) return found;
+    return nullptr;
 }
 
 bool drawsOwnBox(const Node& node) {

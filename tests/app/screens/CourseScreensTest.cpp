@@ -144,6 +144,12 @@ TEST_F(CourseScreens, ThePickerHandsOverAHydratedDeckOnceThenCloses) {
     ui = show(PickerHost{.onPick = [&](std::int64_t n, std::vector<Card> cards) { picks.emplace_back(n, std::move(cards)); }});
     renderUntil([&] { return ui->hasId("lesson-pick-1"); });
     EXPECT_EQ(ui->sheets().at(0)->detents, LessonPickerSheet::kDetents);
+    const auto cancelling = ui->findAll([](const ui::Node& n) {
+        const auto* toolbar = n.modifier<ui::mod::Toolbar>();
+        return toolbar && toolbar->placement == ui::ToolbarPlacement::cancellationAction;
+    });
+    ASSERT_EQ(cancelling.size(), 1u) << "\"Đóng\" is the sheet's cancellation action";
+    EXPECT_EQ(cancelling[0]->modifier<ui::mod::Toolbar>()->items.at(0).node().text, "Đóng");
     EXPECT_TRUE(ui->hasText("Chào hỏi và giới thiệu")) << "a title other than its number is the subtitle";
     EXPECT_FALSE(ui->hasText("Bài 4 ")) << "lesson 4 is titled by its number only";
 
