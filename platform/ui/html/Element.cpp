@@ -1,6 +1,7 @@
 #include "ui/html/Element.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,11 @@ namespace velmarin::ui::html {
 
 std::string num(double value) {
     char buffer[32];
+    // Most lengths are whole points, spelt as "%.4g" spells them without the cost of formatting a double.
+    if (value == std::trunc(value) && std::abs(value) < 10000 && !std::signbit(value)) {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value)).ptr;
+        return std::string(buffer, end);
+    }
     std::snprintf(buffer, sizeof buffer, "%.4g", value);
     return buffer;
 }

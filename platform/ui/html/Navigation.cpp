@@ -148,9 +148,10 @@ void drawPresentation(const Presentation& p, Out& out) {
         out.html += "\"";
         // A sheet holding a navigation stack is its screen's ground to its edges, as the screen's
         // background reaches under the bar.
-        const Node& content = p.content.node();
-        if (content.kind == Kind::navigationStack && !content.children.empty())
-            if (const Color* ground = screenGround(content.children.back().node()))
+        const Node* content = &p.content.node();
+        while (content->kind == Kind::component && content->children.size() == 1) content = &content->children[0].node();
+        if (content->kind == Kind::navigationStack && !content->children.empty())
+            if (const Color* ground = screenGround(content->children.back().node()))
                 out.html += " style=\"background:" + escape(css(*ground)) + "\"";
         out.html += " role=\"dialog\">";
         // The sheet's views are in its presenter's tint, and so is what they present in turn.

@@ -356,8 +356,13 @@ TEST(HtmlRendererPresentations, ASheetTakesItsScreensGround) {
     velmarin::testing::TestRuntime rt;
     bool shown = true;
     const ui::Color canvas = ui::Color::rgb(0.98, 0.96, 0.92).named("vl-canvas");
-    const std::string grounded = htmlOf(ui::Text("Ôn tập").sheet(
-        ui::bind(shown), ui::NavigationStack(ui::View(ui::Text("Bài 1").backgroundIgnoringSafeArea(canvas).navigationTitle("Chọn bài")))));
+    struct Picker {  // a sheet's screen is usually a component holding its own stack
+        ui::Color ground;
+        ui::View body() const {
+            return ui::NavigationStack(ui::View(ui::Text("Bài 1").backgroundIgnoringSafeArea(ground).navigationTitle("Chọn bài")));
+        }
+    };
+    const std::string grounded = htmlOf(ui::Text("Ôn tập").sheet(ui::bind(shown), ui::View(Picker{canvas})));
     EXPECT_TRUE(contains(grounded, "<div class=\"sheet\" style=\"background:" + ui::HtmlRenderer::css(canvas) + "\"")) << grounded;
     const std::string plain = htmlOf(
         ui::Text("Ôn tập").sheet(ui::bind(shown), ui::NavigationStack(ui::View(ui::Text("Bài 1").background(canvas)))));
