@@ -9,7 +9,6 @@
 #include "shell/components/VLMarkdown.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
-#include "system/Normalization.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin {
@@ -60,10 +59,9 @@ View glyphText(const std::string& ch) {
 
 }  // namespace
 
-View LessonWorkspaceView::vocabCard(State& s, AppModel& app, const LessonVocabItemDTO& item) const {
-    const std::vector<LessonVocabItemDTO>& vocab = s.ws->vocab;
-    const auto position = course::vocabPosition(vocab, item.id);
-    const bool expanded = s.expandedVocab && platform::canonicallyEqual(*s.expandedVocab, item.id);
+View LessonWorkspaceView::vocabCard(State& s, AppModel& app, const LessonVocabItemDTO& item, const course::VocabRow& row) const {
+    const auto position = row.position;
+    const bool expanded = row.expanded;
     State* state = &s;
     auto set = [state](std::optional<std::string> id) {
         withAnimation(VLMotion::gentle, [state, id = std::move(id)] { state->expandedVocab = id; });

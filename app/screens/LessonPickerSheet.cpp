@@ -79,7 +79,7 @@ View LessonPickerSheet::body(State& s) const {
             .frame({.maxWidth = infinity})
             .backgroundIgnoringSafeArea(VLColor::canvas)
             .navigationTitle("Chọn bài · " + level)
-            .toolbar({Button("Đóng", dismiss).accessibilityIdentifier("lesson-picker-close")})
+            .toolbar({Button("Đóng", dismiss).accessibilityIdentifier("lesson-picker-close")}, ToolbarPlacement::cancellationAction)
             .alert("Không tải được bài học", failed,
                    {Button("Thử lại",
                            [self, &s, &app, dismiss] {

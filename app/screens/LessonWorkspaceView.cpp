@@ -197,7 +197,8 @@ View LessonWorkspaceView::tabRows(State& s, AppModel& app) const {
     };
     if (name == "Từ vựng") {
         // A plain stack, not a lazy list: a row scrolled to must exist before it is scrolled to.
-        for (const auto& item : ws.vocab) rows.push_back(vocabCard(s, app, item));
+        const std::vector<course::VocabRow> places = course::vocabRows(ws.vocab, s.expandedVocab);
+        for (std::size_t i = 0; i < ws.vocab.size(); ++i) rows.push_back(vocabCard(s, app, ws.vocab[i], places[i]));
     } else if (name == "Kanji") {
         for (std::size_t i = 0; i < ws.kanji.size(); ++i) rows.push_back(keyed(kanjiCard(s, app, ws.kanji[i]), "kanji-", ws.kanji[i].ch, i));
     } else if (name == "Ngữ pháp") {

@@ -19,6 +19,7 @@
 #include "api/LessonDTOs.h"
 #include "api/SearchDTOs.h"
 #include "api/ServiceDTOs.h"
+#include "app/Course.h"
 #include "models/Card.h"
 #include "runtime/Cancellation.h"
 #include "runtime/Task.h"
@@ -69,7 +70,7 @@ private:
     ui::View tabRows(State& s, AppModel& app) const;
 
     // The content cards.
-    ui::View vocabCard(State& s, AppModel& app, const LessonVocabItemDTO& item) const;
+    ui::View vocabCard(State& s, AppModel& app, const LessonVocabItemDTO& item, const course::VocabRow& row) const;
     ui::View kanjiCard(State& s, AppModel& app, const LessonKanjiItemDTO& item) const;
     ui::View grammarCard(const LessonGrammarItemDTO& item) const;
     ui::View patternCard(const SentencePatternDTO& item) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <unordered_map>
 
 #include "system/Normalization.h"
 
@@ -114,6 +115,21 @@ VocabPosition vocabPosition(const std::vector<LessonVocabItemDTO>& vocab, const 
             break;
         }
     return position;
+}
+
+std::vector<VocabRow> vocabRows(const std::vector<LessonVocabItemDTO>& vocab, const std::optional<std::string>& expanded) {
+    const auto total = static_cast<std::int64_t>(vocab.size());
+    const std::optional<std::string> open = expanded ? platform::nfc(*expanded) : std::nullopt;
+    std::unordered_map<std::string, std::int64_t> first;  // an id not valid UTF-8 equals nothing: it stays at 0
+    std::vector<VocabRow> rows;
+    rows.reserve(vocab.size());
+    for (std::size_t i = 0; i < vocab.size(); ++i) {
+        const std::optional<std::string> key = platform::nfc(vocab[i].id);
+        VocabRow row{.position = {0, total}, .expanded = key && open && *key == *open};
+        if (key) row.position.idx = first.try_emplace(*key, static_cast<std::int64_t>(i)).first->second;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 std::optional<std::string> vocabJumpTarget(const std::vector<LessonVocabItemDTO>& vocab, std::int64_t offset,

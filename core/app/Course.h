@@ -65,6 +65,14 @@ struct VocabPosition {
     std::int64_t total = 0;
 };
 VocabPosition vocabPosition(const std::vector<LessonVocabItemDTO>& vocab, const std::string& id);
+// Every item's position and whether it is the expanded one (canonically equal to `expanded`), each id
+// normalised once: drawing the tab asks this of every row, and a pair-by-pair comparison normalised
+// both ids of every pair.
+struct VocabRow {
+    VocabPosition position;
+    bool expanded = false;
+};
+std::vector<VocabRow> vocabRows(const std::vector<LessonVocabItemDTO>& vocab, const std::optional<std::string>& expanded);
 // The id a jump by `offset` from `from` lands on; none past either end (no wrap-around).
 std::optional<std::string> vocabJumpTarget(const std::vector<LessonVocabItemDTO>& vocab, std::int64_t offset,
                                            std::int64_t from);

@@ -77,7 +77,17 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     if (rootAttributes_) out.html += rootAttributes_();
     out.html += ">";
     html::node(root, out, 'v');
-    for (const auto& p : presentations) drawPresentation(p, out);
+    // Drawn last first, then written in order: one raised from inside a sheet comes before that sheet in the
+    // list and takes the tint in effect at its presenter, which drawing the sheet's content records.
+    std::vector<std::string> drawn(presentations.size());
+    for (std::size_t i = presentations.size(); i-- > 0;) {
+        html::Out presented;
+        presented.page = &page;
+        presented.presentations = &presentations;
+        drawPresentation(presentations[i], presented);
+        drawn[i] = std::move(presented.html);
+    }
+    for (const std::string& html : drawn) out.html += html;
     // Last, so the symbols of the whole page are known; hidden, its symbols draw only where used.
     if (!page.sprite.empty()) {
         out.html += "<svg class=\"vl-sprite\" aria-hidden=\"true\">";

@@ -153,7 +153,9 @@ View& View::userActivity(std::string type, bool isActive, std::function<void(Use
     return addModifier(mod::UserActivityMod{std::move(type), isActive, std::move(update)});
 }
 View& View::navigationTitle(std::string title) { return addModifier(mod::NavigationTitle{std::move(title)}); }
-View& View::toolbar(std::vector<View> items) { return addModifier(mod::Toolbar{std::move(items)}); }
+View& View::toolbar(std::vector<View> items, ToolbarPlacement placement) {
+    return addModifier(mod::Toolbar{std::move(items), placement});
+}
 View& View::tabBarHidden(bool hidden) { return addModifier(mod::TabBarHidden{hidden}); }
 View& View::tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth) {
     return addModifier(mod::TabSidebar{std::make_shared<const View>(std::move(sidebar)), minWidth, idealWidth, maxWidth});

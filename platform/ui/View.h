@@ -85,6 +85,7 @@ enum class KeyPhase { down, repeat, up };
 enum class KeyPressResult { handled, ignored };
 enum class ImagePhase { empty, success, failure };
 enum class PresentationDetent { medium, large };
+enum class ToolbarPlacement { automatic, cancellationAction };
 enum class HorizontalEdge { leading, trailing };
 // What assistive technology hears of a control's state: a button that is on or chosen (a chip, a
 // sidebar row) is selected; one that could be but is not says it is a toggle.
@@ -206,7 +207,7 @@ struct Alert {
 };
 struct NavigationDestination { Binding<bool> isPresented; std::shared_ptr<const View> content; };
 struct NavigationTitle { std::string title; };
-struct Toolbar { std::vector<View> items; };
+struct Toolbar { std::vector<View> items; ToolbarPlacement placement = ToolbarPlacement::automatic; };
 struct TabItem { std::string title; std::string symbol; };
 // A tab view drawn on regular width as a sidebar (content resolved only then) beside the selected tab,
 // in place of its tab bar: the tabs are the same views either way, so their state survives the change.
@@ -529,7 +530,9 @@ public:
     // calls `update` on every render and keeps the result (Host::userActivities()).
     View& userActivity(std::string type, bool isActive, std::function<void(UserActivity&)> update);
     View& navigationTitle(std::string title);
-    View& toolbar(std::vector<View> items);
+    // Items on the navigation bar of the stack showing this view: at its trailing end, or, for the
+    // cancellation action (a sheet's "Đóng"), at its leading end after the back button.
+    View& toolbar(std::vector<View> items, ToolbarPlacement placement = ToolbarPlacement::automatic);
     View& tabItem(std::string title, std::string symbol);
     // While this view is shown in a tab, the tab bar is not drawn (the sidebar of a regular width stays).
     View& tabBarHidden(bool hidden = true);

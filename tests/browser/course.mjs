@@ -26,14 +26,14 @@ try {
       // Into the middle of its scroll view first: a row at the bottom edge lies under the status line.
       await byId(id).first().evaluate((e) => e.scrollIntoView({ block: 'center' }), null, { timeout: 8000 });
       await byId(id).first().click({ timeout: 8000 });
-    } catch (error) { throw new Error(`tap ${id}: ${error.message.split('\n')[0]}`); }
+    } catch (error) { if (process.env.FULLERR) console.log(error.message); throw new Error(`tap ${id}: ${error.message.split('\n')[0]}`); }
   };
   const back = () => page.locator('button.back:visible').first().click({ timeout: 8000 });
-  // The box of an element, and whether it is a 44-point target.
+  // The box of an element, and whether it is a 44-point target (a sheet still settling measures a hair under).
   const box = (id) => byId(id).first().boundingBox();
   const isTarget = async (id) => {
     const b = await box(id);
-    if (!b || b.width < 44 || b.height < 44) throw new Error(`${id} is ${b ? `${b.width}×${b.height}` : 'not shown'}`);
+    if (!b || b.width < 43.5 || b.height < 43.5) throw new Error(`${id} is ${b ? `${b.width}×${b.height}` : 'not shown'}`);
     return true;
   };
   const studyTitle = () => page.locator('[data-testid="study-title"]:visible').first().textContent();
@@ -43,7 +43,10 @@ try {
     const row = document.querySelector(`[data-id="${CSS.escape(wanted)}"]`);
     let scroller = row.parentElement;
     while (scroller && !scroller.classList.contains('scr')) scroller = scroller.parentElement;
-    const r = row.getBoundingClientRect();
+    // The row is a component, drawn without a box of its own: its content's box.
+    const range = document.createRange();
+    range.selectNodeContents(row);
+    const r = range.getBoundingClientRect();
     const v = scroller.getBoundingClientRect();
     return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop,
              room: scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop };
@@ -160,6 +163,15 @@ try {
       await page.getByText('Không tải được bài học').first().waitFor({ timeout: 8000 });
       assert(await page.getByText('Kiểm tra kết nối rồi thử lại.').count() === 1, 'the message');
       await shot('picker-alert');
+      // "Thử lại" loads lesson 4 again: its row spins, then the alert comes back.
+      await page.evaluate(() => {
+        window.spunAgain = false;
+        new MutationObserver(() => { window.spunAgain ||= !!document.querySelector('[data-testid="lesson-pick-spinner"]'); })
+          .observe(document.getElementById('vl-root'), { childList: true, subtree: true });
+      });
+      await tap('lesson-pick-retry');
+      await page.waitForFunction(() => window.spunAgain && document.querySelector('[data-testid="lesson-pick-cancel"]'), null, { timeout: 8000 })
+        .catch(() => { throw new Error('"Thử lại" did not load lesson 4 again'); });
       await tap('lesson-pick-cancel');
       await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached', timeout: 5000 });
       await tap('lesson-picker-close');

@@ -1,6 +1,7 @@
 #include "ui/html/Element.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,11 @@ namespace velmarin::ui::html {
 
 std::string num(double value) {
     char buffer[32];
+    // Most lengths are whole points, spelt as "%.4g" spells them without the cost of formatting a double.
+    if (value == std::trunc(value) && std::abs(value) < 10000 && !std::signbit(value)) {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value)).ptr;
+        return std::string(buffer, end);
+    }
     std::snprintf(buffer, sizeof buffer, "%.4g", value);
     return buffer;
 }
@@ -145,11 +151,20 @@ const std::string* navigationTitle(const Node& node) {
     return nullptr;
 }
 
-void collectToolbar(const Node& node, std::vector<const View*>& items) {
+void collectToolbar(const Node& node, ToolbarPlacement placement, std::vector<const View*>& items) {
     for (const auto& m : node.modifiers)
-        if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
+        if (const auto* toolbar = std::get_if<mod::Toolbar>(&m); toolbar && toolbar->placement == placement)
             for (const auto& item : toolbar->items) items.push_back(&item);
-    for (const auto& child : node.children) collectToolbar(child.node(), items);
+    for (const auto& child : node.children) collectToolbar(child.node(), placement, items);
+}
+
+const Color* screenGround(const Node& node) {
+    for (const auto& m : node.modifiers)
+        if (const auto* ground = std::get_if<mod::Background>(&m); ground && ground->ignoresSafeArea && ground->content->node().fill)
+            return &*ground->content->node().fill;
+    for (const auto& child : node.children)
+        if (const Color* found = screenGround(child.node())) return found;
+    return nullptr;
 }
 
 bool drawsOwnBox(const Node& node) {

@@ -51,7 +51,11 @@ void attr(Element& element, const char* name, const std::string& value);
 BuiltinButtonStyle builtinStyle(const Node& node);  // the nearest built-in style, itself or an ancestor's
 const char* styleClass(BuiltinButtonStyle style);
 const std::string* navigationTitle(const Node& node);
-void collectToolbar(const Node& node, std::vector<const View*>& items);
+// The toolbar items of one placement in a screen, in the order of its views.
+void collectToolbar(const Node& node, ToolbarPlacement placement, std::vector<const View*>& items);
+// The colour a screen lays under itself to the edges of what holds it (a background ignoring the safe
+// area), the first from the top; null when it lays none.
+const Color* screenGround(const Node& node);
 
 // A group or component otherwise passes its content through without an element of its own (CSS
 // display: contents), which draws none of its padding, opacity, transforms, layers, clipping, shadow or

@@ -86,10 +86,11 @@ void drawNavigationStack(Draw& d) {
     d.element.cls = "nav v";
     const Node* top = &n.children.back().node();
     const std::string* title = navigationTitle(*top);
-    std::vector<const View*> items;
-    collectToolbar(*top, items);
-    d.content = [&n, top, title, items](Out& o) {
-        // Three columns: back, the title centred on the bar, the toolbar.
+    std::vector<const View*> leading, items;
+    collectToolbar(*top, ToolbarPlacement::cancellationAction, leading);
+    collectToolbar(*top, ToolbarPlacement::automatic, items);
+    d.content = [&n, top, title, leading, items](Out& o) {
+        // Three columns: back and the cancellation action, the title centred on the bar, the toolbar.
         o.html += "<header class=\"bar\"><div class=\"lead h\">";
         if (n.children.size() > 1) {
             o.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
@@ -98,6 +99,7 @@ void drawNavigationStack(Draw& d) {
                       std::to_string(o.moreIndex) + "\">‹ " + escape(kMoreTabTitle) + "</button>";
         }
         o.moreBackKey.clear();
+        for (const View* item : leading) node(item->node(), o, 'h');
         o.html += "</div><h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"trail h\">";
         for (const View* item : items) node(item->node(), o, 'h');
         o.html += "</div></header><div class=\"screen v\">";
@@ -137,13 +139,25 @@ bool drawNavigation(Draw& d) {
 void drawPresentation(const Presentation& p, Out& out) {
     std::string backdrop = "<div class=\"backdrop\"";
     const auto& tints = out.page->presenterTints;
-    if (auto tint = tints.find(p.ownerKey); tint != tints.end() && !tint->second.empty())
-        backdrop += " style=\"" + escape(tint->second) + "\"";
+    std::string tint;
+    if (auto found = tints.find(p.ownerKey); found != tints.end()) tint = found->second;
+    if (!tint.empty()) backdrop += " style=\"" + escape(tint) + "\"";
     if (p.kind == Presentation::Kind::sheet) {
         out.html += backdrop + (p.interactiveDismissDisabled ? "" : " data-dismiss") + "><div class=\"sheet";
         for (auto detent : p.detents) out.html += detent == PresentationDetent::medium ? " medium" : " large";
-        out.html += "\" role=\"dialog\">";
+        out.html += "\"";
+        // A sheet holding a navigation stack is its screen's ground to its edges, as the screen's
+        // background reaches under the bar.
+        const Node* content = &p.content.node();
+        while (content->kind == Kind::component && content->children.size() == 1) content = &content->children[0].node();
+        if (content->kind == Kind::navigationStack && !content->children.empty())
+            if (const Color* ground = screenGround(content->children.back().node()))
+                out.html += " style=\"background:" + escape(css(*ground)) + "\"";
+        out.html += " role=\"dialog\">";
+        // The sheet's views are in its presenter's tint, and so is what they present in turn.
+        std::swap(out.tint, tint);
         node(p.content.node(), out, 'v');
+        std::swap(out.tint, tint);
         out.html += "</div></div>";
         return;
     }

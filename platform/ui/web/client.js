@@ -242,7 +242,23 @@
     if (request === scrolledTo) return;
     scrolledTo = request;
     const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
-    if (element) element.scrollIntoView({ block: asked.scrollBlock || 'nearest', behavior: 'smooth' });
+    if (!element) return;
+    const block = asked.scrollBlock || 'nearest';
+    if (element.getClientRects().length) { element.scrollIntoView({ block, behavior: 'smooth' }); return; }
+    // A view without a box of its own (a component or a group, display: contents) is lined up by the
+    // box its content makes, in the vertical scroll view holding it.
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const box = range.getBoundingClientRect();
+    const scroller = element.closest('.scr:not(.scr-h)');
+    if (!scroller || !box.height) return;
+    const view = scroller.getBoundingClientRect();
+    const below = box.bottom - view.bottom, above = box.top - view.top;
+    const delta = block === 'start' ? above
+      : block === 'end' ? below
+      : block === 'center' ? (box.top + box.bottom - view.top - view.bottom) / 2
+      : above < 0 ? above : below > 0 ? Math.min(below, above) : 0;
+    scroller.scrollBy({ top: delta, behavior: 'smooth' });
   }
 
   // A row that scrolls sideways says so: the side with more to see fades out (classes more-start and

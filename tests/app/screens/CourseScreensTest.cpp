@@ -144,6 +144,12 @@ TEST_F(CourseScreens, ThePickerHandsOverAHydratedDeckOnceThenCloses) {
     ui = show(PickerHost{.onPick = [&](std::int64_t n, std::vector<Card> cards) { picks.emplace_back(n, std::move(cards)); }});
     renderUntil([&] { return ui->hasId("lesson-pick-1"); });
     EXPECT_EQ(ui->sheets().at(0)->detents, LessonPickerSheet::kDetents);
+    const auto cancelling = ui->findAll([](const ui::Node& n) {
+        const auto* toolbar = n.modifier<ui::mod::Toolbar>();
+        return toolbar && toolbar->placement == ui::ToolbarPlacement::cancellationAction;
+    });
+    ASSERT_EQ(cancelling.size(), 1u) << "\"Đóng\" is the sheet's cancellation action";
+    EXPECT_EQ(cancelling[0]->modifier<ui::mod::Toolbar>()->items.at(0).node().text, "Đóng");
     EXPECT_TRUE(ui->hasText("Chào hỏi và giới thiệu")) << "a title other than its number is the subtitle";
     EXPECT_FALSE(ui->hasText("Bài 4 ")) << "lesson 4 is titled by its number only";
 
@@ -523,6 +529,60 @@ TEST_F(CourseScreensScripted, OddAndRepeatedIdentitiesFromTheServerAreDrawnAndFo
     page = ui::HtmlRenderer().render(ui->host());
     EXPECT_EQ(page.find("<i>"), std::string::npos);
     EXPECT_NE(page.find("data-testid=\"lesson-kanji-detail-&quot;\""), std::string::npos);
+}
+
+// A card shows only the lines its item has: a bare grammar point is its header and meaning; a pattern
+// without a formula keeps its separator, an empty furigana draws no line; a reading keeps all four parts.
+TEST_F(CourseScreensScripted, CardsShowOnlyTheLinesTheirItemsHave) {
+    LessonWorkspaceDTO ws;
+    ws.courseId = "jlpt-n5";
+    ws.lessonNo = 1;
+    LessonGrammarItemDTO bare;
+    bare.id = "bare";
+    bare.pattern = "〜です";
+    bare.meaning = "là";
+    LessonGrammarItemDTO full = bare;
+    full.id = "full";
+    full.reading = "です";
+    full.formula = "N + です";
+    full.usage = "Lịch sự.";
+    full.examples = {LessonGrammarExampleDTO{.ja = "学生です。", .vi = "Là học sinh."}};
+    full.mnemonic = "**です** ở cuối câu";
+    ws.grammar = {bare, full};
+    ws.reading = LessonReadingDTO{.title = "Tự giới thiệu", .passageJa = "私はランです。", .passageVi = "", .audioText = "わたしはランです。"};
+    SentencePatternDTO pattern;
+    pattern.id = 7;
+    pattern.patternName = "〜は〜です";
+    pattern.sentenceJa = "私は学生です。";
+    pattern.sentenceVi = "Tôi là học sinh.";
+    pattern.furigana = "";
+    held.answer("courses/jlpt-n5/lessons/1", ws.toJson().dump());
+    held.answer("patterns", Json::array({pattern.toJson()}).dump());
+    openLesson(1);
+    const auto count = [&](const std::string& id, const std::function<bool(const ui::Node&)>& wanted) {
+        std::size_t found = 0;
+        const std::function<void(const ui::Node&)> walk = [&](const ui::Node& n) {
+            found += wanted(n);
+            for (const auto& child : n.children) walk(child.node());
+        };
+        walk(ui->findId(id));
+        return found;
+    };
+    const auto dividers = [&](const std::string& id) { return count(id, [](const ui::Node& n) { return n.kind == ui::Kind::divider; }); };
+    ui->tapId("lesson-tab-0");
+    EXPECT_EQ(ui->texts(ui->findId("grammar-card-bare")), (std::vector<std::string>{"〜です", "là"}));
+    EXPECT_EQ(dividers("grammar-card-bare"), 0u);
+    EXPECT_EQ(ui->texts(ui->findId("grammar-card-full")),
+              (std::vector<std::string>{"〜です", "です", "là", "N + です", "Lịch sự.", "学生です。", "Là học sinh.", "です ở cuối câu"}));
+    EXPECT_EQ(dividers("grammar-card-full"), 1u);
+    ui->tapId("lesson-tab-1");
+    EXPECT_EQ(ui->texts(ui->findId("pattern-card-7")), (std::vector<std::string>{"〜は〜です", "私は学生です。", "Tôi là học sinh."}));
+    EXPECT_EQ(dividers("pattern-card-7"), 1u);
+    ui->tapId("lesson-tab-2");
+    EXPECT_EQ(ui->texts(ui->findId("reading-card")), (std::vector<std::string>{"Tự giới thiệu", "Nghe", "私はランです。"}));
+    EXPECT_EQ(dividers("reading-card"), 1u);
+    EXPECT_EQ(count("reading-card", [](const ui::Node& n) { return n.kind == ui::Kind::text && n.text.empty(); }), 1u)
+        << "the empty translation keeps its line";
 }
 
 // The list and the picker over an empty answer (the placeholders) and over lessons 3, 1, 2 with a

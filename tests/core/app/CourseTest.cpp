@@ -118,6 +118,22 @@ TEST(CourseWorkspace, VocabularyPositionAndJumpsStopAtTheEnds) {
     EXPECT_EQ(vocabPosition(vocab, "3").total, 3);
     EXPECT_EQ(vocabPosition(vocab, "gone").idx, 0) << "an item no longer there counts from the start";
 
+    // Every row at once, as a drawing of the tab asks: the same positions; a repeated id stands where its
+    // first item does; every row canonically equal to the expanded id is the expanded one.
+    auto repeated = vocab;
+    repeated.push_back(repeated[1]);
+    repeated.back().id = "か\u3099";
+    const auto rows = vocabRows(repeated, std::string("が"));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::int64_t positions[] = {0, 1, 2, 1};
+    const bool expanded[] = {false, true, false, true};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].position.idx, positions[i]) << i;
+        EXPECT_EQ(rows[i].position.total, 4) << i;
+        EXPECT_EQ(rows[i].expanded, expanded[i]) << i;
+    }
+    for (const auto& row : vocabRows(vocab, std::nullopt)) EXPECT_FALSE(row.expanded);
+
     struct Case { std::int64_t offset, from; std::optional<std::string> target; };
     const Case cases[] = {{1, 0, "が"}, {1, 1, "3"}, {1, 2, std::nullopt}, {-1, 0, std::nullopt}, {-1, 2, "が"}, {5, 0, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(vocabJumpTarget(vocab, c.offset, c.from), c.target) << c.from << "+" << c.offset;

@@ -322,6 +322,51 @@ TEST(HtmlRendererPresentations, TakeTheTintInEffectWhereTheyArePresented) {
 
     const std::string plain = htmlOf(ui::Text("Ghi chú").alert("Ghi chú", ui::bind(shown), {ui::Button("Lưu", [] {})}));
     EXPECT_TRUE(contains(plain, "<div class=\"backdrop\"><div class=\"alert")) << plain;
+
+    // An alert raised from inside a sheet takes the tint that reaches the sheet.
+    bool sheetShown = true;
+    const std::string nested = htmlOf(
+        ui::VStack({ui::Text("Ôn tập").sheet(
+                       ui::bind(sheetShown),
+                       ui::Text("Chọn bài").alert("Không tải được bài học", ui::bind(shown), {ui::Button("Thử lại", [] {})}))})
+            .tint(seal));
+    const std::size_t alert = nested.find("<div class=\"alert");
+    ASSERT_NE(alert, std::string::npos) << nested;
+    const std::size_t alertBackdrop = nested.rfind("<div class=\"backdrop\"", alert);
+    EXPECT_TRUE(contains(nested.substr(alertBackdrop, alert - alertBackdrop), tintStyle)) << nested;
+}
+
+// The cancellation action stands at the bar's leading end, after the back button; other items at its trailing end.
+TEST(HtmlRendererStructure, ToolbarPlacements) {
+    velmarin::testing::TestRuntime rt;
+    const std::string html = htmlOf(ui::NavigationStack(ui::View(ui::Text("Bài 1")
+                                                                     .navigationTitle("Chọn bài · N5")
+                                                                     .toolbar({ui::Button("Lưu", [] {})})
+                                                                     .toolbar({ui::Button("Đóng", [] {})}, ui::ToolbarPlacement::cancellationAction))));
+    const std::size_t lead = html.find("<div class=\"lead h\">"), title = html.find("<h2>"), trail = html.find("<div class=\"trail h\">");
+    ASSERT_TRUE(lead < title && title < trail && trail != std::string::npos) << html;
+    const std::size_t close = html.find(">Đóng<"), save = html.find(">Lưu<");
+    EXPECT_TRUE(lead < close && close < title) << html;
+    EXPECT_TRUE(trail < save && save < html.find("</header>")) << html;
+}
+
+// A sheet holding a navigation stack is its screen's ground to its edges (under the bar too); a sheet
+// whose screen lays no such ground keeps the sheet's own.
+TEST(HtmlRendererPresentations, ASheetTakesItsScreensGround) {
+    velmarin::testing::TestRuntime rt;
+    bool shown = true;
+    const ui::Color canvas = ui::Color::rgb(0.98, 0.96, 0.92).named("vl-canvas");
+    struct Picker {  // a sheet's screen is usually a component holding its own stack
+        ui::Color ground;
+        ui::View body() const {
+            return ui::NavigationStack(ui::View(ui::Text("Bài 1").backgroundIgnoringSafeArea(ground).navigationTitle("Chọn bài")));
+        }
+    };
+    const std::string grounded = htmlOf(ui::Text("Ôn tập").sheet(ui::bind(shown), ui::View(Picker{canvas})));
+    EXPECT_TRUE(contains(grounded, "<div class=\"sheet\" style=\"background:" + ui::HtmlRenderer::css(canvas) + "\"")) << grounded;
+    const std::string plain = htmlOf(
+        ui::Text("Ôn tập").sheet(ui::bind(shown), ui::NavigationStack(ui::View(ui::Text("Bài 1").background(canvas)))));
+    EXPECT_TRUE(contains(plain, "<div class=\"sheet\" role=\"dialog\">")) << plain;
 }
 
 // A token drawn as text takes its text shade where the page has one (fills keep the token); a tint
