@@ -21,13 +21,6 @@ void PracticeTake::levelChanged(double level, bool recording) {
     if (levels_.size() > kMaxLevels) levels_.erase(levels_.begin());
 }
 
-PracticeTake::RecordAction PracticeTake::recordTapped(bool recording) {
-    if (recording) return RecordAction::stop;
-    if (startPending_) return RecordAction::none;
-    startPending_ = true;
-    return RecordAction::start;
-}
-
 const std::string& PracticeTake::listenText(const std::string& kanji, const std::string& kana) {
     return kana.empty() ? kanji : kana;
 }

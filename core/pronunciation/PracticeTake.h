@@ -4,8 +4,7 @@
 // score of the last take that left a transcript. The card forwards the recogniser's changes here:
 // a take beginning clears both; a take ending scores its transcript as the recogniser gave it, with the
 // take's peak level, unless the transcript has no characters at all (one of spaces is scored). Levels
-// count only while recording. Inputs that change later (another item) leave the result alone. A tap on
-// the record button while a start is still pending (the permission prompts are up) does nothing.
+// count only while recording. Inputs that change later (another item) leave the result alone.
 // Thread safety: none (a card's state on the main actor).
 
 #include <cstddef>
@@ -31,20 +30,12 @@ public:
     // The recogniser's `level` changed to `level`; `recording` is its `isRecording` at that moment.
     void levelChanged(double level, bool recording);
 
-    enum class RecordAction { start, stop, none };
-    // The record button was tapped while the recogniser's `isRecording` is `recording`. `start` marks a
-    // start pending until startEnded().
-    RecordAction recordTapped(bool recording);
-    void startEnded() { startPending_ = false; }
-    bool startPending() const { return startPending_; }
-
     // What the listen button speaks: the reading, or the written form when there is no reading.
     static const std::string& listenText(const std::string& kanji, const std::string& kana);
 
 private:
     std::optional<SpeechEvaluationResult> result_;
     std::vector<double> levels_;
-    bool startPending_ = false;
 };
 
 }  // namespace velmarin

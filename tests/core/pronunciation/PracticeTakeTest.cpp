@@ -68,13 +68,3 @@ TEST(PracticeTake, ListensToTheReadingElseTheWrittenForm) {
     EXPECT_EQ(PracticeTake::listenText("先生", ""), "先生");
     EXPECT_EQ(PracticeTake::listenText("", ""), "");
 }
-
-TEST(PracticeTake, RecordTapStartsOnceWhileAStartIsPendingAndStopsARunningTake) {
-    using Action = PracticeTake::RecordAction;
-    PracticeTake take;
-    EXPECT_EQ(take.recordTapped(false), Action::start);
-    EXPECT_EQ(take.recordTapped(false), Action::none) << "a second tap while the prompts are up";
-    take.startEnded();
-    EXPECT_EQ(take.recordTapped(true), Action::stop);
-    EXPECT_EQ(take.recordTapped(false), Action::start) << "a start that failed can be tried again";
-}
