@@ -55,11 +55,11 @@ View PronunciationPracticeView::body(State& s) const {
         .padding(VLSpacing::md)
         .modifier(vlGlassCard(false, VLRadius::card))
         // The recogniser publishes on the main actor, one change a turn: each turn's render sees it.
-        .onChange(recognizer.isRecording(), [&s, kana = kana](const bool&, const bool& now) {
+        .onChange<bool>(recognizer.isRecording(), [&s, kana = kana](const bool&, const bool& now) {
             const JapaneseSpeechRecognizer& held = *s.recognizer;
             s.take.recordingChanged(now, kana, held.transcript(), held.peakLevel());
         })
-        .onChange(recognizer.level(), [&s](const double&, const double& now) {
+        .onChange<double>(recognizer.level(), [&s](const double&, const double& now) {
             s.take.levelChanged(now, s.recognizer->isRecording());
         });
 }

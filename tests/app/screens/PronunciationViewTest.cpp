@@ -4,6 +4,8 @@
 
 #include "TestRuntime.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
+#include "pronunciation/PitchAccent.h"
+#include "pronunciation/PracticeBank.h"
 #include "pronunciation/SpeechScorer.h"
 #include "system/audio/FakeAudioEngine.h"
 #include "system/speech/AudioSession.h"
@@ -20,10 +22,18 @@ using Recognizer = JapaneseSpeechRecognizer;
 
 namespace {
 
+// The screen once the recogniser's services are in the environment (the inspector renders at once).
+struct Gate {
+    ui::View body() const {
+        if (!ui::environmentIf<Recognizer::Services>()) return ui::EmptyView();
+        return PronunciationView{};
+    }
+};
+
 // The screen in an inspector on a manual clock, its recogniser driven by the fake engine (whose buffers
 // the test feeds) and a scripted recogniser; the services a case changes are reachable before show().
 class PronunciationScreen : public ::testing::Test {
-protected:
+public:  // the failure table arranges the services
     void show(const std::string& script = R"({"steps": []})") {
         auto parsed = speech::SpeechScript::parse(script);
         ASSERT_TRUE(parsed) << parsed.error().message;
@@ -38,9 +48,9 @@ protected:
         auto owned = std::make_unique<speech::RecordingSpeechSynthesizer>();
         synthesizer = owned.get();
         voice = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<speech::RecordingAudioSession>());
-        ui = std::make_unique<ui::Inspector>(PronunciationView{});
-        ui->put(services);
+        ui = std::make_unique<ui::Inspector>(Gate{});
         ui->put(voice);
+        ui->put(services);
         ui->render();
     }
     void settle() {
@@ -76,7 +86,7 @@ protected:
     static std::size_t barCount(const ui::Node& waveform) {
         // The waveform's one stack holds one bar per level.
         const ui::Node* node = &waveform;
-        while (node->children.size() == 1) node = node->children.front().get();
+        while (node->children.size() == 1) node = &node->children.front().node();
         return node->children.size();
     }
     std::vector<std::string> spoken() const {
@@ -119,7 +129,7 @@ TEST_F(PronunciationScreen, OpensOnEveryItemWithTheFirstOnTheCard) {
     EXPECT_EQ(text("pron-kanji"), "雨");
     ui->tapId("pron-item-10");
     EXPECT_EQ(text("pron-kanji"), "箸");
-    EXPECT_TRUE(ui->hasId("pron-pair-note")) << "はし has a homophone with another melody";
+    EXPECT_EQ(text("pron-type-vi"), PitchAccent::analyze("箸", "はし", 1).typeLabelVi);
 }
 
 TEST_F(PronunciationScreen, OwnTextIsTheTargetAndListenSpeaksTheReadingAtTheStandardRate) {
@@ -140,7 +150,7 @@ TEST_F(PronunciationScreen, OwnTextIsTheTargetAndListenSpeaksTheReadingAtTheStan
     ui->tapId("pron-cat-Hội Thoại");
     ui->tapId("pron-cat-Tự nhập");
     EXPECT_EQ(text("pron-kanji"), "こんにちは") << "the own text comes back";
-    const std::string rate = std::to_string(0.85f);
+    const std::string rate = std::to_string(0.85f * speech::kDefaultSpeechRate);
     EXPECT_EQ(spoken(), (std::vector<std::string>{"きって@" + rate, "@" + rate, "こんにちは@" + rate}));
 }
 
@@ -209,17 +219,18 @@ TEST_F(PronunciationScreen, SixtyOneLevelsKeepTheLatestSixtyAndTheNextTakeStarts
 
 // The take is scored with its loudest buffer, not the last one; what was heard is shown as given.
 TEST_F(PronunciationScreen, ScoresTheTakeWithItsPeakLevel) {
-    show(R"({"steps": [{"after": 0.01, "partial": "せん"}, {"final": "せんせい"}]})");
+    // The final comes once the second buffer is in (each carries 1024 frames at 48 kHz).
+    show(R"({"steps": [{"after": 0.01, "partial": "せん"}, {"after": 0.03, "final": "せんせい"}]})");
     ui->tapId("pron-cat-Tự nhập");
     ui->type(ui->findId("pron-custom"), "せんせい");
     record();
     ASSERT_TRUE(recording());
     feed(0.5);
     feed(0.001);
-    record();  // stop: the audio ends and the script's final answers
     serveUntil([&] { return ui->hasId("pron-result"); });
+    EXPECT_FALSE(recording()) << "the final result ended the take";
     const auto peak = SpeechScorer::evaluate("せんせい", "せんせい", 0.5);
-    ASSERT_NE(peak, SpeechScorer::evaluate("せんせい", "せんせい", 0.001)) << "the two levels must score apart";
+    ASSERT_NE(peak.overallScore, SpeechScorer::evaluate("せんせい", "せんせい", 0.001).overallScore) << "the two levels must score apart";
     EXPECT_EQ(text("pron-grade"), std::string(rawValue(peak.grade)));
     EXPECT_EQ(text("pron-score"), std::to_string(peak.overallScore));
     EXPECT_EQ(text("pron-heard"), "Nghe được: せんせい");
