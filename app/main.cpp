@@ -62,6 +62,8 @@
 #include "system/signin/GoogleSignIn.h"
 #include "system/widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
+#include "pronunciation/JapaneseSpeechRecognizer.h"
+#include "ui/PageMicrophone.h"
 #include "writing/KanjiStrokeStore.h"
 #include "ui/PageAddress.h"
 #include "ui/WebServer.h"
@@ -97,6 +99,20 @@ struct WindowServices {
     std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(KanjiStrokeStore::configuredOrigin());
     std::shared_ptr<platform::AppleSignIn> apple = platform::makeUnavailableAppleSignIn();
     std::shared_ptr<platform::GoogleSignInClient> google = platform::makeLinuxGoogleSignInClient();
+    // The microphone is the page's; recognition is the scripted stand-in when VELMARIN_SPEECH_SCRIPT names
+    // a script, else there is none for Japanese.
+    std::shared_ptr<ui::PageMicrophone> microphone = ui::PageMicrophone::create();
+    std::shared_ptr<JapaneseSpeechRecognizer::Services> recognition = std::make_shared<JapaneseSpeechRecognizer::Services>(
+        JapaneseSpeechRecognizer::Services{
+            .makeRecognizer = [](const std::string& locale) { return platform::speech::SpeechRecognizer::make(locale); },
+            .speechAuthorization = platform::speech::SpeechAuthorization::system(JapaneseSpeechRecognizer::kLocale),
+            .recordPermission = microphone->recordPermission(),
+            .audioSession = microphone->audioSession(),
+            .makeEngine = [weak = std::weak_ptr<ui::PageMicrophone>(microphone)]() -> std::unique_ptr<platform::audio::AudioEngine> {
+                auto page = weak.lock();
+                return page ? page->makeEngine() : nullptr;
+            },
+        });
 
     void putInto(ui::Host& window, std::shared_ptr<PassiveNotifier> notifier, RapidReviewActivity& activity) const {
         window.put(speech);
@@ -109,6 +125,7 @@ struct WindowServices {
         window.put(strokes);
         window.put(apple);
         window.put(google);
+        window.put(recognition);
     }
 };
 
@@ -199,7 +216,7 @@ std::optional<int> handToRunningInstance(const Options& options, const std::file
 
 // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port that
 // another program took gives way to a free one. None when no port could be opened.
-std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
+std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port, std::shared_ptr<ui::PageMicrophone> microphone) {
     const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
     const auto kept = ui::PageAddress::load(addressFile);
     auto serve = [&](int chosen) {
@@ -208,7 +225,8 @@ std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
                                                                             .iconSvg = std::string(appIconSvg()),
                                                                             .port = chosen,
                                                                             .token = kept ? kept->token : "",
-                                                                            .imageOrigins = pictureOrigins()});
+                                                                            .imageOrigins = pictureOrigins(),
+                                                                            .microphone = microphone});
     };
     auto page = serve(port ? port : kept ? kept->port : 0);
     bool started = page->start();
@@ -326,7 +344,7 @@ int main(int argc, char** argv) {
                                                *services.passive);
         auto window = application.makeWindow();
         services.putInto(*window, notifier, rapidActivity);
-        auto page = startPage(*window, options->port);
+        auto page = startPage(*window, options->port, services.microphone);
         if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";
