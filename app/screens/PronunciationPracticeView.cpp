@@ -66,17 +66,21 @@ View PronunciationPracticeView::body(State& s) const {
 
 View PronunciationPracticeView::targetHeader(const PitchAccentInfo& analysis) const {
     return HStack({.alignment = VAlign::firstTextBaseline, .spacing = VLSpacing::md}, {
+        // A phrase keeps to one line: the glyph shrinks in the room the labels leave.
         VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
-            // A phrase keeps to one line: the glyph size shrinks rather than pushing the labels off.
             Text(kanji.empty() ? "—" : kanji).font(VLType::glyph).foregroundStyle(VLColor::ink)
-                .lineLimit(1).minimumScaleFactor(0.3).accessibilityIdentifier("pron-kanji"),
+                .lineLimit(1).minimumScaleFactor(0.3)
+                .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                .accessibilityIdentifier("pron-kanji"),
             Text(kana.empty() ? " " : kana).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)
                 .accessibilityIdentifier("pron-kana"),
-        }),
-        Spacer(),
+        })
+            // Fills the row as the spacer would, and lets the glyph shrink within it.
+            .frame({.maxWidth = infinity, .alignment = Alignment::topLeading()}),
         VStack({.alignment = HAlign::trailing, .spacing = VLSpacing::xs}, {
-            Text(analysis.typeLabelJp).font(VLType::caption).foregroundStyle(VLColor::seal).accessibilityIdentifier("pron-type-jp"),
-            Text(analysis.typeLabelVi).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).accessibilityIdentifier("pron-type-vi"),
+            // The labels keep their one line; the glyph gives way.
+            Text(analysis.typeLabelJp).font(VLType::caption).foregroundStyle(VLColor::seal).fixedSize().accessibilityIdentifier("pron-type-jp"),
+            Text(analysis.typeLabelVi).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).fixedSize().accessibilityIdentifier("pron-type-vi"),
             When(!meaning.empty(), Text(meaning).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)
                                        .multilineTextAlignment(TextAlignment::trailing).accessibilityIdentifier("pron-meaning")),
         }),

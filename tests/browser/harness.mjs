@@ -295,11 +295,12 @@ export const stopProgram = (program) => new Promise((resolve) => {
   program.child.kill('SIGTERM');
 });
 
-// Headless Chromium with a profile of its own, at a phone's size unless told otherwise.
-export const launchChromium = (profile, viewport = { width: 390, height: 844 }) => chromium.launchPersistentContext(profile, {
+// Headless Chromium with a profile of its own, at a phone's size unless told otherwise; `extraArgs` are
+// further command-line switches (a fake microphone, say).
+export const launchChromium = (profile, viewport = { width: 390, height: 844 }, extraArgs = []) => chromium.launchPersistentContext(profile, {
   executablePath: '/usr/bin/chromium', headless: true, viewport,
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-         '--disable-sync', '--no-first-run'],
+         '--disable-sync', '--no-first-run', ...extraArgs],
 });
 
 export const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
