@@ -34,6 +34,9 @@ View PronunciationView::categoryChips(PronunciationSelection& selection) {
                                    .padding(Edges::horizontal, 12)
                                    .padding(Edges::vertical, 7)
                                    .background(Fill(Capsule(), chosen ? VLColor::navy : VLColor::surface))
+                                   // Navy is fixed and the dark canvas is navy too: the accent's rim
+                                   // tells the chosen chip apart there.
+                                   .overlay(StrokeBorder(Capsule(), chosen ? VLColor::action : Color::clear(), 1.5))
                                    .clipShape(Capsule()),
                                [&selection, name] { selection.chooseCategory(name); })
                             .buttonStyle(BuiltinButtonStyle::plain)
