@@ -53,7 +53,8 @@ View PronunciationView::itemRow(PronunciationSelection& selection) {
         const bool chosen = item == selection.selected();
         items.push_back(Button(VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
                                    Text(item.kanji).font(VLType::lead).foregroundStyle(VLColor::ink).lineLimit(1),
-                                   Text(item.meaning).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).lineLimit(1),
+                                   // The subtle ink reads under 4.5:1 on the chosen item's tint: ink there.
+                                   Text(item.meaning).font(VLType::micro).foregroundStyle(chosen ? VLColor::ink : VLColor::inkSubtle).lineLimit(1),
                                })
                                    .padding(Edges::horizontal, 12)
                                    .padding(Edges::vertical, 8)

@@ -3,7 +3,8 @@
 // every quarter second). With the scripted recogniser answering せんせい: the own text せんせい, a take
 // whose bars move while the microphone plays, and stop → grade S and "Nghe được: せんせい". With the
 // program's default recogniser (none for Japanese here) a take shows the unavailable sentence; with
-// the microphone refused by the browser, the permission sentence. The benchmark (--report FILE): a
+// the microphone refused by the browser, the permission sentence. The scored take's texts read at
+// 4.5:1 in both schemes. The benchmark (--report FILE): a
 // level's way to the redrawn bars, as the time from the pushed page's arrival to the drawn bars and,
 // end to end, from the page's audio post to the drawn bars. Screenshots (--screenshots DIR): the card
 // at first, a take under way, the scored take, the unavailable sentence, at phone and desktop widths,
@@ -12,8 +13,8 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, median, pageErrorsOf, pageSteps, runFolders, screenshots, signIn, startProgram,
-  startServerAndApp, stopProgram, suiteArguments,
+  checker, endRun, evaluateWithColours, launchChromium, measurePage, median, pageErrorsOf, pageSteps, runFolders, screenshots,
+  signIn, startProgram, startServerAndApp, stopProgram, suiteArguments,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath, writeReport } = suiteArguments('pronunciation.mjs <build folder> [--screenshots DIR] [--report FILE]');
@@ -143,6 +144,18 @@ try {
     assert(await text('pron-heard') === 'Nghe được: せんせい', await text('pron-heard'));
     assert(await byId('pron-waveform').count() === 0, 'the bars go with the take');
     await screenshots(page, shots, 'pronunciation-result', [[390, 844], [1280, 800]]);
+  });
+
+  await check('the scored take reads at 4.5:1 (3:1 when large) in both schemes', async () => {
+    const low = [];
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(300);
+      const { texts } = await evaluateWithColours(page, measurePage);
+      for (const t of texts) if (t.ratio < (t.large ? 3 : 4.5)) low.push(`${scheme}: "${t.text}" ${t.ratio.toFixed(2)}:1`);
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    assert(low.length === 0, low.slice(0, 6).join('; '));
   });
 
   await check('a level reaches the drawn bars within a frame', async () => {
