@@ -229,7 +229,8 @@ struct WebServer::Impl {
         }
         return "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-               "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">"
+               "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
+               std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
                "<title>" + HtmlRenderer::escape(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
                "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
                "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"

@@ -673,6 +673,8 @@
   // 1024-frame mono buffer of the worklet, in order, one post at a time. A request that leaves the root,
   // or a post the host refuses as over, stops the tracks. The page reports the browser's permission and
   // whether it has an audio input whenever either changes.
+  // Only a page whose server has a microphone (meta vl-microphone) takes part.
+  const micOn = Boolean(document.querySelector('meta[name="vl-microphone"]'));
   const mic = { handled: 0, serving: 0, stream: null, context: null, queue: [], posting: false, permission: 'prompt' };
   const micMaxQueue = 32;  // buffers waiting in the page (0.7 s); past that the oldest are dropped
   const micConstraints = {
@@ -694,7 +696,7 @@
     micPost('mic/state', JSON.stringify({ permission: mic.permission, input })).catch(() => {});
   }
   async function micWatch() {
-    if (!navigator.mediaDevices) return;  // no media here: the page never captures, the host hears no input
+    if (!micOn || !navigator.mediaDevices) return;  // no media here: the page never captures, the host hears no input
     try {
       const status = await navigator.permissions.query({ name: 'microphone' });
       mic.permission = status.state;
@@ -778,6 +780,7 @@
     navigator.sendBeacon(`mic/ended?r=${id}&t=${encodeURIComponent(token)}`);
   }
   function micRequest() {
+    if (!micOn) return;
     const root = document.getElementById('vl-root');
     const id = Number(root.dataset.mic || 0);
     if (!id) {
