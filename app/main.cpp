@@ -32,6 +32,7 @@
 #include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"
 #include "passive/RapidReviewActivity.h"
+#include "passive/ReviewReminder.h"
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
@@ -94,6 +95,7 @@ struct WindowServices {
     std::shared_ptr<JapaneseTTS> speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
                                                                         platform::speech::AudioSession::system());
     std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::standard();
+    std::shared_ptr<ReviewReminder> reminder;  // the application's, over the program's notification centre
     std::shared_ptr<PassiveLearning> passive = std::make_shared<PassiveLearning>();  // filled by the manager
     std::shared_ptr<SceneEvents> sceneEvents = std::make_shared<SceneEvents>();
     std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(KanjiStrokeStore::configuredOrigin());
@@ -117,6 +119,7 @@ struct WindowServices {
     void putInto(ui::Host& window, std::shared_ptr<PassiveNotifier> notifier, RapidReviewActivity& activity) const {
         window.put(speech);
         window.put(defaults);
+        window.put(reminder);
         window.put(passive);
         window.put(std::move(notifier));
         window.put(sceneEvents);
@@ -336,12 +339,15 @@ int main(int argc, char** argv) {
         platform::FileActivityCenter activities(platform::AppPaths::groupFolder());
         runtime::BackgroundPool activityQueue(1);
         LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
-        VelmarinIOSApp application({}, sectionScreen);
+        // One reminder for the deck's moves and the settings' switch: its updates overtake each other.
+        auto reminder = std::make_shared<ReviewReminder>(notifications, platform::DefaultsStore::standard());
+        VelmarinIOSApp application({}, sectionScreen, reminder);
         keepSearchIndexWithAccount(*application.app(), searchIndex);
-        const WindowServices services;
+        const WindowServices services{.reminder = reminder};
         auto passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &backgroundTasks,
                                                 .widgets = &widgets, .defaults = services.defaults},
                                                *services.passive);
+        services.passive->updateReminder = [reminder](std::int64_t due) { return reminder->update(due); };
         auto window = application.makeWindow();
         services.putInto(*window, notifier, rapidActivity);
         auto page = startPage(*window, options->port, services.microphone);

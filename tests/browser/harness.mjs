@@ -74,17 +74,22 @@ export async function startSignedIn(paths, folders, run, learner, viewport) {
   return run;
 }
 
+// The sizes most screenshots are taken at: a phone's and a desktop's.
+export const phoneAndDesktop = [[390, 844], [1280, 800]];
+
 // Screenshots of the page as it stands into `shots` (nothing when no folder was asked for): at each of
-// `sizes` (the current size by default), light and dark, as "<name>-<width>-<scheme>.png"; the page is
-// left light at the size it had.
-export async function screenshots(page, shots, name, sizes = null) {
+// `sizes` (the current size by default), in each of `schemes`, as "<name>-<width>-<scheme>.png"; the page
+// is left light at the size it had. `prepare(width, scheme)`, when given, runs just before each picture,
+// for a look that lasts only a moment (a flash, a pause after an answer).
+export async function screenshots(page, shots, name, sizes = null, { schemes = ['light', 'dark'], prepare = null } = {}) {
   if (!shots) return;
   const before = page.viewportSize();
   for (const [width, height] of sizes || [[before.width, before.height]]) {
     if (width !== page.viewportSize().width || height !== page.viewportSize().height) await page.setViewportSize({ width, height });
-    for (const scheme of ['light', 'dark']) {
+    for (const scheme of schemes) {
       await page.emulateMedia({ colorScheme: scheme });
       await page.waitForTimeout(400);
+      if (prepare) await prepare(width, scheme);
       await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
     }
   }

@@ -9,7 +9,9 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath, writeReport } = suiteArguments('writer.mjs <build folder> [--screenshots DIR] [--report FILE]');
 const { check, assert, finish, noPageErrors } = checker('writer browser tests');
@@ -42,21 +44,7 @@ try {
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
   const { byId, openSection, waitText } = pageSteps(page);
-  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
-    if (!shots) return;
-    const viewport = page.viewportSize();
-    for (const [width, height] of sizes) {
-      await page.setViewportSize({ width, height });
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(400);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-      }
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize(viewport);
-    await page.waitForTimeout(400);
-  };
+  const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   const square = async () => {
     await byId('writer-square').waitFor({ timeout: 5000 });
     return byId('writer-square').boundingBox();
