@@ -55,8 +55,8 @@ View PronunciationPracticeView::body(State& s) const {
         .padding(VLSpacing::md)
         .modifier(vlGlassCard(false, VLRadius::card))
         // Each level the recogniser posts lands in a main-actor turn of its own, after which the host
-        // renders: every change of value reaches these handlers. A take's end changes isRecording and
-        // zeroes the level in one turn; the first handler runs first, so that zero is not a bar.
+        // renders: every change of value reaches these handlers. A take's end zeroes the level in the
+        // turn that ends it; the level handler reads isRecording as it is then, so that zero is no bar.
         .onChange<bool>(recognizer.isRecording(), [&s, kana = kana](const bool&, const bool& now) {
             const JapaneseSpeechRecognizer& held = *s.recognizer;
             s.take.recordingChanged(now, kana, held.transcript(), held.peakLevel());
