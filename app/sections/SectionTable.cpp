@@ -6,6 +6,7 @@
 #include "screens/ExamView.h"
 #include "screens/GamesView.h"
 #include "screens/ListeningView.h"
+#include "screens/PronunciationView.h"
 #include "screens/RapidReviewView.h"
 #include "screens/ReaderView.h"
 #include "screens/SavedItemsView.h"
@@ -46,9 +47,7 @@ ui::View appSectionView(AppSection section) {
         case AppSection::comprehension: return ListeningView{};
         case AppSection::dialogue: return DialogueView{};
         case AppSection::games: return GamesView{};
-        // Its screen is not built yet.
-        case AppSection::pronunciation:
-            break;
+        case AppSection::pronunciation: return PronunciationView{};
     }
     return SectionPlaceholder{.section = section};
 }

@@ -48,6 +48,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"text.magnifyingglass", "text-search"}, {"translate", "languages"}, {"circle.fill", "circle"},
         {"stop.fill", "square"}, {"text.bubble", "message-square-text"},
         {"hand.tap", "pointer"}, {"bolt", "zap"}, {"link", "link"}, {"figure.fencing", "swords"},
+        {"mic.circle.fill", "mic"}, {"stop.circle.fill", "circle-stop"}, {"equal.circle", "circle-equal"},
     };
     return map;
 }

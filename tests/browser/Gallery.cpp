@@ -10,6 +10,7 @@
 #include "GalleryCases.h"
 #include "runtime/Task.h"
 #include "pronunciation/SpeechScorer.h"
+#include "screens/PronunciationPracticeView.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/FlowRow.h"
 #include "shell/components/OMRRow.h"
@@ -52,19 +53,9 @@ ui::View chip(const std::string& title, bool selected) {
         .overlay(StrokeBorder(RoundedRectangle(VLRadius::badge), VLColor::edge, 1));
 }
 
-const ui::Color& statusColor(MoraScore::Status status) {
-    switch (status) {
-        case MoraScore::Status::perfect: return VLColor::matcha;
-        case MoraScore::Status::good: return VLColor::action;
-        case MoraScore::Status::warning: return VLColor::ochre;
-        case MoraScore::Status::error: return VLColor::sakura;
-    }
-    return VLColor::sakura;
-}
-
 ui::View moraChip(const std::string& text, MoraScore::Status status) {
     using namespace ui;
-    const Color& color = statusColor(status);
+    const Color& color = PronunciationPracticeView::statusColor(status);
     return Text(text)
         .font(VLType::caption)
         .foregroundStyle(color)

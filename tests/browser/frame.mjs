@@ -4,7 +4,7 @@
 // progress screen, the saved list); a long card scrolls inside its screen while the bars hold still;
 // a rapid review keeps its card and count across 390 → 1280 → 390 and takes keys before any click; a
 // study session survives switching sections in the wide layout; "Lộ trình" shows the course and
-// "Luyện thi" its setup; the games hub, kanji connect and karuta. On every screen, in both schemes: the contrast of every text against what is painted
+// "Luyện thi" its setup; the games hub, kanji connect and karuta; "Phát âm" with its own-text card. On every screen, in both schemes: the contrast of every text against what is painted
 // under it (4.5:1, 3:1 for large text), every button a 44-point target, and axe-core with no serious or
 // critical violation. Last, stopping the program shows its notice, and starting it again reconnects
 // the same tab at the same address. Exits non-zero when a check fails.
@@ -287,6 +287,22 @@ try {
         await page.locator('button.back').first().click();
         await byId('games-screen').waitFor({ timeout: 3000 });
       }
+    }
+  });
+
+  await check('"Phát âm" and its own-text card with the recogniser\'s sentence keep clear of the frame and read at both widths', async () => {
+    for (const size of [narrow, wide]) {
+      await resize(size);
+      await openSection('Phát âm', 'pronunciation');
+      await byId('pron-screen').waitFor({ timeout: 3000 });
+      await byId('pron-cat-Tất cả').click();
+      await noOverlap(`pronunciation ${size.width}`);
+      await inspect('pronunciation');
+      await byId('pron-cat-Tự nhập').click();
+      await byId('pron-custom').fill('ありがとうございます');
+      await byId('pron-record').click();
+      await byId('pron-error').waitFor({ timeout: 5000 });
+      await inspect('pronunciation-own');
     }
   });
 

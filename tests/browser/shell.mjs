@@ -157,7 +157,7 @@ try {
     await byId('sidebar-saved').click();
     await byId('saved-screen').waitFor({ timeout: 3000 });
     await byId('sidebar-pronunciation').click();
-    await byId('placeholder-pronunciation').waitFor({ timeout: 3000 });
+    await byId('pron-screen').waitFor({ timeout: 3000 });
     await shot('sidebar-wide');
     await byId('sidebar-settings').click();
     await byId('daily-reminder').waitFor({ timeout: 3000 });

@@ -126,13 +126,12 @@ TEST_F(RootViewTest, EveryVisitedSectionKeepsItsScreenAcrossLayouts) {
     EXPECT_TRUE(ui->hasId("passive-enabled")) << "and through choosing another section in the sidebar";
 }
 
-TEST_F(RootViewTest, SectionsWithoutTheirScreensShowTheirOwnPlaceholder) {
+TEST_F(RootViewTest, SectionsShowTheirOwnScreensNotThePlaceholder) {
     signIn();
-    for (AppSection section : {AppSection::pronunciation}) {
-        selectTab(section);
-        EXPECT_TRUE(ui->hasId("placeholder-" + std::string(rawValue(section)))) << rawValue(section);
-        EXPECT_FALSE(ui->hasId("stats-screen")) << rawValue(section);
-    }
+    selectTab(AppSection::pronunciation);
+    EXPECT_TRUE(ui->hasId("pron-screen"));
+    EXPECT_FALSE(ui->hasId("placeholder-pronunciation"));
+    EXPECT_FALSE(ui->hasId("stats-screen"));
     selectTab(AppSection::games);
     EXPECT_TRUE(ui->hasId("games-screen"));
     EXPECT_FALSE(ui->hasId("placeholder-games"));

@@ -1,0 +1,59 @@
+#pragma once
+// PronunciationSelection: what the pronunciation screen practises: the category chip, the chosen bank
+// item and the learner's own text, and the practice card's inputs that follow from them. Two category
+// names stand apart: "Tất cả" (every item) and "Tự nhập" (own-text mode: the card practises the typed
+// text, trimmed of spaces and tabs, as both its written form and its reading, with no meaning, tip or
+// pitch number). Any other name lists the bank's items of that category, in bank order.
+// Invariants: `selected` is always an item of the bank; the own text survives every category change.
+// Thread safety: none (a screen's state on the main actor).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pronunciation/PracticeBank.h"
+
+namespace velmarin {
+
+struct PracticeCardInputs {
+    std::string kanji{};
+    std::string kana{};
+    std::string meaning{};
+    std::optional<std::string> tip{};
+    std::optional<int> pitchNumber{};
+    bool ownText = false;  // the card then shows a field bound to the screen's own text
+
+    friend bool operator==(const PracticeCardInputs&, const PracticeCardInputs&) = default;
+};
+
+class PronunciationSelection {
+public:
+    static constexpr const char* kAll = "Tất cả";
+    static constexpr const char* kOwnText = "Tự nhập";
+
+    PronunciationSelection();
+
+    const std::string& category() const { return category_; }
+    const PracticeItem& selected() const { return selected_; }
+    const std::string& customText() const { return customText_; }
+    bool ownTextMode() const { return category_ == kOwnText; }
+
+    // The items of the item row, in bank order ("Tự nhập" matches none).
+    std::vector<PracticeItem> filtered() const;
+    std::string targetKana() const;
+    std::string targetKanji() const;
+    PracticeCardInputs cardInputs() const;
+
+    // "Tất cả" selects the bank's first item, another category its first item (kept when it has none);
+    // "Tự nhập" keeps the selection, which own-text mode does not show.
+    void chooseCategory(const std::string& category);
+    void chooseItem(const PracticeItem& item) { selected_ = item; }
+    void setCustomText(std::string text) { customText_ = std::move(text); }
+
+private:
+    std::string category_ = kAll;
+    PracticeItem selected_;
+    std::string customText_;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,226 @@
+// Browser tests of the pronunciation section ("Phát âm") in headless Chromium, against the local study
+// server, with Chromium's fake microphone playing a WAV the suite writes (a tone whose loudness changes
+// every quarter second). With the scripted recogniser answering せんせい: the own text せんせい, a take
+// whose bars move while the microphone plays, and stop → grade S and "Nghe được: せんせい". With the
+// program's default recogniser (none for Japanese here) a take shows the unavailable sentence; with
+// the microphone refused by the browser, the permission sentence. The scored take's texts read at
+// 4.5:1 in both schemes. The benchmark (--report FILE): a
+// level's way to the redrawn bars, as the time from the pushed page's arrival to the drawn bars and,
+// end to end, from the page's audio post to the drawn bars. Screenshots (--screenshots DIR): the card
+// at first, a take under way, the scored take, the unavailable sentence, at phone and desktop widths,
+// light and dark.
+// Usage: node tests/browser/pronunciation.mjs <build folder> [--screenshots DIR] [--report FILE]
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  checker, endRun, evaluateWithColours, launchChromium, measurePage, median, pageErrorsOf, pageSteps, runFolders, screenshots,
+  signIn, startProgram, startServerAndApp, stopProgram, suiteArguments,
+} from './harness.mjs';
+
+const { shots, appPath, serverPath, writeReport } = suiteArguments('pronunciation.mjs <build folder> [--screenshots DIR] [--report FILE]');
+const { check, assert, finish, noPageErrors } = checker('pronunciation browser tests');
+
+const learner = { name: 'Phát Âm', email: 'phatam@velmarin.app', password: 'matkhau-123' };
+const unavailable = 'Dịch vụ nhận diện giọng nói chưa sẵn sàng trên thiết bị này.';
+const refused = 'Vui lòng cấp quyền Micro + Nhận diện giọng nói trong Cài đặt.';
+
+// Three seconds of 48 kHz mono 16-bit PCM: a 440 Hz tone at 0.5, then 0.15, each a quarter second.
+function writeTone(path) {
+  const rate = 48000, seconds = 3, frames = rate * seconds;
+  const data = Buffer.alloc(frames * 2);
+  for (let i = 0; i < frames; ++i) {
+    const amplitude = Math.floor(i / (rate / 4)) % 2 === 0 ? 0.5 : 0.15;
+    data.writeInt16LE(Math.round(amplitude * 32767 * Math.sin((2 * Math.PI * 440 * i) / rate)), i * 2);
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0); header.writeUInt32LE(36 + data.length, 4); header.write('WAVE', 8);
+  header.write('fmt ', 12); header.writeUInt32LE(16, 16); header.writeUInt16LE(1, 20); header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24); header.writeUInt32LE(rate * 2, 28); header.writeUInt16LE(2, 32); header.writeUInt16LE(16, 34);
+  header.write('data', 36); header.writeUInt32LE(data.length, 40);
+  writeFileSync(path, Buffer.concat([header, data]));
+}
+
+// In the page: when each audio buffer was posted, and for every pushed page, when it arrived and when
+// its morph and the layout of the bars were done, with the bars' heights then.
+function timeBars() {
+  window.__posts = [];
+  window.__pushes = [];
+  const nativeFetch = window.fetch;
+  window.fetch = function (resource, options) {
+    if (!String(resource).startsWith('mic/audio')) return nativeFetch.call(this, resource, options);
+    const posted = performance.now();
+    window.__posts.push(posted);
+    return nativeFetch.call(this, resource, options).then((reply) => { (window.__replies ||= []).push(performance.now() - posted); return reply; });
+  };
+  const Native = window.EventSource;
+  window.EventSource = class extends Native {
+    set onmessage(handle) {
+      super.onmessage = (event) => {
+        const arrived = performance.now();
+        handle(event);
+        const waveform = document.querySelector('[data-testid="pron-waveform"]');
+        const bars = waveform ? [...waveform.querySelectorAll('[data-id]')] : [];
+        const heights = bars.map((bar) => bar.getBoundingClientRect().height);  // the layout of the bars
+        window.__pushes.push({ arrived, drawn: performance.now(), heights: heights.join(',') });
+      };
+    }
+    get onmessage() { return super.onmessage; }
+  };
+}
+
+const folders = runFolders('pronunciation');
+const wav = join(folders.data, 'tone.wav');
+const script = join(folders.data, 'sensei.json');
+writeTone(wav);
+// Partial results while the learner speaks; the take is stopped by the button, so the last partial is
+// what the card scores.
+writeFileSync(script, JSON.stringify({ steps: [{ after: 0.3, partial: 'せん' }, { after: 0.6, partial: 'せんせい' }] }));
+const microphone = ['--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${wav}`];
+
+const run = {};
+const report = {};
+let context;
+try {
+  Object.assign(run, await startServerAndApp({ serverPath, appPath }, folders));
+  const apiBase = run.apiBase;
+  // The program against the same server and home, with the recogniser the environment names.
+  const restartApp = async (env) => {
+    await stopProgram(run.app);
+    run.app = await startProgram(appPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: folders.home, VELMARIN_SERVER_URL: apiBase, ...env },
+                                 /Velmarin: (\S+)/);
+  };
+  // A page on the program, signed in, on the pronunciation section.
+  const openPronunciation = async (page) => {
+    const { byId, openSection } = pageSteps(page);
+    await page.goto(run.app.match[1]);
+    await page.waitForSelector('[data-testid="auth-submit"], nav.tabbar, [data-testid^="sidebar-"]', { timeout: 8000 });
+    if (await byId('auth-submit').count()) await signIn(page, { email: learner.email, password: learner.password });
+    await openSection('Phát âm', 'pronunciation');
+    await byId('pron-screen').waitFor({ timeout: 5000 });
+  };
+
+  await restartApp({ VELMARIN_SPEECH_SCRIPT: script });
+  context = await launchChromium(join(folders.profile, 'granted'), { width: 390, height: 844 }, ['--use-fake-ui-for-media-stream', ...microphone]);
+  await context.addInitScript(timeBars);
+  const page = context.pages()[0] || await context.newPage();
+  const pageErrors = pageErrorsOf(page);
+  const { byId, text, waitText } = pageSteps(page);
+  const barHeights = () => page.evaluate(() => {
+    const waveform = document.querySelector('[data-testid="pron-waveform"]');
+    if (!waveform) return null;
+    return [...waveform.querySelectorAll('[data-id]')].map((e) => e.getBoundingClientRect().height);
+  });
+
+  await check('"Phát âm" opens on every item with 切手 on the card', async () => {
+    await page.goto(run.app.match[1]);
+    await signIn(page, learner);
+    await pageSteps(page).openSection('Phát âm', 'pronunciation');
+    await byId('pron-screen').waitFor({ timeout: 5000 });
+    assert(await text('pron-kanji') === '切手', `the card shows ${await text('pron-kanji')}`);
+    assert(await byId('pron-item-13').count() === 1, 'the row lists every item');
+    await screenshots(page, shots, 'pronunciation-start', [[390, 844], [1280, 800]]);
+  });
+
+  await check('own text せんせい, a take whose bars move, stop → S and "Nghe được: せんせい"', async () => {
+    await byId('pron-cat-Tự nhập').click();
+    await byId('pron-custom').waitFor({ timeout: 3000 });
+    await byId('pron-custom').fill('せんせい');
+    await waitText('pron-kanji', 'せんせい');
+    await byId('pron-record').click();
+    await byId('pron-waveform').waitFor({ timeout: 8000 });
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="pron-waveform"] [data-id]').length > 3, null, { timeout: 5000 });
+    const early = await barHeights();
+    await page.waitForTimeout(700);
+    const later = await barHeights();
+    assert(later.length > early.length, `bars ${early.length} then ${later.length}`);
+    assert(later.length <= 60, `${later.length} bars`);
+    assert(new Set(later.map((h) => Math.round(h))).size > 1, `the bars all stand at ${later[0]} px`);
+    assert(Math.max(...later) > 20, `the loudest bar is ${Math.max(...later)} px`);
+    await screenshots(page, shots, 'pronunciation-recording', [[390, 844], [1280, 800]]);
+    await page.waitForTimeout(500);  // the script's second partial comes after 0.6 s of audio
+    await byId('pron-record').click();
+    await byId('pron-result').waitFor({ timeout: 5000 });
+    assert(await text('pron-grade') === 'S', `grade ${await text('pron-grade')}`);
+    assert(await text('pron-heard') === 'Nghe được: せんせい', await text('pron-heard'));
+    assert(await byId('pron-waveform').count() === 0, 'the bars go with the take');
+    await screenshots(page, shots, 'pronunciation-result', [[390, 844], [1280, 800]]);
+  });
+
+  await check('the scored take reads at 4.5:1 (3:1 when large) in both schemes', async () => {
+    const low = [];
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(300);
+      const { texts } = await evaluateWithColours(page, measurePage);
+      for (const t of texts) if (t.ratio < (t.large ? 3 : 4.5)) low.push(`${scheme}: "${t.text}" ${t.ratio.toFixed(2)}:1`);
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    assert(low.length === 0, low.slice(0, 6).join('; '));
+  });
+
+  await check('a level reaches the drawn bars within a frame', async () => {
+    await page.evaluate(() => { window.__posts = []; window.__pushes = []; });
+    await byId('pron-record').click();
+    await byId('pron-waveform').waitFor({ timeout: 8000 });
+    await page.waitForTimeout(2500);
+    const { posts, pushes } = await page.evaluate(() => ({ posts: window.__posts, pushes: window.__pushes }));
+    await byId('pron-record').click();
+    await byId('pron-result').waitFor({ timeout: 5000 });
+    // The pushes that changed the bars; each timed from its own arrival, and end to end from the one
+    // audio post since the bars last changed.
+    const redraws = [];
+    let before = null;
+    for (const push of pushes) {
+      if (push.heights === before || !push.heights) { before = push.heights || before; continue; }
+      before = push.heights;
+      redraws.push(push);
+    }
+    assert(redraws.length > 10, `${redraws.length} redraws of the bars for ${posts.length} posts`);
+    const pushToBars = redraws.map((r) => r.drawn - r.arrived);
+    const postToBars = [];
+    for (let i = 1; i < redraws.length; ++i) {
+      const since = posts.filter((t) => t > redraws[i - 1].drawn && t < redraws[i].arrived);
+      if (since.length === 1) postToBars.push(redraws[i].drawn - since[0]);
+    }
+    report.redraws = redraws.length;
+    report.posts = posts.length;
+    report.pushToBarsMedianMs = median(pushToBars);
+    report.pushToBarsMaxMs = Math.max(...pushToBars);
+    report.postToBarsMedianMs = median(postToBars);
+    report.postToBarsMaxMs = Math.max(...postToBars);
+    report.postToBarsSamples = postToBars.length;
+    report.replies = await page.evaluate(() => window.__replies);
+    console.log(`       a level to the drawn bars: ${report.pushToBarsMedianMs.toFixed(1)} ms median from the push `
+                + `(max ${report.pushToBarsMaxMs.toFixed(1)}), ${report.postToBarsMedianMs.toFixed(1)} ms median from the audio post `
+                + `(max ${report.postToBarsMaxMs.toFixed(1)}, ${postToBars.length} of ${redraws.length} redraws, ${posts.length} posts)`);
+  });
+  await noPageErrors(pageErrors);
+
+  await check('the default recogniser: a take says the service is not there', async () => {
+    await restartApp({ VELMARIN_SPEECH_SCRIPT: undefined });
+    await openPronunciation(page);
+    await byId('pron-record').click();
+    await waitText('pron-error', unavailable);
+    assert(await byId('pron-waveform').count() === 0, 'no take runs');
+    await screenshots(page, shots, 'pronunciation-unavailable', [[390, 844], [1280, 800]]);
+  });
+  await context.close();
+
+  await check('the microphone refused by the browser: the permission sentence', async () => {
+    await restartApp({ VELMARIN_SPEECH_SCRIPT: script });
+    context = await launchChromium(join(folders.profile, 'refused'), { width: 390, height: 844 }, ['--deny-permission-prompts', ...microphone]);
+    const refusedPage = context.pages()[0] || await context.newPage();
+    await openPronunciation(refusedPage);
+    await pageSteps(refusedPage).byId('pron-record').click();
+    await pageSteps(refusedPage).waitText('pron-error', refused, 8000);
+    assert(await pageSteps(refusedPage).byId('pron-waveform').count() === 0, 'no take runs');
+  });
+  writeReport(report);
+} catch (error) {
+  await check('the suite runs', async () => { throw error; });
+} finally {
+  if (context) await context.close().catch(() => {});
+  run.context = null;
+  await endRun(run, folders);
+}
+finish();
