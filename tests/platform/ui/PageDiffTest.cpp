@@ -244,7 +244,8 @@ TEST(PageDiff, ChangesStaySmallAndKeepWhatDidNotChange) {
     // Keys inside a row that shows another item are written from the nearest key around them.
     auto keyed = [](int item) {
         const std::string key = "0/l/#" + std::to_string(item);
-        return "<div data-k=\"" + key + "\"><button data-k=\"" + key + "/1\">" + std::to_string(item) + "</button></div>";
+        return "<div data-k=\"" + key + "\"><span class=\"t\">Một dòng dài giữ nguyên trong mọi hàng của danh sách</span>"
+               "<button data-k=\"" + key + "/1\" class=\"b s-plain\">" + std::to_string(item) + "</button></div>";
     };
     const json rekeyed = changes(page("<div data-k=\"0/l\">" + keyed(1) + keyed(2) + "</div>"),
                                  page("<div data-k=\"0/l\">" + keyed(5) + keyed(6) + "</div>"));
