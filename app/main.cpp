@@ -32,6 +32,7 @@
 #include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"
 #include "passive/RapidReviewActivity.h"
+#include "passive/ReviewReminder.h"
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
@@ -62,6 +63,8 @@
 #include "system/signin/GoogleSignIn.h"
 #include "system/widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
+#include "pronunciation/JapaneseSpeechRecognizer.h"
+#include "ui/PageMicrophone.h"
 #include "writing/KanjiStrokeStore.h"
 #include "ui/PageAddress.h"
 #include "ui/WebServer.h"
@@ -92,15 +95,31 @@ struct WindowServices {
     std::shared_ptr<JapaneseTTS> speech = std::make_shared<JapaneseTTS>(platform::speech::makeSystemSpeechSynthesizer(),
                                                                         platform::speech::AudioSession::system());
     std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::standard();
+    std::shared_ptr<ReviewReminder> reminder;  // the application's, over the program's notification centre
     std::shared_ptr<PassiveLearning> passive = std::make_shared<PassiveLearning>();  // filled by the manager
     std::shared_ptr<SceneEvents> sceneEvents = std::make_shared<SceneEvents>();
     std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(KanjiStrokeStore::configuredOrigin());
     std::shared_ptr<platform::AppleSignIn> apple = platform::makeUnavailableAppleSignIn();
     std::shared_ptr<platform::GoogleSignInClient> google = platform::makeLinuxGoogleSignInClient();
+    // The microphone is the page's; recognition is the scripted stand-in when VELMARIN_SPEECH_SCRIPT names
+    // a script, else there is none for Japanese.
+    std::shared_ptr<ui::PageMicrophone> microphone = ui::PageMicrophone::create();
+    std::shared_ptr<JapaneseSpeechRecognizer::Services> recognition = std::make_shared<JapaneseSpeechRecognizer::Services>(
+        JapaneseSpeechRecognizer::Services{
+            .makeRecognizer = [](const std::string& locale) { return platform::speech::SpeechRecognizer::make(locale); },
+            .speechAuthorization = platform::speech::SpeechAuthorization::system(JapaneseSpeechRecognizer::kLocale),
+            .recordPermission = microphone->recordPermission(),
+            .audioSession = microphone->audioSession(),
+            .makeEngine = [weak = std::weak_ptr<ui::PageMicrophone>(microphone)]() -> std::unique_ptr<platform::audio::AudioEngine> {
+                auto page = weak.lock();
+                return page ? page->makeEngine() : nullptr;
+            },
+        });
 
     void putInto(ui::Host& window, std::shared_ptr<PassiveNotifier> notifier, RapidReviewActivity& activity) const {
         window.put(speech);
         window.put(defaults);
+        window.put(reminder);
         window.put(passive);
         window.put(std::move(notifier));
         window.put(sceneEvents);
@@ -109,6 +128,7 @@ struct WindowServices {
         window.put(strokes);
         window.put(apple);
         window.put(google);
+        window.put(recognition);
     }
 };
 
@@ -199,7 +219,7 @@ std::optional<int> handToRunningInstance(const Options& options, const std::file
 
 // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port that
 // another program took gives way to a free one. None when no port could be opened.
-std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
+std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port, std::shared_ptr<ui::PageMicrophone> microphone) {
     const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
     const auto kept = ui::PageAddress::load(addressFile);
     auto serve = [&](int chosen) {
@@ -208,7 +228,8 @@ std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port) {
                                                                             .iconSvg = std::string(appIconSvg()),
                                                                             .port = chosen,
                                                                             .token = kept ? kept->token : "",
-                                                                            .imageOrigins = pictureOrigins()});
+                                                                            .imageOrigins = pictureOrigins(),
+                                                                            .microphone = microphone});
     };
     auto page = serve(port ? port : kept ? kept->port : 0);
     bool started = page->start();
@@ -318,15 +339,18 @@ int main(int argc, char** argv) {
         platform::FileActivityCenter activities(platform::AppPaths::groupFolder());
         runtime::BackgroundPool activityQueue(1);
         LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
-        VelmarinIOSApp application({}, sectionScreen);
+        // One reminder for the deck's moves and the settings' switch: its updates overtake each other.
+        auto reminder = std::make_shared<ReviewReminder>(notifications, platform::DefaultsStore::standard());
+        VelmarinIOSApp application({}, sectionScreen, reminder);
         keepSearchIndexWithAccount(*application.app(), searchIndex);
-        const WindowServices services;
+        const WindowServices services{.reminder = reminder};
         auto passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &backgroundTasks,
                                                 .widgets = &widgets, .defaults = services.defaults},
                                                *services.passive);
+        services.passive->updateReminder = [reminder](std::int64_t due) { return reminder->update(due); };
         auto window = application.makeWindow();
         services.putInto(*window, notifier, rapidActivity);
-        auto page = startPage(*window, options->port);
+        auto page = startPage(*window, options->port, services.microphone);
         if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";

@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/GameScreen.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/GameAnswerFeedback.h"
 #include "shell/components/GameEnvironment.h"
 #include "shell/components/GameOverCard.h"
@@ -45,12 +46,7 @@ View ConjugationBattleView::body(State& s) const {
 
     View content;
     switch (battle->phase()) {
-        case Phase::loading:
-            content = VStack({.spacing = VLSpacing::sm}, {
-                ProgressView(),
-                Text("Đang triệu hồi động từ…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
-            });
-            break;
+        case Phase::loading: content = loadProgressView("Đang triệu hồi động từ…"); break;
         case Phase::fighting: content = fightView(battle); break;
         case Phase::over: content = overView(battle); break;
     }
@@ -143,17 +139,8 @@ View ConjugationBattleView::prompt(const ConjugationBattle::Round& round) {
 
 View ConjugationBattleView::options(const Battle& battle) {
     const auto& round = *battle->round();
-    std::vector<View> rows;
-    for (std::size_t i = 0; i < round.options.size(); ++i) {
-        const std::string& text = round.options[i];
-        rows.push_back(View(OMROptionRow{.index = static_cast<int>(i),
-                                         .text = text,
-                                         .state = gameOptionState(battle->picked(), text, round.answer),
-                                         .action = [battle, text] { battle->resolve(text); }})
-                           .accessibilityIdentifier("battle-opt" + std::to_string(i))
-                           .id(std::to_string(i)));
-    }
-    return VStack({.spacing = VLSpacing::sm}, std::move(rows)).padding(Edges::horizontal, VLSpacing::md);
+    return gameOptionRows(round.options, battle->picked(), round.answer, "battle-opt",
+                          [battle](const std::string& text) { battle->resolve(text); });
 }
 
 View ConjugationBattleView::overView(const Battle& battle) {

@@ -1,12 +1,14 @@
 #pragma once
 // gameScreen: what every game screen wears around its content, in one place: the canvas filling the
 // screen, the navigation title, the lesson button in the toolbar with the lesson picker sheet, a load at
-// each appearance (the best score read first), the game ended when the screen goes away, and the
-// answers' haptic taps. The content goes in by phase, keyed by `phase` so a new phase is a new view.
+// each appearance (the best score read first, for a game that keeps one), the game told when the screen
+// goes away, and the answers' haptic taps. The content goes in by phase, keyed by `phase` so a new phase
+// is a new view, and stands at `alignment` when it does not fill the screen.
 //
 // The game model answers: lessonNo(), showLessonPicker(), setShowLessonPicker(bool), pickLesson(n) and
-// clearLesson() (each a load task, run here on the main actor), load(), appear(), disappear() and
-// haptics(). A pick that ends after the game is gone starts nothing. Main actor only.
+// clearLesson() (each a load task, run here on the main actor), load(), disappear(), haptics(), and
+// appear() where it has something to reread. A pick that ends after the game is gone starts nothing.
+// Main actor only.
 
 #include <cstdint>
 #include <memory>
@@ -25,12 +27,12 @@ namespace velmarin {
 
 template <class Game>
 ui::View gameScreen(ui::View content, const std::string& phase, const std::shared_ptr<Game>& game, const std::string& title,
-                    const std::string& identifier) {
+                    const std::string& identifier, ui::Alignment alignment = ui::Alignment::center()) {
     using namespace ui;
     const std::string level = environment<AppModel>().selectedLevel();
     return Group({content.id(phase)})
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .background(VLColor::canvas)
+        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = alignment})
+        .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle(title)
         .toolbar({View(GameLessonButton{.lessonNo = game->lessonNo(),
                                         .onOpen = [game] { game->setShowLessonPicker(true); },
@@ -39,7 +41,9 @@ ui::View gameScreen(ui::View content, const std::string& phase, const std::share
             auto load = game->load();
             co_await load;
         })
-        .onAppear([game] { game->appear(); })
+        .onAppear([game] {
+            if constexpr (requires { game->appear(); }) game->appear();
+        })
         .onDisappear([game] { game->disappear(); })
         .modifier(gameHaptics(game->haptics()))
         .accessibilityIdentifier(identifier)

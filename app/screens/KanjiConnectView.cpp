@@ -1,10 +1,9 @@
 #include "screens/KanjiConnectView.h"
 
 #include "app/AppModel.h"
-#include "screens/LessonPickerSheet.h"
-#include "shell/components/GameAnswerFeedback.h"
+#include "screens/GameScreen.h"
 #include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLessonButton.h"
+#include "shell/components/GameLoadFailed.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
 
@@ -27,45 +26,14 @@ View KanjiConnectView::body(State& s) const {
                       .accessibilityIdentifier("connect-loading");
         state = "loading";
     } else if (g.error()) {
-        content = errorView(game);
+        content = gameLoadFailedView("Không tải được", *g.error(), [game] { game->retry(); }, "connect");
         state = "error";
     } else {
         content = VStack({.spacing = VLSpacing::lg}, {boardView(game)}).padding(Edges::top, VLSpacing::md).modifier(vlTabBarClearance());
         state = "board";
     }
 
-    std::weak_ptr<KanjiConnectGame> weak = game;
-    return Group({content.id(state)})
-        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
-        .backgroundIgnoringSafeArea(VLColor::canvas)
-        .navigationTitle("KanjiConnect")
-        .accessibilityIdentifier("connect-screen")
-        .task([game](runtime::CancellationToken) -> runtime::Task<void> {
-            auto load = game->load();
-            co_await load;
-        })
-        .toolbar({View(GameLessonButton{.lessonNo = g.lessonNo(),
-                                        .onOpen = [game] { game->setShowLessonPicker(true); },
-                                        .onClear = [game] { game->clearLesson(); }})})
-        .sheet(Binding<bool>{[game] { return game->showLessonPicker(); }, [game](bool on) { game->setShowLessonPicker(on); }},
-               g.showLessonPicker() ? View(LessonPickerSheet{.level = app.selectedLevel(),
-                                                             .onPick = [weak](std::int64_t lessonNo, std::vector<Card>) {
-                                                                 // A pick ending after the screen is gone starts nothing.
-                                                                 if (auto held = weak.lock()) held->pickLesson(lessonNo);
-                                                             }})
-                                    : EmptyView(),
-               LessonPickerSheet::kDetents)
-        .modifier(gameHaptics(g.haptics()));
-}
-
-View KanjiConnectView::errorView(const Game& game) {
-    return VStack({.spacing = VLSpacing::md}, {
-        ContentUnavailableView("Không tải được", "wifi.slash", *game->error()),
-        Button("Thử lại", [game] { game->retry(); }).modifier(vlGlassButton()).accessibilityIdentifier("connect-retry"),
-    })
-        .padding(VLSpacing::md)
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .accessibilityIdentifier("connect-error");
+    return gameScreen(content, state, game, "KanjiConnect", "connect-screen", Alignment::top());
 }
 
 View KanjiConnectView::boardView(const Game& game) {

@@ -1,10 +1,9 @@
 #include "screens/KarutaView.h"
 
 #include "app/AppModel.h"
-#include "screens/LessonPickerSheet.h"
-#include "shell/components/GameAnswerFeedback.h"
+#include "screens/GameScreen.h"
 #include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLessonButton.h"
+#include "shell/components/GameLoadFailed.h"
 #include "shell/components/GameOverCard.h"
 #include "shell/design/VLTheme.h"
 
@@ -15,8 +14,7 @@ using Tatami = KarutaGame::Tatami;
 
 View KarutaView::body(State& s) const {
     AppModel& app = environment<AppModel>();
-    JapaneseTTS* voice = gameSpeech();
-    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), gameDefaults(), GameRandom(), GameVoice(voice));
+    if (!s.game) s.game = std::make_shared<KarutaGame>(app.shared_from_this(), gameDefaults(), GameRandom(), GameVoice(gameSpeech()));
     const Game game = s.game;
     const KarutaGame& g = *game;
 
@@ -27,7 +25,7 @@ View KarutaView::body(State& s) const {
                       .accessibilityIdentifier("karuta-loading");
         state = "loading";
     } else if (g.error()) {
-        content = errorView(game);
+        content = gameLoadFailedView("Không tải được bộ bài", *g.error(), [game] { game->retry(); }, "karuta");
         state = "error";
     } else if (g.target()) {
         content = VStack({.spacing = VLSpacing::lg}, {gameBoard(game, *g.target())})
@@ -39,40 +37,7 @@ View KarutaView::body(State& s) const {
         state = "summary";
     }
 
-    std::weak_ptr<KarutaGame> weak = game;
-    return Group({content.id(state)})
-        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
-        .backgroundIgnoringSafeArea(VLColor::canvas)
-        .navigationTitle("Karuta")
-        .accessibilityIdentifier("karuta-screen")
-        .onAppear([game] { game->appeared(); })
-        .onDisappear([voice] { GameVoice(voice).stop(); })
-        .task([game](runtime::CancellationToken) -> runtime::Task<void> {
-            auto load = game->load();
-            co_await load;
-        })
-        .toolbar({View(GameLessonButton{.lessonNo = g.lessonNo(),
-                                        .onOpen = [game] { game->setShowLessonPicker(true); },
-                                        .onClear = [game] { game->clearLesson(); }})})
-        .sheet(Binding<bool>{[game] { return game->showLessonPicker(); }, [game](bool on) { game->setShowLessonPicker(on); }},
-               g.showLessonPicker() ? View(LessonPickerSheet{.level = app.selectedLevel(),
-                                                             .onPick = [weak](std::int64_t lessonNo, std::vector<Card>) {
-                                                                 // A pick ending after the screen is gone starts nothing.
-                                                                 if (auto held = weak.lock()) held->pickLesson(lessonNo);
-                                                             }})
-                                    : EmptyView(),
-               LessonPickerSheet::kDetents)
-        .modifier(gameHaptics(g.haptics()));
-}
-
-View KarutaView::errorView(const Game& game) {
-    return VStack({.spacing = VLSpacing::md}, {
-        ContentUnavailableView("Không tải được bộ bài", "wifi.slash", *game->error()),
-        Button("Thử lại", [game] { game->retry(); }).modifier(vlGlassButton()).accessibilityIdentifier("karuta-retry"),
-    })
-        .padding(VLSpacing::md)
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .accessibilityIdentifier("karuta-error");
+    return gameScreen(content, state, game, "Karuta", "karuta-screen", Alignment::top());
 }
 
 View KarutaView::gameBoard(const Game& game, const Tatami& target) {

@@ -1,6 +1,6 @@
 #pragma once
-// ListLoadViews: what the reading, dialogue and listening lists (and the word look-up sheet) show while
-// a load runs or after one failed: a spinner over its progress text, and the content-unavailable view
+// ListLoadViews: what the reading, dialogue and listening lists (and the word look-up sheet, the
+// worksheet preview and the timed games) show while a load runs or after one failed: a spinner over its progress text, and the content-unavailable view
 // with the symbol "wifi.slash" and one "Thử lại" button in the glass button style.
 // Main actor only.
 

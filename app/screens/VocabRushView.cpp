@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/GameScreen.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/GameAnswerFeedback.h"
 #include "shell/components/GameEnvironment.h"
 #include "shell/components/GameOverCard.h"
@@ -36,12 +37,7 @@ View VocabRushView::body(State& s) const {
 
     View content;
     switch (rush->phase()) {
-        case Phase::loading:
-            content = VStack({.spacing = VLSpacing::sm}, {
-                ProgressView(),
-                Text("Đang chuẩn bị…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
-            });
-            break;
+        case Phase::loading: content = loadProgressView("Đang chuẩn bị…"); break;
         case Phase::playing: content = playView(rush); break;
         case Phase::gameOver: content = gameOverView(rush); break;
     }
@@ -108,19 +104,8 @@ View VocabRushView::prompt(const RushItem& item) {
 }
 
 View VocabRushView::options(const Rush& rush) {
-    const RushItem& item = *rush->current();
-    const auto& offered = rush->options();
-    std::vector<View> rows;
-    for (std::size_t i = 0; i < offered.size(); ++i) {
-        const std::string& text = offered[i];
-        rows.push_back(View(OMROptionRow{.index = static_cast<int>(i),
-                                         .text = text,
-                                         .state = gameOptionState(rush->picked(), text, item.answer),
-                                         .action = [rush, text] { rush->resolve(text); }})
-                           .accessibilityIdentifier("rush-opt" + std::to_string(i))
-                           .id(std::to_string(i)));
-    }
-    return VStack({.spacing = VLSpacing::sm}, std::move(rows)).padding(Edges::horizontal, VLSpacing::md);
+    return gameOptionRows(rush->options(), rush->picked(), rush->current()->answer, "rush-opt",
+                          [rush](const std::string& text) { rush->resolve(text); });
 }
 
 View VocabRushView::gameOverView(const Rush& rush) {

@@ -106,7 +106,7 @@ void WriterPractice::anotherKanji() {
 }
 
 void WriterPractice::dragChanged(ui::Point location) {
-    if (phase_ == Phase::practicing && !animating_) userPoints_.push_back(location);
+    if (drawsStroke()) userPoints_.push_back(location);
 }
 
 void WriterPractice::finishUserStroke(double scale) {

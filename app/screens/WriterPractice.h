@@ -91,6 +91,8 @@ public:
     static int starCount(std::int64_t errors);
     // The canvas square's side for an offered width: the width, at most 380 points.
     static double canvasSide(double offeredWidth);
+    // Whether a drag now draws the learner's stroke (practising, no demonstration running).
+    bool drawsStroke() const { return phase_ == Phase::practicing && !animating_; }
 
     // --- Operations --------------------------------------------------------------------------------
     // Replaces the list (level search, or the lesson's kanji cards) and clears or sets the message;

@@ -17,6 +17,9 @@ using Phase = WriterPractice::Phase;
 constexpr double kCanvasCorner = 14;
 constexpr double kGuideInset = 8;
 
+// The learner's stroke, as the canvas draws it and as the page inks it under the finger.
+const StrokeStyle kUserStroke{.lineWidth = 10, .lineCap = LineCap::round, .lineJoin = LineJoin::round};
+
 // The outline of stroke `index` in the square's points.
 Path strokeOutline(const KanjiStrokeData& data, std::size_t index, double scale) {
     return scaled(SVGPath::path(data.strokeDs()[index], KanjiStrokeData::kMirrorY), scale, scale);
@@ -171,7 +174,8 @@ View WriterView::canvasBox(const Practice& practice) {
                       })
                           .frame(side, side)
                           .onLocatedDrag([practice](DragValue value) { practice->dragChanged({value.locationX, value.locationY}); },
-                                         [practice, scale](DragValue) { practice->finishUserStroke(scale); })
+                                         [practice, scale](DragValue) { practice->finishUserStroke(scale); },
+                                         st.drawsStroke() ? std::optional(DragInk{VLColor::seal, kUserStroke}) : std::nullopt)
                           .accessibilityIdentifier("writer-square");
         return View(std::move(square).frame(offered.width, side));
     });
@@ -206,7 +210,7 @@ View WriterView::userStrokeCanvas(const WriterPractice& st, double side) {
     Path line;
     line.moveTo(points.front().x, points.front().y);
     for (std::size_t i = 1; i < points.size(); ++i) line.lineTo(points[i].x, points[i].y);
-    return Stroke(PathShape(line), VLColor::seal, {.lineWidth = 10, .lineCap = LineCap::round, .lineJoin = LineJoin::round})
+    return Stroke(PathShape(line), VLColor::seal, kUserStroke)
         .frame(side, side)
         .accessibilityIdentifier("writer-user-stroke");
 }

@@ -6,14 +6,13 @@
 //   start(app)               once the first window is on screen (the manager acts only the first time)
 //   appDidEnterBackground()  when the application goes to the background
 //   updateReminder(due)      the daily review reminder and the badge, after the reminder switch moves
-//                            (ReviewReminder::update unless replaced)
+//                            (the composition root's ReviewReminder::update)
 // Thread safety: main actor only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "passive/ReviewReminder.h"
 #include "runtime/Task.h"
 
 namespace velmarin {
@@ -23,7 +22,7 @@ class AppModel;
 struct PassiveLearning {
     std::function<void(std::shared_ptr<AppModel>)> start{};
     std::function<void()> appDidEnterBackground{};
-    std::function<runtime::Task<void>(std::int64_t due)> updateReminder = &ReviewReminder::update;
+    std::function<runtime::Task<void>(std::int64_t due)> updateReminder{};
 };
 
 }  // namespace velmarin

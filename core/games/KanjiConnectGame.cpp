@@ -156,14 +156,16 @@ void KanjiConnectGame::retry() { runtime::spawn(load()); }
 
 void KanjiConnectGame::replay() { runtime::spawn(load()); }
 
-void KanjiConnectGame::pickLesson(std::int64_t lessonNo) {
+runtime::Task<void> KanjiConnectGame::pickLesson(std::int64_t lessonNo) {
     lessonNo_ = lessonNo;
-    runtime::spawn(load());
+    return load();
 }
 
-void KanjiConnectGame::clearLesson() {
+runtime::Task<void> KanjiConnectGame::clearLesson() {
     lessonNo_.reset();
-    runtime::spawn(load());
+    return load();
 }
+
+void KanjiConnectGame::disappear() { voice_.stop(); }
 
 }  // namespace velmarin

@@ -14,7 +14,7 @@
 // Overlaps are not guarded, as the screen's flow allows them: loads may run side by side and the one
 // finishing last leaves its game, counters and `loading`; a miss's reset may fire after a new load
 // started. The reset and the loads are tasks that hold the model, so the screen going away frees
-// nothing they write to. There is no best score.
+// nothing they write to; it only silences the speech. There is no best score.
 //
 // Haptics: a heavy tap for each miss (haptics(), which the view plays); a match taps nothing.
 // Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own duration.
@@ -99,8 +99,12 @@ public:
     void retry();   // "Thử lại"
     void replay();  // "Ván mới": the same source, the same lesson
     void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
-    void pickLesson(std::int64_t lessonNo);  // the picker's handler; the cards it hands over are not used
-    void clearLesson();
+    // Each of these answers the load it asks for; the screen runs it as a main-actor task.
+    runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
+    runtime::Task<void> clearLesson();
+
+    // --- The screen's events -----------------------------------------------------------------------
+    void disappear();  // silences speech; the pending reset and loads run on
 
 private:
     static runtime::Task<void> loading(std::shared_ptr<KanjiConnectGame> self);

@@ -83,7 +83,9 @@ void KarutaGame::speakTarget() {
     if (target_) voice_.speak(target_->reading.empty() ? target_->text : target_->reading);
 }
 
-void KarutaGame::appeared() { best_.reload(); }
+void KarutaGame::appear() { best_.reload(); }
+
+void KarutaGame::disappear() { voice_.stop(); }
 
 runtime::Task<void> KarutaGame::load() { return loading(shared_from_this()); }
 
@@ -121,14 +123,14 @@ void KarutaGame::replay() {
     runtime::spawn(load());
 }
 
-void KarutaGame::pickLesson(std::int64_t lessonNo) {
+runtime::Task<void> KarutaGame::pickLesson(std::int64_t lessonNo) {
     lessonNo_ = lessonNo;
-    runtime::spawn(load());
+    return load();
 }
 
-void KarutaGame::clearLesson() {
+runtime::Task<void> KarutaGame::clearLesson() {
     lessonNo_.reset();
-    runtime::spawn(load());
+    return load();
 }
 
 }  // namespace velmarin

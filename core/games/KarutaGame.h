@@ -19,7 +19,7 @@
 // Overlaps are not guarded, as the screen's flow allows them: loads may run side by side and the one
 // finishing last decides the board; a pause that ends during or after a load deals again (or ends the
 // game). The pause and the loads are tasks that hold the model, so the screen going away frees nothing
-// they write to.
+// they write to; leaving silences the speech, and a pause that ends afterwards still deals and speaks.
 //
 // Haptics: a medium tap for a right grab, a heavy one for a wrong grab (haptics(), which the view
 // plays). Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own
@@ -99,15 +99,18 @@ public:
     void hear();
 
     // --- Screen --------------------------------------------------------------------------------------
-    // The screen came into view: the best score is read again.
-    void appeared();
     // Builds a new pool from the level or the picked lesson and deals; score, streak and round stay.
     runtime::Task<void> load();
     void retry();   // "Thử lại"
     void replay();  // "Chơi lại": score, streak and round start from 0
     void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
-    void pickLesson(std::int64_t lessonNo);  // the picker's handler; the cards it hands over are not used
-    void clearLesson();
+    // Each of these answers the load it asks for; the screen runs it as a main-actor task.
+    runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
+    runtime::Task<void> clearLesson();
+
+    // --- The screen's events -----------------------------------------------------------------------
+    void appear();     // rereads the best
+    void disappear();  // silences speech; the pending pause and loads run on
 
 private:
     static runtime::Task<void> loading(std::shared_ptr<KarutaGame> self);

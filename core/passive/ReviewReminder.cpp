@@ -1,42 +1,19 @@
 #include "passive/ReviewReminder.h"
 
-#include <atomic>
-#include <mutex>
+namespace velmarin {
 
-#include "system/DefaultsStore.h"
-#include "system/notifications/UserNotificationCenter.h"
+ReviewReminder::ReviewReminder(std::shared_ptr<platform::UserNotificationCenter> center,
+                               std::shared_ptr<platform::DefaultsStore> defaults)
+    : center_(std::move(center)), defaults_(std::move(defaults)) {}
 
-namespace velmarin::ReviewReminder {
-
-namespace {
-
-std::atomic<std::uint64_t> latestUpdate{0};
-std::mutex updating;  // held by one update's steps at a time
-
-void updateNow(platform::UserNotificationCenter& center, std::int64_t due, std::uint64_t generation) {
-    std::lock_guard lock(updating);
-    const auto overtaken = [generation] { return generation != latestUpdate.load(); };
-    if (overtaken()) return;
-    (void)center.setBadge(due);  // the badge is best effort: the platform may refuse it
-    if (!isEnabled()) {
-        center.removePending({requestId});
-        return;
-    }
-    if (center.authorizationStatus() != platform::AuthorizationStatus::authorized || overtaken()) return;
-    center.removePending({requestId});
-    if (due >= 1) (void)center.add(request(due));  // refused: no reminder until the next update
-}
-
-}  // namespace
-
-bool isEnabled() {
-    auto stored = platform::DefaultsStore::standard()->value(key);
+bool ReviewReminder::isEnabled() const {
+    auto stored = defaults_->value(key);
     return !stored || !stored->is_boolean() || stored->get<bool>();
 }
 
-void setEnabled(bool enabled) { platform::DefaultsStore::standard()->setBoolean(key, enabled); }
+void ReviewReminder::setEnabled(bool enabled) { defaults_->setBoolean(key, enabled); }
 
-platform::NotificationRequest request(std::int64_t due) {
+platform::NotificationRequest ReviewReminder::request(std::int64_t due) {
     platform::NotificationRequest reminder;
     reminder.identifier = requestId;
     reminder.content.title = title;
@@ -50,12 +27,26 @@ platform::NotificationRequest request(std::int64_t due) {
     return reminder;
 }
 
-runtime::Task<void> update(std::int64_t due) {
-    const std::uint64_t generation = ++latestUpdate;
-    auto work = runtime::onBackground([center = platform::UserNotificationCenter::current(), due, generation] {
-        updateNow(*center, due, generation);
-    });
+void ReviewReminder::updateNow(std::int64_t due, std::uint64_t generation) {
+    std::lock_guard lock(updating_);
+    const auto overtaken = [this, generation] { return generation != latestUpdate_.load(); };
+    if (overtaken()) return;
+    (void)center_->setBadge(due);  // the badge is best effort: the platform may refuse it
+    if (!isEnabled()) {
+        center_->removePending({requestId});
+        return;
+    }
+    if (center_->authorizationStatus() != platform::AuthorizationStatus::authorized || overtaken()) return;
+    center_->removePending({requestId});
+    if (due >= 1) (void)center_->add(request(due));  // refused: no reminder until the next update
+}
+
+runtime::Task<void> ReviewReminder::update(std::int64_t due) { return updating(shared_from_this(), due); }
+
+runtime::Task<void> ReviewReminder::updating(std::shared_ptr<ReviewReminder> self, std::int64_t due) {
+    const std::uint64_t generation = ++self->latestUpdate_;
+    auto work = runtime::onBackground([self, due, generation] { self->updateNow(due, generation); });
     co_await work;
 }
 
-}  // namespace velmarin::ReviewReminder
+}  // namespace velmarin

@@ -74,6 +74,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     // The last text a share link handed over, with the count of shares: the client passes on each new one.
     if (host && !host->shares().empty())
         out.html += " data-shares=\"" + std::to_string(host->shares().size()) + "\" data-share=\"" + escape(host->shares().back()) + "\"";
+    if (rootAttributes_) out.html += rootAttributes_();
     out.html += ">";
     html::node(root, out, 'v');
     for (const auto& p : presentations) drawPresentation(p, out);

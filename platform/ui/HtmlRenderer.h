@@ -29,6 +29,8 @@ public:
 
     // What a picture from a local file adds to its address ("t=<token>"), so the page server serves it.
     void setLocalImageQuery(std::string query) { localImageQuery_ = std::move(query); }
+    // Attributes the page's root carries besides the host's (the microphone's request), asked at every render.
+    void setRootAttributes(std::function<std::string()> attributes) { rootAttributes_ = std::move(attributes); }
     std::string render(const Host& host) const;
     std::string render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const;
 
@@ -43,6 +45,7 @@ public:
 private:
     std::function<std::string(const std::string&)> symbolSvg_;
     std::string localImageQuery_;
+    std::function<std::string()> rootAttributes_;
 };
 
 }  // namespace velmarin::ui

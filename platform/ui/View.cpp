@@ -105,8 +105,9 @@ View& View::onLongPressGesture(double minimumDuration, std::function<void()> act
                                double maximumDistance) {
     return addModifier(mod::OnLongPress{minimumDuration, std::move(action), std::move(pressing), maximumDistance});
 }
-View& View::onLocatedDrag(std::function<void(DragValue)> changed, std::function<void(DragValue)> ended) {
-    return addModifier(mod::LocatedDrag{std::move(changed), std::move(ended)});
+View& View::onLocatedDrag(std::function<void(DragValue)> changed, std::function<void(DragValue)> ended,
+                          std::optional<DragInk> ink) {
+    return addModifier(mod::LocatedDrag{std::move(changed), std::move(ended), std::move(ink)});
 }
 View& View::onDrag(double minimumDistance, std::function<void(DragValue)> changed, std::function<void(DragValue)> ended) {
     return addModifier(mod::Drag{minimumDistance, std::move(changed), std::move(ended)});

@@ -111,6 +111,15 @@ struct DragValue {
     double locationX = 0, locationY = 0;
 };
 
+// How the page inks a located drag's stroke under the finger itself, as it comes, without waiting for the
+// host: a polyline through the locations the host is sent, in this colour and stroke style. The view
+// draws the stroke it keeps from those locations in the same style; each render that answers the release
+// takes the page's ink away.
+struct DragInk {
+    Color color;
+    StrokeStyle style;
+};
+
 // Scrolls a ScrollView to the child with an explicit id; handed out by ScrollViewReader. Without an
 // anchor the child is brought just into view; with one, that point of it is lined up with the same point
 // of the scroll view (its vertical part: top, centre, bottom). Each call scrolls, also to the id before.
@@ -169,8 +178,13 @@ struct OnTap { int count; std::function<void()> action; };
 struct OnLongPress { double minimumDuration; std::function<void()> action; std::function<void(bool)> pressing; double maximumDistance = 10; };
 struct Drag { double minimumDistance; std::function<void(DragValue)> changed; std::function<void(DragValue)> ended; };
 // A drag of minimum distance 0 in the view's own points: the press starts it at once (a tap is a drag of
-// one location), `changed` hears every location the page saw, in order, `ended` the release.
-struct LocatedDrag { std::function<void(DragValue)> changed; std::function<void(DragValue)> ended; };
+// one location), `changed` hears every location the page saw, in order, `ended` the release. With `ink`
+// the page draws the stroke under the finger before the host's answer comes (see DragInk).
+struct LocatedDrag {
+    std::function<void(DragValue)> changed;
+    std::function<void(DragValue)> ended;
+    std::optional<DragInk> ink;
+};
 struct OnKeyPress { std::vector<std::string> keys; std::vector<KeyPhase> phases; std::function<KeyPressResult(const std::string&, KeyPhase)> action; };
 struct Focused { Binding<bool> isFocused; };
 struct OnSubmit { std::function<void()> action; };
@@ -444,8 +458,10 @@ public:
     View& onLongPressGesture(double minimumDuration, std::function<void()> action,
                             std::function<void(bool)> pressing = {}, double maximumDistance = 10);
     View& onDrag(double minimumDistance, std::function<void(DragValue)> changed, std::function<void(DragValue)> ended);
-    // Every location of a drag in the view's own points, from the press on (see mod::LocatedDrag).
-    View& onLocatedDrag(std::function<void(DragValue)> changed, std::function<void(DragValue)> ended);
+    // Every location of a drag in the view's own points, from the press on (see mod::LocatedDrag); with
+    // `ink`, the page inks the stroke under the finger at once.
+    View& onLocatedDrag(std::function<void(DragValue)> changed, std::function<void(DragValue)> ended,
+                        std::optional<DragInk> ink = std::nullopt);
     View& onKeyPress(std::vector<std::string> keys, std::vector<KeyPhase> phases,
                     std::function<KeyPressResult(const std::string&, KeyPhase)> action);
     View& focused(Binding<bool> isFocused);

@@ -20,6 +20,7 @@
 #include "ui/HtmlRenderer.h"
 #include "ui/PageAnswers.h"
 #include "ui/PageEvent.h"
+#include "ui/PageMicrophone.h"
 #include "ui/Symbols.h"
 
 namespace velmarin::ui {
@@ -134,6 +135,8 @@ struct WebServer::Impl {
         if (options.webRoot.empty()) options.webRoot = webClientFolder();
         if (options.nodeModules.empty()) options.nodeModules = nodeModulesFolder();
         renderer.setLocalImageQuery("t=" + token);  // an <img> asks without the page's headers
+        if (options.microphone)
+            renderer.setRootAttributes([microphone = options.microphone] { return microphone->rootAttributes(); });
     }
 
     // Main actor: after every render, keep the page if it changed and wake the event streams.
@@ -226,7 +229,8 @@ struct WebServer::Impl {
         }
         return "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-               "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">"
+               "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
+               std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
                "<title>" + HtmlRenderer::escape(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
                "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
                "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
@@ -248,6 +252,27 @@ struct WebServer::Impl {
         fileRoute();
         eventRoute();
         streamRoute();
+        microphoneRoutes();
+    }
+
+    // The page's microphone: its requests and audio, and the worklet that captures in the page.
+    void microphoneRoutes() {
+        if (!options.microphone) return;
+        options.microphone->addRoutes(server);
+        const auto worklet = options.webRoot / "microphone-worklet.js";
+        server.Get("/microphone-worklet.js", [worklet](const httplib::Request&, httplib::Response& response) {
+            std::string text = readFile(worklet);
+            if (text.empty()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(std::move(text), "text/javascript; charset=utf-8");
+        });
+    }
+
+    // The microphone hears how many pages are open: a capture ends with the last one.
+    void pagesChanged(int open) {
+        if (options.microphone) options.microphone->pagesOpen(open);
     }
 
     // Every request but the icon's carries the token; every answer the same safety headers.
@@ -389,6 +414,7 @@ struct WebServer::Impl {
                 }
                 ++openStreams;
                 if (*sent > version) *sent = 0;  // a page of another run: it gets the page whole
+                pagesChanged(openStreams);
             }
             // A stream lasts as long as its page: another thread serves requests in its place.
             platform::HttpServer::standAside();
@@ -427,6 +453,7 @@ struct WebServer::Impl {
         {
             std::lock_guard lock(mutex);
             --openStreams;
+            pagesChanged(openStreams);
             changed.notify_all();  // a page waiting for a slot
             if (openStreams > 0 || stopping) return;
         }

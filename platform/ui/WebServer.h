@@ -33,6 +33,8 @@
 
 namespace velmarin::ui {
 
+class PageMicrophone;
+
 struct WebServerOptions {
     std::string title = "Velmarin";
     std::vector<std::pair<std::string, Color>> colorTokens{};
@@ -48,6 +50,9 @@ struct WebServerOptions {
     // Origins ("http://127.0.0.1:8787") besides https ones whose pictures the page may show: a study
     // server on plain http. Anything that is not a bare http(s) origin is left out of the policy.
     std::vector<std::string> imageOrigins{};
+    // The page's microphone: its requests ride on the page's root and its routes are served under
+    // /mic/ (with the worklet that captures, /microphone-worklet.js); none: the page has no microphone.
+    std::shared_ptr<PageMicrophone> microphone{};
 };
 
 class WebServer {

@@ -8,9 +8,9 @@
 // the review and the diagnostic result, at phone and desktop widths, light and dark.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/exam.mjs <build folder> [--screenshots DIR]
-import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, stopProgram, suiteArguments,
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, stopProgram,
+  suiteArguments,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('exam.mjs <build folder> [--screenshots DIR]');
@@ -27,21 +27,7 @@ try {
   const pageErrors = pageErrorsOf(page);
   const { byId, text, waitText, openSection } = pageSteps(page);
   const generated = [];
-  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
-    if (!shots) return;
-    const before = page.viewportSize();
-    for (const [width, height] of sizes) {
-      await page.setViewportSize({ width, height });
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(350);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-      }
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize(before);
-    await page.waitForTimeout(300);
-  };
+  const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   const tabBarShown = () => page.locator('nav.tabbar').count();
   // The picker's segment with this text.
   const segment = (picker, label) => byId(picker).getByText(label, { exact: true });

@@ -7,8 +7,9 @@
 // light and dark. Exits non-zero when a check fails.
 // Usage: node tests/browser/games-hub.mjs <build folder> [--screenshots DIR]
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('games-hub.mjs <build folder> [--screenshots DIR]');
 
@@ -28,21 +29,7 @@ try {
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
   const { byId, openSection } = pageSteps(page);
-  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
-    if (!shots) return;
-    const before = page.viewportSize();
-    for (const [width, height] of sizes) {
-      await page.setViewportSize({ width, height });
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(300);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-      }
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize(before);
-    await page.waitForTimeout(200);
-  };
+  const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   // The border a tile or card draws (its outline box: the element inside it with a border), as
   // [width in px, colour].
   const borderOf = (id) => page.evaluate((i) => {
@@ -121,22 +108,14 @@ try {
     assert((await borderOf(`connect-h${board[1]}`))[0] === 2 && (await borderOf(`connect-h${board[1]}`))[1] !== sealBorder, 'the flash went');
     // The flash lasts 0.4 s: each screenshot gets a miss of its own.
     let misses = 1;
-    if (shots) {
-      for (const [width, height] of [[390, 844], [1280, 800]]) {
-        await page.setViewportSize({ width, height });
-        for (const scheme of ['light', 'dark']) {
-          await page.emulateMedia({ colorScheme: scheme });
-          await page.waitForTimeout(200);
-          await byId(`connect-k${board[0]}`).click();
-          await byId(`connect-h${board[1]}`).click();
-          await page.getByText(`${++misses} sai`).waitFor({ timeout: 2000 });
-          await page.screenshot({ path: join(shots, `connect-miss-${width}-${scheme}.png`) });
-          await page.waitForTimeout(500);
-        }
-      }
-      await page.emulateMedia({ colorScheme: 'light' });
-      await page.setViewportSize({ width: 390, height: 844 });
-    }
+    await screenshots(page, shots, 'connect-miss', phoneAndDesktop, {
+      prepare: async () => {
+        await byId(`connect-k${board[0]}`).click();
+        await byId(`connect-h${board[1]}`).click();
+        await page.getByText(`${++misses} sai`).waitFor({ timeout: 2000 });
+      },
+    });
+    if (shots) await page.waitForTimeout(500);  // the last flash goes before the pairs are played
 
     for (let guard = 0; guard < 30 && board.length; ++guard) {
       await byId(`connect-k${board[0]}`).click();
@@ -166,13 +145,17 @@ try {
     };
     const nextRound = async (round) => page.waitForFunction((r) => document.querySelector('[data-testid="karuta-round"]')?.textContent.includes(`Lượt ${r}`),
       round, { timeout: 3000 });
-    // Right grabs bring new cards onto the board until the word with the missing picture is on it.
+    // Right grabs bring new cards onto the board until the word with the missing picture is on it beside
+    // one whose picture loads; while that word is the clue, a wrong grab deals the same board again.
+    const pictured = new Set(vocab.filter((w) => w.image_urls?.length && w.id !== 48).map((w) => `karuta-v${w.id}`));
+    const ready = async () => { const on = await cells(); return on.includes('karuta-v48') && on.some((id) => pictured.has(id)); };
     let round = 1;
-    for (; round < 30 && !(await cells()).includes('karuta-v48'); ++round) {
-      await grab(`karuta-${await targetKey()}`);
+    for (; round < 40 && !(await ready()); ++round) {
+      const target = await targetKey();
+      await grab(target === 'v48' ? (await cells()).find((id) => id !== 'karuta-v48') : `karuta-${target}`);
       await nextRound(round + 1);
     }
-    assert((await cells()).includes('karuta-v48'), 'the word with the missing picture never came');
+    assert(await ready(), `the word with the missing picture never came beside a pictured one: ${await cells()}`);
     await page.waitForTimeout(800);  // every picture has answered
     const pictures = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="karuta-picture-"]')].map((slot) => {
       const shown = [...slot.querySelectorAll('img')].filter((img) => !img.hidden);
@@ -201,24 +184,22 @@ try {
     round += 1;
 
     // A grab's look lasts the 0.6-s pause: each screenshot gets a grab of its own.
-    if (shots) {
-      for (const [width, height] of [[390, 844], [1280, 800]]) {
-        await page.setViewportSize({ width, height });
-        for (const scheme of ['light', 'dark']) {
-          await page.emulateMedia({ colorScheme: scheme });
-          // Right grabs shrink the pool (33 words allow 30): two of them, at opposite corners.
-          const kinds = (width === 390) === (scheme === 'light') ? ['wrong', 'right'] : ['wrong'];
-          for (const kind of kinds) {
-            await nextRound(++round);
-            await page.waitForTimeout(150);
-            const target = `karuta-${await targetKey()}`;
-            await grab(kind === 'right' ? target : (await cells()).find((id) => id !== target));
-            await page.screenshot({ path: join(shots, `karuta-${kind}-${width}-${scheme}.png`) });
-          }
+    for (const size of phoneAndDesktop) {
+      for (const scheme of ['light', 'dark']) {
+        // Right grabs shrink the pool (33 words allow 30): two of them, at opposite corners.
+        const kinds = (size[0] === 390) === (scheme === 'light') ? ['wrong', 'right'] : ['wrong'];
+        for (const kind of kinds) {
+          await screenshots(page, shots, `karuta-${kind}`, [size], {
+            schemes: [scheme],
+            prepare: async () => {
+              await nextRound(++round);
+              await page.waitForTimeout(150);
+              const target = `karuta-${await targetKey()}`;
+              await grab(kind === 'right' ? target : (await cells()).find((id) => id !== target));
+            },
+          });
         }
       }
-      await page.emulateMedia({ colorScheme: 'light' });
-      await page.setViewportSize({ width: 390, height: 844 });
     }
   });
 

@@ -74,17 +74,22 @@ export async function startSignedIn(paths, folders, run, learner, viewport) {
   return run;
 }
 
+// The sizes most screenshots are taken at: a phone's and a desktop's.
+export const phoneAndDesktop = [[390, 844], [1280, 800]];
+
 // Screenshots of the page as it stands into `shots` (nothing when no folder was asked for): at each of
-// `sizes` (the current size by default), light and dark, as "<name>-<width>-<scheme>.png"; the page is
-// left light at the size it had.
-export async function screenshots(page, shots, name, sizes = null) {
+// `sizes` (the current size by default), in each of `schemes`, as "<name>-<width>-<scheme>.png"; the page
+// is left light at the size it had. `prepare(width, scheme)`, when given, runs just before each picture,
+// for a look that lasts only a moment (a flash, a pause after an answer).
+export async function screenshots(page, shots, name, sizes = null, { schemes = ['light', 'dark'], prepare = null } = {}) {
   if (!shots) return;
   const before = page.viewportSize();
   for (const [width, height] of sizes || [[before.width, before.height]]) {
     if (width !== page.viewportSize().width || height !== page.viewportSize().height) await page.setViewportSize({ width, height });
-    for (const scheme of ['light', 'dark']) {
+    for (const scheme of schemes) {
       await page.emulateMedia({ colorScheme: scheme });
       await page.waitForTimeout(400);
+      if (prepare) await prepare(width, scheme);
       await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
     }
   }
@@ -295,11 +300,31 @@ export const stopProgram = (program) => new Promise((resolve) => {
   program.child.kill('SIGTERM');
 });
 
-// Headless Chromium with a profile of its own, at a phone's size unless told otherwise.
-export const launchChromium = (profile, viewport = { width: 390, height: 844 }) => chromium.launchPersistentContext(profile, {
+// Headless Chromium with a profile of its own, at a phone's size unless told otherwise; `extraArgs` adds
+// switches of a suite's own (a fake microphone).
+export const launchChromium = (profile, viewport = { width: 390, height: 844 }, extraArgs = []) => chromium.launchPersistentContext(profile, {
   executablePath: '/usr/bin/chromium', headless: true, viewport,
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-         '--disable-sync', '--no-first-run'],
+         '--disable-sync', '--no-first-run', ...extraArgs],
 });
+
+// A microphone for Chromium: its switches with a fake capture device that plays `wavPath` (looped), and
+// the prompt answered yes unless `allow` is false (then the browser refuses).
+export const fakeMicrophone = (wavPath, allow = true) => [
+  '--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${wavPath}`, '--autoplay-policy=no-user-gesture-required',
+  allow ? '--use-fake-ui-for-media-stream' : '--deny-permission-prompts',
+];
+
+// A mono 16-bit WAV of `seconds` at `rate`: a tone of `amplitude` (0 to 1) at `frequency`.
+export function toneWav(path, { seconds = 2, rate = 48000, amplitude = 0.5, frequency = 440 } = {}) {
+  const frames = Math.round(seconds * rate);
+  const data = Buffer.alloc(44 + frames * 2);
+  data.write('RIFF', 0); data.writeUInt32LE(36 + frames * 2, 4); data.write('WAVE', 8);
+  data.write('fmt ', 12); data.writeUInt32LE(16, 16); data.writeUInt16LE(1, 20); data.writeUInt16LE(1, 22);
+  data.writeUInt32LE(rate, 24); data.writeUInt32LE(rate * 2, 28); data.writeUInt16LE(2, 32); data.writeUInt16LE(16, 34);
+  data.write('data', 36); data.writeUInt32LE(frames * 2, 40);
+  for (let i = 0; i < frames; i += 1) data.writeInt16LE(Math.round(32767 * amplitude * Math.sin((2 * Math.PI * frequency * i) / rate)), 44 + i * 2);
+  writeFileSync(path, data);
+}
 
 export const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };

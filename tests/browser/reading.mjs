@@ -7,8 +7,9 @@
 // script card. Screenshots (--screenshots DIR) of each screen at phone and desktop widths, light and dark.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/reading.mjs <build folder> [--screenshots DIR]
-import { join } from 'node:path';
-import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('reading.mjs <build folder> [--screenshots DIR]');
 
@@ -25,20 +26,7 @@ try {
   const pageErrors = pageErrorsOf(page);
   const { byId, openSection, waitText } = pageSteps(page);
   // A sheet is shot at the phone's width only: a wide window lays the shell out anew.
-  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
-    if (!shots) return;
-    for (const [width, height] of sizes) {
-      await page.setViewportSize({ width, height });
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(300);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-      }
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize({ width: 390, height: 844 });
-    await page.waitForTimeout(300);
-  };
+  const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   const back = () => page.locator('button.back').first().click();
   const box = async (id) => byId(id).first().boundingBox();
 

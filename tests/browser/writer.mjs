@@ -1,15 +1,20 @@
 // Browser tests of the handwriting practice ("Luyện viết") in headless Chromium, against the local study
 // server: 口 picked from the N5 grid and written stroke by stroke with the mouse to "Hoàn hảo — không lỗi
 // nét nào!"; a backwards stroke turns the frame red and outlines the due stroke; a click without
-// movement is judged as a stroke; the Japanese-only 駅 loads; with 300 points offered the square is 300
-// px and judges right. The benchmark (--report FILE): how long a mouse move takes to reach the drawn
-// stroke in the page, median and 90th percentile over a long stroke. Screenshots (--screenshots DIR): the
-// grid, a stroke under way with the hint, the result, at phone and desktop widths, light and dark.
+// movement is judged as a stroke; the page inks the stroke under the finger at once, in the points the
+// host draws it in, and gives way to the host's judgement with no frame short of the stroke before it; the
+// same at a desktop's width; the Japanese-only 駅 loads; with 300 points offered the square is 300 px and
+// judges right. The benchmark (--report FILE): how long a mouse move takes to be painted, by the page's
+// ink and by the host's drawn stroke, median and 95th percentile over a long stroke. Screenshots
+// (--screenshots DIR): the grid, a stroke under way over the hint, the result, at phone and desktop
+// widths, light and dark.
 // Usage: node tests/browser/writer.mjs <build folder> [--screenshots DIR] [--report FILE]
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments } from './harness.mjs';
+import {
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath, writeReport } = suiteArguments('writer.mjs <build folder> [--screenshots DIR] [--report FILE]');
 const { check, assert, finish, noPageErrors } = checker('writer browser tests');
@@ -42,21 +47,7 @@ try {
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
   const { byId, openSection, waitText } = pageSteps(page);
-  const shot = async (name, sizes = [[390, 844], [1280, 800]]) => {
-    if (!shots) return;
-    const viewport = page.viewportSize();
-    for (const [width, height] of sizes) {
-      await page.setViewportSize({ width, height });
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(400);
-        await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
-      }
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.setViewportSize(viewport);
-    await page.waitForTimeout(400);
-  };
+  const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   const square = async () => {
     await byId('writer-square').waitFor({ timeout: 5000 });
     return byId('writer-square').boundingBox();
@@ -72,8 +63,70 @@ try {
     await page.mouse.up();
   };
   const progress = () => page.evaluate(() => document.querySelector('[data-testid="writer-progress"]')?.textContent.trim());
+  // The points of the page's ink and of the host's drawn stroke, in the square's points (null: none shown).
+  const inkPoints = () => page.evaluate(() => {
+    const ink = document.querySelector('.vl-ink');
+    return ink && ink.style.display !== 'none' ? [...ink.querySelector('polyline').points].map((p) => [p.x, p.y]) : null;
+  });
+  const hostPoints = () => page.evaluate(() => {
+    const path = document.querySelector('[data-testid="writer-user-stroke"] path');
+    const numbers = path ? path.getAttribute('d').match(/-?[\d.]+(?:e[-+]?\d+)?/g).map(Number) : null;
+    return numbers && numbers.flatMap((n, i) => (i % 2 ? [] : [[n, numbers[i + 1]]]));
+  });
+  // What each frame paints around a stroke's release: the state of the page as each frame's callbacks run
+  // (nothing changes between them and the paint), the locations the ink and the host's drawn stroke hold.
+  // Stopped by stopFrames, which answers the frames.
+  const watchFrames = () => page.evaluate(() => {
+    const frames = [];
+    let on = true;
+    let released = false;
+    document.addEventListener('pointerup', () => { released = true; }, { once: true, capture: true });
+    const look = () => {
+      if (!on) return;
+      const ink = document.querySelector('.vl-ink');
+      const path = document.querySelector('[data-testid="writer-user-stroke"] path');
+      frames.push({
+        released,
+        ink: ink && ink.style.display !== 'none' ? ink.querySelector('polyline').points.numberOfItems : 0,
+        host: path ? (path.getAttribute('d').match(/[ML]/g) || []).length : 0,
+        hint: !!document.querySelector('[data-testid="writer-hint"]'),
+        progress: document.querySelector('[data-testid="writer-progress"]')?.textContent.trim(),
+      });
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+    window.__stopFrames = () => { on = false; return frames; };
+  });
+  const stopFrames = () => page.evaluate(() => window.__stopFrames());
+  const inkGone = () => page.waitForFunction(() => !document.querySelector('.vl-ink'), null, { timeout: 3000 });
+  // Presses on the square and moves through canvas points, leaving the button down.
+  const press = async (points) => {
+    const box = await square();
+    const s = box.width / 1024;
+    await page.mouse.move(box.x + points[0][0] * s, box.y + points[0][1] * s);
+    await page.mouse.down();
+    for (const [x, y] of points.slice(1)) await page.mouse.move(box.x + x * s, box.y + y * s);
+  };
+  // Draws a stroke holding the button, checks the ink against the host's drawing of it, and leaves the
+  // button down.
+  const inkedAsDrawn = async (points) => {
+    await press(points);
+    // Read as soon as the last move is dispatched: the ink holds every location, whatever the host did.
+    const ink = await inkPoints();
+    assert(ink && ink.length === points.length, `ink of ${ink && ink.length} points for ${points.length} locations`);
+    await page.waitForFunction((n) => {
+      const path = document.querySelector('[data-testid="writer-user-stroke"] path');
+      return path && (path.getAttribute('d').match(/[ML]/g) || []).length >= n;
+    }, points.length, { timeout: 5000 });
+    const drawn = await hostPoints();
+    assert(drawn.length === ink.length, `host ${drawn.length} points, ink ${ink.length}`);
+    // The host's path is written to four significant digits.
+    const apart = Math.max(...drawn.map(([x, y], i) => Math.hypot(x - ink[i][0], y - ink[i][1])));
+    assert(apart < 0.1, `the ink is ${apart} points away from the host's stroke`);
+  };
   const errorsShown = () => page.evaluate(() => document.querySelector('[data-testid="writer-result"]')?.textContent || '');
   const kou = medians('口');
+  const cdp = await context.newCDPSession(page);
 
   await check('"Luyện viết" lists the N5 kanji; 口 opens on its canvas', async () => {
     await page.setViewportSize({ width: 390, height: 844 });
@@ -111,17 +164,24 @@ try {
     assert(/8(px)?,? 6/.test(dash), `hint dash ${dash}`);
     await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid="writer-square"] .shp.box')]
       .some((e) => getComputedStyle(e).borderTopWidth === '3px'), null, { timeout: 2000 });
-    // A stroke under way, over the hint, for the screenshots.
+    // A stroke under way, over the hint, for the screenshots: the page's ink over the host's drawing.
     if (shots) {
-      const box = await square();
-      const s = box.width / 1024;
-      const points = along(kou[0]).slice(0, 12);
-      await page.mouse.move(box.x + points[0][0] * s, box.y + points[0][1] * s);
-      await page.mouse.down();
-      for (const [x, y] of points.slice(1)) await page.mouse.move(box.x + x * s, box.y + y * s);
-      await byId('writer-user-stroke').waitFor({ timeout: 2000 });
-      await shot('writer-stroke', [[390, 844]]);
-      await page.mouse.up();
+      for (const [width, height] of [[390, 844], [1280, 800]]) {
+        await page.setViewportSize({ width, height });
+        await page.waitForTimeout(400);
+        await press(along(kou[0]).slice(0, 12));
+        await byId('writer-user-stroke').waitFor({ timeout: 2000 });
+        for (const scheme of ['light', 'dark']) {
+          await page.emulateMedia({ colorScheme: scheme });
+          await page.waitForTimeout(400);
+          await page.screenshot({ path: join(shots, `writer-stroke-${width}-${scheme}.png`) });
+        }
+        await page.mouse.up();
+        await inkGone();
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await page.setViewportSize({ width: 390, height: 844 });
+      await page.waitForTimeout(400);
     }
   });
 
@@ -137,6 +197,82 @@ try {
     }
     await waitText('writer-result', 'Viết xong — 1 nét cần viết lại đúng hơn.');
     assert((await errorsShown()).includes('1 nét'), await errorsShown());
+  });
+
+  await check('the page inks the stroke under the finger at once, in the points the host draws it in', async () => {
+    await page.getByRole('button', { name: 'Làm lại' }).click();
+    await waitText('writer-progress', 'Nét 1/3');
+    await inkedAsDrawn(along(kou[0]));
+    await page.mouse.up();
+    await waitText('writer-progress', 'Nét 2/3');
+    await inkGone();
+
+    // Moved through and released at once (the moves and the release sent together, so the host is still
+    // drawing when the release comes): from the release to the render of the judgement every frame shows
+    // the whole stroke, and after it nothing is left (accepted) ...
+    const released = async (stroke, judged) => {
+      await watchFrames();
+      const box = await square();
+      const s = box.width / 1024;
+      const mouse = (type, [x, y], buttons) => cdp.send('Input.dispatchMouseEvent', {
+        type, x: box.x + x * s, y: box.y + y * s, button: 'left', buttons, clickCount: type === 'mouseMoved' ? 0 : 1 });
+      await mouse('mouseMoved', stroke[0], 0);
+      await mouse('mousePressed', stroke[0], 1);
+      // One session's commands are carried out in order; none waits for the one before.
+      await Promise.all([...stroke.slice(1).map((p) => mouse('mouseMoved', p, 1)), mouse('mouseReleased', stroke[stroke.length - 1], 0)]);
+      await judged();
+      await inkGone();
+      const frames = (await stopFrames()).filter((f) => f.released);
+      return frames.filter((f) => f.ink < stroke.length && f.host < stroke.length);
+    };
+    let gaps = await released(along(kou[1]), () => waitText('writer-progress', 'Nét 3/3'));
+    gaps = gaps.filter((f) => f.progress === 'Nét 2/3');
+    assert(gaps.length === 0, `frames without the whole stroke before the judgement: ${JSON.stringify(gaps)}`);
+    assert(!(await hostPoints()) && !(await inkPoints()), 'a stroke left after the judgement');
+    // ... or rejected (the hint comes with the judgement).
+    assert(!(await page.$('[data-testid="writer-hint"]')), 'the hint is off before the rejected stroke');
+    gaps = await released(along([...kou[2]].reverse()), () => byId('writer-hint').waitFor({ timeout: 2000 }));
+    gaps = gaps.filter((f) => !f.hint);
+    assert(gaps.length === 0, `frames without the whole stroke before the judgement: ${JSON.stringify(gaps)}`);
+    assert(!(await hostPoints()) && !(await inkPoints()), 'a rejected stroke left on the canvas');
+    assert((await progress()) === 'Nét 3/3', await progress());
+
+    // A cancelled pointer takes its ink away too.
+    await page.evaluate(() => document.addEventListener('pointerdown', (e) => { window.__pointer = e.pointerId; }, { once: true, capture: true }));
+    await press(along(kou[2]).slice(0, 10));
+    assert((await inkPoints())?.length === 10, 'the ink of a stroke under way');
+    await page.evaluate(() => document.dispatchEvent(new PointerEvent('pointercancel', { pointerId: window.__pointer, bubbles: true })));
+    await inkGone();
+    await page.mouse.up();
+    assert(!(await hostPoints()), 'a cancelled stroke left on the canvas');
+
+    // During the demonstration the view draws no stroke, and the page inks none.
+    await page.getByRole('button', { name: 'Xem mẫu' }).click();
+    await press(along(kou[2]).slice(0, 10));
+    assert((await inkPoints()) === null, 'ink during the demonstration');
+    await page.mouse.up();
+    await page.waitForFunction(() => [...document.querySelectorAll('button')]
+      .some((b) => b.textContent.includes('Xem mẫu') && !b.disabled && !b.closest('.off')), null, { timeout: 5000 });
+  });
+
+  await check('at a desktop\'s width the square is 380 px, the ink lies on the host\'s stroke and 口 judges right', async () => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.getByRole('button', { name: 'Làm lại' }).click();
+    await waitText('writer-progress', 'Nét 1/3');
+    await page.waitForFunction(() => {
+      const e = document.querySelector('[data-testid="writer-square"]');
+      return e && Math.abs(e.getBoundingClientRect().width - 380) < 0.5;
+    }, null, { timeout: 3000 });
+    await inkedAsDrawn(along(kou[0]));
+    await page.mouse.up();
+    await waitText('writer-progress', 'Nét 2/3');
+    for (let i = 1; i < 3; ++i) {
+      await drawStroke(along(kou[i]));
+      if (i < 2) await waitText('writer-progress', `Nét ${i + 2}/3`);
+    }
+    await waitText('writer-result', 'Hoàn hảo — không lỗi nét nào!');
+    await inkGone();
+    await page.setViewportSize({ width: 390, height: 844 });
   });
 
   await check('the Japanese-only 駅 loads its strokes', async () => {
@@ -165,44 +301,66 @@ try {
     await page.setViewportSize({ width: 390, height: 844 });
   });
 
-  await check('a mouse move reaches the drawn stroke in the page (benchmark)', async () => {
+  await check('a mouse move is painted at once by the page and soon by the host (benchmark)', async () => {
     await page.getByRole('button', { name: 'Làm lại' }).click();
     await waitText('writer-progress', 'Nét 1/3');
     const box = await square();
-    // In the page: when each move was dispatched, and when the drawn stroke first held its point.
+    // In the page: when each move came, and for each frame, how many locations the ink and the
+    // host's drawn stroke held as its callbacks ran (what it paints) and when it was painted: a task
+    // posted from the frame's callback runs once the frame is out.
     await page.evaluate(() => {
       const moves = [];
-      const latencies = [];
-      let shown = 0;
-      document.addEventListener('pointermove', () => { if (document.querySelector('[data-testid="writer-square"]')) moves.push(performance.now()); }, true);
-      new MutationObserver(() => {
-        const path = document.querySelector('[data-testid="writer-user-stroke"] path');
-        const points = path ? (path.getAttribute('d').match(/[ML]/g) || []).length : 0;
+      const ink = [];
+      const host = [];
+      const painted = { ink: 0, host: 0 };
+      // Each location's own time: moves the browser hands over together keep theirs.
+      document.addEventListener('pointermove', (e) => {
+        if (e.buttons) for (const move of e.getCoalescedEvents()) moves.push(move.timeStamp);
+      }, true);
+      const channel = new MessageChannel();
+      const held = [];
+      channel.port1.onmessage = () => {
         const now = performance.now();
-        // The press is the stroke's first point; move i is its point i + 1.
-        while (shown < moves.length && shown + 2 <= points) latencies.push(now - moves[shown++]);
-      }).observe(document.getElementById('vl-root'), { subtree: true, childList: true, attributes: true });
-      window.__strokeLatencies = latencies;
+        const [inkHeld, hostHeld] = held.shift();
+        // The press is the stroke's first location; move i is its location i + 1.
+        while (painted.ink < moves.length && painted.ink + 2 <= inkHeld) ink.push(now - moves[painted.ink++]);
+        while (painted.host < moves.length && painted.host + 2 <= hostHeld) host.push(now - moves[painted.host++]);
+      };
+      const frame = () => {
+        const line = document.querySelector('.vl-ink polyline');
+        const path = document.querySelector('[data-testid="writer-user-stroke"] path');
+        held.push([line ? line.points.numberOfItems : 0, path ? (path.getAttribute('d').match(/[ML]/g) || []).length : 0]);
+        channel.port2.postMessage(0);
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      window.__strokeLatencies = { ink, host };
     });
     const cx = box.x + box.width / 2;
     const cy = box.y + box.height / 2;
     await page.mouse.move(cx - 120, cy);
     await page.mouse.down();
-    const moves = 200;
+    const moves = 300;
     for (let i = 1; i <= moves; ++i) {
       await page.mouse.move(cx - 120 + (240 * i) / moves, cy + 40 * Math.sin(i / 10));
       await page.waitForTimeout(8);  // about a 60 Hz pointer
     }
-    await page.waitForFunction((n) => window.__strokeLatencies.length >= n, moves, { timeout: 5000 });
+    await page.waitForFunction((n) => window.__strokeLatencies.host.length >= n && window.__strokeLatencies.ink.length >= n,
+                               moves, { timeout: 8000 });
     await page.mouse.up();
-    const latencies = (await page.evaluate(() => window.__strokeLatencies)).sort((a, b) => a - b);
-    const median = latencies[Math.floor(latencies.length / 2)];
-    const p90 = latencies[Math.floor(latencies.length * 0.9)];
-    console.log(`  drag point to drawn stroke: median ${median.toFixed(1)} ms, p90 ${p90.toFixed(1)} ms over ${latencies.length} moves`);
-    writeReport({ moves: latencies.length, medianMs: median, p90Ms: p90 });
-    // The figure depends on the machine's load (docs/performance.md holds the measurements against the
-    // 16 ms target); the check is that every move reached the drawing.
-    assert(latencies.length >= moves, `${latencies.length} of ${moves} moves reached the drawn stroke`);
+    const { ink, host } = await page.evaluate(() => window.__strokeLatencies);
+    const figures = (values) => {
+      const sorted = [...values].sort((a, b) => a - b);
+      return { median: sorted[Math.floor(sorted.length / 2)], p95: sorted[Math.floor(sorted.length * 0.95)] };
+    };
+    const inked = figures(ink);
+    const drawn = figures(host);
+    console.log(`  move to painted ink: median ${inked.median.toFixed(1)} ms, p95 ${inked.p95.toFixed(1)} ms; ` +
+                `to the host's painted stroke: median ${drawn.median.toFixed(1)} ms, p95 ${drawn.p95.toFixed(1)} ms, over ${moves} moves`);
+    writeReport({ moves, inkMedianMs: inked.median, inkP95Ms: inked.p95, hostMedianMs: drawn.median, hostP95Ms: drawn.p95 });
+    // The figures depend on the machine's load (docs/performance.md holds the measurements against the
+    // 16 ms target); the checks are that every move was painted by both.
+    assert(ink.length === moves && host.length === moves, `${ink.length} inked, ${host.length} drawn of ${moves} moves`);
   });
 
   await noPageErrors(pageErrors);

@@ -34,18 +34,17 @@ struct WindowGroup {
 
 }  // namespace
 
-VelmarinIOSApp::VelmarinIOSApp(ModelFactory makeModel, SectionScreens screens)
-    : makeModel_(std::move(makeModel)), screens_(std::move(screens)) {}
+VelmarinIOSApp::VelmarinIOSApp(ModelFactory makeModel, SectionScreens screens, std::shared_ptr<ReviewReminder> reminder)
+    : makeModel_(std::move(makeModel)), screens_(std::move(screens)), reminder_(std::move(reminder)) {}
 
 const std::shared_ptr<AppModel>& VelmarinIOSApp::app() {
     if (!app_) {
         app_ = makeModel_ ? makeModel_() : AppModel::create();
         // The widget snapshot is the model's source for the drain, and the badge and the daily reminder
         // follow the deck, from the first moment.
-        app_->setPassiveSurfaces(withSnapshotSurfaces(
-            {.updateReminder = [](std::int64_t due) { runtime::spawn(ReviewReminder::update(due)); },
-             .snapshotCards = {},
-             .writeSnapshot = {}}));
+        std::function<void(std::int64_t)> updateReminder;
+        if (reminder_) updateReminder = [reminder = reminder_](std::int64_t due) { runtime::spawn(reminder->update(due)); };
+        app_->setPassiveSurfaces(withSnapshotSurfaces({.updateReminder = std::move(updateReminder), .snapshotCards = {}, .writeSnapshot = {}}));
     }
     return app_;
 }

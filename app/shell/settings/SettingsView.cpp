@@ -73,6 +73,7 @@ View SettingsView::body() const {
     AppModel& app = environment<AppModel>();
     std::shared_ptr<AppModel> model = app.shared_from_this();
     const PassiveLearning* passive = environmentIf<PassiveLearning>();
+    ReviewReminder* reminder = environmentIf<ReviewReminder>();
     std::vector<std::pair<std::string, std::string>> languages(std::begin(kGlossLanguages), std::end(kGlossLanguages));
     return Form({
         Section(sectionHeader("Tài khoản"), {
@@ -84,15 +85,16 @@ View SettingsView::body() const {
         Section(sectionHeader("Học thụ động"), {
             NavigationLink(Label("Thẻ nổi thông minh", "rectangle.on.rectangle"), PassiveSettingsView{})
                 .accessibilityIdentifier("passive-settings"),
-            Toggle("Nhắc ôn hằng ngày (19:00)",
-                   Binding<bool>{[] { return ReviewReminder::isEnabled(); },
-                                 [model, passive](bool on) {
-                                     ReviewReminder::setEnabled(on);
-                                     if (!passive) return;
-                                     ScreenLifetime::detach(model, updateReminder(passive->updateReminder,
-                                                                                  static_cast<std::int64_t>(model->dueQueue().count())));
-                                 }})
-                .accessibilityIdentifier("daily-reminder"),
+            When(reminder != nullptr,
+                 Toggle("Nhắc ôn hằng ngày (19:00)",
+                        Binding<bool>{[reminder] { return reminder->isEnabled(); },
+                                      [model, passive, reminder](bool on) {
+                                          reminder->setEnabled(on);
+                                          if (!passive) return;
+                                          ScreenLifetime::detach(model, updateReminder(passive->updateReminder,
+                                                                                       static_cast<std::int64_t>(model->dueQueue().count())));
+                                      }})
+                     .accessibilityIdentifier("daily-reminder")),
         }, "Flashcard xuất hiện theo lịch của bạn — ưu tiên thẻ sắp quên nhất theo FSRS."),
         Section(sectionHeader("Giao diện & ngôn ngữ"), {
             Picker<std::string>("Ngôn ngữ nghĩa",

@@ -4,7 +4,8 @@
 // settings and the daily reminder switch, the gloss language, and the application's version. It keeps
 // no state: every value is read from AppModel (or the reminder switch) and every control writes back
 // at once; the tasks it starts (sign-out, sync, reminder) run to their end even when it goes away.
-// The reminder is updated through the environment's PassiveLearning (none: only the switch moves).
+// The reminder switch is the environment's ReviewReminder (none: no switch); the reminder is updated
+// through the environment's PassiveLearning (none: only the switch moves).
 // Thread safety: main actor only.
 
 #include <optional>

@@ -5,8 +5,10 @@ namespace velmarin::platform::speech {
 namespace {
 class LinuxAudioSession final : public AudioSession {
 public:
+    using AudioSession::setActive;
     Expected<void> setCategory(AudioCategory, AudioMode, AudioOption) override { return {}; }
-    Expected<void> setActive(bool) override { return {}; }
+    Expected<void> setActive(bool, AudioActivationOption) override { return {}; }
+    bool isInputAvailable() const override { return false; }
 };
 }  // namespace
 
@@ -21,8 +23,9 @@ Expected<void> RecordingAudioSession::setCategory(AudioCategory category, AudioM
     return {};
 }
 
-Expected<void> RecordingAudioSession::setActive(bool active) {
+Expected<void> RecordingAudioSession::setActive(bool active, AudioActivationOption options) {
     activeCalls.push_back(active);
+    activeOptions.push_back({active, options});
     if (failEveryCall) return fail("audio", "the audio session refused to activate");
     return {};
 }

@@ -240,9 +240,11 @@ void apply(const mod::Drag& m, Wrapping& w) {
 }
 
 // The page sends every location from the press on; the view keeps the finger (no scroll, no selection).
-void apply(const mod::LocatedDrag&, Wrapping& w) {
+// Its ink is the style the page's own polyline under the finger takes, as the view's stroked path would.
+void apply(const mod::LocatedDrag& m, Wrapping& w) {
     w.d.interactive();
     attr(w.e(), "data-ldrag", "");
+    if (m.ink) attr(w.e(), "data-ink", "fill:none;stroke:" + css(m.ink->color) + ";" + strokeCss(m.ink->style));
     w.e().style += "touch-action:none;user-select:none;-webkit-user-select:none;";
 }
 

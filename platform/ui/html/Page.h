@@ -86,6 +86,8 @@ std::string icon(const std::string& symbol, Out& out);
 inline std::string escape(std::string_view text) { return HtmlRenderer::escape(text); }
 inline std::string css(const Color& color) { return HtmlRenderer::css(color); }
 inline std::string textCss(const Color& color) { return HtmlRenderer::textCss(color); }
+// A stroke's width, caps, joins and dashes as SVG style properties, in screen points.
+std::string strokeCss(const StrokeStyle& stroke);
 
 // Each family draws the kinds it holds and answers whether the view was one of them.
 bool drawStacksAndLists(Draw& d);

@@ -4,8 +4,6 @@
 
 namespace velmarin::ui::html {
 
-namespace {
-
 std::string strokeCss(const StrokeStyle& stroke) {
     std::string st = "stroke-width:" + px(stroke.lineWidth) + ";stroke-linecap:" +
                      (stroke.lineCap == LineCap::round ? "round" : stroke.lineCap == LineCap::square ? "square" : "butt") +
@@ -18,6 +16,8 @@ std::string strokeCss(const StrokeStyle& stroke) {
     }
     return st;
 }
+
+namespace {
 
 // A stroked path with an animation keeps its dash even when whole, so a change of its trim moves.
 const mod::AnimationMod* trimAnimation(const Node& n) {

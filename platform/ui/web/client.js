@@ -178,7 +178,13 @@
         body: JSON.stringify(event),
       }))
       .then((response) => (response.ok ? response.text() : null))
-      .then((text) => text && apply(JSON.parse(text), text.length))
+      .then((text) => {
+        // The version answered: the page holds the event's render once it holds this version.
+        if (!text) return 0;
+        const state = JSON.parse(text);
+        apply(state, text.length);
+        return state.v || 0;
+      })
       .catch((error) => {
         console.warn('velmarin: event failed', error);
         if (error instanceof TypeError) watchProgram();  // no answer at all: the program may have stopped
@@ -549,13 +555,15 @@
   // order; while a post is in flight the locations wait and go together in the next one (at most
   // maxLocations a post). The press is the first location, so a tap is a stroke of one location.
   const maxLocations = 512;
-  let located = null;  // { k, element, pointer, pending, began, inFlight }
+  let located = null;  // { k, element, pointer, pending, began, inFlight, ink }
   function locationIn(stroke, event) {
     const box = stroke.element.getBoundingClientRect();
     stroke.pending.push(event.clientX - box.left, event.clientY - box.top);
+    inkTo(stroke, box, event.clientX - box.left, event.clientY - box.top);
   }
+  // Answers the post's promise (the version answered), or nothing where nothing was posted.
   function sendLocations(stroke, end) {
-    if (!end && (stroke.inFlight || stroke.pending.length === 0)) return;
+    if (!end && (stroke.inFlight || stroke.pending.length === 0)) return undefined;
     while (stroke.pending.length > 2 * maxLocations) {
       post({ type: 'points', k: stroke.k, pts: stroke.pending.splice(0, 2 * maxLocations), start: !stroke.began, end: false });
       stroke.began = true;
@@ -563,24 +571,29 @@
     const event = { type: 'points', k: stroke.k, pts: stroke.pending.splice(0), start: !stroke.began, end };
     stroke.began = true;
     stroke.inFlight = true;
-    post(event).then(() => {
+    const sent = post(event);
+    sent.then(() => {
       stroke.inFlight = false;
       if (located === stroke) sendLocations(stroke, false);
     });
+    return sent;
   }
   function locatedPointerDown(event) {
     const element = event.button === 0 && event.target.closest && event.target.closest('[data-ldrag]');
     if (!element || element.closest('.off')) return;
     event.preventDefault();  // no text selection, no focus change: the finger writes
     if (element.setPointerCapture) element.setPointerCapture(event.pointerId);
-    located = { k: element.dataset.k, element, pointer: event.pointerId, pending: [], began: false, inFlight: false };
+    located = { k: element.dataset.k, element, pointer: event.pointerId, pending: [], began: false, inFlight: false, ink: null };
+    inkStart(located);
     locationIn(located, event);
     sendLocations(located, false);
   }
   // Whether the move belongs to a located drag.
   function locatedPointerMove(event) {
     if (!located || event.pointerId !== located.pointer) return false;
-    locationIn(located, event);
+    // The browser hands moves over once a frame at most: the ones in between come with the last.
+    const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
+    for (const move of moves.length ? moves : [event]) locationIn(located, move);
     sendLocations(located, false);
     return true;
   }
@@ -588,7 +601,72 @@
     if (!located || event.pointerId !== located.pointer) return;
     const stroke = located;
     located = null;
-    sendLocations(stroke, true);
+    inkUntilAnswered(stroke, sendLocations(stroke, true));
+  }
+
+  // Ink: where the view asks for it (data-ink: the style of its own drawing of the stroke), the page
+  // draws the stroke under the finger itself as each location comes, through the same points it sends,
+  // so the stroke follows the finger without waiting for the host's round trip. The ink is an SVG over
+  // the view's box, outside the rendered tree (renders and their diffs never meet it), above the view's
+  // own drawing, which it matches point for point. A view that stops asking hides it mid-stroke. It goes
+  // when the page holds the render that answers the release: the host's drawing of the stroke then
+  // stands alone, or nothing where the stroke was judged, refused or cancelled.
+  const maxInkLocations = 4096;  // as many as the host takes in a stroke
+  const inkWait = 2000;          // ms: an answer's render that never comes takes the ink away still
+  function inkStart(stroke) {
+    const style = stroke.element.dataset.ink;
+    if (style === undefined) return;
+    const svg = document.createElementNS(svgSpace, 'svg');
+    svg.setAttribute('class', 'vl-ink');
+    svg.setAttribute('aria-hidden', 'true');
+    svg.style.color = getComputedStyle(stroke.element).color;  // a style in currentColor takes the view's
+    const line = document.createElementNS(svgSpace, 'polyline');
+    line.setAttribute('style', style);
+    svg.appendChild(line);
+    document.body.appendChild(svg);
+    stroke.ink = { svg, line };
+  }
+  // Over the view's box as it stands (a scroll, a resize or a render may move it mid-stroke).
+  function inkPlace(stroke, box = stroke.element.getBoundingClientRect()) {
+    const at = stroke.ink.svg.style;
+    at.left = `${box.left}px`;
+    at.top = `${box.top}px`;
+    at.width = `${box.width}px`;
+    at.height = `${box.height}px`;
+    at.display = stroke.element.isConnected && stroke.element.hasAttribute('data-ink') ? '' : 'none';
+  }
+  const inkMoved = () => { if (located && located.ink) inkPlace(located); };
+  window.addEventListener('vl-rendered', inkMoved);
+  window.addEventListener('resize', inkMoved);
+  document.addEventListener('scroll', inkMoved, true);
+  function inkTo(stroke, box, x, y) {
+    const ink = stroke.ink;
+    if (!ink) return;
+    inkPlace(stroke, box);
+    if (ink.line.points.numberOfItems >= maxInkLocations) return;
+    const point = ink.svg.createSVGPoint();
+    point.x = x;
+    point.y = y;
+    ink.line.points.appendItem(point);
+  }
+  function inkUntilAnswered(stroke, sent) {
+    const ink = stroke.ink;
+    if (!ink) return;
+    stroke.ink = null;
+    let answered = Infinity;
+    let timer = 0;
+    const rendered = () => {
+      if (version < answered) return;
+      ink.svg.remove();
+      window.removeEventListener('vl-rendered', rendered);
+      clearTimeout(timer);
+    };
+    window.addEventListener('vl-rendered', rendered);
+    sent.then((v) => {
+      answered = v || 0;
+      timer = setTimeout(() => { answered = 0; rendered(); }, inkWait);
+      rendered();
+    });
   }
 
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
@@ -675,6 +753,148 @@
     if (!wheelSlidesRow(event)) wheelPulls(event);
   }, { passive: true });
 
+
+  // ---- The microphone (platform/ui/PageMicrophone.h). The host's request rides on the root (data-mic,
+  // data-mic-kind) and the first visible page to claim it serves it: "ask" is the browser's prompt;
+  // "capture" opens the microphone with the browser's processing off (true levels) and posts each
+  // 1024-frame mono buffer of the worklet, in order, one post at a time. A request that leaves the root,
+  // or a post the host refuses as over, stops the tracks. The page reports the browser's permission and
+  // whether it has an audio input whenever either changes.
+  // Only a page whose server has a microphone (meta vl-microphone) takes part.
+  const micOn = Boolean(document.querySelector('meta[name="vl-microphone"]'));
+  const mic = { handled: 0, serving: 0, stream: null, context: null, queue: [], posting: false, permission: 'prompt' };
+  const micMaxQueue = 32;  // buffers waiting in the page (0.7 s); past that the oldest are dropped
+  const micConstraints = {
+    audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: 1 },
+  };
+  function micPost(path, body, type) {
+    return fetch(path, {
+      method: 'POST', cache: 'no-store', body,
+      headers: { 'X-Velmarin-Token': token, 'Content-Type': type || 'application/json' },
+    });
+  }
+  async function micReport() {
+    let input = false;
+    try {
+      input = (await navigator.mediaDevices.enumerateDevices()).some((device) => device.kind === 'audioinput');
+    } catch (error) {
+      console.warn('velmarin: no device list', error);
+    }
+    micPost('mic/state', JSON.stringify({ permission: mic.permission, input })).catch(() => {});
+  }
+  async function micWatch() {
+    if (!micOn || !navigator.mediaDevices) return;  // no media here: the page never captures, the host hears no input
+    try {
+      const status = await navigator.permissions.query({ name: 'microphone' });
+      mic.permission = status.state;
+      status.addEventListener('change', () => { mic.permission = status.state; micReport(); });
+    } catch (error) {
+      console.warn('velmarin: the microphone permission is not readable; it counts as not yet asked', error);
+    }
+    navigator.mediaDevices.addEventListener('devicechange', micReport);
+    micReport();
+  }
+  function micStop() {
+    if (mic.stream) mic.stream.getTracks().forEach((track) => track.stop());
+    if (mic.context) mic.context.close().catch(() => {});
+    mic.stream = null;
+    mic.context = null;
+    mic.queue = [];
+    mic.serving = 0;
+  }
+  async function micAsk(id) {
+    let granted = false;
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia(micConstraints);
+      stream.getTracks().forEach((track) => track.stop());
+      granted = true;
+    } catch (error) {
+      console.warn('velmarin: the microphone was refused', error);
+    }
+    await micPost(`mic/answer?r=${id}`, JSON.stringify({ granted })).catch(() => {});
+    micReport();
+  }
+  async function micCapture(id) {
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia(micConstraints);
+      if (mic.handled !== id) { stream.getTracks().forEach((track) => track.stop()); return; }
+      mic.stream = stream;
+      mic.serving = id;
+      const context = new AudioContext();
+      mic.context = context;
+      await context.audioWorklet.addModule(`microphone-worklet.js?t=${encodeURIComponent(token)}`);
+      if (context.state === 'suspended') await context.resume();
+      if (mic.serving !== id) return;
+      const node = new AudioWorkletNode(context, 'velmarin-capture', { channelCount: 1, channelCountMode: 'explicit' });
+      node.port.onmessage = (event) => micSend(id, event.data);
+      // The graph runs only toward the output: the worklet feeds a silent gain.
+      const mute = context.createGain();
+      mute.gain.value = 0;
+      context.createMediaStreamSource(stream).connect(node).connect(mute).connect(context.destination);
+      stream.getAudioTracks().forEach((track) => track.addEventListener('ended', () => micEnded(id)));
+      const response = await micPost(`mic/started?r=${id}`, JSON.stringify({ sampleRate: context.sampleRate }));
+      if (!response.ok) micStop();
+    } catch (error) {
+      console.warn('velmarin: the microphone did not open', error);
+      if (mic.handled === id) micStop();
+      micPost(`mic/failed?r=${id}`, JSON.stringify({ error: String((error && error.name) || error) })).catch(() => {});
+    }
+  }
+  function micSend(id, samples) {
+    if (mic.serving !== id) return;
+    mic.queue.push(samples);
+    if (mic.queue.length > micMaxQueue) mic.queue.shift();
+    micPump(id);
+  }
+  async function micPump(id) {
+    if (mic.posting) return;
+    mic.posting = true;
+    while (mic.serving === id && mic.queue.length) {
+      let status = 0;
+      try {
+        status = (await micPost(`mic/audio?r=${id}`, mic.queue.shift(), 'application/octet-stream')).status;
+      } catch (error) {
+        console.warn('velmarin: audio not delivered', error);
+      }
+      // Over (409) or no answer: stop. A host that is behind (503) dropped that buffer only.
+      if (status === 409 || status === 0) { if (mic.serving === id) micStop(); break; }
+    }
+    mic.posting = false;
+  }
+  function micEnded(id) {
+    if (mic.serving !== id) return;
+    micStop();
+    navigator.sendBeacon(`mic/ended?r=${id}&t=${encodeURIComponent(token)}`);
+  }
+  function micRequest() {
+    if (!micOn) return;
+    const root = document.getElementById('vl-root');
+    const id = Number(root.dataset.mic || 0);
+    if (!id) {
+      mic.handled = 0;
+      if (mic.stream || mic.serving) micStop();
+      return;
+    }
+    if (id === mic.handled) return;
+    mic.handled = id;
+    if (mic.serving) micStop();
+    if (document.visibilityState !== 'visible' || !navigator.mediaDevices) return;
+    const kind = root.dataset.micKind;
+    micPost(`mic/claim?r=${id}`, '')
+      .then((response) => {
+        if (!response.ok) return;  // another page serves it, or it is over
+        if (kind === 'ask') micAsk(id);
+        else micCapture(id);
+      })
+      .catch(() => {});
+  }
+  window.addEventListener('vl-rendered', micRequest);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden' && mic.serving) micEnded(mic.serving);
+  });
+  window.addEventListener('pagehide', () => { if (mic.serving) micEnded(mic.serving); });
+  micWatch();
+  micRequest();
 
   // The environment: visibility is the scene phase, the width the size class.
   const reduce = matchMedia('(prefers-reduced-motion: reduce)');

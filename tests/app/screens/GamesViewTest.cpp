@@ -196,7 +196,7 @@ TEST_F(GamesViewTest, KanjiConnectLessonButtonAndTheErrorStateWithRetry) {
     serveUntilShown("connect-matched");
     EXPECT_EQ(ui->texts(ui->findId("game-lesson-picker")), (std::vector<std::string>{"Bài"}));
     EXPECT_FALSE(ui->hasId("game-lesson-clear"));
-    stateOf<KanjiConnectView>().game->pickLesson(2);
+    runtime::spawn(stateOf<KanjiConnectView>().game->pickLesson(2));
     serveUntilShown("connect-error");
     EXPECT_TRUE(ui->hasText("Không tải được"));
     EXPECT_TRUE(hasDescription("Bài này chưa đủ kanji để chơi."));
@@ -264,14 +264,14 @@ TEST_F(GamesViewTest, KarutaSummaryAndTheLessonErrorWithRetry) {
     ui = showGame<KarutaView>();
     serveUntilShown("karuta-hear");
     auto game = stateOf<KarutaView>().game;
-    game->pickLesson(3);
+    runtime::spawn(game->pickLesson(3));
     serveUntilShown("karuta-error");
     EXPECT_TRUE(ui->hasText("Không tải được bộ bài"));
     EXPECT_TRUE(hasDescription("Bài này chưa đủ từ vựng để chơi."));
     ui->tapId("karuta-retry");
     serveUntilShown("karuta-error");
 
-    game->clearLesson();
+    runtime::spawn(game->clearLesson());
     serveUntilShown("karuta-hear");
     game->setPool({{"v1", "水", "みず", "nước", std::nullopt}, {"v2", "山", "やま", "núi", std::nullopt},
                    {"v3", "川", "かわ", "sông", std::nullopt}, {"v4", "本", "ほん", "sách", std::nullopt}});

@@ -77,6 +77,13 @@ protected:
                   }).empty();
     }
 
+    // Whether the page inks a drag on the square itself, as the canvas draws the learner's stroke.
+    bool inked() const {
+        const auto drags = ui->findId("writer-square").modifiersOf<ui::mod::LocatedDrag>();
+        return !drags.empty() && drags.front()->ink && drags.front()->ink->color == VLColor::seal &&
+               drags.front()->ink->style.lineWidth == 10 && drags.front()->ink->style.lineCap == ui::LineCap::round;
+    }
+
     std::shared_ptr<KanjiStrokeStore> strokes;
     std::unique_ptr<ui::Inspector> ui;
     std::optional<KanjiStrokeData> kou;
@@ -109,7 +116,8 @@ TEST_F(WriterViewTest, KouWrittenByDragsOnTheMeasuredCanvasEndsPerfect) {
     EXPECT_FALSE(ui->isEnabled(ui->findText("Gợi ý")));
     EXPECT_TRUE(ui->isEnabled(ui->findText("Xem mẫu")));
 
-    // Done: a drag draws nothing and is not judged; "Làm lại" writes it again.
+    // Done: a drag draws nothing (the page inks none) and is not judged; "Làm lại" writes it again.
+    EXPECT_FALSE(inked());
     draw({{10, 10}, {200, 200}});
     EXPECT_TRUE(ui->hasText("Hoàn hảo — không lỗi nét nào!"));
     ui->tap("Làm lại");
@@ -140,14 +148,18 @@ TEST_F(WriterViewTest, RejectedStrokesFlashTheFrameAndOutlineTheNextStroke) {
     EXPECT_EQ(filledStars(), 2u);
     EXPECT_FALSE(ui->hasId("writer-hint")) << "no hint once done";
 
-    // During the demonstration "Xem mẫu" is disabled and a drag counts as a wrong stroke.
+    // During the demonstration "Xem mẫu" is disabled, the page inks no stroke and a drag counts as a
+    // wrong stroke.
     ui->tap("Làm lại");
+    EXPECT_TRUE(inked());
     ui->tap("Xem mẫu");
     EXPECT_FALSE(ui->isEnabled(ui->findText("Xem mẫu")));
+    EXPECT_FALSE(inked());
     ASSERT_TRUE(draw(alongMedian(0, 358)));
     EXPECT_EQ(count(ui::Feedback::error()), 3u);
     ui->advance(3s);
     EXPECT_TRUE(ui->isEnabled(ui->findText("Xem mẫu")));
+    EXPECT_TRUE(inked());
 }
 
 TEST_F(WriterViewTest, TheLessonButtonPicksALessonAndGoesBackToTheLevel) {

@@ -249,7 +249,7 @@ TEST_F(KanjiConnectGameTest, LoadsTheLevelOnceAndALevelWithTooFewEntriesFromEver
 }
 
 TEST_F(KanjiConnectGameTest, ALessonNeedsFourPairsAndClearingItReturnsToTheLevel) {
-    game->pickLesson(1);  // four kanji
+    runtime::spawn(game->pickLesson(1));  // four kanji
     serveUntil([&] { return !game->loading(); });
     EXPECT_FALSE(game->error());
     std::vector<std::string> chars;
@@ -260,19 +260,19 @@ TEST_F(KanjiConnectGameTest, ALessonNeedsFourPairsAndClearingItReturnsToTheLevel
     game->pick(game->left()[0], Side::kanji);
     game->pick(game->left()[0], Side::hanviet);
     ASSERT_EQ(game->matched(), 1);
-    game->pickLesson(2);  // three kanji
+    runtime::spawn(game->pickLesson(2));  // three kanji
     runtime.runUntilIdle();
     serveUntil([&] { return !game->loading(); });
     EXPECT_EQ(game->error(), "Bài này chưa đủ kanji để chơi.");
     EXPECT_EQ(game->matched(), 0) << "the counters start afresh with every load, a refused one too";
     EXPECT_EQ(game->pairs().size(), 3u) << "the last game stays behind the message";
 
-    game->pickLesson(3);  // vocabulary only
+    runtime::spawn(game->pickLesson(3));  // vocabulary only
     runtime.runUntilIdle();
     serveUntil([&] { return !game->loading(); });
     EXPECT_EQ(game->error(), "Bài này chưa đủ kanji để chơi.");
 
-    game->clearLesson();
+    runtime::spawn(game->clearLesson());
     runtime.runUntilIdle();
     serveUntil([&] { return !game->loading(); });
     EXPECT_FALSE(game->lessonNo());
@@ -296,13 +296,16 @@ TEST_F(KanjiConnectGameTest, AFailedSearchShowsItsMessageAndRetryLoadsAgain) {
     EXPECT_EQ(game->pairs().size(), 18u);
 }
 
-// The screen going away during a miss's flash or a load frees nothing the pending work writes to: the
-// work holds the game until it ends.
+// The screen going away during a miss's flash or a load silences the speech and frees nothing the
+// pending work writes to: the work holds the game until it ends.
 TEST_F(KanjiConnectGameTest, AFlashOrALoadEndingAfterTheGameIsDroppedWritesOnlyIntoTheGameItHolds) {
     const auto pairs = startWith(4);
     game->pick(pairs[0], Side::kanji);
     game->pick(pairs[1], Side::hanviet);
     std::weak_ptr<KanjiConnectGame> watched = game;
+    const int stops = voice.synthesizer->stopCount();
+    game->disappear();
+    EXPECT_GT(voice.synthesizer->stopCount(), stops) << "leaving silences the speech";
     game.reset();
     ASSERT_FALSE(watched.expired()) << "the reset holds the game";
     runtime.advance(400ms);

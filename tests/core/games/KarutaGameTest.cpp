@@ -205,7 +205,7 @@ TEST_F(KarutaGameTest, CardsEqualToTheTargetAllLeaveThePoolOnARightGrab) {
 
 TEST_F(KarutaGameTest, TheBestIsReadOnAppearanceAndWrittenAtOnceOnlyWhenPassed) {
     defaults->setInteger(KarutaGame::kBestKey, 15);
-    game->appeared();
+    game->appear();
     EXPECT_EQ(game->best(), 15);
     deal(8);
     game->pick(*game->target());  // 10
@@ -231,7 +231,7 @@ TEST_F(KarutaGameTest, AReloadKeepsTheScoreAndAPauseEndingAfterItDealsAgain) {
     game->pick(*game->target());
     ASSERT_EQ(game->score(), 22);
     ASSERT_EQ(game->round(), 2);
-    game->pickLesson(1);  // during the pause
+    runtime::spawn(game->pickLesson(1));  // during the pause
     waitForLoad();
     EXPECT_EQ(game->score(), 22);
     EXPECT_EQ(game->streak(), 2);
@@ -265,17 +265,17 @@ TEST_F(KarutaGameTest, LoadsTheLevelOnceAndTooFewWordsFromEveryLevel) {
 }
 
 TEST_F(KarutaGameTest, ALessonNeedsFourWordsAndAFailedSearchKeepsThePool) {
-    game->pickLesson(3);  // two words
+    runtime::spawn(game->pickLesson(3));  // two words
     waitForLoad();
     EXPECT_EQ(game->error(), "Bài này chưa đủ từ vựng để chơi.");
     EXPECT_FALSE(game->target()) << "no round dealt";
-    game->pickLesson(2);  // six words
+    runtime::spawn(game->pickLesson(2));  // six words
     waitForLoad();
     EXPECT_FALSE(game->error());
     EXPECT_EQ(game->pool().size(), 6u);
     EXPECT_EQ(game->round(), 1);
 
-    game->clearLesson();
+    runtime::spawn(game->clearLesson());
     stopServer();
     waitForLoad();
     ASSERT_TRUE(game->error());
@@ -288,12 +288,15 @@ TEST_F(KarutaGameTest, ALessonNeedsFourWordsAndAFailedSearchKeepsThePool) {
     EXPECT_EQ(game->pool().size(), 33u);
 }
 
-// The screen going away during a pause or a load frees nothing the pending work writes to: the work
-// holds the game until it ends, and the pause still deals (and speaks) into it.
+// The screen going away during a pause or a load silences the speech and frees nothing the pending
+// work writes to: the work holds the game until it ends, and the pause still deals (and speaks) into it.
 TEST_F(KarutaGameTest, APauseOrALoadEndingAfterTheGameIsDroppedWritesOnlyIntoTheGameItHolds) {
     deal(6);
     game->pick(*game->target());
     std::weak_ptr<KarutaGame> watched = game;
+    const int stops = voice.synthesizer->stopCount();
+    game->disappear();
+    EXPECT_GT(voice.synthesizer->stopCount(), stops) << "leaving silences the speech";
     game.reset();
     ASSERT_FALSE(watched.expired()) << "the pause holds the game";
     const auto said = spoken().size();

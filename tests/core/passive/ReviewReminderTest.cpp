@@ -15,9 +15,6 @@ namespace {
 using platform::AuthorizationStatus;
 
 struct ReminderFixture : ::testing::Test {
-    ReminderFixture() { platform::UserNotificationCenter::setCurrent(center); }
-    ~ReminderFixture() override { platform::UserNotificationCenter::setCurrent(nullptr); }
-
     std::optional<platform::NotificationRequest> pendingReminder() {
         for (const auto& r : center->pendingRequests())
             if (r.identifier == ReviewReminder::requestId) return r;
@@ -26,23 +23,24 @@ struct ReminderFixture : ::testing::Test {
 
     HomeOverride home;
     TestRuntime runtime;
+    std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::inMemory();
     std::shared_ptr<platform::RecordingUserNotificationCenter> center =
         std::make_shared<platform::RecordingUserNotificationCenter>(AuthorizationStatus::authorized);
+    std::shared_ptr<ReviewReminder> reminder = std::make_shared<ReviewReminder>(center, defaults);
 };
 
 using ReviewReminderSwitch = ReminderFixture;
 
 TEST_F(ReviewReminderSwitch, OnUnlessABooleanFalseIsStored) {
-    auto defaults = platform::DefaultsStore::standard();
     const std::pair<std::optional<nlohmann::json>, bool> cases[] = {
         {std::nullopt, true}, {nlohmann::json("no"), true}, {nlohmann::json(0), true}, {nlohmann::json(false), false}, {nlohmann::json(true), true}};
     for (const auto& [stored, enabled] : cases) {
         SCOPED_TRACE(stored ? stored->dump() : "nothing");
         if (stored) defaults->set(ReviewReminder::key, *stored);
         else defaults->remove(ReviewReminder::key);
-        EXPECT_EQ(ReviewReminder::isEnabled(), enabled);
+        EXPECT_EQ(reminder->isEnabled(), enabled);
     }
-    ReviewReminder::setEnabled(false);
+    reminder->setEnabled(false);
     EXPECT_EQ(defaults->value(ReviewReminder::key), nlohmann::json(false));
 }
 
@@ -80,11 +78,11 @@ TEST_F(ReviewReminderSwitch, UpdateSetsTheBadgeAndKeepsOneReminderAsTheSwitchAnd
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         center = std::make_shared<platform::RecordingUserNotificationCenter>(c.status);
-        platform::UserNotificationCenter::setCurrent(center);
+        reminder = std::make_shared<ReviewReminder>(center, defaults);
         ASSERT_TRUE(center->add(ReviewReminder::request(2)));
         center->failBadge(c.badgeFails ? std::optional<std::string>("no badge") : std::nullopt);
-        ReviewReminder::setEnabled(c.enabled);
-        runTask(runtime, ReviewReminder::update(c.due));
+        reminder->setEnabled(c.enabled);
+        runTask(runtime, reminder->update(c.due));
 
         const auto calls = center->calls();
         EXPECT_EQ(calls.at(1), "setBadge " + std::to_string(c.due)) << "the badge request comes first, always";
@@ -110,11 +108,11 @@ TEST_F(ReviewReminderSwitch, OverlappingUpdatesLeaveTheLatestCount) {
         }
         // The first update has set its badge and is about to replace the reminder: a newer count arrives.
         runtime::MainActor::post([&] {
-            runtime::spawn([](bool& done) -> runtime::Task<void> {
-                auto work = ReviewReminder::update(3);
+            runtime::spawn([](std::shared_ptr<ReviewReminder> later, bool& done) -> runtime::Task<void> {
+                auto work = later->update(3);
                 co_await work;
                 done = true;
-            }(laterDone));
+            }(reminder, laterDone));
             runtime::MainActor::post([&] {
                 std::lock_guard lock(mutex);
                 laterBegun = true;
@@ -124,7 +122,7 @@ TEST_F(ReviewReminderSwitch, OverlappingUpdatesLeaveTheLatestCount) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return laterBegun; });
     });
-    runTask(runtime, ReviewReminder::update(5));
+    runTask(runtime, reminder->update(5));
     ASSERT_TRUE(runtime.runUntil([&] { return laterDone; }));
     EXPECT_EQ(pendingReminder(), ReviewReminder::request(3));
     EXPECT_EQ(center->badge(), 3);

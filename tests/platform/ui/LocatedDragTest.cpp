@@ -19,6 +19,7 @@ struct Stroke {
 };
 
 struct Pad {
+    std::optional<ui::DragInk> ink;
     struct State { Stroke stroke; };
     ui::View body(State& s) const {
         return ui::Text("pad").onLocatedDrag(
@@ -26,9 +27,17 @@ struct Pad {
                 s.stroke.locations.push_back({v.locationX, v.locationY});
                 s.stroke.translations.push_back({v.translationX, v.translationY});
             },
-            [&s](ui::DragValue v) { s.stroke.ends.push_back({v.locationX, v.locationY}); });
+            [&s](ui::DragValue v) { s.stroke.ends.push_back({v.locationX, v.locationY}); }, ink);
     }
 };
+
+// The opening tag of the element that carries `attribute`.
+std::string elementWith(const std::string& html, const std::string& attribute) {
+    const std::size_t at = html.find(attribute);
+    if (at == std::string::npos) return {};
+    const std::size_t open = html.rfind('<', at);
+    return html.substr(open, html.find('>', at) - open);
+}
 
 }  // namespace
 
@@ -105,10 +114,24 @@ TEST(LocatedDrag, ThePageMarksTheViewAndKeepsTheFinger) {
     velmarin::testing::TestRuntime rt;
     ui::Inspector ui{Pad{}};
     const std::string html = ui::HtmlRenderer([](const std::string&) { return std::string(); }).render(ui.host());
-    const std::size_t at = html.find("data-ldrag");
-    ASSERT_NE(at, std::string::npos) << html;
-    const std::size_t open = html.rfind('<', at);
-    const std::string element = html.substr(open, html.find('>', at) - open);
+    const std::string element = elementWith(html, "data-ldrag");
+    ASSERT_FALSE(element.empty()) << html;
     EXPECT_NE(element.find("data-k=\"" + ui.findText("pad").key + "\""), std::string::npos) << element;
     EXPECT_NE(element.find("touch-action:none"), std::string::npos) << element;
+    EXPECT_EQ(element.find("data-ink"), std::string::npos) << "no ink unless the view asks: " << element;
+}
+
+TEST(LocatedDrag, TheInkTheViewAsksForIsTheStyleOfItsOwnStroke) {
+    velmarin::testing::TestRuntime rt;
+    const ui::StrokeStyle style{.lineWidth = 10, .lineCap = ui::LineCap::round, .lineJoin = ui::LineJoin::round, .dash = {4, 2}};
+    ui::Inspector ui{Pad{.ink = ui::DragInk{ui::Color::rgb(0.8, 0.2, 0.1), style}}};
+    const std::string html = ui::HtmlRenderer([](const std::string&) { return std::string(); }).render(ui.host());
+    const std::string element = elementWith(html, "data-ldrag");
+    const std::size_t at = element.find("data-ink=\"");
+    ASSERT_NE(at, std::string::npos) << element;
+    const std::string ink = element.substr(at + 10, element.find('"', at + 10) - at - 10);
+    for (const char* part : {"fill:none;", "stroke:rgba(204,51,26,1)", "stroke-width:10px;", "stroke-linecap:round;",
+                             "stroke-linejoin:round;", "stroke-dasharray:4 2"}) {
+        EXPECT_NE(ink.find(part), std::string::npos) << part << " in " << ink;
+    }
 }

@@ -46,14 +46,13 @@ protected:
         standard().remove(PassiveConfigStore::key);
         standard().remove(ReviewReminder::key);
         permissions = std::make_shared<platform::RecordingUserNotificationCenter>(platform::AuthorizationStatus::authorized);
-        platform::UserNotificationCenter::setCurrent(permissions);  // the daily reminder's
+        reminder = std::make_shared<ReviewReminder>(permissions, platform::DefaultsStore::standard());
         notifier = PassiveNotifier::make(permissions);
         observer = platform::NotificationCenter::defaultCenter().addObserver(
             PassiveConfigStore::changedNotification, [this](const platform::Notification&) { ++changes; });
     }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(observer);
-        platform::UserNotificationCenter::setCurrent(nullptr);
         ui.reset();
         ShellFixture::TearDown();
     }
@@ -61,7 +60,7 @@ protected:
     // The screen with the services the program's window gives it.
     template <class Screen>
     void open() {
-        ui = show<Screen>({}, platform::DefaultsStore::standard(), notifier, hooks);
+        ui = show<Screen>({}, platform::DefaultsStore::standard(), reminder, notifier, hooks);
     }
     void openPassive() {
         open<PassiveSettingsView>();
@@ -72,6 +71,7 @@ protected:
     bool permissionChecked() { return ui && ui->hasId("passive-permission"); }
 
     std::shared_ptr<platform::RecordingUserNotificationCenter> permissions;
+    std::shared_ptr<ReviewReminder> reminder;
     std::shared_ptr<PassiveNotifier> notifier;
     std::shared_ptr<PassiveLearning> hooks = std::make_shared<PassiveLearning>();
     std::uint64_t observer = 0;
@@ -156,7 +156,7 @@ TEST_F(SettingsScreens, SettingsRowsWriteStraightBack) {
     EXPECT_TRUE(ui->findId("daily-reminder").flag.get()) << "on when nothing is stored";
     ui->tapId("daily-reminder");
     serveUntil([&] { return !reminded.empty(); });
-    EXPECT_FALSE(ReviewReminder::isEnabled());
+    EXPECT_FALSE(reminder->isEnabled());
     EXPECT_EQ(reminded, std::vector<std::int64_t>{static_cast<std::int64_t>(model->dueQueue().count())});
 
     ui->select(ui->findId("gloss-language"), 2);

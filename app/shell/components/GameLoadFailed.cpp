@@ -1,0 +1,20 @@
+#include "shell/components/GameLoadFailed.h"
+
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+View gameLoadFailedView(const std::string& title, const std::string& message, std::function<void()> retry,
+                        const std::string& prefix) {
+    return VStack({.spacing = VLSpacing::md}, {
+        ContentUnavailableView(title, "wifi.slash", message),
+        Button("Thử lại", std::move(retry)).modifier(vlGlassButton()).accessibilityIdentifier(prefix + "-retry"),
+    })
+        .padding(VLSpacing::md)
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .accessibilityIdentifier(prefix + "-error");
+}
+
+}  // namespace velmarin

@@ -1,0 +1,241 @@
+#include "pronunciation/JapaneseSpeechRecognizer.h"
+
+#include <cmath>
+
+#include "runtime/MainActor.h"
+#include "system/Log.h"
+#include "system/Trimming.h"
+
+namespace velmarin {
+
+using platform::audio::AudioPCMBuffer;
+using platform::audio::RecordPermissionStatus;
+using platform::audio::SharedAudioBuffer;
+using platform::speech::AudioActivationOption;
+using platform::speech::AudioCategory;
+using platform::speech::AudioMode;
+using platform::speech::AudioOption;
+using platform::speech::SpeechAudioBufferRecognitionRequest;
+using platform::speech::SpeechAuthorizationStatus;
+using platform::speech::SpeechRecognitionResult;
+
+namespace {
+void logIgnored(const Expected<void>& outcome, const char* what) {
+    if (!outcome) platform::Log::debug("speech", std::string(what) + " failed and is ignored: " + outcome.error().message);
+}
+}  // namespace
+
+std::shared_ptr<JapaneseSpeechRecognizer> JapaneseSpeechRecognizer::create(Services services) {
+    return std::shared_ptr<JapaneseSpeechRecognizer>(new JapaneseSpeechRecognizer(std::move(services)));
+}
+
+JapaneseSpeechRecognizer::JapaneseSpeechRecognizer(Services services)
+    : services_(std::move(services)),
+      recognizer_(services_.makeRecognizer ? services_.makeRecognizer(kLocale) : nullptr) {}
+
+JapaneseSpeechRecognizer::~JapaneseSpeechRecognizer() {
+    // The card went away: the capture must not outlive it (the page's microphone stays on otherwise).
+    if (engine_ || task_ || request_) cleanup();
+}
+
+std::optional<double> JapaneseSpeechRecognizer::levelOf(const AudioPCMBuffer& buffer) {
+    const std::uint32_t frames = buffer.frameLength;
+    if (buffer.floatChannelData.empty() || frames == 0 || buffer.floatChannelData[0].size() < frames) return std::nullopt;
+    const std::vector<float>& samples = buffer.floatChannelData[0];
+    float sum = 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float sample = samples[i];
+        if (!std::isfinite(sample)) return std::nullopt;
+        sum += sample * sample;
+    }
+    const float level = std::sqrt(sum / static_cast<float>(frames));
+    // Huge finite samples can still square past the float range.
+    if (!std::isfinite(level)) return std::nullopt;
+    return static_cast<double>(level);
+}
+
+runtime::Task<bool> JapaneseSpeechRecognizer::requestPermissions(Services services) {
+    const auto speech = services.speechAuthorization;
+    if (!speech) co_return false;
+    switch (speech->authorizationStatus()) {
+        case SpeechAuthorizationStatus::denied:
+        case SpeechAuthorizationStatus::restricted: co_return false;
+        case SpeechAuthorizationStatus::authorized: break;
+        case SpeechAuthorizationStatus::notDetermined: {
+            auto asking = speech->requestAuthorization();
+            const SpeechAuthorizationStatus answer = co_await asking;
+            if (answer != SpeechAuthorizationStatus::authorized) co_return false;
+            break;
+        }
+    }
+    const auto microphone = services.recordPermission;
+    if (!microphone) co_return false;
+    switch (microphone->recordPermission()) {
+        case RecordPermissionStatus::granted: co_return true;
+        case RecordPermissionStatus::denied: co_return false;
+        case RecordPermissionStatus::undetermined: break;
+    }
+    auto asking = microphone->requestRecordPermission();
+    const bool granted = co_await asking;
+    co_return granted;
+}
+
+runtime::Task<void> JapaneseSpeechRecognizer::start() { return startTake(weak_from_this()); }
+
+runtime::Task<void> JapaneseSpeechRecognizer::startTake(std::weak_ptr<JapaneseSpeechRecognizer> weak) {
+    auto self = weak.lock();
+    // A second tap while the prompts show or the page opens its microphone, or a start while
+    // recording: the take under way goes on alone.
+    if (!self || self->starting_ || self->isRecording_) co_return;
+
+    self->errorMessage_.reset();
+    self->transcript_.clear();
+    self->peakLevel_ = 0;
+
+    const auto recognizer = self->recognizer_;
+    if (!recognizer || !recognizer->isAvailable()) {
+        self->errorMessage_ = kUnavailableMessage;
+        co_return;
+    }
+
+    const std::uint64_t take = ++self->takes_;
+    self->liveTake_ = take;
+    self->starting_ = true;
+    const Services services = self->services_;
+    // Whether the take is still ours after a wait: the recogniser lives and nothing ended the take.
+    auto resumed = [&weak, take]() -> std::shared_ptr<JapaneseSpeechRecognizer> {
+        auto again = weak.lock();
+        if (!again || again->liveTake_ != take) return nullptr;
+        return again;
+    };
+
+    self.reset();
+    auto permissions = requestPermissions(services);
+    const bool allowed = co_await permissions;
+    self = resumed();
+    if (!self) {
+        if (auto recognizer = weak.lock()) recognizer->starting_ = false;  // stopped during the prompts
+        co_return;
+    }
+    if (!allowed) {
+        self->starting_ = false;
+        self->liveTake_ = 0;
+        self->errorMessage_ = kPermissionMessage;
+        co_return;
+    }
+
+    std::unique_ptr<platform::audio::AudioEngine> engine = services.makeEngine ? services.makeEngine() : nullptr;
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+
+    const auto session = services.audioSession;
+    if (session) logIgnored(session->setCategory(AudioCategory::record, AudioMode::measurement, AudioOption::duckOthers), "the record category");
+    if (!session || !session->isInputAvailable()) {
+        self->starting_ = false;
+        self->liveTake_ = 0;
+        self->errorMessage_ = kNoInputMessage;
+        co_return;
+    }
+    logIgnored(session->setActive(true, AudioActivationOption::notifyOthersOnDeactivation), "activating the session");
+
+    if (!engine) {
+        self->starting_ = false;
+        self->errorMessage_ = kEngineMessage;
+        self->cleanup();
+        co_return;
+    }
+
+    auto& input = engine->inputNode();
+    input.installTap(0, kTapBufferSize, input.outputFormat(0), [request, weak](const SharedAudioBuffer& buffer) {
+        request->append(buffer);
+        const std::optional<double> level = levelOf(*buffer);
+        if (!level) return;
+        runtime::MainActor::post([weak, value = *level] {
+            if (auto recognizer = weak.lock()) recognizer->setLevel(value);
+        });
+    });
+    engine->setInputEndedHandler([weak, take] {
+        runtime::MainActor::post([weak, take] {
+            if (auto recognizer = weak.lock()) recognizer->inputEnded(take);
+        });
+    });
+    self->task_ = recognizer->recognitionTask(request, [weak, take](std::optional<SpeechRecognitionResult> result, std::optional<Error> error) {
+        runtime::MainActor::post([weak, take, result = std::move(result), error = std::move(error)] {
+            if (auto recognizer = weak.lock()) recognizer->received(take, result, error);
+        });
+    });
+
+    engine->prepare();
+    self.reset();
+    auto starting = engine->start();
+    const Expected<void> started = co_await starting;
+    self = resumed();
+    if (!self) {
+        // Freed or ended while the engine started: nothing of this take may keep capturing.
+        input.removeTap(0);
+        engine->stop();
+        if (auto recognizer = weak.lock()) recognizer->starting_ = false;
+        co_return;
+    }
+    self->starting_ = false;
+    self->engine_ = std::move(engine);
+    if (!started) {
+        platform::Log::info("speech", "the microphone did not start: " + started.error().message);
+        self->errorMessage_ = kEngineMessage;
+        self->cleanup();
+        co_return;
+    }
+    self->request_ = std::move(request);
+    self->isRecording_ = true;
+}
+
+void JapaneseSpeechRecognizer::stop() {
+    if (request_) request_->endAudio();
+    finishTake();
+}
+
+void JapaneseSpeechRecognizer::setLevel(double value) {
+    level_ = value;
+    if (value > peakLevel_) peakLevel_ = value;
+}
+
+void JapaneseSpeechRecognizer::received(std::uint64_t take, std::optional<SpeechRecognitionResult> result,
+                                        std::optional<Error> error) {
+    if (take != liveTake_) return;
+    if (result) {
+        transcript_ = result->formattedString;
+        if (error || result->isFinal) finishTake();
+    } else if (error) {
+        finishTake();
+    }
+}
+
+void JapaneseSpeechRecognizer::inputEnded(std::uint64_t take) {
+    if (take != liveTake_) return;
+    stop();
+}
+
+void JapaneseSpeechRecognizer::finishTake() {
+    cleanup();
+    isRecording_ = false;
+    if (platform::trimSpacesAndTabs(transcript_).empty()) errorMessage_ = kNoSpeechMessage;
+}
+
+void JapaneseSpeechRecognizer::cleanup() {
+    liveTake_ = 0;
+    if (engine_) {
+        engine_->inputNode().removeTap(0);
+        engine_->stop();
+        engine_.reset();
+    }
+    if (task_) {
+        task_->cancel();
+        task_.reset();
+    }
+    request_.reset();
+    level_ = 0;
+    if (services_.audioSession)
+        logIgnored(services_.audioSession->setActive(false, AudioActivationOption::notifyOthersOnDeactivation), "deactivating the session");
+}
+
+}  // namespace velmarin
