@@ -33,6 +33,9 @@ void drawButton(Draw& d) {
     if (n.role == ButtonRole::destructive) e.cls += " destructive";
     if (n.role == ButtonRole::cancel) e.cls += " cancel";
     if (labelFramedSmall(n)) e.cls += " reach";
+    // A style that draws the button's ground: a padding applied after it lies outside that ground.
+    const BuiltinButtonStyle style = builtinStyle(n);
+    e.decorated = style != BuiltinButtonStyle::automatic && style != BuiltinButtonStyle::plain;
     attr(e, "type", "button");
     d.interactive();
     attr(e, "data-tap", "");
