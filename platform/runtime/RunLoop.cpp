@@ -69,7 +69,8 @@ bool RunLoop::runOne(std::unique_lock<std::mutex>& lock) {
 void RunLoop::run() {
     std::unique_lock lock(mutex_);
     owner_ = std::this_thread::get_id();
-    stopping_ = false;
+    // A stop asked before the loop runs (a signal just after start) ends this run: it is taken here,
+    // at the end, never forgotten at the start.
     while (!stopping_) {
         if (runOne(lock)) continue;
         auto due = nextDueLocked();
@@ -80,6 +81,7 @@ void RunLoop::run() {
             wake_.wait(lock);
         }
     }
+    stopping_ = false;
 }
 
 void RunLoop::stop() {

@@ -51,6 +51,7 @@ public:
     void post(std::function<void()> work);
     TimerHandle after(Duration delay, std::function<void()> work);
 
+    // Serves until stop(); a stop asked before run() ends the next run at once.
     void run();
     void stop();
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestRuntime.h"
+#include "runtime/Clock.h"
+#include "runtime/RunLoop.h"
 #include "runtime/Debouncer.h"
 
 using namespace std::chrono_literals;
@@ -63,6 +66,28 @@ TEST(RunLoop, PostedWorkRunsInOrderAndWorkFromOtherThreadsArrives) {
     std::thread other([&] { MainActor::post([&] { arrived = MainActor::isCurrent(); }); });
     EXPECT_TRUE(runtime.runUntil([&] { return arrived; }));
     other.join();
+}
+
+// A stop signal taken just before the loop starts serving must still end it (it used to hang there).
+TEST(RunLoop, AStopAskedBeforeRunEndsThatRunAndOnlyThatOne) {
+    velmarin::runtime::RunLoop loop(velmarin::runtime::SystemClock::shared());
+    loop.stop();
+    std::promise<void> finished;
+    std::thread guard([&loop, done = finished.get_future()] {
+        // A forgotten stop would leave run() waiting: end it so the test fails, not hangs.
+        if (done.wait_for(5s) == std::future_status::timeout) loop.stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    loop.run();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+    // The stop was taken: the next run serves until it is stopped again.
+    bool ran = false;
+    loop.post([&] { ran = true; loop.stop(); });
+    loop.run();
+    EXPECT_TRUE(ran);
+    finished.set_value();
+    guard.join();
 }
 
 TEST(Debouncer, ANewerScheduleRestartsTheWaitAndFiresOnce) {
