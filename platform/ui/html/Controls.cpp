@@ -11,14 +11,19 @@ namespace velmarin::ui::html {
 
 namespace {
 
-// A label framed to a fixed size under the 44-point target (a bubble of an answer grid): the button keeps
-// that size in the layout, as the platform's does, and its target reaches 44 points around it.
-bool labelFramedSmall(const Node& button) {
+// A label that draws its ground at a fixed size under the 44-point target (a bubble of an answer grid):
+// growing the button's box would push the drawn shapes apart, so the button keeps that size in the
+// layout, as the platform's does, and its target reaches 44 points around it.
+bool labelDrawnSmall(const Node& button) {
     if (button.children.size() != 1) return false;
+    bool framedSmall = false;
     for (const Modifier& m : button.children.front().node().modifiers) {
-        const auto* frame = std::get_if<mod::Frame>(&m);
-        if (!frame) continue;
-        return frame->width && frame->height && (*frame->width < 44 || *frame->height < 44);
+        if (const auto* frame = std::get_if<mod::Frame>(&m)) {
+            framedSmall = frame->width && frame->height && (*frame->width < 44 || *frame->height < 44);
+            if (!framedSmall) return false;
+        } else if (framedSmall && std::holds_alternative<mod::Background>(m)) {
+            return true;
+        }
     }
     return false;
 }
@@ -32,7 +37,7 @@ void drawButton(Draw& d) {
             (n.kind == Kind::navigationLink && builtinStyle(n) == BuiltinButtonStyle::automatic ? "link" : styleClass(builtinStyle(n)));
     if (n.role == ButtonRole::destructive) e.cls += " destructive";
     if (n.role == ButtonRole::cancel) e.cls += " cancel";
-    if (labelFramedSmall(n)) e.cls += " reach";
+    if (labelDrawnSmall(n)) e.cls += " reach";
     // A style that draws the button's ground: a padding applied after it lies outside that ground.
     const BuiltinButtonStyle style = builtinStyle(n);
     e.decorated = style != BuiltinButtonStyle::automatic && style != BuiltinButtonStyle::plain;
