@@ -563,8 +563,17 @@
   // maxLocations a post). The press is the first location, so a tap is a stroke of one location.
   const maxLocations = 512;
   let located = null;  // { k, element, pointer, pending, began, inFlight, ink }
+  // The view's element as the page holds it now: a render that replaced it mid-stroke (the host's
+  // drawing of the stroke changed its subtree) left the one pressed out of the page, boxless.
+  function liveElement(stroke) {
+    if (!stroke.element.isConnected) {
+      const again = document.querySelector(`[data-ldrag][data-k="${CSS.escape(stroke.k)}"]`);
+      if (again) stroke.element = again;
+    }
+    return stroke.element;
+  }
   function locationIn(stroke, event) {
-    const box = stroke.element.getBoundingClientRect();
+    const box = liveElement(stroke).getBoundingClientRect();
     stroke.pending.push(event.clientX - box.left, event.clientY - box.top);
     inkTo(stroke, box, event.clientX - box.left, event.clientY - box.top);
   }
@@ -634,7 +643,7 @@
     stroke.ink = { svg, line };
   }
   // Over the view's box as it stands (a scroll, a resize or a render may move it mid-stroke).
-  function inkPlace(stroke, box = stroke.element.getBoundingClientRect()) {
+  function inkPlace(stroke, box = liveElement(stroke).getBoundingClientRect()) {
     const at = stroke.ink.svg.style;
     at.left = `${box.left}px`;
     at.top = `${box.top}px`;
