@@ -263,6 +263,15 @@ try {
       const e = document.querySelector('[data-testid="writer-square"]');
       return e && Math.abs(e.getBoundingClientRect().width - 380) < 0.5;
     }, null, { timeout: 3000 });
+    // The canvas is rebuilt for the new width once the page has measured it: a stroke begins when the
+    // page has settled (half a second without a render), as a learner's would, not on the element the
+    // rebuild replaces.
+    await page.evaluate(() => new Promise((resolve) => {
+      let quiet = setTimeout(done, 500);
+      const rendered = () => { clearTimeout(quiet); quiet = setTimeout(done, 500); };
+      function done() { window.removeEventListener('vl-rendered', rendered); resolve(); }
+      window.addEventListener('vl-rendered', rendered);
+    }));
     await inkedAsDrawn(along(kou[0]));
     await page.mouse.up();
     await waitText('writer-progress', 'Nét 2/3');
