@@ -22,6 +22,13 @@ namespace velmarin::runtime {
 
 template <class T>
 class Reply {
+    // Declared first: the awaiter below names it, and it must be complete there.
+    struct State {
+        std::mutex mutex;
+        std::optional<T> value;
+        std::coroutine_handle<> waiter;
+    };
+
 public:
     Reply() : state_(std::make_shared<State>()) {}
 
@@ -45,7 +52,7 @@ public:
 
     class Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<typename Reply::State> state) : state_(std::move(state)) {}
+        explicit Awaiter(std::shared_ptr<State> state) : state_(std::move(state)) {}
         bool await_ready() const {
             std::lock_guard lock(state_->mutex);
             return state_->value.has_value();
@@ -62,16 +69,11 @@ public:
         }
 
     private:
-        std::shared_ptr<typename Reply::State> state_;
+        std::shared_ptr<State> state_;
     };
     Awaiter operator co_await() const { return Awaiter(state_); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::optional<T> value;
-        std::coroutine_handle<> waiter;
-    };
     std::shared_ptr<State> state_;
 };
 
