@@ -40,7 +40,7 @@ View RapidReviewView::body(State& s) const {
         s.slideshow = std::make_shared<RapidReviewSlideshow>(
             RapidReviewSlideshow::Services::live(app.shared_from_this(), tempoStore(), environmentIf<JapaneseTTS>(),
                                                  environmentIf<RapidReviewActivity>()),
-            cards, title);
+            cards ? std::optional<std::vector<Card>>(*cards()) : std::nullopt, title);
         std::weak_ptr<RapidReviewSlideshow> weak = s.slideshow;
         s.ticker = std::make_shared<runtime::RepeatingTimer>(kTickInterval, [weak](runtime::ContinuousTime at) {
             if (auto show = weak.lock()) show->tick(at);

@@ -11,6 +11,7 @@
 // else in the standard one.
 // Thread safety: main actor only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@
 namespace velmarin {
 
 struct RapidReviewView {
-    // Given: skims exactly these cards (never filtered by kind); none: the selected level's deck.
-    std::optional<std::vector<Card>> cards{};
+    // Given: skims exactly the cards it hands over (never filtered by kind), asked once, when the screen
+    // opens; none: the selected level's deck. A function, as the view is rebuilt at every render of the
+    // screen that links here (a saved list of 10,000 items makes no cards until the skim is opened).
+    std::function<std::shared_ptr<const std::vector<Card>>()> cards{};
     std::optional<std::string> title{};
 
     static constexpr std::chrono::milliseconds kTickInterval{50};

@@ -18,7 +18,8 @@ using Item = SavedItemsStore::Item;
 View SavedItemsView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     const SavedItemsStore& store = app.savedItems();
-    const std::vector<Item> shown = store.filtered(s.kindFilter);
+    // Shared with the store until the list changes: a render copies no rows and makes no skim cards.
+    const std::shared_ptr<const std::vector<Item>> shown = store.shown(s.kindFilter);
 
     Binding<bool> notePresented{[&s] { return s.editingNote.has_value(); },
                                 [&s](bool on) { if (!on) s.editingNote.reset(); }};
@@ -26,14 +27,14 @@ View SavedItemsView::body(State& s) const {
         When(!store.items().empty(), ScrollView({chipBar(s, store)}, Axes::horizontal)),
         List(shown, [](const Item& item) { return item.id(); },
              [self = *this, &s, &app](const Item& item) { return self.row(s, app, item); })
-            .overlay(When(shown.empty(), ContentUnavailableView("Chưa lưu mục nào", "bookmark",
+            .overlay(When(shown->empty(), ContentUnavailableView("Chưa lưu mục nào", "bookmark",
                                                                 "Chạm bookmark trong Tra cứu để lưu từ, kanji, ngữ pháp hay gặp.")))
             .frame({.maxWidth = infinity, .maxHeight = infinity}),
     })
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .accessibilityIdentifier("saved-screen")
         .navigationTitle("Đã lưu")
-        .toolbar({skimButton(shown)})
+        .toolbar({skimButton(s, store)})
         .userActivity(VLActivity::saved, true, [](UserActivity& activity) {
             activity.title = "Đã lưu";
             activity.isEligibleForHandoff = true;
@@ -49,11 +50,9 @@ View SavedItemsView::body(State& s) const {
 
 View SavedItemsView::chipBar(State& s, const SavedItemsStore& store) const {
     std::vector<View> chips{filterChip(s, 0, "Tất cả", store.items().size())};
-    for (std::size_t p = 0; p < SavedItemsStore::kAllKinds.size(); ++p) {
-        const auto kind = SavedItemsStore::kAllKinds[p];
-        const auto count = std::count_if(store.items().begin(), store.items().end(), [kind](const Item& it) { return it.kind == kind; });
-        chips.push_back(filterChip(s, static_cast<int>(p) + 1, std::string(SavedItemsStore::titleVi(kind)), static_cast<std::size_t>(count)));
-    }
+    const auto counts = store.kindCounts();
+    for (std::size_t p = 0; p < SavedItemsStore::kAllKinds.size(); ++p)
+        chips.push_back(filterChip(s, static_cast<int>(p) + 1, std::string(SavedItemsStore::titleVi(SavedItemsStore::kAllKinds[p])), counts[p]));
     // The chips' 44-point targets hold the bar's vertical inset, which the capsules keep around them.
     return HStack({.spacing = VLSpacing::sm}, std::move(chips)).padding(Edges::horizontal);
 }
@@ -129,10 +128,12 @@ View SavedItemsView::row(State& s, AppModel& app, const Item& item) const {
         });
 }
 
-View SavedItemsView::skimButton(const std::vector<Item>& shown) const {
-    return NavigationLink(Image("forward.frame.fill"),
-                          RapidReviewView{.cards = SavedItemsStore::skimCards(shown, currentWallTime()), .title = std::string("Đã lưu")})
-        .disabled(shown.empty())
+View SavedItemsView::skimButton(const State& s, const SavedItemsStore& store) const {
+    auto cards = [model = environment<AppModel>().shared_from_this(), filter = s.kindFilter] {
+        return model->savedItems().shownSkimCards(filter, currentWallTime());
+    };
+    return NavigationLink(Image("forward.frame.fill"), RapidReviewView{.cards = std::move(cards), .title = std::string("Đã lưu")})
+        .disabled(store.shown(s.kindFilter)->empty())
         .accessibilityLabel("Lướt nhanh từ đã lưu")
         .accessibilityIdentifier("saved-skim");
 }

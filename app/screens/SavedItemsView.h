@@ -6,7 +6,8 @@
 // opens the rapid review over exactly the items shown. It advertises VLActivity::saved.
 //
 // The screen reads the store at every render and changes it only through setNote and remove, so the
-// list, the counts and the empty state follow every change, the server's included.
+// list, the counts and the empty state follow every change, the server's included. What it shows (the
+// rows, the counts, the skim's cards) the store makes once per change and shares.
 // Thread safety: main actor only.
 
 #include <optional>
@@ -34,7 +35,7 @@ private:
     static ui::View filterChip(State& s, int index, const std::string& label, std::size_t count);
     ui::View row(State& s, AppModel& app, const SavedItemsStore::Item& item) const;
     static void openNote(State& s, const SavedItemsStore::Item& item);
-    ui::View skimButton(const std::vector<SavedItemsStore::Item>& shown) const;
+    ui::View skimButton(const State& s, const SavedItemsStore& store) const;
     static ui::View noteEditor(State& s, AppModel& app);
 };
 

@@ -33,7 +33,7 @@ std::vector<Card> deck() {
 // would measure the harness, not the tick.
 struct Page {
     std::shared_ptr<const std::vector<Card>> cards = std::make_shared<const std::vector<Card>>(deck());
-    ui::View body() const { return ui::NavigationStack(ui::View(RapidReviewView{.cards = *cards, .title = "Đã lưu"})); }
+    ui::View body() const { return ui::NavigationStack(ui::View(RapidReviewView{.cards = [held = cards] { return held; }, .title = "Đã lưu"})); }
 };
 
 void BM_RapidReviewTickToHtml(benchmark::State& state) {

@@ -62,6 +62,7 @@ struct SavedItemsStore::Traits {
     }
     // The device's item wins, except that a server note fills an item without one.
     static bool replaces(const Item& local, const Item& incoming) { return !local.note && incoming.note; }
+    static bool sameOnServer(const Item& local, const SavedItemDTO& server) { return local.dto() == server; }
     static void arrange(std::vector<Item>& items) {
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.addedAt > b.addedAt; });
     }
@@ -146,6 +147,40 @@ std::vector<SavedItemsStore::Item> SavedItemsStore::filtered(int kindFilter) con
     const int kinds = static_cast<int>(kAllKinds.size());
     if (kindFilter >= 1 && kindFilter - 1 < kinds) return items(kAllKinds[std::size_t(kindFilter - 1)]);
     return items();
+}
+
+std::size_t SavedItemsStore::slotOf(int kindFilter) {
+    return kindFilter >= 1 && kindFilter <= static_cast<int>(kAllKinds.size()) ? std::size_t(kindFilter) : 0;
+}
+
+SavedItemsStore::Shown& SavedItemsStore::current() const {
+    if (!shown_.valid || shown_.revision != collection_.revision()) shown_ = Shown{collection_.revision(), true, {}, {}, {}};
+    return shown_;
+}
+
+std::shared_ptr<const std::vector<SavedItemsStore::Item>> SavedItemsStore::shown(int kindFilter) const {
+    const std::size_t slot = slotOf(kindFilter);
+    auto& held = current().items[slot];
+    if (!held) held = slot == 0 ? collection_.shared() : std::make_shared<const std::vector<Item>>(items(kAllKinds[slot - 1]));
+    return held;
+}
+
+std::shared_ptr<const std::vector<Card>> SavedItemsStore::shownSkimCards(int kindFilter, runtime::WallTime now) const {
+    auto& held = current().cards[slotOf(kindFilter)];
+    if (!held) held = std::make_shared<const std::vector<Card>>(skimCards(*shown(kindFilter), now));
+    return held;
+}
+
+std::array<std::size_t, SavedItemsStore::kAllKinds.size()> SavedItemsStore::kindCounts() const {
+    auto& counts = current().counts;
+    if (!counts) {
+        counts.emplace();
+        counts->fill(0);
+        for (const Item& item : items())
+            for (std::size_t p = 0; p < kAllKinds.size(); ++p)
+                if (item.kind == kAllKinds[p]) ++(*counts)[p];
+    }
+    return *counts;
 }
 
 bool SavedItemsStore::isSaved(Kind kind, const std::string& key) const {

@@ -12,6 +12,7 @@
 // Main actor only; server calls run on the background pool.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -68,6 +69,12 @@ public:
     // The skim's cards, one per item in order, each with a fresh memory as of `now`; an item without a
     // level skims at the default level.
     static std::vector<Card> skimCards(const std::vector<Item>& items, runtime::WallTime now);
+    // What a screen shows of the list, made once per change of it and shared until the next (the list
+    // itself for every kind): the items of filtered(kindFilter), their skim cards (fresh as of the
+    // first ask after the change), and how many items there are of each kind (kAllKinds' order).
+    std::shared_ptr<const std::vector<Item>> shown(int kindFilter) const;
+    std::shared_ptr<const std::vector<Card>> shownSkimCards(int kindFilter, runtime::WallTime now) const;
+    std::array<std::size_t, kAllKinds.size()> kindCounts() const;
     bool isSaved(Kind kind, const std::string& key) const;
     // Removes the item of that kind and key (false) or saves a new one first (true).
     bool toggle(Kind kind, const std::string& key, const std::string& title, const std::string& subtitle,
@@ -90,7 +97,19 @@ public:
 
 private:
     struct Traits;
+    struct Shown {
+        std::uint64_t revision = 0;
+        bool valid = false;
+        std::array<std::shared_ptr<const std::vector<Item>>, kAllKinds.size() + 1> items;
+        std::array<std::shared_ptr<const std::vector<Card>>, kAllKinds.size() + 1> cards;
+        std::optional<std::array<std::size_t, kAllKinds.size()>> counts;
+    };
+    // The slot of a kind filter: 0 for every kind and any value naming none.
+    static std::size_t slotOf(int kindFilter);
+    Shown& current() const;
+
     SyncedCollection<Item, Traits> collection_;
+    mutable Shown shown_;
 };
 
 }  // namespace velmarin

@@ -30,8 +30,11 @@
 //   serverKey(const Server&), serverTime(const Server&) -> std::optional<WallTime>
 //   fromServer(const Server&) -> std::optional<Record>   none: skipped
 //   replaces(const Record& local, const Record& incoming) -> bool
+//   sameOnServer(const Record&, const Server&) -> bool   a push of the record would leave the entry as it is
 //   arrange(std::vector<Record>&)                 order and bound after a merge
 //   pull(api, user) -> APIResult<std::vector<Server>>, push(api, user, const std::vector<Record>&)
+// The list is held once: shared() hands out the list itself, and a change made while it is out edits a
+// copy (the holder keeps what it was given). revision() moves with every change of the list.
 // Main actor only; server calls run on the background pool.
 
 #include <algorithm>
@@ -65,7 +68,9 @@ public:
     SyncedCollection(const SyncedCollection&) = delete;
     SyncedCollection& operator=(const SyncedCollection&) = delete;
 
-    const std::vector<Record>& records() const { return records_; }
+    const std::vector<Record>& records() const { return *records_; }
+    std::shared_ptr<const std::vector<Record>> shared() const { return records_; }
+    std::uint64_t revision() const { return revision_; }
     // Lets `change` edit the list (answering whether it changed anything); a record that leaves it is
     // remembered as removed now, one that comes back is no longer, one that stays but differs is
     // remembered as edited. Saves and syncs a change.
@@ -91,10 +96,15 @@ private:
     void save();
     void saveSyncState();
     runtime::Task<bool> syncPass(PullPushLoop::Alive alive);
+    // The list to edit in place: a copy when the one held is also out (shared()).
+    std::vector<Record>& editable();
+    template <class Server>
+    bool serverHoldsAll(const std::vector<Server>& pulled) const;
 
     StoreFileLoader file_;
     StoreFileLoader syncFile_;
-    std::vector<Record> records_;
+    std::shared_ptr<std::vector<Record>> records_ = std::make_shared<std::vector<Record>>();
+    std::uint64_t revision_ = 0;
     std::map<std::string, runtime::WallTime> removed_;
     // Key to the edit's sequence number: a push carries the edits it saw, not one made while on the wire.
     std::map<std::string, std::uint64_t> edited_;
@@ -124,14 +134,17 @@ void SyncedCollection<Record, Traits>::load() {
         if (!read.is_array()) return fail("decoding", "not a JSON array");
         const Json document = read;  // the wire readers work on ordered JSON
         std::set<std::string> held;
-        for (const auto& record : records_) held.insert(Traits::key(record));
+        for (const auto& record : *records_) held.insert(Traits::key(record));
         for (std::size_t i = 0; i < document.size(); ++i) {
             const std::string where = std::string("skipping ") + Traits::kElementName + " [" + std::to_string(i) + "]: ";
             try {
                 Record record = Traits::fromFile(document[i]);
                 // Records kept or removed before the file could be read are newer than the file's.
                 const std::string key = Traits::key(record);
-                if (!held.count(key) && !removed_.count(key)) records_.push_back(std::move(record));
+                if (!held.count(key) && !removed_.count(key)) {
+                    editable().push_back(std::move(record));
+                    ++revision_;
+                }
             } catch (const wire::DecodeError& error) {
                 platform::Log::error(Traits::kCategory, where + error.path() + " " + wire::problemText(error));
             } catch (const nlohmann::json::exception& error) {
@@ -169,11 +182,17 @@ void SyncedCollection<Record, Traits>::loadSyncState() {
 template <class Record, class Traits>
 void SyncedCollection<Record, Traits>::save() {
     load();  // a file that could not be read at construction is tried again before it is written over
-    Json array = Json::array();
-    for (const auto& record : records_) array.push_back(Traits::toFile(record));
-    file_.write(array.dump());
+    // Record by record into the text (the bytes of the whole array's dump): no document of the whole
+    // list beside it.
+    std::string text = "[";
+    for (const auto& record : *records_) {
+        if (text.size() > 1) text += ',';
+        text += Traits::toFile(record).dump();
+    }
+    text += ']';
+    file_.write(text);
     saveSyncState();
-    if (onSaved_) onSaved_(records_);
+    if (onSaved_) onSaved_(*records_);
 }
 
 template <class Record, class Traits>
@@ -194,10 +213,11 @@ template <class Record, class Traits>
 template <class Change>
 void SyncedCollection<Record, Traits>::update(Change&& change) {
     std::map<std::string, Record> before;
-    for (const auto& record : records_) before.emplace(Traits::key(record), record);
-    if (!change(records_)) return;
+    for (const auto& record : *records_) before.emplace(Traits::key(record), record);
+    if (!change(editable())) return;
+    ++revision_;
     std::set<std::string> after;
-    for (const auto& record : records_) {
+    for (const auto& record : *records_) {
         const std::string key = Traits::key(record);
         after.insert(key);
         if (auto was = before.find(key); was != before.end() && !(was->second == record)) edited_[key] = ++editSequence_;
@@ -229,7 +249,7 @@ void SyncedCollection<Record, Traits>::merge(const std::vector<Server>& serverRe
     // By key, first occurrence wins; insertion order kept for the arrangement below.
     std::vector<Record> merged;
     std::map<std::string, std::size_t> byKey;
-    for (const auto& record : records_)
+    for (const auto& record : *records_)
         if (byKey.emplace(Traits::key(record), merged.size()).second) merged.push_back(record);
     for (const auto& entry : serverRecords) {
         const std::string key = Traits::serverKey(entry);
@@ -249,8 +269,9 @@ void SyncedCollection<Record, Traits>::merge(const std::vector<Server>& serverRe
         }
     }
     Traits::arrange(merged);
-    if (merged == records_) return;
-    records_ = std::move(merged);
+    if (merged == *records_) return;
+    records_ = std::make_shared<std::vector<Record>>(std::move(merged));
+    ++revision_;
     save();
 }
 
@@ -263,9 +284,12 @@ runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Ali
     auto pulled = co_await pull;
     if (alive.expired() || !pulled) co_return false;
     merge(*pulled);
+    // A push that would hand the server what it just answered changes nothing there: the list is not
+    // encoded and sent again (for a large list, the largest transient of a sync).
+    if (removed_.empty() && edited_.empty() && serverHoldsAll(*pulled)) co_return true;
     const auto carried = removed_;  // what this push tells the server, by leaving it out
     const auto carriedEdits = edited_;
-    auto push = runtime::onBackground([api, userId, outgoing = records_] { return Traits::push(*api, userId, outgoing); });
+    auto push = runtime::onBackground([api, userId, outgoing = records_] { return Traits::push(*api, userId, *outgoing); });
     auto pushed = co_await push;
     if (alive.expired()) co_return false;
     if (!pushed) co_return false;
@@ -276,6 +300,26 @@ runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Ali
         if (auto edit = edited_.find(key); edit != edited_.end() && edit->second == sequence) edited_.erase(edit);
     if (carried != removed_ || carriedEdits != edited_) saveSyncState();
     co_return true;
+}
+
+template <class Record, class Traits>
+std::vector<Record>& SyncedCollection<Record, Traits>::editable() {
+    if (records_.use_count() > 1) records_ = std::make_shared<std::vector<Record>>(*records_);
+    return *records_;
+}
+
+template <class Record, class Traits>
+template <class Server>
+bool SyncedCollection<Record, Traits>::serverHoldsAll(const std::vector<Server>& pulled) const {
+    if (pulled.size() != records_->size()) return false;
+    std::map<std::string, const Server*> byKey;
+    for (const auto& entry : pulled)
+        if (!byKey.emplace(Traits::serverKey(entry), &entry).second) return false;
+    for (const auto& record : *records_) {
+        auto found = byKey.find(Traits::key(record));
+        if (found == byKey.end() || !Traits::sameOnServer(record, *found->second)) return false;
+    }
+    return true;
 }
 
 }  // namespace velmarin

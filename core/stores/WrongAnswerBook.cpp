@@ -28,6 +28,7 @@ struct WrongAnswerBook::Traits {
     static std::optional<runtime::WallTime> serverTime(const Entry& entry) { return entry.lastWrongAt; }
     static std::optional<Entry> fromServer(const Entry& entry) { return entry; }
     static bool replaces(const Entry& local, const Entry& incoming) { return incoming.lastWrongAt > local.lastWrongAt; }
+    static bool sameOnServer(const Entry& local, const Entry& server) { return local == server; }
     static void arrange(std::vector<Entry>& entries) { keepNewest(entries); }
     static APIResult<std::vector<Entry>> pull(const VelmarinAPI& api, const std::string& userId) {
         return api.wrongbookPull(userId);

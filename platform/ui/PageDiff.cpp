@@ -333,6 +333,48 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 namespace {
 
+constexpr char kPathStart = '\x01';
+constexpr char kPathEnd = '\x02';
+
+// Each marked path as a JSON array; one that shares k ≥ 2 leading indexes with the path of the
+// operation before it is written [-k, the rest...]: the rows of a list share all but their last few.
+std::string sharedPrefixes(std::string_view marked) {
+    std::string out;
+    out.reserve(marked.size());
+    std::vector<std::string_view> previous;
+    std::vector<std::string_view> path;
+    std::size_t at = 0;
+    while (at < marked.size()) {
+        const std::size_t start = marked.find(kPathStart, at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = marked.find(kPathEnd, start);
+        out.append(marked.substr(at, start - at));
+        path.clear();
+        for (std::size_t i = start + 1; i < end;) {
+            const std::size_t comma = std::min(marked.find(',', i), end);
+            path.push_back(marked.substr(i, comma - i));
+            i = comma + 1;
+        }
+        std::size_t shared = 0;
+        while (shared < path.size() && shared < previous.size() && path[shared] == previous[shared]) ++shared;
+        out += '[';
+        std::size_t from = 0;
+        if (shared >= 2) {
+            out += '-' + std::to_string(shared);
+            from = shared;
+        }
+        for (std::size_t i = from; i < path.size(); ++i) {
+            if (i > 0) out += ',';
+            out.append(path[i]);
+        }
+        out += ']';
+        previous.swap(path);
+        at = end + 1;
+    }
+    out.append(marked.substr(at));
+    return out;
+}
+
 class Differ {
 public:
     Differ(const PageTree& from, const PageTree& to) : a_(from), b_(to) {}
@@ -343,14 +385,20 @@ private:
     const PageTree& a_;
     const PageTree& b_;
     std::vector<std::uint32_t> path_;
+    // The keys (data-k, as markup) of the new page's elements around the one being compared, innermost last.
+    std::vector<std::string_view> keys_;
 
+    // The path goes between two control bytes, which no JSON text holds unescaped: once the operations'
+    // order is settled, sharedPrefixes() writes it as an array, shortened by the path before.
     void opStart(std::string& out, std::string_view code) const {
-        out += ",[[";
+        out += ",[";
+        out += kPathStart;
         for (std::size_t i = 0; i < path_.size(); ++i) {
             if (i) out += ',';
             out += std::to_string(path_[i]);
         }
-        out += "],\"";
+        out += kPathEnd;
+        out += ",\"";
         out += code;
         out += '"';
     }
@@ -395,7 +443,12 @@ private:
         const auto& from = a_.node(o);
         const auto& to = b_.node(n);
         if (from.attributes != to.attributes) attributeOp(out, from, to);
+        std::string_view key;
+        for (const Attribute& a : attributesOf(to.attributes))
+            if (a.name == "data-k") key = a.value;
+        if (!key.empty()) keys_.push_back(key);
         childrenOps(out, o, n);
+        if (!key.empty()) keys_.pop_back();
         return out;
     }
 
@@ -410,7 +463,14 @@ private:
             set += ',';
             appendJsonString(set, now.name);
             set += ',';
-            appendJsonString(set, now.value);
+            // A key under a keyed element, which a row showing another item changes in every button, is
+            // written from that element's key on: "~/rest". Keys begin with the root's "0", never "~".
+            const std::string_view around = keys_.empty() ? std::string_view() : keys_.back();
+            if (now.name == "data-k" && !around.empty() && now.value.size() > around.size() &&
+                now.value.substr(0, around.size()) == around && now.value[around.size()] == '/')
+                appendJsonString(set, "~" + std::string(now.value.substr(around.size())));
+            else
+                appendJsonString(set, now.value);
         }
         for (const Attribute& was : before) {
             if (std::any_of(after.begin(), after.end(), [&](const Attribute& x) { return x.name == was.name; })) continue;
@@ -513,7 +573,7 @@ std::optional<std::string> pageDiff(const PageTree& from, const PageTree& to, st
         if (from.node(from.root()).tag != to.node(to.root()).tag) return std::nullopt;
         ops = Differ(from, to).root();
     }
-    std::string out = "[" + (ops.empty() ? std::string() : ops.substr(1)) + "]";
+    std::string out = "[" + (ops.empty() ? std::string() : sharedPrefixes(std::string_view(ops).substr(1))) + "]";
     if (out.size() >= limit) return std::nullopt;
     return out;
 }

@@ -14,10 +14,14 @@
 // since their state lives in properties the client's morph keeps.
 //
 // The operations, as a JSON array; a path is the child-node indexes from the page's root element, read
-// after the operations before it have been applied (a reshaped parent's children by their new places):
+// after the operations before it have been applied (a reshaped parent's children by their new places).
+// A path that starts with a negative −k is short for the first k indexes of the operation before's path
+// followed by the rest ([-12,0,2] after [0,0,1,0,0,0,0,1,0,2,0,7,0,0,1]: [0,0,1,0,0,0,0,1,0,2,0,7,0,2]):
 //   [path, "r", tag, html]               replace the element (tag: its name, checked by the client)
 //   [path, "t", text]                    the text node's text (as markup: entities to decode)
-//   [path, "a", tag, [name, value, ...], [name, ...]]   attributes set (values as markup), removed
+//   [path, "a", tag, [name, value, ...], [name, ...]]   attributes set (values as markup), removed; a
+//                                        data-k value "~/rest" is the key of the nearest element around
+//                                        it that has one (as it stands after the operations before), "/rest"
 //   [path, "c", tag, count, [entry, ...]]  the element's `count` children reshaped: each entry the index
 //                                        of a child kept, the HTML of a new element, or [text] of a new text
 // Thread safety: a `PageTree` is immutable after parsing and may be read from any thread.

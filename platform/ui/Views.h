@@ -63,10 +63,9 @@ View List(std::vector<View> children);
 // and a margin around them (Host::kLazyMargin), and the page keeps the whole list's scroll height with
 // spacers and tells the host where it scrolled (Host::scrollList). `content` runs during the render
 // pass that shows its row, with the same references its caller had.
-template <class Range, class IdOf, class Content>
-View List(const Range& items, IdOf idOf, Content content) {
-    using Item = std::decay_t<decltype(*std::begin(items))>;
-    auto kept = std::make_shared<const std::vector<Item>>(std::begin(items), std::end(items));
+// Given the items shared, the list holds them as they are (no copy of a long list at each render).
+template <class Item, class IdOf, class Content>
+View List(std::shared_ptr<const std::vector<Item>> kept, IdOf idOf, Content content) {
     auto rows = std::make_shared<LazyRows>();
     rows->count = kept->size();
     rows->idAt = [kept, idOf](std::size_t i) { return std::string(idOf((*kept)[i])); };
@@ -74,6 +73,12 @@ View List(const Range& items, IdOf idOf, Content content) {
     View list = List(std::vector<View>{});
     list.mutableNode().lazyRows = std::move(rows);
     return list;
+}
+template <class Range, class IdOf, class Content>
+View List(const Range& items, IdOf idOf, Content content) {
+    using Item = std::decay_t<decltype(*std::begin(items))>;
+    return List(std::make_shared<const std::vector<Item>>(std::begin(items), std::end(items)), std::move(idOf),
+                std::move(content));
 }
 View Section(std::string header, std::vector<View> children, std::string footer = {});
 // A section whose header is a view of its own (a form's styled header).

@@ -2,12 +2,15 @@
 // the page holds, and the page applies it. After each step the page's document must equal the page
 // whole as the host last rendered it (GET /page, read by the same browser), and no change may have
 // failed to apply. Over the study screen and a saved list of 1,000 items it measures a rating key →
-// the next card, a scroll of the list and a chip tap: the answer's length and the time to the render.
-// Usage: node tests/browser/answers.mjs <build folder> [--rounds N] [--report file.json]
+// the next card, a scroll of the list and a chip tap: the answer's length and the time to the render,
+// and the program's resident memory with the list shown ("--saved N" for another length of list).
+// Usage: node tests/browser/answers.mjs <build folder> [--rounds N] [--saved N] [--report file.json]
+import { readFileSync } from 'node:fs';
 import { checker, launchChromium, median, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments, endRun, frontExpression } from './harness.mjs';
 
-const { option, appPath, serverPath, writeReport } = suiteArguments('answers.mjs <build folder> [--rounds N] [--report file.json]');
+const { option, appPath, serverPath, writeReport } = suiteArguments('answers.mjs <build folder> [--rounds N] [--saved N] [--report file.json]');
 const rounds = Number(option('--rounds') || 15);
+const savedCount = Number(option('--saved') || 1000);
 const { check, assert, finish, noPageErrors } = checker('answers browser tests');
 const report = {};
 
@@ -69,6 +72,12 @@ async function timed(page, act, index = 0) {
     }
   }), [act, index]);
 }
+// The program's resident memory now and at its peak, in MiB.
+const memoryOf = (program) => {
+  const status = readFileSync(`/proc/${program.child.pid}/status`, 'utf8');
+  const mib = (field) => Number((status.match(new RegExp(`${field}:\\s+(\\d+)`)) || [0, 0])[1]) / 1024;
+  return { residentMiB: Number(mib('VmRSS').toFixed(1)), peakMiB: Number(mib('VmHWM').toFixed(1)) };
+};
 const summary = (name, all) => {
   const runs = all.filter(Boolean);
   assert(runs.length > 0, `${name}: no render came`);
@@ -126,10 +135,10 @@ try {
     summary('ratingKeyToNextCard', runs);
   });
 
-  await check('a saved list of 1,000: scrolling and chip taps apply as changes, the page equal to the host\'s', async () => {
+  await check(`a saved list of ${savedCount}: scrolling and chip taps apply as changes, the page equal to the host's`, async () => {
     const email = 'thu@velmarin.app';
     const start = Date.parse('2026-01-01T00:00:00Z');
-    const items = Array.from({ length: 1000 }, (_, i) => ({
+    const items = Array.from({ length: savedCount }, (_, i) => ({
       id: i % 3 ? `vocab:${i}` : `kanji:${i}`, kind: i % 3 ? 'vocab' : 'kanji', key: String(i), title: `学校${i}`,
       subtitle: 'がっこう', meaning: `trường học ${i}`, level: 'N5', addedAt: new Date(start - i * 60000).toISOString(),
     }));
@@ -140,11 +149,12 @@ try {
     await byId('sign-out').click();
     await signIn(page, { email, password: 'matkhau-456' });
     await openSection('Đã lưu');
-    await page.waitForFunction(() => {
+    await page.waitForFunction((count) => {
       const chip = document.querySelector('[data-testid="saved-filter-0"]');
-      return chip && chip.textContent.includes('1000');
-    }, null, { timeout: 10000 });
-    await expectSame(page, 'the list of 1,000');
+      return chip && chip.textContent.includes(String(count));
+    }, savedCount, { timeout: 30000 });
+    await expectSame(page, `the list of ${savedCount}`);
+    report.memoryListShown = memoryOf(run.app);
 
     const scrolls = [];
     for (let step = 0; step < rounds; ++step) {
@@ -159,6 +169,8 @@ try {
       await expectSame(page, `chip tap ${i + 1}`);
     }
     summary('savedListChipTap', taps);
+    report.memoryAfterTaps = memoryOf(run.app);
+    console.log(`  resident memory: ${report.memoryListShown.residentMiB} MiB with the list shown, ${report.memoryAfterTaps.residentMiB} MiB after the taps, peak ${report.memoryAfterTaps.peakMiB} MiB`);
   });
 
   await noPageErrors(pageErrors);

@@ -1,6 +1,9 @@
 #include "system/search/FileSearchIndex.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -77,14 +80,17 @@ void FileSearchIndex::deleteItems(std::vector<std::string> domainIdentifiers) {
 }
 
 void FileSearchIndex::indexItems(std::vector<SearchableItem> added) {
-    submit({[added = std::move(added)](std::vector<SearchableItem>& items) {
-                 for (const SearchableItem& item : added) {
-                     auto same = std::find_if(items.begin(), items.end(), [&](const SearchableItem& old) {
-                         return old.uniqueIdentifier == item.uniqueIdentifier;
-                     });
-                     if (same != items.end()) *same = item;
-                     else items.push_back(item);
+    submit({[added = std::move(added)](std::vector<SearchableItem>& items) mutable {
+                 // By identifier: a learner's whole saved list is indexed at once.
+                 std::unordered_map<std::string, std::size_t> at;
+                 at.reserve(items.size() + added.size());
+                 for (std::size_t i = 0; i < items.size(); ++i) at.emplace(items[i].uniqueIdentifier, i);
+                 for (SearchableItem& item : added) {
+                     auto [place, fresh] = at.emplace(item.uniqueIdentifier, items.size());
+                     if (fresh) items.push_back(std::move(item));
+                     else items[place->second] = std::move(item);
                  }
+                 added.clear();
              },
              {}});
 }
@@ -128,19 +134,45 @@ void FileSearchIndex::work() {
         if (!request.change) {
             workerFile_ = std::move(request.file);
             items_.reset();  // the new file is read by the next change
+            lock.lock();
         } else {
             if (!items_) load();
             request.change(*items_);
-            nlohmann::ordered_json json = nlohmann::ordered_json::array();
-            for (const SearchableItem& item : *items_) json.push_back(toJson(item));
-            if (auto written = writeFileAtomically(workerFile_, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); !written)
-                Log::error("search", "index not written: " + written.error().message);
+            request = {};
+            // The changes handed over meanwhile for the same file (a reindex is a removal, then the
+            // additions) go into the same write.
+            lock.lock();
+            while (!requests_.empty() && requests_.front().change) {
+                Request next = std::move(requests_.front());
+                requests_.pop_front();
+                lock.unlock();
+                next.change(*items_);
+                lock.lock();
+            }
+            lock.unlock();
+            write();
+            lock.lock();
         }
 
-        lock.lock();
         busy_ = false;
         if (requests_.empty()) idle_.notify_all();
     }
+}
+
+void FileSearchIndex::write() {
+    // Item by item into the text: no document of the whole index beside it.
+    std::string text = "[";
+    for (const SearchableItem& item : *items_) {
+        if (text.size() > 1) text += ',';
+        text += toJson(item).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    text += ']';
+    if (auto written = writeFileAtomically(workerFile_, text); !written)
+        Log::error("search", "index not written: " + written.error().message);
+    // The text and the items replaced were freed on this thread's arena, which keeps them unless asked:
+    // a learner's saved list of 10,000 items is a few MiB each time.
+    text = std::string();
+    ::malloc_trim(0);
 }
 
 void FileSearchIndex::load() {

@@ -1,8 +1,9 @@
 #pragma once
 // FileSearchIndex: the program's searchable index: the items in "search_index.json" in the app folder,
 // a JSON array of {"id", "domain", "contentType", "title", "description", "keywords": [...]}.
-// A worker thread of its own carries out the requests one at a time in the order they were handed
-// over, rewriting the file atomically after each; the file is read on the first request. A file that
+// A worker thread of its own carries out the requests in the order they were handed over, rewriting
+// the file atomically after each change, or after the run of changes waiting together; the file is
+// read on the first request. A file that
 // does not parse (or holds an element that does not) is moved aside, logged, and the index starts
 // empty; a failed write is logged and the next request writes the whole index again.
 // relocate moves the index to another file (each learner's saved items are searched apart): the
@@ -58,6 +59,7 @@ private:
     void submit(Request request);
     void work();
     void load();
+    void write();
 
     // Guarded by mutex_.
     mutable std::mutex mutex_;

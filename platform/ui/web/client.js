@@ -83,7 +83,11 @@
     }
   }
   function applyOps(root, ops) {
-    for (const [path, code, ...rest] of ops) {
+    let last = [];
+    for (const [written, code, ...rest] of ops) {
+      // [-k, ...rest]: the first k indexes of the path before, then the rest.
+      const path = written.length && written[0] < 0 ? last.slice(0, -written[0]).concat(written.slice(1)) : written;
+      last = path;
       const node = nodeAt(root, path);
       if (code === 't') {
         if (node.nodeType !== Node.TEXT_NODE) throw new Error(`expected a text at ${path}`);
@@ -91,7 +95,12 @@
       } else if (code === 'a') {
         const [tag, set, removed] = rest;
         element(node, tag);
-        for (let i = 0; i < set.length; i += 2) node.setAttribute(set[i], decode(set[i + 1]));
+        for (let i = 0; i < set.length; i += 2) {
+          let value = decode(set[i + 1]);
+          // A key "~/rest": the nearest key around the element, then the rest.
+          if (set[i] === 'data-k' && value.startsWith('~/')) value = node.parentElement.closest('[data-k]').dataset.k + value.slice(1);
+          node.setAttribute(set[i], value);
+        }
         for (const name of removed) node.removeAttribute(name);
       } else if (code === 'r') {
         const [tag, html] = rest;

@@ -17,6 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A deck handed to the screen as the saved list hands its cards over.
+std::function<std::shared_ptr<const std::vector<Card>>()> deckOf(std::vector<Card> cards) {
+    return [held = std::make_shared<const std::vector<Card>>(std::move(cards))] { return held; };
+}
+
 class RapidReviewViewTest : public ShellFixture {
 protected:
     void open(RapidReviewView screen = {}) {
@@ -108,7 +113,7 @@ TEST_F(RapidReviewViewTest, AKindFilterChangeStartsTheNewSelectionOrShowsTheEmpt
 TEST_F(RapidReviewViewTest, APresetListShowsNoFilterRowAndIsNeverFiltered) {
     Card grammar = makeCard("grammar:g1", "〜ません", "phủ định lịch sự", "", CardKind::grammar);
     grammar.reading = "〜ません";
-    open(RapidReviewView{.cards = std::vector<Card>{grammar}, .title = "Đã lưu"});
+    open(RapidReviewView{.cards = deckOf({grammar}), .title = "Đã lưu"});
     EXPECT_FALSE(ui->hasId("skim-kind-filter"));
     EXPECT_FALSE(ui->hasId("skim-lesson-picker"));
     EXPECT_EQ(ui->findId("skim-deck-title").text, "Đã lưu");
@@ -126,7 +131,7 @@ TEST_F(RapidReviewViewTest, ARevealedCardShowsItsPictureOnceLoaded) {
     Card plain = eat;
     plain.itemKey = "vocab:14";
     plain.imagePath.reset();
-    open(RapidReviewView{.cards = std::vector<Card>{eat, plain}, .title = "Đã lưu"});
+    open(RapidReviewView{.cards = deckOf({eat, plain}), .title = "Đã lưu"});
     ui->tapId("skim-play");  // paused: taps reveal and step
     EXPECT_FALSE(ui->hasId("skim-picture"));
     ui->tapId("skim-card");
@@ -256,7 +261,7 @@ TEST_F(RapidReviewViewTest, AMarkOnASavedItemKeepsTheLearnersStoredCard) {
     fromSaved.reading = "せんせい";
     fromSaved.meaning = "giáo viên";
     fromSaved.memory = MemoryState::newState(runtime.now());
-    open(RapidReviewView{.cards = std::vector<Card>{fromSaved}, .title = "Đã lưu"});
+    open(RapidReviewView{.cards = deckOf({fromSaved}), .title = "Đã lưu"});
     ui->focus(ui->findId("skim-session"));
     ui->pressKey("upArrow");
     settle();

@@ -111,8 +111,9 @@ TEST_F(SavedItemsViewTest, ChipsFilterByKindWithTheirCounts) {
     EXPECT_EQ(link.modifier<ui::mod::AccessibilityLabel>()->text, "Lướt nhanh từ đã lưu");
     const auto& destination = dynamic_cast<const ui::ComponentModelOf<RapidReviewView>&>(*link.label->node().component).component();
     ASSERT_TRUE(destination.cards);
-    ASSERT_EQ(destination.cards->size(), 1u);
-    EXPECT_EQ(destination.cards->at(0).itemKey, "kanji:2");
+    const auto cards = destination.cards();
+    ASSERT_EQ(cards->size(), 1u);
+    EXPECT_EQ(cards->at(0).itemKey, "kanji:2");
     EXPECT_EQ(destination.title, "Đã lưu");
     EXPECT_TRUE(ui->isEnabled(link));
 }

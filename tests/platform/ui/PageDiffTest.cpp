@@ -67,8 +67,21 @@ Dom& at(Dom& root, const json& path) {
     return *node;
 }
 
-void apply(Dom& root, const json& ops) {
-    for (const auto& op : ops) {
+void apply(Dom& root, const json& written) {
+    // Paths in full: [-k, rest...] is the first k indexes of the path before, then the rest.
+    json ops = written;
+    json last = json::array();
+    for (auto& op : ops) {
+        if (!op[0].empty() && op[0][0].get<int>() < 0) {
+            const auto shared = static_cast<std::size_t>(-op[0][0].get<int>());
+            EXPECT_LE(shared, last.size()) << written.dump();
+            json full(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(std::min(shared, last.size())));
+            for (std::size_t i = 1; i < op[0].size(); ++i) full.push_back(op[0][i]);
+            op[0] = full;
+        }
+        last = op[0];
+    }
+    for (auto& op : ops) {
         const std::string code = op[1];
         if (code == "t") {
             Dom& node = at(root, op[0]);
@@ -81,8 +94,20 @@ void apply(Dom& root, const json& ops) {
         Dom& node = at(root, op[0]);
         ASSERT_EQ(node.tag, op[2].get<std::string>()) << op.dump();
         if (code == "a") {
+            // A key "~/rest" is the nearest key around the element, then the rest.
+            std::string around;
+            const Dom* step = &root;
+            for (const auto& index : op[0]) {
+                for (const auto& [name, value] : step->attributes)
+                    if (name == "data-k") around = value;
+                step = step->children.at(index.get<std::size_t>()).get();
+            }
             for (std::size_t i = 0; i + 1 < op[3].size(); i += 2) {
                 const std::string name = op[3][i];
+                if (name == "data-k" && op[3][i + 1].get<std::string>().rfind("~/", 0) == 0) {
+                    EXPECT_FALSE(around.empty()) << op.dump();
+                    op[3][i + 1] = around + op[3][i + 1].get<std::string>().substr(1);
+                }
                 auto it = std::find_if(node.attributes.begin(), node.attributes.end(), [&](const auto& a) { return a.first == name; });
                 if (it != node.attributes.end()) it->second = op[3][i + 1];
                 else node.attributes.emplace_back(name, op[3][i + 1]);
@@ -207,6 +232,25 @@ TEST(PageDiff, ChangesStaySmallAndKeepWhatDidNotChange) {
     // The six rows scrolled out are reused for the six scrolled in: a few changed attributes and texts each,
     // not their HTML.
     EXPECT_LT(scrolled.dump().size(), 6 * row(0).size()) << scrolled.dump();
+
+    // A filter shows other items in every row: each row's changes name their place by what they share
+    // with the path before, not from the root again.
+    const json filtered = changes(page("<div class=\"v\"><div>" + rows(0, 20) + "</div></div>"),
+                                  page("<div class=\"v\"><div>" + rows(1, 20, 3) + "</div></div>"));
+    ASSERT_GT(filtered.size(), 2u);
+    for (std::size_t i = 1; i < filtered.size(); ++i)
+        EXPECT_LT(filtered[i][0][0].get<int>(), -1) << filtered[i].dump();
+
+    // Keys inside a row that shows another item are written from the nearest key around them.
+    auto keyed = [](int item) {
+        const std::string key = "0/l/#" + std::to_string(item);
+        return "<div data-k=\"" + key + "\"><span class=\"t\">Một dòng dài giữ nguyên trong mọi hàng của danh sách</span>"
+               "<button data-k=\"" + key + "/1\" class=\"b s-plain\">" + std::to_string(item) + "</button></div>";
+    };
+    const json rekeyed = changes(page("<div data-k=\"0/l\">" + keyed(1) + keyed(2) + "</div>"),
+                                 page("<div data-k=\"0/l\">" + keyed(5) + keyed(6) + "</div>"));
+    EXPECT_NE(rekeyed.dump().find(R"("data-k","~/#5")"), std::string::npos) << rekeyed.dump();
+    EXPECT_NE(rekeyed.dump().find(R"("data-k","~/1")"), std::string::npos) << rekeyed.dump();
 
     // A text deep in a large page changes: the answer is that text, not its ancestors.
     const std::string before = page("<div class=\"v\">" + rows(0, 30) + "<span class=\"t\">1/20</span></div>");
