@@ -6,7 +6,8 @@ namespace velmarin::ui {
 
 using namespace html;
 
-HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg) : symbolSvg_(std::move(symbolSvg)) {}
+HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg)
+    : symbolSvg_(std::move(symbolSvg)), rules_(std::make_shared<StyleRules>()) {}
 
 std::string HtmlRenderer::escape(std::string_view text) {
     std::string out;
@@ -54,7 +55,9 @@ std::string HtmlRenderer::tokenStylesheet(const std::vector<std::pair<std::strin
 std::string HtmlRenderer::render(const Host& host) const { return render(host.root(), host.presentations(), &host); }
 
 std::string HtmlRenderer::render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const {
-    PageContext page{.host = host, .symbolSvg = &symbolSvg_, .localImageQuery = &localImageQuery_, .greedy = {}, .sprite = {}, .presenterTints = {}};
+    rules_->beginPage();
+    PageContext page{.host = host, .symbolSvg = &symbolSvg_, .localImageQuery = &localImageQuery_, .greedy = {}, .sprite = {},
+                     .rules = rules_.get(), .presenterTints = {}};
     html::Out out;
     out.page = &page;
     out.presentations = &presentations;
@@ -95,6 +98,8 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
             out.html += "<symbol id=\"" + escape(symbol.id) + "\"" + symbol.attributes + ">" + symbol.shapes + "</symbol>";
         out.html += "</svg>";
     }
+    // After everything drawn, so it holds the rules this page brought.
+    rules_->write(out.html);
     out.html += "</div>";
     return out.html;
 }

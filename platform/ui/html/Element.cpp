@@ -98,11 +98,8 @@ std::string curveCss(const Animation& a) {
     }
 }
 
-std::string Element::open() const {
-    std::string s = "<" + tag;
-    if (!cls.empty()) s += " class=\"" + cls + "\"";
-    std::string st = style;
-    if (!before.empty() || !after.empty()) st += "position:relative;isolation:isolate;";
+std::string Element::open(StyleRules& rules) const {
+    std::string st;
     if (!transforms.empty()) {
         st += "transform:";
         for (const auto& t : transforms) st += t + " ";
@@ -114,7 +111,11 @@ std::string Element::open() const {
         st += ";";
     }
     if (opacity != 1) st += "opacity:" + num(opacity) + ";";
-    if (!st.empty()) s += " style=\"" + HtmlRenderer::escape(st) + "\"";
+    std::string s = "<" + tag;
+    if (!before.empty() || !after.empty())
+        rules.appendClassAndStyle(s, cls, style + "position:relative;isolation:isolate;", st);
+    else
+        rules.appendClassAndStyle(s, cls, style, st);
     s += attrs + ">";
     if (isVoid()) return s;
     return s + before + inner;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/View.h"
+#include "ui/html/StyleRules.h"
 
 namespace velmarin::ui::html {
 
@@ -30,6 +31,8 @@ std::string encodeBytes(std::string_view text, std::string_view keep, char mark)
 // A node's key as a query value: explicit ids put "#" (and any text) into keys.
 std::string queryValue(std::string_view text);
 
+// An element's declarations are written as the page's rule classes (StyleRules), but for its transforms,
+// filters and opacity, which follow a drag or an animation's values and stay a style attribute.
 struct Element {
     std::string tag = "div";
     std::string cls;
@@ -41,7 +44,8 @@ struct Element {
     double opacity = 1;
     bool padded = false, framed = false, decorated = false, moved = false;
 
-    std::string open() const;   // the opening tag, then the background layers and a leaf's content
+    // The opening tag, then the background layers and a leaf's content.
+    std::string open(StyleRules& rules) const;
     std::string close() const;  // the overlay layers, then the closing tag
     bool isVoid() const { return tag == "input" || tag == "hr"; }
 };

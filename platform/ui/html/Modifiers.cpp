@@ -132,7 +132,9 @@ std::string layer(const View& content, const Alignment& alignment, const char* c
     Out layer = w.d.out.layer(w.disabled);
     node(content.node(), layer, 'z');
     w.e().decorated = true;
-    return std::string("<div class=\"") + cls + "\" style=\"" + gridPlace(alignment) + "\">" + layer.html + "</div>";
+    std::string html = "<div";
+    w.d.out.page->rules->appendClassAndStyle(html, cls, gridPlace(alignment));
+    return html + ">" + layer.html + "</div>";
 }
 
 void apply(const mod::Background& m, Wrapping& w) {
@@ -335,7 +337,7 @@ void drawModified(Draw& d, bool disabled) {
     if (e.cls.empty() && e.tag == "div") e.cls = "w";
     w.finish(e);
     w.shells.push_back(std::move(e));
-    for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) out.html += it->open();
+    for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) out.html += it->open(*out.page->rules);
     if (out.presentations)
         for (const auto& p : *out.presentations)
             if (p.ownerKey == n.key) out.page->presenterTints[n.key] = w.tint;

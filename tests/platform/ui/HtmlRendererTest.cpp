@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PageStyles.h"
 #include "TestRuntime.h"
 #include "ui/Inspector.h"
 #include "ui/Views.h"
@@ -17,7 +18,8 @@ std::string htmlOf(ui::View view) {
     };
     ui::Host host{Root{.content = std::move(view)}};
     host.render();
-    return ui::HtmlRenderer([](const std::string& name) { return "<svg data-icon=\"" + name + "\"></svg>"; }).render(host);
+    return velmarin::testing::withInlineStyles(
+        ui::HtmlRenderer([](const std::string& name) { return "<svg data-icon=\"" + name + "\"></svg>"; }).render(host));
 }
 bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
 }  // namespace
@@ -97,9 +99,9 @@ std::string pageWithSymbols(ui::View view) {
     };
     ui::Host host{Root{.content = std::move(view)}};
     host.render();
-    return ui::HtmlRenderer([](const std::string& name) {
+    return velmarin::testing::withInlineStyles(ui::HtmlRenderer([](const std::string& name) {
                return name == "none" ? std::string() : "<svg viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></svg>";
-           }).render(host);
+           }).render(host));
 }
 }  // namespace
 
