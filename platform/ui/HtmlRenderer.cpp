@@ -1,5 +1,7 @@
 #include "ui/HtmlRenderer.h"
 
+#include <algorithm>
+
 #include "ui/html/Page.h"
 
 namespace velmarin::ui {
@@ -61,7 +63,8 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     html::Out out;
     out.page = &page;
     out.presentations = &presentations;
-    out.html.reserve(1 << 16);
+    // The page before's size: a long page is written without growing its buffer again and again.
+    out.html.reserve(std::max<std::size_t>(1 << 16, lastPageSize_ + lastPageSize_ / 8));
     out.html += "<div id=\"vl-root\"";
     // The explicit id a scroll proxy asked for, the block it is lined up by and the request's number; the
     // client scrolls once for each new number.
@@ -101,6 +104,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     // After everything drawn, so it holds the rules this page brought.
     rules_->write(out.html);
     out.html += "</div>";
+    lastPageSize_ = out.html.size();
     return out.html;
 }
 

@@ -53,6 +53,7 @@ private:
     std::function<std::string()> rootAttributes_;
     // The page's style rules, kept from render to render so an element keeps its class (html/StyleRules.h).
     std::shared_ptr<html::StyleRules> rules_;
+    mutable std::size_t lastPageSize_ = 0;
 };
 
 }  // namespace velmarin::ui

@@ -98,7 +98,7 @@ std::string curveCss(const Animation& a) {
     }
 }
 
-std::string Element::open(StyleRules& rules) const {
+void Element::open(StyleRules& rules, std::string& out) const {
     std::string st;
     if (!transforms.empty()) {
         st += "transform:";
@@ -111,17 +111,25 @@ std::string Element::open(StyleRules& rules) const {
         st += ";";
     }
     if (opacity != 1) st += "opacity:" + num(opacity) + ";";
-    std::string s = "<" + tag;
+    out += '<';
+    out += tag;
     if (!before.empty() || !after.empty())
-        rules.appendClassAndStyle(s, cls, style + "position:relative;isolation:isolate;", st);
+        rules.appendClassAndStyle(out, cls, style + "position:relative;isolation:isolate;", st);
     else
-        rules.appendClassAndStyle(s, cls, style, st);
-    s += attrs + ">";
-    if (isVoid()) return s;
-    return s + before + inner;
+        rules.appendClassAndStyle(out, cls, style, st);
+    out += attrs;
+    out += '>';
+    if (isVoid()) return;
+    out += before;
+    out += inner;
 }
-std::string Element::close() const { return isVoid() ? std::string() : after + "</" + tag + ">"; }
-
+void Element::close(std::string& out) const {
+    if (isVoid()) return;
+    out += after;
+    out += "</";
+    out += tag;
+    out += '>';
+}
 
 void attr(Element& e, const char* name, const std::string& value) {
     e.attrs += std::string(" ") + name + "=\"" + HtmlRenderer::escape(value) + "\"";

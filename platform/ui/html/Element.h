@@ -44,9 +44,9 @@ struct Element {
     double opacity = 1;
     bool padded = false, framed = false, decorated = false, moved = false;
 
-    // The opening tag, then the background layers and a leaf's content.
-    std::string open(StyleRules& rules) const;
-    std::string close() const;  // the overlay layers, then the closing tag
+    // The opening tag, then the background layers and a leaf's content, appended to `out`.
+    void open(StyleRules& rules, std::string& out) const;
+    void close(std::string& out) const;  // the overlay layers, then the closing tag
     bool isVoid() const { return tag == "input" || tag == "hr"; }
 };
 

@@ -337,7 +337,7 @@ void drawModified(Draw& d, bool disabled) {
     if (e.cls.empty() && e.tag == "div") e.cls = "w";
     w.finish(e);
     w.shells.push_back(std::move(e));
-    for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) out.html += it->open(*out.page->rules);
+    for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) it->open(*out.page->rules, out.html);
     if (out.presentations)
         for (const auto& p : *out.presentations)
             if (p.ownerKey == n.key) out.page->presenterTints[n.key] = w.tint;
@@ -349,7 +349,7 @@ void drawModified(Draw& d, bool disabled) {
         std::swap(out.tint, w.tint);
         out.disabled = outerDisabled;
     }
-    for (const auto& shell : w.shells) out.html += shell.close();
+    for (const auto& shell : w.shells) shell.close(out.html);
 }
 
 }  // namespace velmarin::ui::html

@@ -26,10 +26,11 @@ void StyleRules::beginPage() {
 }
 
 const std::string& StyleRules::classFor(std::string_view declarations) {
-    // A '<' could close the <style> element that holds the rule and a brace end the rule early: such rare
-    // text (from a picture's address, say) stays an attribute.
-    if (declarations.empty() || declarations.find_first_of("<{}") != std::string_view::npos) return kNone;
-    auto found = classes_.find(std::string(declarations));
+    // A '<' could close the <style> element that holds the rule and a brace end the rule early; an '&'
+    // would read as the start of an entity where the client sets a rule's text from a page's changes
+    // (which carry text as markup). Such rare text (from a picture's address, say) stays an attribute.
+    if (declarations.empty() || declarations.find_first_of("<{}&") != std::string_view::npos) return kNone;
+    auto found = classes_.find(declarations);
     if (found != classes_.end()) return found->second;
     const auto inserted = classes_.emplace(std::string(declarations), className(order_.size())).first;
     order_.push_back(&*inserted);

@@ -17,6 +17,7 @@
 // Thread safety: one render at a time, on the main actor.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,7 +33,7 @@ public:
     // Called before each page: starts the table over when it has grown past its bound.
     void beginPage();
     // The class whose rule holds these declarations; empty when they cannot stand in a rule (text that
-    // would end the <style> element), so the caller writes them as a style attribute.
+    // would end the <style> element or the rule, or an '&'), so the caller writes them as a style attribute.
     const std::string& classFor(std::string_view declarations);
     // ` class="CLS RULE" style="INLINE"`: the declarations as a rule's class, then what stays on the element;
     // declarations that cannot be a rule lead the style attribute instead. Empty parts are left out.
@@ -42,7 +43,12 @@ public:
     void write(std::string& out) const;
 
 private:
-    std::unordered_map<std::string, std::string> classes_;  // declarations → class
+    // Looked up by the declarations as written, without a copy of them.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> classes_;  // declarations → class
     std::vector<const std::pair<const std::string, std::string>*> order_;
 };
 

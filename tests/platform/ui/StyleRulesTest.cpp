@@ -40,11 +40,12 @@ TEST(StyleRules, EachSetOfDeclarationsHasOneClassAndTheElementNamesIt) {
         {"w", "", "", " class=\"w\""},
         {"", "", "transform:scale(2) ;", " style=\"transform:scale(2) ;\""},
         {"", "", "", ""},
-        // Text that could close the <style> element or end the rule early stays an escaped attribute,
-        // ahead of what stays inline anyway.
+        // Text that could close the <style> element, end the rule early or read as an entity stays an
+        // escaped attribute, ahead of what stays inline anyway.
         {"i", "background:url(\"a</style><b>\");", "opacity:0;",
          " class=\"i\" style=\"background:url(&quot;a&lt;/style&gt;&lt;b&gt;&quot;);opacity:0;\""},
         {"", "color:red}body{color:blue;", "", " style=\"color:red}body{color:blue;\""},
+        {"", "background:url(\"/p?a=1&amp;b=2\");", "", " style=\"background:url(&quot;/p?a=1&amp;amp;b=2&quot;);\""},
     };
     for (const auto& c : cases) EXPECT_EQ(written(rules, c.cls, c.declarations, c.inlined), c.expected) << c.declarations;
     EXPECT_EQ(rulesOf(rules), "<div class=\"vl-css\" hidden><div><style>.y0{gap:4px;}</style><style>.y1{gap:8px;}</style></div></div>");
