@@ -99,7 +99,7 @@ std::string curveCss(const Animation& a) {
 }
 
 void Element::open(StyleRules& rules, std::string& out) const {
-    std::string st;
+    std::string st = dynamicStyle;
     if (!transforms.empty()) {
         st += "transform:";
         for (const auto& t : transforms) st += t + " ";

@@ -31,12 +31,14 @@ std::string encodeBytes(std::string_view text, std::string_view keep, char mark)
 // A node's key as a query value: explicit ids put "#" (and any text) into keys.
 std::string queryValue(std::string_view text);
 
-// An element's declarations are written as the page's rule classes (StyleRules), but for its transforms,
-// filters and opacity, which follow a drag or an animation's values and stay a style attribute.
+// An element's declarations are written as the page's rule classes (StyleRules), but for those that
+// follow data or a gesture from render to render (`dynamicStyle`: a bar's fill width; transforms, filters
+// and opacity), which stay a style attribute rather than make a rule for every value.
 struct Element {
     std::string tag = "div";
     std::string cls;
     std::string style;
+    std::string dynamicStyle;
     std::string attrs;
     std::string inner;
     std::string before, after;  // background and overlay layers

@@ -116,7 +116,8 @@ void apply(const mod::Frame& m, Wrapping& w) {
 void apply(const mod::RelativeWidth& m, Wrapping& w) {
     w.wrap();
     w.e().cls = "w fr";
-    w.e().style += "width:" + num(m.fraction * 100) + "%;flex-shrink:0;";
+    w.e().style += "flex-shrink:0;";
+    w.e().dynamicStyle += "width:" + num(m.fraction * 100) + "%;";
     w.e().framed = true;
     w.fillsH = false;
 }
