@@ -82,6 +82,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
         out.html += " data-shares=\"" + std::to_string(host->shares().size()) + "\" data-share=\"" + escape(host->shares().back()) + "\"";
     if (rootAttributes_) out.html += rootAttributes_();
     out.html += ">";
+    const std::size_t rulesAt = out.html.size();
     html::node(root, out, 'v');
     // Drawn last first, then written in order: one raised from inside a sheet comes before that sheet in the
     // list and takes the tint in effect at its presenter, which drawing the sheet's content records.
@@ -101,8 +102,12 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
             out.html += "<symbol id=\"" + escape(symbol.id) + "\"" + symbol.attributes + ">" + symbol.shapes + "</symbol>";
         out.html += "</svg>";
     }
-    // After everything drawn, so it holds the rules this page brought.
-    rules_->write(out.html);
+    // Known once everything is drawn, written first: markup the browser reads otherwise than it is written
+    // (a button inside a button closes elements early) can push what follows it out of the root, which a
+    // page taken whole drops; the rules must survive it.
+    std::string rules;
+    rules_->write(rules);
+    out.html.insert(rulesAt, rules);
     out.html += "</div>";
     lastPageSize_ = out.html.size();
     return out.html;

@@ -39,7 +39,8 @@ public:
     // declarations that cannot be a rule lead the style attribute instead. Empty parts are left out.
     void appendClassAndStyle(std::string& out, std::string_view cls, std::string_view declarations,
                              std::string_view inlineDeclarations = {});
-    // Every rule handed out, as the page's hidden element of <style> blocks; nothing when there are none.
+    // Every rule handed out, as the page's hidden element of <style> blocks (the root's first child, so
+    // markup the browser reads otherwise cannot push it out of the root); nothing when there are none.
     void write(std::string& out) const;
 
 private:

@@ -100,4 +100,7 @@ TEST(StyleRules, ARendererKeepsEachElementsClassFromPageToPage) {
     }
     EXPECT_NE(second.find("." + classOf(second, "c") + "{padding:12px 12px 12px 12px;}"), std::string::npos) << second;
     EXPECT_EQ(second.find("style=\""), std::string::npos) << "no declarations left on the elements: " << second;
+    // First in the root: a button inside a button, which the browser closes early with every element
+    // after it, cannot push the rules out of the page.
+    EXPECT_EQ(second.rfind("<div id=\"vl-root\"><div class=\"vl-css\" hidden>", 0), 0u) << second;
 }
