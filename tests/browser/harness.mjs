@@ -248,7 +248,7 @@ export function measurePage({ rgba, over, ratio }) {
     texts.push({ text: text.slice(0, 24), ratio: ratio(over(ink, ground), ground), large });
   }
   const small = [];
-  for (const button of document.querySelectorAll('#vl-root button')) {
+  for (const button of document.querySelectorAll('#vl-root :is(button, [role="button"])')) {
     let box = button.getBoundingClientRect();
     if (!box.width || button.closest('[aria-hidden="true"]') || opacityOf(button) < 0.05) continue;
     // A button that keeps a smaller drawn size reaches its target through a clear box around it.

@@ -31,7 +31,10 @@ bool labelDrawnSmall(const Node& button) {
 void drawButton(Draw& d) {
     const Node& n = d.node;
     Element& e = d.element;
-    e.tag = "button";
+    // Inside another button (a row that opens, holding its own save button) the browser would close
+    // the outer one at this one and spill what follows out of it.
+    const bool nested = d.out.inButton;
+    e.tag = nested ? "span" : "button";
     // A link keeps the text's colour (a row's chevron says it leads on); a button takes the tint.
     e.cls = std::string("b ") +
             (n.kind == Kind::navigationLink && builtinStyle(n) == BuiltinButtonStyle::automatic ? "link" : styleClass(builtinStyle(n)));
@@ -41,11 +44,23 @@ void drawButton(Draw& d) {
     // A style that draws the button's ground: a padding applied after it lies outside that ground.
     const BuiltinButtonStyle style = builtinStyle(n);
     e.decorated = style != BuiltinButtonStyle::automatic && style != BuiltinButtonStyle::plain;
-    attr(e, "type", "button");
+    if (nested) {
+        attr(e, "role", "button");
+        if (d.enabled) attr(e, "tabindex", "0");
+    } else {
+        attr(e, "type", "button");
+    }
     d.interactive();
     attr(e, "data-tap", "");
     if (d.out.page->host && d.out.page->host->isPressed(n.key)) e.cls += " pressed";
-    if (!d.enabled) e.attrs += " disabled";
+    if (!d.enabled) {
+        if (nested) {
+            e.cls += " off";
+            attr(e, "aria-disabled", "true");
+        } else {
+            e.attrs += " disabled";
+        }
+    }
     d.childrenAlong('h');
 }
 

@@ -131,6 +131,9 @@ std::string layer(const View& content, const Alignment& alignment, const char* c
     Element& e = w.e();
     if (e.moved || e.opacity != 1 || !e.filters.empty()) w.wrap();
     Out layer = w.d.out.layer(w.disabled);
+    // A layer on a button lies inside it.
+    layer.inButton = layer.inButton || w.d.element.tag == "button" || w.d.node.kind == Kind::button ||
+                     w.d.node.kind == Kind::navigationLink;
     node(content.node(), layer, 'z');
     w.e().decorated = true;
     std::string html = "<div";
@@ -337,18 +340,21 @@ void drawModified(Draw& d, bool disabled) {
     placeInParent(d, e);
     if (e.cls.empty() && e.tag == "div") e.cls = "w";
     w.finish(e);
+    const bool opensButton = e.tag == "button";
     w.shells.push_back(std::move(e));
     for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) it->open(*out.page->rules, out.html);
     if (out.presentations)
         for (const auto& p : *out.presentations)
             if (p.ownerKey == n.key) out.page->presenterTints[n.key] = w.tint;
     if (d.content) {
-        const bool outerDisabled = out.disabled;
+        const bool outerDisabled = out.disabled, outerInButton = out.inButton;
         out.disabled = disabled;
+        out.inButton = outerInButton || opensButton;
         std::swap(out.tint, w.tint);
         d.content(out);
         std::swap(out.tint, w.tint);
         out.disabled = outerDisabled;
+        out.inButton = outerInButton;
     }
     for (const auto& shell : w.shells) shell.close(out.html);
 }

@@ -46,6 +46,9 @@ struct Out {
     PageContext* page = nullptr;
     std::string html;
     bool disabled = false;  // an ancestor is disabled
+    // An ancestor is a <button>: the browser's parser would end it at a <button> inside, so a button
+    // there is drawn as an element that takes the button's role instead.
+    bool inButton = false;
     std::string tint;       // the style the tint in effect sets; empty: the page's
     // Set on the page's main flow only: the presentations whose owners record their tint.
     const std::vector<Presentation>* presentations = nullptr;
@@ -59,6 +62,7 @@ struct Out {
         Out layer;
         layer.page = page;
         layer.disabled = layerDisabled;
+        layer.inButton = inButton;
         return layer;
     }
 };

@@ -539,7 +539,7 @@
   let drag = null;
   let dragInFlight = false;
   function pressPointerDown(event) {
-    const press = event.target.closest('[data-lp], button[data-tap]');
+    const press = event.target.closest('[data-lp], button[data-tap], [role="button"][data-tap]');
     if (press) post({ type: 'press', k: press.dataset.k, down: true });
     const draggable = event.target.closest('[data-drag]');
     if (draggable) {
@@ -777,6 +777,15 @@
     input.value = '';  // the same file chosen again is a new choice
     if (chooser && file) sendChosenFile(chooser, file);
   });
+  // A button drawn inside another (an element in the button's role) takes space and return as a
+  // button does: as its tap.
+  document.addEventListener('keydown', (event) => {
+    if ((event.key === ' ' || event.key === 'Enter') && event.target.matches && event.target.matches('[role="button"][data-tap]')) {
+      event.stopPropagation();
+      event.preventDefault();
+      event.target.click();
+    }
+  }, true);
   // Space and return open a focused chooser, as the browser does, rather than going to the host.
   document.addEventListener('keydown', (event) => {
     if ((event.key === ' ' || event.key === 'Enter') && event.target.matches && event.target.matches('input[type="file"]')) {

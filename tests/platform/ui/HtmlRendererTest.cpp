@@ -6,6 +6,7 @@
 #include "PageStyles.h"
 #include "TestRuntime.h"
 #include "ui/Inspector.h"
+#include "ui/PageDiff.h"
 #include "ui/Views.h"
 
 namespace ui = velmarin::ui;
@@ -104,6 +105,30 @@ std::string pageWithSymbols(ui::View view) {
            }).render(host));
 }
 }  // namespace
+
+// A button inside another (a row that opens, with its own save button) is drawn in the button's role,
+// so the browser reads the page as written: the outer button holds it, and what follows stays where it
+// stands. A disabled one says so and takes no tap.
+TEST(HtmlRendererStructure, AButtonInsideAButtonKeepsThePageWhole) {
+    velmarin::testing::TestRuntime rt;
+    const std::string html = htmlOf(ui::VStack({
+        ui::Button(ui::HStack({ui::Text("Hàng"), ui::Button("Lưu", [] {}), ui::Button("Xoá", [] {}).disabled(true)}), [] {}),
+        ui::Text("Sau"),
+    }));
+    EXPECT_EQ(occurrences(html, "<button"), 1u) << html;
+    EXPECT_EQ(occurrences(html, "role=\"button\""), 2u) << html;
+    EXPECT_TRUE(contains(html, "aria-disabled=\"true\"")) << html;
+    const auto tree = ui::PageTree::parse(html);
+    ASSERT_TRUE(tree) << "the browser would read the page otherwise";
+    // The root's stack holds two children: the outer button (with both inner ones) and the text after.
+    std::uint32_t stack = tree->root();
+    while (tree->node(stack).children.size() == 1) stack = tree->node(stack).children.front();
+    ASSERT_EQ(tree->node(stack).children.size(), 2u) << tree->node(stack).source;
+    const auto& outer = tree->node(tree->node(stack).children[0]);
+    EXPECT_EQ(outer.tag, "button");
+    EXPECT_NE(outer.source.find("Xoá"), std::string_view::npos);
+    EXPECT_NE(tree->node(tree->node(stack).children[1]).source.find("Sau"), std::string_view::npos);
+}
 
 // Each symbol's shapes are written once per page, in a hidden sprite after everything else (alerts
 // included); every use, wherever it stands, points at its symbol by an id any name keeps whole.
