@@ -331,7 +331,6 @@ int main(int argc, char** argv) {
     auto notifications = platform::LocalUserNotificationCenter::make(
         platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName,
         std::make_shared<platform::DesktopNotifications>());
-    platform::UserNotificationCenter::setCurrent(notifications);
     notifications->start();
     auto notifier = PassiveNotifier::make(notifications);
     {

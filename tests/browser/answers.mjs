@@ -6,7 +6,7 @@
 // and the program's resident memory with the list shown ("--saved N" for another length of list).
 // Usage: node tests/browser/answers.mjs <build folder> [--rounds N] [--saved N] [--report file.json]
 import { readFileSync } from 'node:fs';
-import { checker, launchChromium, median, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments, endRun, frontExpression } from './harness.mjs';
+import { checker, launchChromium, median, pageErrorsOf, percentile, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments, endRun, frontExpression } from './harness.mjs';
 
 const { option, appPath, serverPath, writeReport } = suiteArguments('answers.mjs <build folder> [--rounds N] [--saved N] [--report file.json]');
 const rounds = Number(option('--rounds') || 15);
@@ -83,8 +83,9 @@ const summary = (name, all) => {
   assert(runs.length > 0, `${name}: no render came`);
   const ms = median(runs.map((r) => r.ms));
   const length = median(runs.map((r) => r.length));
-  report[name] = { medianMs: Number(ms.toFixed(1)), medianAnswerLength: length, maxAnswerLength: Math.max(...runs.map((r) => r.length)) };
-  console.log(`  ${name}: median ${ms.toFixed(1)} ms, answer ${length} characters (max ${report[name].maxAnswerLength}) over ${runs.length}`);
+  const p95 = percentile(runs.map((r) => r.ms), 0.95);
+  report[name] = { medianMs: Number(ms.toFixed(1)), p95Ms: Number(p95.toFixed(1)), medianAnswerLength: length, maxAnswerLength: Math.max(...runs.map((r) => r.length)) };
+  console.log(`  ${name}: median ${ms.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms, answer ${length} characters (max ${report[name].maxAnswerLength}) over ${runs.length}`);
 };
 
 const folders = runFolders('answers');

@@ -332,4 +332,9 @@ export function toneWav(path, { seconds = 2, rate = 48000, amplitude = 0.5, freq
   writeFileSync(path, data);
 }
 
+// The value under which `share` of the values lie (nearest rank): 0.5 the median, 0.95 the p95.
+export const percentile = (values, share) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.max(0, Math.ceil(share * s.length) - 1))];
+};
 export const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };

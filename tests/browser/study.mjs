@@ -8,7 +8,7 @@
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
 import { join } from 'node:path';
 import {
-  checker, endRun, frontExpression, launchChromium, median, pageErrorsOf, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
+  checker, endRun, frontExpression, launchChromium, median, pageErrorsOf, percentile, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
   suiteArguments,
 } from './harness.mjs';
 
@@ -239,8 +239,9 @@ try {
       if (await byId('summary-done').count()) break;
     }
     report.ratingRoundTripMedianMs = Number(median(times).toFixed(1));
+    report.ratingRoundTripP95Ms = Number(percentile(times, 0.95).toFixed(1));
     report.ratingRoundTripMaxMs = Number(Math.max(...times).toFixed(1));
-    console.log(`  rating round trip: median ${report.ratingRoundTripMedianMs} ms, max ${report.ratingRoundTripMaxMs} ms over ${times.length}`);
+    console.log(`  rating round trip: median ${report.ratingRoundTripMedianMs} ms, p95 ${report.ratingRoundTripP95Ms} ms, max ${report.ratingRoundTripMaxMs} ms over ${times.length}`);
   });
 
   await check('rating the rest of the deck shows the summary', async () => {

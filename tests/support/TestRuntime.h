@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,23 @@ public:
     bool runUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         return loop_.runUntil(done, timeout);
+    }
+
+    // Runs a blocking call (a client's request to a server this test hosts) on another thread while
+    // this one serves the main actor, and returns its result.
+    template <class F>
+    auto callOffMain(F f) {
+        // The result is ready before the empty turn is posted that makes the waiting loop look again.
+        using Result = decltype(f());
+        auto promise = std::make_shared<std::promise<Result>>();
+        auto future = promise->get_future();
+        std::thread worker([f = std::move(f), promise] {
+            promise->set_value(f());
+            runtime::MainActor::post([] {});
+        });
+        EXPECT_TRUE(runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        worker.join();
+        return future.get();
     }
 
 private:

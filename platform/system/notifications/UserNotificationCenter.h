@@ -14,8 +14,8 @@
 //     handled once it returns.
 //
 // Backends: LocalUserNotificationCenter (the program's: notifications.json, a delivery pump, the
-// desktop over D-Bus); RecordingUserNotificationCenter (tests). current() is the process's centre (the
-// local one unless a test installed another).
+// desktop over D-Bus); RecordingUserNotificationCenter (tests). The program makes its one centre at
+// start and hands it to whoever needs it.
 // Thread safety: every member from any thread; calls may block briefly (a file write, a bus call), so
 // callers on the main actor run them on the background pool.
 
@@ -64,10 +64,6 @@ public:
     virtual void removeAllPending() = 0;
     virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;
     virtual Expected<void> setBadge(std::int64_t count) = 0;
-
-    static std::shared_ptr<UserNotificationCenter> current();
-    // Replaces the process's centre (the program at start, tests); none restores the default one.
-    static void setCurrent(std::shared_ptr<UserNotificationCenter> center);
 };
 
 }  // namespace velmarin::platform

@@ -43,7 +43,6 @@ protected:
     }
     void TearDown() override {
         center->stop();
-        platform::UserNotificationCenter::setCurrent(nullptr);
         PassiveSnapshot::setFileURLOverride(std::nullopt);
         AppModelFixture::TearDown();
     }
@@ -55,7 +54,6 @@ protected:
 };
 
 TEST_F(PassiveNotifierDesktop, NhoOnACardReviewsItAndItsLogReachesTheServerOnce) {
-    platform::UserNotificationCenter::setCurrent(center);
     center->start();
     auto notifier = PassiveNotifier::make(center);
     auto sync = model->sync();
@@ -131,7 +129,6 @@ TEST_F(PassiveNotifierDesktop, NhoOnACardReviewsItAndItsLogReachesTheServerOnce)
 }
 
 TEST_F(PassiveNotifierDesktop, ARatingWhoseLogWasNotStoredIsHandedOverAgainAfterARestartAndQueuedOnce) {
-    platform::UserNotificationCenter::setCurrent(center);
     center->start();
     auto sync = model->sync();
     std::atomic<int> recordCalls = 0;
@@ -163,7 +160,6 @@ TEST_F(PassiveNotifierDesktop, ARatingWhoseLogWasNotStoredIsHandedOverAgainAfter
     center->stop();
     center = platform::LocalUserNotificationCenter::make(home.path() / "notifications.json",
                                                          std::make_shared<platform::DesktopNotifications>());
-    platform::UserNotificationCenter::setCurrent(center);
     center->start();
     auto restarted = PassiveNotifier::make(center);
     restarted->setRecordRating(recordInto(false));

@@ -88,6 +88,11 @@ struct Fixture {
         ASSERT_TRUE(engines->latest() && engines->latest()->feed(buffer)) << "no running engine with a tap";
         runtime.runUntilIdle();
     }
+    // Hands take `take`'s recogniser a result or an error and lets what it posts land.
+    void hear(std::size_t take, std::optional<SpeechRecognitionResult> result, std::optional<Error> error = std::nullopt) {
+        manual().deliver(take, std::move(result), std::move(error));
+        runtime.runUntilIdle();
+    }
     std::size_t deactivations() const {
         std::size_t count = 0;
         for (const auto& call : session->activeOptions) count += !call.active;
@@ -221,15 +226,13 @@ TEST(JapaneseSpeechRecognizer, FinalWithAnErrorFinishesOnce) {
     Fixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
-    f.manual().deliver(0, SpeechRecognitionResult{"せんせい", true}, Error{"recognition", "ended"});
-    f.runtime.runUntilIdle();
+    f.hear(0, SpeechRecognitionResult{"せんせい", true}, Error{"recognition", "ended"});
     EXPECT_FALSE(r.isRecording());
     EXPECT_EQ(r.transcript(), "せんせい");
     EXPECT_FALSE(r.errorMessage());
     EXPECT_EQ(f.deactivations(), 1u);
     // The cancelled task's own late error finishes nothing a second time.
-    f.manual().deliver(0, std::nullopt, Error{"recognition", "cancelled"});
-    f.runtime.runUntilIdle();
+    f.hear(0, std::nullopt, Error{"recognition", "cancelled"});
     EXPECT_EQ(f.deactivations(), 1u);
     EXPECT_FALSE(r.errorMessage());
 }
@@ -299,8 +302,7 @@ TEST(JapaneseSpeechRecognizer, StartClearsTheLastTakeBeforeAnyCheck) {
     auto& r = f.make();
     runTask(f.runtime, r.start());
     f.feed(FakeAudioEngine::constant(0.4f));
-    f.manual().deliver(0, SpeechRecognitionResult{"ねこ", false}, std::nullopt);
-    f.runtime.runUntilIdle();
+    f.hear(0, SpeechRecognitionResult{"ねこ", false});
     r.stop();
     ASSERT_EQ(r.transcript(), "ねこ");
     f.session->inputAvailable = false;
@@ -348,8 +350,7 @@ TEST(JapaneseSpeechRecognizer, InputEndingFinishesTheTake) {
     auto& r = f.make();
     runTask(f.runtime, r.start());
     f.feed(FakeAudioEngine::constant(0.3f));
-    f.manual().deliver(0, SpeechRecognitionResult{"せん", false}, std::nullopt);
-    f.runtime.runUntilIdle();
+    f.hear(0, SpeechRecognitionResult{"せん", false});
     f.engines->latest()->endInput();  // the page went away, or its audio stopped coming
     f.runtime.runUntilIdle();
     EXPECT_FALSE(r.isRecording());
@@ -367,15 +368,13 @@ TEST(JapaneseSpeechRecognizer, LateResultsOfAnEarlierTakeActOnNothing) {
     runTask(f.runtime, r.start());
     ASSERT_TRUE(r.isRecording());
     f.manual().deliver(0, std::nullopt, Error{"recognition", "cancelled"});
-    f.manual().deliver(0, SpeechRecognitionResult{"いぬ", true}, std::nullopt);
-    f.runtime.runUntilIdle();
+    f.hear(0, SpeechRecognitionResult{"いぬ", true});
     EXPECT_TRUE(r.isRecording()) << "the first take's late error must not end the second";
     EXPECT_EQ(r.transcript(), "");
     f.engines->made[0]->endInput();
     f.runtime.runUntilIdle();
     EXPECT_TRUE(r.isRecording()) << "nor its engine's end";
-    f.manual().deliver(1, SpeechRecognitionResult{"ねこ", true}, std::nullopt);
-    f.runtime.runUntilIdle();
+    f.hear(1, SpeechRecognitionResult{"ねこ", true});
     EXPECT_FALSE(r.isRecording());
     EXPECT_EQ(r.transcript(), "ねこ");
 }

@@ -51,20 +51,12 @@ public:
 
     void SetUp() override { ASSERT_TRUE(server.start()); }
 
-    // A blocking client call on another thread while this one serves the main actor.
+    // A blocking client call on another thread while this one serves the main actor, then its turns.
     template <class F>
     auto call(F f) {
-        using Result = decltype(f());
-        auto promise = std::make_shared<std::promise<Result>>();
-        auto future = promise->get_future();
-        std::thread worker([f = std::move(f), promise] {
-            promise->set_value(f());
-            velmarin::runtime::MainActor::post([] {});
-        });
-        EXPECT_TRUE(rt.runUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));
-        worker.join();
+        auto result = rt.callOffMain(std::move(f));
         rt.runUntilIdle();
-        return future.get();
+        return result;
     }
     // The status of a post from the page (with the token unless told otherwise); -1 when none came.
     int post(const std::string& path, const std::string& body, const char* type = "application/json", bool token = true) {

@@ -47,21 +47,8 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(server.start()); }
 
-    // Runs a blocking client call on another thread while this one serves the main actor.
     template <class F>
-    auto call(F f) {
-        // The result is ready before the empty turn is posted that makes the waiting loop look again.
-        using Result = decltype(f());
-        auto promise = std::make_shared<std::promise<Result>>();
-        auto future = promise->get_future();
-        std::thread worker([f = std::move(f), promise] {
-            promise->set_value(f());
-            velmarin::runtime::MainActor::post([] {});
-        });
-        EXPECT_TRUE(rt.runUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));
-        worker.join();
-        return future.get();
-    }
+    auto call(F f) { return rt.callOffMain(std::move(f)); }
     httplib::Client client() {
         httplib::Client c("127.0.0.1", server.port());
         c.set_read_timeout(5, 0);
