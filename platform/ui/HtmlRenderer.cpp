@@ -1,12 +1,15 @@
 #include "ui/HtmlRenderer.h"
 
+#include <algorithm>
+
 #include "ui/html/Page.h"
 
 namespace velmarin::ui {
 
 using namespace html;
 
-HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg) : symbolSvg_(std::move(symbolSvg)) {}
+HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg)
+    : symbolSvg_(std::move(symbolSvg)), rules_(std::make_shared<StyleRules>()) {}
 
 std::string HtmlRenderer::escape(std::string_view text) {
     std::string out;
@@ -54,11 +57,14 @@ std::string HtmlRenderer::tokenStylesheet(const std::vector<std::pair<std::strin
 std::string HtmlRenderer::render(const Host& host) const { return render(host.root(), host.presentations(), &host); }
 
 std::string HtmlRenderer::render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const {
-    PageContext page{.host = host, .symbolSvg = &symbolSvg_, .localImageQuery = &localImageQuery_, .greedy = {}, .sprite = {}, .presenterTints = {}};
+    rules_->beginPage();
+    PageContext page{.host = host, .symbolSvg = &symbolSvg_, .localImageQuery = &localImageQuery_, .greedy = {}, .sprite = {},
+                     .rules = rules_.get(), .presenterTints = {}};
     html::Out out;
     out.page = &page;
     out.presentations = &presentations;
-    out.html.reserve(1 << 16);
+    // The page before's size: a long page is written without growing its buffer again and again.
+    out.html.reserve(std::max<std::size_t>(1 << 16, lastPageSize_ + lastPageSize_ / 8));
     out.html += "<div id=\"vl-root\"";
     // The explicit id a scroll proxy asked for, the block it is lined up by and the request's number; the
     // client scrolls once for each new number.
@@ -76,6 +82,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
         out.html += " data-shares=\"" + std::to_string(host->shares().size()) + "\" data-share=\"" + escape(host->shares().back()) + "\"";
     if (rootAttributes_) out.html += rootAttributes_();
     out.html += ">";
+    const std::size_t rulesAt = out.html.size();
     html::node(root, out, 'v');
     // Drawn last first, then written in order: one raised from inside a sheet comes before that sheet in the
     // list and takes the tint in effect at its presenter, which drawing the sheet's content records.
@@ -95,7 +102,14 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
             out.html += "<symbol id=\"" + escape(symbol.id) + "\"" + symbol.attributes + ">" + symbol.shapes + "</symbol>";
         out.html += "</svg>";
     }
+    // Known once everything is drawn, written first: markup the browser reads otherwise than it is written
+    // (a button inside a button closes elements early) can push what follows it out of the root, which a
+    // page taken whole drops; the rules must survive it.
+    std::string rules;
+    rules_->write(rules);
+    out.html.insert(rulesAt, rules);
     out.html += "</div>";
+    lastPageSize_ = out.html.size();
     return out.html;
 }
 

@@ -12,6 +12,7 @@
 // Thread safety: rendering reads the tree; call it where the tree lives (the main actor).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,10 @@
 #include "ui/Host.h"
 
 namespace velmarin::ui {
+
+namespace html {
+class StyleRules;
+}
 
 class HtmlRenderer {
 public:
@@ -46,6 +51,9 @@ private:
     std::function<std::string(const std::string&)> symbolSvg_;
     std::string localImageQuery_;
     std::function<std::string()> rootAttributes_;
+    // The page's style rules, kept from render to render so an element keeps its class (html/StyleRules.h).
+    std::shared_ptr<html::StyleRules> rules_;
+    mutable std::size_t lastPageSize_ = 0;
 };
 
 }  // namespace velmarin::ui

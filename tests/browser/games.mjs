@@ -61,10 +61,22 @@ try {
     const mark = document.querySelector(`[data-testid="${p}${i}"] [data-symbol]`);
     return mark ? mark.getAttribute('data-symbol') : null;
   }), prefix);
-  const fill = () => byId('battle-timer-fill').evaluate((element) => ({
-    width: parseFloat(element.style.width),
-    colour: element.querySelector('.shp').style.background,
-  }));
+  // The fill's width as a share of the bar, and its colour named by the token it is drawn in.
+  const fill = () => byId('battle-timer-fill').evaluate((element) => {
+    const drawn = getComputedStyle(element.querySelector('.shp')).backgroundColor;
+    const tokenOf = (token) => {
+      const probe = document.createElement('div');
+      probe.style.color = `var(--vl-${token})`;
+      document.body.append(probe);
+      const colour = getComputedStyle(probe).color;
+      probe.remove();
+      return colour;
+    };
+    return {
+      width: parseFloat(element.style.width),
+      colour: ['matcha', 'ochre', 'seal'].find((token) => tokenOf(token) === drawn) || drawn,
+    };
+  });
   const looks = async (name) => {
     for (const [width, height] of [[390, 844], [1280, 800]]) {
       await page.setViewportSize({ width, height });

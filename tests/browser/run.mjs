@@ -50,7 +50,16 @@ try {
     await byId('tap-button').click();
     await page.waitForFunction(() => document.querySelector('[data-testid="tap-count"]').textContent === 'Đã chạm: 1 lần', null, { timeout: 3000 });
     await byId('omr-option-1').click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="omr-option-1"] [style*="--vl-navy"]') !== null, null, { timeout: 3000 });
+    // The marked row's bubble is drawn in the navy token.
+    await page.waitForFunction(() => {
+      const probe = document.createElement('div');
+      probe.style.color = 'var(--vl-navy)';
+      document.body.append(probe);
+      const navy = getComputedStyle(probe).color;
+      probe.remove();
+      return [...document.querySelectorAll('[data-testid="omr-option-1"] *')]
+        .some((element) => [getComputedStyle(element).backgroundColor, getComputedStyle(element).fill].includes(navy));
+    }, null, { timeout: 3000 });
   });
 
   await check('a key press reaches its shortcut', async () => {

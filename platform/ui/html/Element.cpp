@@ -98,11 +98,8 @@ std::string curveCss(const Animation& a) {
     }
 }
 
-std::string Element::open() const {
-    std::string s = "<" + tag;
-    if (!cls.empty()) s += " class=\"" + cls + "\"";
-    std::string st = style;
-    if (!before.empty() || !after.empty()) st += "position:relative;isolation:isolate;";
+void Element::open(StyleRules& rules, std::string& out) const {
+    std::string st = dynamicStyle;
     if (!transforms.empty()) {
         st += "transform:";
         for (const auto& t : transforms) st += t + " ";
@@ -114,13 +111,25 @@ std::string Element::open() const {
         st += ";";
     }
     if (opacity != 1) st += "opacity:" + num(opacity) + ";";
-    if (!st.empty()) s += " style=\"" + HtmlRenderer::escape(st) + "\"";
-    s += attrs + ">";
-    if (isVoid()) return s;
-    return s + before + inner;
+    out += '<';
+    out += tag;
+    if (!before.empty() || !after.empty())
+        rules.appendClassAndStyle(out, cls, style + "position:relative;isolation:isolate;", st);
+    else
+        rules.appendClassAndStyle(out, cls, style, st);
+    out += attrs;
+    out += '>';
+    if (isVoid()) return;
+    out += before;
+    out += inner;
 }
-std::string Element::close() const { return isVoid() ? std::string() : after + "</" + tag + ">"; }
-
+void Element::close(std::string& out) const {
+    if (isVoid()) return;
+    out += after;
+    out += "</";
+    out += tag;
+    out += '>';
+}
 
 void attr(Element& e, const char* name, const std::string& value) {
     e.attrs += std::string(" ") + name + "=\"" + HtmlRenderer::escape(value) + "\"";

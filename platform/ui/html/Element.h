@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/View.h"
+#include "ui/html/StyleRules.h"
 
 namespace velmarin::ui::html {
 
@@ -30,10 +31,14 @@ std::string encodeBytes(std::string_view text, std::string_view keep, char mark)
 // A node's key as a query value: explicit ids put "#" (and any text) into keys.
 std::string queryValue(std::string_view text);
 
+// An element's declarations are written as the page's rule classes (StyleRules), but for those that
+// follow data or a gesture from render to render (`dynamicStyle`: a bar's fill width; transforms, filters
+// and opacity), which stay a style attribute rather than make a rule for every value.
 struct Element {
     std::string tag = "div";
     std::string cls;
     std::string style;
+    std::string dynamicStyle;
     std::string attrs;
     std::string inner;
     std::string before, after;  // background and overlay layers
@@ -41,8 +46,9 @@ struct Element {
     double opacity = 1;
     bool padded = false, framed = false, decorated = false, moved = false;
 
-    std::string open() const;   // the opening tag, then the background layers and a leaf's content
-    std::string close() const;  // the overlay layers, then the closing tag
+    // The opening tag, then the background layers and a leaf's content, appended to `out`.
+    void open(StyleRules& rules, std::string& out) const;
+    void close(std::string& out) const;  // the overlay layers, then the closing tag
     bool isVoid() const { return tag == "input" || tag == "hr"; }
 };
 

@@ -116,7 +116,8 @@ void apply(const mod::Frame& m, Wrapping& w) {
 void apply(const mod::RelativeWidth& m, Wrapping& w) {
     w.wrap();
     w.e().cls = "w fr";
-    w.e().style += "width:" + num(m.fraction * 100) + "%;flex-shrink:0;";
+    w.e().style += "flex-shrink:0;";
+    w.e().dynamicStyle += "width:" + num(m.fraction * 100) + "%;";
     w.e().framed = true;
     w.fillsH = false;
 }
@@ -132,7 +133,9 @@ std::string layer(const View& content, const Alignment& alignment, const char* c
     Out layer = w.d.out.layer(w.disabled);
     node(content.node(), layer, 'z');
     w.e().decorated = true;
-    return std::string("<div class=\"") + cls + "\" style=\"" + gridPlace(alignment) + "\">" + layer.html + "</div>";
+    std::string html = "<div";
+    w.d.out.page->rules->appendClassAndStyle(html, cls, gridPlace(alignment));
+    return html + ">" + layer.html + "</div>";
 }
 
 void apply(const mod::Background& m, Wrapping& w) {
@@ -335,7 +338,7 @@ void drawModified(Draw& d, bool disabled) {
     if (e.cls.empty() && e.tag == "div") e.cls = "w";
     w.finish(e);
     w.shells.push_back(std::move(e));
-    for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) out.html += it->open();
+    for (auto it = w.shells.rbegin(); it != w.shells.rend(); ++it) it->open(*out.page->rules, out.html);
     if (out.presentations)
         for (const auto& p : *out.presentations)
             if (p.ownerKey == n.key) out.page->presenterTints[n.key] = w.tint;
@@ -347,7 +350,7 @@ void drawModified(Draw& d, bool disabled) {
         std::swap(out.tint, w.tint);
         out.disabled = outerDisabled;
     }
-    for (const auto& shell : w.shells) out.html += shell.close();
+    for (const auto& shell : w.shells) shell.close(out.html);
 }
 
 }  // namespace velmarin::ui::html

@@ -35,6 +35,7 @@ struct PageContext {
     const std::string* localImageQuery = nullptr;  // what a local picture's address carries ("t=…")
     GreedyCache greedy;
     Sprite sprite;  // the symbols the page uses so far
+    StyleRules* rules = nullptr;  // the renderer's, kept from page to page
     // The tint in effect at each presenting view: a presentation stands outside its presenter's
     // element but takes the presenter's tint.
     std::map<std::string, std::string> presenterTints;

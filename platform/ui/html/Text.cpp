@@ -6,7 +6,7 @@ namespace velmarin::ui::html {
 
 namespace {
 
-std::string spanHtml(const TextSpan& span) {
+std::string spanHtml(const TextSpan& span, StyleRules& rules) {
     std::string st;
     if (span.font) st += fontCss(*span.font);
     if (span.color) st += "color:" + textCss(*span.color) + ";";
@@ -16,7 +16,14 @@ std::string spanHtml(const TextSpan& span) {
         st += std::string("text-decoration:") + (span.underline ? "underline " : "") + (span.strikethrough ? "line-through" : "") + ";";
     if (span.monospaced) st += "font-family:ui-monospace,monospace;";
     if (span.background) st += "background:" + css(*span.background) + ";";
-    std::string html = st.empty() ? escape(span.text) : "<span style=\"" + escape(st) + "\">" + escape(span.text) + "</span>";
+    std::string html;
+    if (st.empty()) {
+        html = escape(span.text);
+    } else {
+        html = "<span";
+        rules.appendClassAndStyle(html, {}, st);
+        html += ">" + escape(span.text) + "</span>";
+    }
     if (span.link && TextSpan::isWebAddress(*span.link))
         html = "<a href=\"" + escape(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
     return html;
@@ -27,7 +34,7 @@ void drawText(Draw& d) {
     d.element.tag = "span";
     d.element.cls = "t";
     if (n.spans.empty()) d.inner = escape(n.text);
-    for (const auto& span : n.spans) d.inner += spanHtml(span);
+    for (const auto& span : n.spans) d.inner += spanHtml(span, *d.out.page->rules);
     // A text that may shrink stays on one line; the client scales its inner span to the width it gets,
     // down to the factor (the element's own font, set inline, is never touched).
     if (const auto* fit = n.modifier<mod::MinimumScaleFactor>(); fit && fit->factor < 1) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PageStyles.h"
 #include "TestRuntime.h"
 #include "ui/Inspector.h"
 #include "ui/Views.h"
@@ -17,7 +18,8 @@ std::string htmlOf(ui::View view) {
     };
     ui::Host host{Root{.content = std::move(view)}};
     host.render();
-    return ui::HtmlRenderer([](const std::string& name) { return "<svg data-icon=\"" + name + "\"></svg>"; }).render(host);
+    return velmarin::testing::withInlineStyles(
+        ui::HtmlRenderer([](const std::string& name) { return "<svg data-icon=\"" + name + "\"></svg>"; }).render(host));
 }
 bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
 }  // namespace
@@ -97,9 +99,9 @@ std::string pageWithSymbols(ui::View view) {
     };
     ui::Host host{Root{.content = std::move(view)}};
     host.render();
-    return ui::HtmlRenderer([](const std::string& name) {
+    return velmarin::testing::withInlineStyles(ui::HtmlRenderer([](const std::string& name) {
                return name == "none" ? std::string() : "<svg viewBox=\"0 0 24 24\" stroke=\"currentColor\"><path d=\"M1 1h22\"/></svg>";
-           }).render(host);
+           }).render(host));
 }
 }  // namespace
 
@@ -295,11 +297,22 @@ TEST(HtmlRendererStructure, RelativeWidthAndSymbolEffects) {
         ui::Fill(ui::Capsule(), ui::Color::rgb(0, 0, 0)).relativeWidth(0.4),
         ui::Fill(ui::Capsule(), ui::Color::rgb(0, 0, 0)).relativeWidth(7),
     }));
-    EXPECT_TRUE(contains(bar, "width:40%;flex-shrink:0;"));
-    EXPECT_TRUE(contains(bar, "width:100%;flex-shrink:0;"));
+    EXPECT_TRUE(contains(bar, "<div class=\"w fr\" style=\"flex-shrink:0;")) << bar;
+    EXPECT_TRUE(contains(bar, "width:40%;\">")) << bar;
+    EXPECT_TRUE(contains(bar, "width:100%;\">")) << bar;
     // Animated on its value, the fill's width moves over the animation's time instead of jumping.
     const std::string draining = htmlOf(ui::Fill(ui::Capsule(), ui::Color::rgb(0, 0, 0)).relativeWidth(0.5).animation(ui::Animation::linear(0.1), 0.5));
-    EXPECT_TRUE(contains(draining, "width:50%;flex-shrink:0;transition:transform 0.1s linear,opacity 0.1s,width 0.1s linear;")) << draining;
+    EXPECT_TRUE(contains(draining, "transition:transform 0.1s linear,opacity 0.1s,width 0.1s linear;")) << draining;
+    EXPECT_TRUE(contains(draining, "width:50%;\">")) << draining;
+    // The width follows the value from render to render: it stays on the element, not a rule for every value.
+    struct Bar {
+        ui::View body() const { return ui::Fill(ui::Capsule(), ui::Color::rgb(0, 0, 0)).relativeWidth(0.25); }
+    };
+    ui::Host host{Bar{}};
+    host.render();
+    const std::string page = ui::HtmlRenderer().render(host);
+    EXPECT_TRUE(contains(page, " style=\"width:25%;\"")) << page;
+    EXPECT_FALSE(contains(page, "{width:25%")) << page;
     const std::string pulse = htmlOf(ui::Image("speaker.wave.3.fill").symbolEffect(ui::mod::SymbolEffectKind::variableColorIterative));
     EXPECT_TRUE(contains(pulse, "fx-pulse"));
     const std::string still = htmlOf(ui::Image("speaker.wave.3.fill").symbolEffect(ui::mod::SymbolEffectKind::variableColorIterative, false));

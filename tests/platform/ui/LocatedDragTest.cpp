@@ -3,6 +3,7 @@
 // measured. Both as the page sends them, through the host's events and the page's markup.
 #include <gtest/gtest.h>
 
+#include "PageStyles.h"
 #include "TestRuntime.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/Inspector.h"
@@ -113,7 +114,8 @@ TEST(GeometryReader, BuildsItsContentForTheMeasuredSize) {
 TEST(LocatedDrag, ThePageMarksTheViewAndKeepsTheFinger) {
     velmarin::testing::TestRuntime rt;
     ui::Inspector ui{Pad{}};
-    const std::string html = ui::HtmlRenderer([](const std::string&) { return std::string(); }).render(ui.host());
+    const std::string html =
+        velmarin::testing::withInlineStyles(ui::HtmlRenderer([](const std::string&) { return std::string(); }).render(ui.host()));
     const std::string element = elementWith(html, "data-ldrag");
     ASSERT_FALSE(element.empty()) << html;
     EXPECT_NE(element.find("data-k=\"" + ui.findText("pad").key + "\""), std::string::npos) << element;

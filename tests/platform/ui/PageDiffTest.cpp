@@ -210,6 +210,10 @@ TEST(PageDiff, AppliedChangesGiveTheNewPage) {
          page("<svg><use href=\"#i-a\"/></svg><svg class=\"vl-sprite\"><symbol id=\"i-a\"><path d=\"M1\"/></symbol></svg>"),
          page("<svg><use href=\"#i-b\"/></svg><svg class=\"vl-sprite\"><symbol id=\"i-a\"><path d=\"M1\"/></symbol>"
               "<symbol id=\"i-b\">\n  <path d=\"M2\"/>\n  <circle r=\"1\"/></symbol></svg>")},
+        {"an element's style rule changed, a rule added to the page's rules",
+         page("<span class=\"t y0\">a</span><div class=\"vl-css\" hidden><div><style>.y0{gap:4px;}</style></div></div>"),
+         page("<span class=\"t y1\">a</span><div class=\"vl-css\" hidden><div><style>.y0{gap:4px;}</style>"
+              "<style>.y1{font:400 13px/1.25 var(--sans);}</style></div></div>")},
         {"a field's value and a text area", page("<input type=\"text\" data-k=\"f\" value=\"a\"><textarea data-k=\"n\">x</textarea>"),
          page("<input type=\"text\" data-k=\"f\" value=\"ab\"><textarea data-k=\"n\">\nx &amp; y</textarea>")},
         {"a whole screen replaced", page("<div class=\"v\">" + rows(0, 5) + "</div>"), page("<section><h4>Khác</h4><p>Không có gì</p></section>")},
