@@ -8,6 +8,10 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# Worksheets and stroke drawings: the application loads these when it first draws (DrawingLibraries);
+# tools and tests that draw on their own link them.
+pkg_check_modules(DRAWING REQUIRED IMPORTED_TARGET pangocairo cairo-pdf cairo-svg librsvg-2.0)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0)
 pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(LIBEXIF REQUIRED IMPORTED_TARGET libexif)

@@ -1,7 +1,5 @@
 #include "strokeorder/StrokeDrawing.h"
 
-#include <cairo.h>
-#include <librsvg/rsvg.h>
 #include <pugixml.hpp>
 
 #include <cctype>
@@ -11,6 +9,8 @@
 
 #include "api/ApiUrl.h"
 #include "strokeorder/PathData.h"
+#include "system/Log.h"
+#include "system/drawing/DrawingLibraries.h"
 
 namespace velmarin {
 
@@ -251,22 +251,28 @@ std::optional<StrokeDrawing> StrokeDrawing::read(std::string_view svg) {
 
 std::optional<std::string> renderBackground(const std::string& svg, int width, int height) {
     if (width <= 0 || height <= 0) return std::nullopt;
+    const auto& loaded = platform::DrawingLibraries::load();
+    if (!loaded) {
+        platform::Log::error("drawing", "the stroke drawing's background is not drawn: " + loaded.error().message);
+        return std::nullopt;
+    }
+    const auto& draw = *loaded;
     GError* error = nullptr;
     // No base address: librsvg then loads no file or address the drawing names.
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+    RsvgHandle* handle = draw.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
     if (!handle) {
         if (error) g_error_free(error);
         return std::nullopt;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = draw.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = draw.cairo_create(surface);
     const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    const bool drawn = draw.rsvg_handle_render_document(handle, cr, &viewport, &error);
     if (error) g_error_free(error);
-    cairo_destroy(cr);
+    draw.cairo_destroy(cr);
     std::string png;
-    const bool written = drawn && cairo_surface_write_to_png_stream(surface, appendPng, &png) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
+    const bool written = drawn && draw.cairo_surface_write_to_png_stream(surface, appendPng, &png) == CAIRO_STATUS_SUCCESS;
+    draw.cairo_surface_destroy(surface);
     g_object_unref(handle);
     if (!written) return std::nullopt;
     return png;

@@ -40,7 +40,7 @@ struct StrokeDrawing {
 };
 
 // The background drawn "xMidYMid meet" into a transparent PNG of the given pixel size; none when
-// librsvg cannot read it.
+// librsvg cannot read it or the drawing libraries cannot be loaded (logged).
 std::optional<std::string> renderBackground(const std::string& svg, int width, int height);
 
 // The path of a kanji's drawing under the server root: the character percent-encoded as one path segment

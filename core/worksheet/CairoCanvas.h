@@ -1,18 +1,17 @@
 #pragma once
 // CairoCanvas: a WorksheetCanvas on a cairo context, text set by Pango with fonts from fontconfig (the
 // serif in Noto Serif CJK, so kanji and Vietnamese share one face). On a PDF or SVG surface everything
-// stays vector and the fonts are embedded. One thread at a time, like its cairo context.
+// stays vector and the fonts are embedded. It draws with the loaded libraries' entries (DrawingLibraries),
+// which made its context. One thread at a time, like its cairo context.
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
+#include "system/drawing/DrawingLibraries.h"
 #include "worksheet/WorksheetCanvas.h"
 
 namespace velmarin::worksheet {
 
 class CairoCanvas final : public WorksheetCanvas {
 public:
-    explicit CairoCanvas(cairo_t* context);
+    CairoCanvas(const platform::DrawingLibraries& draw, cairo_t* context);
     ~CairoCanvas() override;
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
@@ -27,7 +26,9 @@ public:
 private:
     // The layout of one line, set for `font` and cut to `maxWidth`.
     PangoLayout* layoutFor(const std::string& text, const Font& font, double maxWidth);
+    void setInk(const Ink& ink);
 
+    const platform::DrawingLibraries& draw_;
     cairo_t* context_;
     PangoLayout* layout_;
 };

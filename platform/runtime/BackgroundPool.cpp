@@ -6,9 +6,7 @@
 
 namespace velmarin::runtime {
 
-BackgroundPool::BackgroundPool(std::size_t threads) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) threads_.emplace_back([this] { serve(); });
-}
+BackgroundPool::BackgroundPool(std::size_t threads) : capacity_(std::max<std::size_t>(threads, 1)) {}
 
 BackgroundPool::~BackgroundPool() {
     {
@@ -16,6 +14,7 @@ BackgroundPool::~BackgroundPool() {
         stopping_ = true;
     }
     wake_.notify_all();
+    // No thread is added once stopping_ is set; the ones there finish what was queued.
     for (auto& thread : threads_) thread.join();
 }
 
@@ -30,8 +29,14 @@ void BackgroundPool::submit(std::function<void()> job) {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
         ++unfinished_;
+        spawnIfWaiting();
     }
     wake_.notify_one();
+}
+
+void BackgroundPool::spawnIfWaiting() {
+    if (stopping_ || jobs_.size() <= idle_ || threads_.size() >= capacity_) return;
+    threads_.emplace_back([this] { serve(); });
 }
 
 bool BackgroundPool::idle() {
@@ -44,7 +49,9 @@ void BackgroundPool::serve() {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();

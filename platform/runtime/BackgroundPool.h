@@ -1,6 +1,8 @@
 #pragma once
 // BackgroundPool: threads for blocking work (network, files, the vault from a notification), so the
-// main actor never blocks. Jobs start in order of submission; several run at once.
+// main actor never blocks. Jobs start in order of submission; several run at once. A thread is started
+// when a job finds none idle, up to the pool's number, and then stays: a program that has not needed the
+// pool yet (a start) holds none of its threads.
 // background(work, done) runs work on the pool and hands its result to done on the main actor.
 // SerialExecutor runs its jobs one at a time, in order, on the pool: the serialised state of an "actor".
 // When the pool runs out of work it hands the memory its jobs freed back to the system (at most once
@@ -39,16 +41,19 @@ public:
 
 private:
     void serve();
+    void spawnIfWaiting();  // under mutex_
 
+    const std::size_t capacity_;
     std::mutex mutex_;
     std::size_t unfinished_ = 0;  // queued or running
+    std::size_t idle_ = 0;        // threads waiting for a job
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     // The last time freed memory was handed back (a steady clock: a pace, not a time anyone reads).
     static constexpr std::chrono::seconds kReleaseEvery{1};
     std::chrono::steady_clock::time_point lastRelease_{};
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // grows under mutex_ until stopping_
 };
 
 class SerialExecutor {

@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "system/Log.h"
+#include "system/SharedLibrary.h"
 
 namespace velmarin::platform {
 
@@ -17,6 +19,41 @@ constexpr const char* kLogCategory = "notifications";
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr int kCallTimeoutMs = 2000;
+
+// GIO's D-Bus entries, loaded when a session bus is there to connect to: GIO brings a dozen libraries
+// (gmodule, mount, selinux, ffi…) that a start without a bus never needs. GLib and GObject, which every
+// run uses, are linked.
+struct GioLibrary {
+    decltype(&g_dbus_connection_new_for_address_sync) connect = nullptr;
+    decltype(&g_dbus_connection_set_exit_on_close) setExitOnClose = nullptr;
+    decltype(&g_dbus_connection_signal_subscribe) subscribe = nullptr;
+    decltype(&g_dbus_connection_signal_unsubscribe) unsubscribe = nullptr;
+    decltype(&g_dbus_connection_close_sync) close = nullptr;
+    decltype(&g_dbus_connection_call_sync) call = nullptr;
+
+    static const Expected<GioLibrary>& load() {
+        static const Expected<GioLibrary> loaded = []() -> Expected<GioLibrary> {
+            auto library = SharedLibrary::open("libgio-2.0.so.0");
+            if (!library) return tl::unexpected(library.error());
+            GioLibrary gio;
+            std::optional<Error> failure;
+            auto bind = [&]<class Function>(Function*& entry, const char* name) {
+                if (failure) return;
+                if (auto found = library->entry<Function>(name)) entry = *found;
+                else failure = found.error();
+            };
+            bind(gio.connect, "g_dbus_connection_new_for_address_sync");
+            bind(gio.setExitOnClose, "g_dbus_connection_set_exit_on_close");
+            bind(gio.subscribe, "g_dbus_connection_signal_subscribe");
+            bind(gio.unsubscribe, "g_dbus_connection_signal_unsubscribe");
+            bind(gio.close, "g_dbus_connection_close_sync");
+            bind(gio.call, "g_dbus_connection_call_sync");
+            if (failure) return tl::unexpected(*failure);
+            return gio;
+        }();
+        return loaded;
+    }
+};
 
 std::string takeMessage(GError* error) {
     std::string message = error ? error->message : "unknown error";
@@ -29,7 +66,8 @@ std::string takeMessage(GError* error) {
 struct DesktopNotifications::Bus {
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
-    GDBusConnection* connection = nullptr;
+    GDBusConnection* connection = nullptr;  // made with gio's entries, which are loaded while it is set
+    const GioLibrary* gio = nullptr;
     guint subscription = 0;
     std::thread thread;
 
@@ -65,20 +103,23 @@ struct DesktopNotifications::Bus {
     // signals are dispatched here.
     void serve(std::string address) {
         g_main_context_push_thread_default(context);
-        if (!address.empty()) {
+        if (address.empty()) {
+            Log::info(kLogCategory, "no session bus: desktop notifications unavailable");
+        } else if (const auto& loaded = GioLibrary::load(); !loaded) {
+            Log::info(kLogCategory, "desktop notifications unavailable: " + loaded.error().message);
+        } else {
+            gio = &*loaded;
             GError* error = nullptr;
-            connection = g_dbus_connection_new_for_address_sync(
+            connection = gio->connect(
                 address.c_str(),
                 GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
                 nullptr, nullptr, &error);
             if (!connection) Log::info(kLogCategory, "desktop notifications unavailable: " + takeMessage(error));
-        } else {
-            Log::info(kLogCategory, "no session bus: desktop notifications unavailable");
         }
         if (connection) {
-            g_dbus_connection_set_exit_on_close(connection, FALSE);
-            subscription = g_dbus_connection_signal_subscribe(connection, nullptr, kService, nullptr, kPath, nullptr,
-                                                              G_DBUS_SIGNAL_FLAGS_NONE, &Bus::onSignal, this, nullptr);
+            gio->setExitOnClose(connection, FALSE);
+            subscription = gio->subscribe(connection, nullptr, kService, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                          &Bus::onSignal, this, nullptr);
         }
         {
             std::lock_guard lock(mutex);
@@ -87,8 +128,8 @@ struct DesktopNotifications::Bus {
         readyChanged.notify_all();
         g_main_loop_run(loop);
         if (connection) {
-            g_dbus_connection_signal_unsubscribe(connection, subscription);
-            g_dbus_connection_close_sync(connection, nullptr, nullptr);
+            gio->unsubscribe(connection, subscription);
+            gio->close(connection, nullptr, nullptr);
             g_object_unref(connection);
             connection = nullptr;
         }
@@ -103,7 +144,7 @@ struct DesktopNotifications::Bus {
             return nullptr;
         }
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection, destination, path, interface, method, parameters,
+        GVariant* reply = gio->call(connection, destination, path, interface, method, parameters,
                                                       replyType, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
         if (!reply) failure = takeMessage(error);
         return reply;

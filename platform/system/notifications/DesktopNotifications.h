@@ -1,9 +1,9 @@
 #pragma once
 // DesktopNotifications: the presenter of the Linux desktop: the notification service
 // (org.freedesktop.Notifications) on the session bus, over GIO's D-Bus.
-// One private connection to the bus named by DBUS_SESSION_BUS_ADDRESS at construction, and one GLib
-// thread that receives the service's ActionInvoked and NotificationClosed signals and hands them to the
-// events handler. Notify carries the request's title and body, the buttons as action pairs (identifier,
+// One private connection to the bus named by DBUS_SESSION_BUS_ADDRESS at construction (GIO is loaded
+// then, and only when there is a bus: SharedLibrary), and one GLib thread that receives the service's
+// ActionInvoked and NotificationClosed signals and hands them to the events handler. Notify carries the request's title and body, the buttons as action pairs (identifier,
 // title) followed by "default" (a tap on the notification), the first attachment as the "image-path"
 // hint, and "sound-name" when the content asks for a sound.
 // Without a bus, or when the connection fails, nothing is shown and serviceRuns() is false (logged once).

@@ -70,3 +70,33 @@ TEST(SerialExecutor, JobsRunOneAtATimeInOrder) {
     EXPECT_FALSE(overlapped);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
 }
+
+TEST(BackgroundPool, ThreadsStartAsJobsFindNoneIdleUpToThePoolsNumber) {
+    std::atomic<int> inside{0};
+    std::atomic<bool> release{false};
+    std::atomic<bool> fourthBeforeRelease{false};
+    std::atomic<int> finished{0};
+    {
+        BackgroundPool pool(3);
+        for (int i = 0; i < 3; ++i) {
+            pool.submit([&] {
+                ++inside;
+                while (!release) std::this_thread::sleep_for(1ms);
+                ++finished;
+            });
+        }
+        // Three jobs hold three threads at once: each found none idle and got its own.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (inside < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(inside, 3);
+        // A fourth waits for one of them: the pool holds no more than its number.
+        pool.submit([&] {
+            fourthBeforeRelease = !release;
+            ++finished;
+        });
+        std::this_thread::sleep_for(20ms);
+        release = true;
+    }  // the destructor finishes what was queued
+    EXPECT_FALSE(fourthBeforeRelease);
+    EXPECT_EQ(finished, 4);
+}
