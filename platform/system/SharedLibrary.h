@@ -5,6 +5,7 @@
 // entry() looks one function up by name and types it by the declaration in the library's header.
 // Thread safety: any thread.
 
+#include <optional>
 #include <string>
 
 #include "system/Error.h"
@@ -30,6 +31,29 @@ private:
 
     void* handle_;
     std::string soname_;
+};
+
+// Fills a library's entries by name, keeping the first failure (the library missing, or an entry):
+//
+//     LibraryBinder bind("libgio-2.0.so.0");
+//     bind(gio.call, "g_dbus_connection_call_sync");
+//     if (bind.failure()) return tl::unexpected(*bind.failure());
+class LibraryBinder {
+public:
+    explicit LibraryBinder(const std::string& soname) : library_(SharedLibrary::open(soname)) {
+        if (!library_) failure_ = library_.error();
+    }
+    template <class Function>
+    void operator()(Function*& entry, const char* name) {
+        if (failure_) return;
+        if (auto found = library_->entry<Function>(name)) entry = *found;
+        else failure_ = found.error();
+    }
+    const std::optional<Error>& failure() const { return failure_; }
+
+private:
+    Expected<SharedLibrary> library_;
+    std::optional<Error> failure_;
 };
 
 }  // namespace velmarin::platform

@@ -33,22 +33,15 @@ struct GioLibrary {
 
     static const Expected<GioLibrary>& load() {
         static const Expected<GioLibrary> loaded = []() -> Expected<GioLibrary> {
-            auto library = SharedLibrary::open("libgio-2.0.so.0");
-            if (!library) return tl::unexpected(library.error());
+            LibraryBinder bind("libgio-2.0.so.0");
             GioLibrary gio;
-            std::optional<Error> failure;
-            auto bind = [&]<class Function>(Function*& entry, const char* name) {
-                if (failure) return;
-                if (auto found = library->entry<Function>(name)) entry = *found;
-                else failure = found.error();
-            };
             bind(gio.connect, "g_dbus_connection_new_for_address_sync");
             bind(gio.setExitOnClose, "g_dbus_connection_set_exit_on_close");
             bind(gio.subscribe, "g_dbus_connection_signal_subscribe");
             bind(gio.unsubscribe, "g_dbus_connection_signal_unsubscribe");
             bind(gio.close, "g_dbus_connection_close_sync");
             bind(gio.call, "g_dbus_connection_call_sync");
-            if (failure) return tl::unexpected(*failure);
+            if (bind.failure()) return tl::unexpected(*bind.failure());
             return gio;
         }();
         return loaded;

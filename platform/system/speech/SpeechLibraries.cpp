@@ -1,37 +1,15 @@
 #include "system/speech/SpeechLibraries.h"
 
-#include <optional>
-
 #include "system/SharedLibrary.h"
 
 namespace velmarin::platform::speech {
 
 namespace {
 
-// Fills entries by name from one library, keeping the first failure.
-class Binder {
-public:
-    explicit Binder(const char* soname) : library_(SharedLibrary::open(soname)) {
-        if (!library_) failure_ = library_.error();
-    }
-    template <class Function>
-    void operator()(Function*& entry, const char* name) {
-        if (failure_) return;
-        auto found = library_->entry<Function>(name);
-        if (found) entry = *found;
-        else failure_ = found.error();
-    }
-    const std::optional<Error>& failure() const { return failure_; }
-
-private:
-    Expected<SharedLibrary> library_;
-    std::optional<Error> failure_;
-};
-
 // A library's entries, each named by `bindEntries`, or the first that is missing.
 template <class Library>
-Expected<Library> bindAll(void (*bindEntries)(Binder&, Library&)) {
-    Binder bind(Library::kSoname);
+Expected<Library> bindAll(void (*bindEntries)(LibraryBinder&, Library&)) {
+    LibraryBinder bind(Library::kSoname);
     Library library;
     bindEntries(bind, library);
     if (bind.failure()) return tl::unexpected(*bind.failure());
@@ -41,7 +19,7 @@ Expected<Library> bindAll(void (*bindEntries)(Binder&, Library&)) {
 }  // namespace
 
 const Expected<EspeakLibrary>& EspeakLibrary::load() {
-    static const Expected<EspeakLibrary> loaded = bindAll<EspeakLibrary>([](Binder& bind, EspeakLibrary& library) {
+    static const Expected<EspeakLibrary> loaded = bindAll<EspeakLibrary>([](LibraryBinder& bind, EspeakLibrary& library) {
         bind(library.initializePath, "espeak_ng_InitializePath");
         bind(library.initialize, "espeak_ng_Initialize");
         bind(library.clearErrorContext, "espeak_ng_ClearErrorContext");
@@ -58,7 +36,7 @@ const Expected<EspeakLibrary>& EspeakLibrary::load() {
 }
 
 const Expected<MecabLibrary>& MecabLibrary::load() {
-    static const Expected<MecabLibrary> loaded = bindAll<MecabLibrary>([](Binder& bind, MecabLibrary& library) {
+    static const Expected<MecabLibrary> loaded = bindAll<MecabLibrary>([](LibraryBinder& bind, MecabLibrary& library) {
         bind(library.create, "mecab_new");
         bind(library.destroy, "mecab_destroy");
         bind(library.error, "mecab_strerror");
