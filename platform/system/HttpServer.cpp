@@ -115,20 +115,20 @@ private:
     const std::atomic<socket_t>& listening_;
 };
 
-// The workers: detached threads taking connections in turn, started as requests find none idle (up to
-// `workers` of them, which then stay), so a server that has not been asked anything yet holds no thread
-// but the reading stage's. One whose connection stands aside leaves their number at once and ends with
-// that connection; shutdown waits until every thread has ended.
+// The workers: detached threads taking connections in turn. One whose connection stands aside is
+// replaced at once and ends with that connection; shutdown waits until every thread has ended.
 class WorkerPool final : public httplib::TaskQueue {
 public:
-    explicit WorkerPool(std::size_t workers) : workers_(std::max<std::size_t>(workers, 1)) {}
+    explicit WorkerPool(std::size_t workers) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < workers; ++i) spawn();
+    }
     ~WorkerPool() override { shutdown(); }
 
     void enqueue(std::function<void()> job) override {
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(std::move(job));
-            spawnIfWaiting();
         }
         ready_.notify_one();
     }
@@ -144,19 +144,15 @@ public:
         if (leaving_) return;
         leaving_ = true;
         std::lock_guard lock(mutex_);
-        --members_;
-        spawnIfWaiting();
+        if (!stopping_) spawn();
     }
 
     // The pool whose thread runs this, if any.
     static thread_local WorkerPool* current;
 
 private:
-    // A job that no idle worker will take gets a new one while the pool is below its number. Under mutex_.
-    void spawnIfWaiting() {
-        if (stopping_ || jobs_.size() <= idle_ || members_ >= workers_) return;
+    void spawn() {  // under mutex_
         ++threads_;
-        ++members_;
         std::thread([this] { run(); }).detach();
     }
 
@@ -166,9 +162,7 @@ private:
             std::function<void()> job;
             {
                 std::unique_lock lock(mutex_);
-                ++idle_;
                 ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-                --idle_;
                 if (jobs_.empty()) break;
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
@@ -178,18 +172,14 @@ private:
         }
         current = nullptr;
         std::lock_guard lock(mutex_);
-        if (!leaving_) --members_;
         if (--threads_ == 0) ended_.notify_all();
     }
 
-    const std::size_t workers_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable ended_;
     std::deque<std::function<void()>> jobs_;
-    std::size_t threads_ = 0;  // alive, those standing aside included
-    std::size_t members_ = 0;  // taking jobs: at most workers_
-    std::size_t idle_ = 0;     // waiting for a job
+    std::size_t threads_ = 0;
     bool stopping_ = false;
     static thread_local bool leaving_;
 };

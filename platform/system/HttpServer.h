@@ -12,8 +12,7 @@
 //   anyway never makes the server hold more than the ordinary cap.
 // - The listen backlog is 512: the library's compiled default of 5 drops the connections of a burst of
 //   clients, which then wait a second or more for their SYN to be sent again.
-// - Requests are served by at most a fixed number of workers, each started when a request finds none
-//   idle (a server nobody has asked yet holds no worker), and an answer that streams for as long as a page
+// - Requests are served by a fixed number of workers, and an answer that streams for as long as a page
 //   is open (server-sent events) need not hold one of them: its handler calls standAside(), another
 //   thread takes its place among the workers, and the streaming thread ends with its connection. Such
 //   a stream notices its client's hang-up with peerGone().

@@ -476,6 +476,11 @@ TEST_F(WebServerTest, SlowClientsWithoutTheTokenDoNotDelayTheOwnersEvents) {
     auto latencies = call([&] {
         std::vector<std::chrono::steady_clock::duration> took;
         auto owner = client();
+        // The owner's page was open before: its connection and the worker that first served it are
+        // not what the slow clients could delay, so the first event goes untimed.
+        if (auto first = owner.Post("/event", {{"X-Velmarin-Token", server.token()}}, tap.dump(), "application/json");
+            !first || first->status != 200)
+            ADD_FAILURE() << "the first event not answered";
         for (int i = 0; i < 50; ++i) {
             const auto started = std::chrono::steady_clock::now();
             auto result = owner.Post("/event", {{"X-Velmarin-Token", server.token()}}, tap.dump(), "application/json");
