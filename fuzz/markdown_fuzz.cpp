@@ -20,7 +20,8 @@ namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// Every tag of the page is a text's span, its wrapper or a link to a web address.
+// Every tag of the page is a text's span, its wrapper, a link to a web address or one of the page's
+// style rules (which never hold a '<': declarations holding one stay escaped on their element).
 void checkTags(std::string_view html) {
     for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
         const std::string_view tag = html.substr(at);
@@ -33,7 +34,7 @@ void checkTags(std::string_view html) {
             continue;
         }
         bool known = false;
-        for (std::string_view allowed : {"<span ", "<span>", "</span>", "</a>", "<div ", "<div>", "</div>", "<p ", "<p>", "</p>"})
+        for (std::string_view allowed : {"<span ", "<span>", "</span>", "</a>", "<div ", "<div>", "</div>", "<p ", "<p>", "</p>", "<style>", "</style>"})
             known = known || startsWith(tag, allowed);
         require(known, "no markup of the text reaches the page: " + std::string(tag.substr(0, 40)));
     }
