@@ -52,6 +52,7 @@
 #include "system/BrowserOpener.h"
 #include "system/CoalescedFile.h"
 #include "system/InstanceChannel.h"
+#include "system/RunFolder.h"
 #include "system/UrlOpener.h"
 #include "system/UnicodeText.h"
 #include "system/activities/ActivityCenter.h"
@@ -323,6 +324,8 @@ int main(int argc, char** argv) {
     if (auto handed = handToRunningInstance(*options, channelPath)) return *handed;
 
     const runtime::StopSignals stopSignals;  // before any thread starts
+    // Temporary folders of runs that ended without removing theirs (this run's goes at its exit).
+    platform::sweepEarlierRuns();
 
     runtime::RunLoop loop(runtime::SystemClock::shared());
     runtime::MainActor::install(&loop);

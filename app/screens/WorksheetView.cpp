@@ -1,13 +1,12 @@
 #include "screens/WorksheetView.h"
 
-#include <unistd.h>
-
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/ListLoadViews.h"
 #include "shell/design/VLTheme.h"
 #include "system/Log.h"
 #include "system/AtomicFile.h"
+#include "system/RunFolder.h"
 #include "worksheet/Worksheet.h"
 #include "worksheet/WorksheetFiles.h"
 #include "worksheet/WorksheetPainter.h"
@@ -21,11 +20,6 @@ namespace {
 
 constexpr std::int64_t kLoadLimit = 50;
 constexpr double kPreviewInset = 16;
-
-// The previews of this process, apart from any other's.
-fs::path previewFolder() {
-    return worksheet::temporaryFolder() / ("velmarin-worksheet-" + std::to_string(::getpid()));
-}
 
 void removeQuietly(const fs::path& file) {
     std::error_code ignored;  // a preview left behind is only a small file in the temporary folder
@@ -54,9 +48,13 @@ runtime::Task<void> load(std::shared_ptr<AppModel> app, WorksheetView::State& s,
 // is shown.
 runtime::Task<void> drawPreview(WorksheetView::State& s, std::string level, runtime::CancellationToken token) {
     const std::int64_t total = worksheet::totalPages(s.kanjis.size());
-    const fs::path file = previewFolder() / ("page-" + std::to_string(++s.previews) + ".svg");
+    // In this run's own folder, apart from any other program's.
+    const std::string name = "worksheet-page-" + std::to_string(++s.previews) + ".svg";
     auto drawing = runtime::onBackground([kanjis = worksheet::pageKanjis(s.kanjis, s.page), level, page = s.page,
-                                          total, file]() -> Expected<fs::path> {
+                                          total, name]() -> Expected<fs::path> {
+        auto folder = platform::runFolder();
+        if (!folder) return tl::unexpected(folder.error());
+        const fs::path file = *folder / name;
         auto svg = worksheet::pageSvg(kanjis, level, page + 1, total);
         if (!svg) return tl::unexpected(svg.error());
         if (auto written = platform::writeFileAtomically(file, *svg); !written) return tl::unexpected(written.error());
@@ -77,7 +75,9 @@ runtime::Task<void> drawPreview(WorksheetView::State& s, std::string level, runt
 
 runtime::Task<Expected<fs::path>> writePdf(std::vector<KanjiDTO> kanjis, std::string level) {
     auto job = runtime::onBackground([kanjis = std::move(kanjis), level = std::move(level)] {
-        return worksheet::exportPdf(kanjis, level, worksheet::temporaryFolder());
+        auto folder = platform::runFolder();  // this run's: another program's export never overwrites it
+        if (!folder) return Expected<fs::path>(tl::unexpected(folder.error()));
+        return worksheet::exportPdf(kanjis, level, *folder);
     });
     co_return co_await job;
 }
