@@ -68,7 +68,7 @@ void LoginThrottle::makeRoom(Counts& counts, Clock::time_point now) {
     if (counts.size() < kMaxTracked) return;
     // Every key held is shut out right now: a flood of addresses or accounts. Forgetting them all lets
     // a few guesses through early; holding more would let the flood grow the server without bound.
-    Log::error("study-server", "login throttle full: " + std::to_string(counts.size()) + " keys forgotten");
+    platform::Log::error("study-server", "login throttle full: " + std::to_string(counts.size()) + " keys forgotten");
     counts.clear();
 }
 

@@ -7,14 +7,14 @@ namespace velmarin::studyserver {
 
 namespace {
 
-constexpr std::size_t kIdentifier = 256;
+constexpr std::size_t kIdentifier = 1024;
 constexpr std::size_t kAnyText = 256 * 1024;
 
 std::size_t boundOf(std::string_view key) {
     if (key == "password") return 1024;
     if (key == "avatar_url") return 2048;
     for (std::string_view identifier :
-         {"email", "name", "target_level", "provider", "device_id", "device_type", "device_name", "os_name", "theme_pref",
+         {"name", "target_level", "provider", "device_id", "device_type", "device_name", "os_name", "theme_pref",
           "item_key", "item_type", "deleted_cards", "client_id", "user_id", "id", "lang", "kind", "level",
           "created_at", "updated_at", "reviewed_at", "due_date", "last_review", "last_synced_at", "fsrs_state"})
         if (key == identifier) return kIdentifier;

@@ -58,7 +58,7 @@ void waitFor(pid_t pid) {
 }  // namespace
 
 TEST(RunFolder, IsPrivateRemovedAtExitAndSweptAfterAKill) {
-    testing::TempFolder temporary;
+    velmarin::testing::TempFolder temporary;
     const char* previous = std::getenv("TMPDIR");
     const std::string kept = previous ? previous : "";
     ::setenv("TMPDIR", temporary.path().c_str(), 1);

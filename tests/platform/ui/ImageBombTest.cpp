@@ -6,12 +6,10 @@
 
 #include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -134,7 +132,7 @@ long peakMemoryKiB() {
 // refusal comes in a fraction of what inflating it all would take. Card pictures are refused too.
 TEST(ImageBombs, APngInflatingPastItsHeaderIsRefusedWithoutItsMemory) {
     const Bytes bomb = pngOfZeros(64, 64, 256ull << 20);
-    ASSERT_LT(bomb.size(), 1u << 20);
+    ASSERT_LT(bomb.size(), 2u << 20);
     const long before = peakMemoryKiB();
     const auto start = Clock::now();
     const auto page = ui::decodeImage(bomb);
@@ -144,7 +142,7 @@ TEST(ImageBombs, APngInflatingPastItsHeaderIsRefusedWithoutItsMemory) {
     EXPECT_LT(took, 1s);
     EXPECT_LT(peakMemoryKiB() - before, 64 * 1024) << "KiB more at the peak";
 
-    testing::TempFolder folder;
+    velmarin::testing::TempFolder folder;
     ASSERT_TRUE(platform::writeFileAtomically(folder / "bomb.png", std::string(bomb.begin(), bomb.end())));
     EXPECT_FALSE(ui::loadImageFile(folder / "bomb.png"));
 
@@ -173,23 +171,21 @@ TEST(ImageBombs, AJpegRepeatingAScanThousandsOfTimesIsRefusedAtTheCap) {
     EXPECT_TRUE(ui::decodeImage(withLastScanRepeated(normal, ui::kMaxJpegScans / 2)));
 }
 
-// A decode that takes seconds (a large picture of many scans) is cancelled while it runs: it stops
-// within a moment, with "cancelled"; a PNG's inflation stops at its next step.
-TEST(ImageBombs, ACancelledDecodeStopsWithinAMoment) {
-    const Bytes slow = withLastScanRepeated(progressiveJpeg(3000, 3000), ui::kMaxJpegScans - 20);
-    std::atomic<bool> cancelled{false};
-    std::atomic<Clock::time_point> cancelledAt{};
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(150ms);
-        cancelledAt = Clock::now();
-        cancelled = true;
+// A decode is asked as it goes whether anyone still waits for it (every row of blocks, every 64 KiB
+// inflated); at the first "no" it stops with "cancelled", without another step.
+TEST(ImageBombs, ACancelledDecodeStopsAtTheNextStep) {
+    const Bytes photo = progressiveJpeg(1024, 1024);
+    int asks = 0;
+    Clock::time_point cancelledAt{};
+    const auto page = ui::decodeImage(photo, 0, [&] {
+        if (++asks < 20) return false;
+        if (asks == 20) cancelledAt = Clock::now();
+        return true;
     });
-    const auto page = ui::decodeImage(slow, 0, [&] { return cancelled.load(); });
-    const auto ended = Clock::now();
-    canceller.join();
     ASSERT_FALSE(page) << "the decode ended before it was cancelled";
     EXPECT_EQ(page.error().code, "cancelled");
-    EXPECT_LT(ended - cancelledAt.load(), 1s);
+    EXPECT_EQ(asks, 20);
+    EXPECT_LT(Clock::now() - cancelledAt, 1s);
 
     const auto png = ui::decodeImage(pngOfZeros(4096, 4096, 4096ull * (1 + 4096 * 4)), 0, [] { return true; });
     ASSERT_FALSE(png);

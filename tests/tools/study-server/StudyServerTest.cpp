@@ -263,7 +263,7 @@ TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
     EXPECT_EQ(open, 4u);
 }
 
-// A text no caller needs that long is refused before it is stored: identifiers at 256 bytes, any other
+// A text no caller needs that long is refused before it is stored: identifiers at 1 KiB, any other
 // text at 256 KiB; texts within are kept.
 TEST(StudyServer, TextsPastASaneLengthAreRefused) {
     TempFolder data;
