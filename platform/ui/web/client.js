@@ -252,35 +252,48 @@
     scrolledTo = request;
     const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
     if (!element) return;
-    const block = asked.scrollBlock || 'nearest';
-    if (element.getClientRects().length) { element.scrollIntoView({ block, behavior: 'smooth' }); return; }
+    let block = asked.scrollBlock || 'nearest';
+    // A view taller than its scroll view comes with its top in view, wherever it was asked to stand:
+    // centred, its heading and its controls would lie above the scroll view, under what stands there.
+    const column = element.closest('.scr:not(.scr-h)');
+    if (element.getClientRects().length) {
+      if (column && element.getBoundingClientRect().height > column.clientHeight) block = 'start';
+      element.scrollIntoView({ block, behavior: 'smooth' });
+      return;
+    }
     // A view without a box of its own (a component or a group, display: contents) is lined up by the
     // box its content makes, in the vertical scroll view holding it.
     const range = document.createRange();
     range.selectNodeContents(element);
     const box = range.getBoundingClientRect();
-    const scroller = element.closest('.scr:not(.scr-h)');
-    if (!scroller || !box.height) return;
-    const view = scroller.getBoundingClientRect();
+    if (!column || !box.height) return;
+    const view = column.getBoundingClientRect();
     const below = box.bottom - view.bottom, above = box.top - view.top;
-    const delta = block === 'start' ? above
+    const delta = block === 'start' || box.height > view.height ? above
       : block === 'end' ? below
       : block === 'center' ? (box.top + box.bottom - view.top - view.bottom) / 2
       : above < 0 ? above : below > 0 ? Math.min(below, above) : 0;
-    scroller.scrollBy({ top: delta, behavior: 'smooth' });
+    column.scrollBy({ top: delta, behavior: 'smooth' });
   }
 
-  // A row that scrolls sideways says so: the side with more to see fades out (classes more-start and
-  // more-end), kept true after every render, resize and scroll.
+  // A scroll view says that it scrolls: the side with more to see fades out (classes more-start and
+  // more-end sideways, more-above and more-below up and down), kept true after every render, resize
+  // and scroll. Overlay scroll bars show only while scrolling, so without it a text cut at the edge of a
+  // card's scroll area reads as the card's end.
   function markScrollers() {
     for (const row of document.querySelectorAll('.scr-h')) {
       const end = row.scrollWidth - row.clientWidth - row.scrollLeft;
       row.classList.toggle('more-start', row.scrollLeft > 1);
       row.classList.toggle('more-end', end > 1);
     }
+    for (const column of document.querySelectorAll('.scr:not(.scr-h)')) {
+      const below = column.scrollHeight - column.clientHeight - column.scrollTop;
+      column.classList.toggle('more-above', column.scrollTop > 1);
+      column.classList.toggle('more-below', below > 1);
+    }
   }
   document.addEventListener('scroll', (event) => {
-    if (event.target instanceof Element && event.target.matches('.scr-h')) markScrollers();
+    if (event.target instanceof Element && event.target.matches('.scr')) markScrollers();
   }, true);
 
   // Swipe actions: a row slides sideways over its buttons; let go past half the buttons' width it stays
@@ -704,6 +717,10 @@
       return;
     }
     if (event.target.tagName === 'SELECT') return;
+    // Space and return on a button the keyboard focused press it, as the platform's keyboard does: the
+    // browser clicks it and focus stays on it. A button a pointer clicked holds no keys (the platform's
+    // buttons take no focus from a click), so space still reaches the screen's shortcuts.
+    if ((event.key === ' ' || event.key === 'Enter') && event.target.matches && event.target.matches('button.b:focus-visible')) return;
     const key = keyNames[event.key] || (event.key.length === 1 ? event.key : null);
     if (!key) return;
     if (key === 'space' || key.endsWith('Arrow')) event.preventDefault();
