@@ -252,28 +252,22 @@
     scrolledTo = request;
     const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
     if (!element) return;
-    let block = asked.scrollBlock || 'nearest';
-    // A view taller than its scroll view comes with its top in view, wherever it was asked to stand:
-    // centred, its heading and its controls would lie above the scroll view, under what stands there.
-    const column = element.closest('.scr:not(.scr-h)');
-    if (element.getClientRects().length) {
-      if (column && element.getBoundingClientRect().height > column.clientHeight) block = 'start';
-      element.scrollIntoView({ block, behavior: 'smooth' });
-      return;
-    }
+    const block = asked.scrollBlock || 'nearest';
+    if (element.getClientRects().length) { element.scrollIntoView({ block, behavior: 'smooth' }); return; }
     // A view without a box of its own (a component or a group, display: contents) is lined up by the
     // box its content makes, in the vertical scroll view holding it.
     const range = document.createRange();
     range.selectNodeContents(element);
     const box = range.getBoundingClientRect();
-    if (!column || !box.height) return;
-    const view = column.getBoundingClientRect();
+    const scroller = element.closest('.scr:not(.scr-h)');
+    if (!scroller || !box.height) return;
+    const view = scroller.getBoundingClientRect();
     const below = box.bottom - view.bottom, above = box.top - view.top;
-    const delta = block === 'start' || box.height > view.height ? above
+    const delta = block === 'start' ? above
       : block === 'end' ? below
       : block === 'center' ? (box.top + box.bottom - view.top - view.bottom) / 2
       : above < 0 ? above : below > 0 ? Math.min(below, above) : 0;
-    column.scrollBy({ top: delta, behavior: 'smooth' });
+    scroller.scrollBy({ top: delta, behavior: 'smooth' });
   }
 
   // A scroll view says that it scrolls: the side with more to see fades out (classes more-start and
