@@ -701,6 +701,11 @@
     });
   }
 
+  // Whether the focus last moved by a pointer (a click) rather than by the keyboard (tab).
+  let focusedByPointer = true;
+  document.addEventListener('pointerdown', () => { focusedByPointer = true; }, true);
+  document.addEventListener('keydown', (event) => { if (event.key === 'Tab') focusedByPointer = false; }, true);
+
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
     if (notice || event.ctrlKey || event.metaKey || event.altKey) return;
@@ -714,7 +719,7 @@
     // Space and return on a button the keyboard focused press it, as the platform's keyboard does: the
     // browser clicks it and focus stays on it. A button a pointer clicked holds no keys (the platform's
     // buttons take no focus from a click), so space still reaches the screen's shortcuts.
-    if ((event.key === ' ' || event.key === 'Enter') && event.target.matches && event.target.matches('button.b:focus-visible')) return;
+    if ((event.key === ' ' || event.key === 'Enter') && !focusedByPointer && event.target.matches && event.target.matches('button.b')) return;
     const key = keyNames[event.key] || (event.key.length === 1 ? event.key : null);
     if (!key) return;
     if (key === 'space' || key.endsWith('Arrow')) event.preventDefault();
