@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "api/APIError.h"
 #include "app/AppModel.h"
 #include "app/Course.h"
 #include "screens/LessonWorkspaceView.h"
@@ -21,16 +22,27 @@ View lessonNumberSquare(const CourseLessonDTO& lesson) {
         .background(Fill(RoundedRectangle(VLRadius::control), block ? VLColor::seal : VLColor::seal.opacity(0.12)));
 }
 
+namespace {
+
+// Holds nothing of the screen: the screen's state is touched by the landing alone, while it lives.
+runtime::Task<APIResult<std::vector<CourseLessonDTO>>> fetchLessons(std::shared_ptr<const VelmarinAPI> api, std::string id) {
+    auto reply = runtime::onBackground([api, id = std::move(id)] { return api->courseLessons(id); });
+    co_return co_await reply;
+}
+
+}  // namespace
+
 std::function<runtime::Task<void>(runtime::CancellationToken)> lessonsLoading(std::shared_ptr<AppModel> app,
                                                                              LessonsState& s, std::string level) {
-    return [app = std::move(app), &s, level = std::move(level)](runtime::CancellationToken token) -> runtime::Task<void> {
+    return [app = std::move(app), &s, level = std::move(level)](runtime::CancellationToken token) {
         s.loading = true;
-        auto fetch = runtime::onBackground([api = app->api(), id = course::courseId(level)] { return api->courseLessons(id); });
-        auto reply = co_await fetch;
-        if (!s.lands(token)) co_return;
-        s.lessons = course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
-        s.loading = false;
-        ++s.loads;
+        return s.awaitable(app, fetchLessons(app->api(), course::courseId(level)),
+                           [&s](APIResult<std::vector<CourseLessonDTO>> reply) {
+                               s.lessons = course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
+                               s.loading = false;
+                               ++s.loads;
+                           },
+                           std::move(token));
     };
 }
 

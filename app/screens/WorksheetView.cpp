@@ -1,5 +1,6 @@
 #include "screens/WorksheetView.h"
 
+#include "api/APIError.h"
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/ListLoadViews.h"
@@ -26,22 +27,33 @@ void removeQuietly(const fs::path& file) {
     fs::remove(file, ignored);
 }
 
-runtime::Task<void> load(std::shared_ptr<AppModel> app, WorksheetView::State& s, runtime::CancellationToken token) {
-    s.loading = true;
-    s.error.reset();
-    auto api = app->api();
-    auto levelReply = runtime::onBackground([api, level = app->selectedLevel()] { return api->searchKanji("", level, kLoadLimit); });
+// The level's kanji, or every level's when the level has none. Holds nothing of the screen: a reply
+// that comes after the screen went lands nowhere.
+runtime::Task<APIResult<std::vector<KanjiDTO>>> fetchKanji(std::shared_ptr<const VelmarinAPI> api, std::string level) {
+    auto levelReply = runtime::onBackground([api, level] { return api->searchKanji("", level, kLoadLimit); });
     auto reply = co_await levelReply;
-    if (!s.lands(token)) co_return;
     if (reply && reply->empty()) {
         auto everyLevel = runtime::onBackground([api] { return api->searchKanji("", std::nullopt, kLoadLimit); });
         reply = co_await everyLevel;
-        if (!s.lands(token)) co_return;
     }
-    if (reply) s.kanjis = std::move(*reply);
-    else s.error = reply.error().errorDescription();
-    s.loading = false;
-    ++s.loads;
+    co_return reply;
+}
+
+// A load begins: the progress shows, and the fetch, which holds nothing of the screen, is handed back
+// for the screen's lifetime to run; only its landing touches the state, and only while the screen lives.
+runtime::Task<APIResult<std::vector<KanjiDTO>>> beginLoad(AppModel& app, WorksheetView::State& s) {
+    s.loading = true;
+    s.error.reset();
+    return fetchKanji(app.api(), app.selectedLevel());
+}
+
+auto landing(WorksheetView::State& s) {
+    return [&s](APIResult<std::vector<KanjiDTO>> reply) {
+        if (reply) s.kanjis = std::move(*reply);
+        else s.error = reply.error().errorDescription();
+        s.loading = false;
+        ++s.loads;
+    };
 }
 
 // Draws the previewed page into a new file on the pool; the last drawing's file goes once the new one
@@ -107,16 +119,20 @@ View WorksheetView::body(State& s) const {
     std::shared_ptr<AppModel> model = app.shared_from_this();
     View shown = s.loading ? loadProgressView("Đang tải kanji…")
                  : s.error ? loadFailedView("Không tải được", *s.error,
-                                            [&s, model] { s.run(model, load(model, s, {}), [] {}); }, "worksheet-retry")
+                                            [&s, model] { s.run(model, beginLoad(*model, s), landing(s)); }, "worksheet-retry")
                            : VStack({.spacing = VLSpacing::lg}, {content(s, app)})
                                  .padding(Edges::top, VLSpacing::sm)
                                  .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
                                  .backgroundIgnoringSafeArea(VLColor::canvas)
                                  .accessibilityIdentifier("worksheet");
     const std::string previewKey = app.selectedLevel() + "|" + std::to_string(s.page) + "|" + std::to_string(s.loads);
+    // The export is the screen's action, in its bar as the platform's are: the page row keeps the
+    // heading and the pager, which fit a phone's width on one line each.
+    View action = !s.loading && !s.error ? exportButton(s, app) : View(EmptyView());
     return Group({std::move(shown)})
         .navigationTitle("Bài tập")
-        .task([&s, model](runtime::CancellationToken token) { return load(model, s, token); })
+        .toolbar({std::move(action)})
+        .task([&s, model](runtime::CancellationToken token) { return s.awaitable(model, beginLoad(*model, s), landing(s), token); })
         .task([&s, level = app.selectedLevel()](runtime::CancellationToken token) { return drawPreview(s, level, token); },
               AnyValue::of(previewKey));
 }
@@ -142,7 +158,6 @@ View WorksheetView::header(State& s, AppModel& app) {
                    .disabled(s.page + 1 >= total)
                    .accessibilityLabel("Trang sau")
                    .accessibilityIdentifier("worksheet-next"),
-               exportButton(s, app),
            })
         .padding(Edges::horizontal, VLSpacing::lg);
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/MainActor.h"
 #include "ui/HostInternal.h"
+#include "ui/Views.h"
 
 namespace velmarin::ui {
 
@@ -393,8 +394,19 @@ bool Host::select(const std::string& key, std::size_t index) {
         if (!node || !node->select || !isEnabled(*node)) return false;
         if (node->kind == Kind::tabView) {
             auto& tabs = record(node->key).tabs;
-            tabs.moreList = index == node->children.size();
-            if (tabs.moreList) return true;
+            const std::size_t current = node->selectedIndex ? node->selectedIndex() : 0;
+            if (index == node->children.size()) {
+                // "More" from a tab of the bar returns to the overflow section left there, its stack as it
+                // was; from that section, or once its list was shown, it is the list.
+                if (!tabs.moreList && current < kMaxCompactTabs - 1 && tabs.lastOverflow) {
+                    node->select(*tabs.lastOverflow);
+                    return true;
+                }
+                tabs.moreList = true;
+                tabs.lastOverflow.reset();
+                return true;
+            }
+            tabs.moreList = false;
         }
         node->select(index);
         return true;

@@ -128,6 +128,15 @@ try {
       await shot('lesson-quiz-answered');
     });
 
+    await check(`${width}: "Ôn bài này" studies the lesson; closing the session returns to the lesson`, async () => {
+      await tap('lesson-study-1');
+      await visible('study-card');
+      await tap('study-close');
+      await visible('lesson-study-1');
+      assert(await byId('study-start').count() === 0, 'no deck picker under the lesson\'s title');
+      assert(await page.locator('.bar h2:visible', { hasText: 'Bài 1 · N5' }).count() >= 1, 'the lesson\'s own title');
+    });
+
     await check(`${width}: "Ôn bài này" studies the lesson; back, "Nghe & học cả bài" plays it; back to the list`, async () => {
       await tap('lesson-study-1');
       await visible('study-card');

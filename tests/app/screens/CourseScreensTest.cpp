@@ -6,11 +6,8 @@
 // order, odd and repeated identities from the server, empty and unordered lesson lists.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <set>
 
-#include "ScriptedServer.h"
+#include "HeldReplies.h"
 #include "ShellFixture.h"
 #include "app/Course.h"
 #include "native/NativeCore.h"
@@ -310,22 +307,6 @@ TEST_F(CourseScreens, ALessonTheServerDoesNotHaveShowsTheFailedViewWithoutLinks)
     EXPECT_EQ(ui->texts(ui->findId("lesson-tabs")), (std::vector<std::string>{"Từ vựng", "2", "Quiz", "2"}));
 }
 
-// A load or a look-up answered after the screen is gone lands nowhere.
-TEST_F(CourseScreens, RepliesAfterTheWorkspaceIsGoneTouchNothing) {
-    ui = show(InStack<LessonWorkspaceView>{{.level = "N5", .lessonNo = 1}});
-    ui.reset();  // the load is in flight
-    settle();
-    runtime.runUntilIdle();
-
-    openLesson(1);
-    ui->tapId("lesson-tab-1");
-    ui->tapId("lesson-kanji-detail-人");
-    ui.reset();  // the look-up is in flight
-    serveUntil([&] { return requestsTo("kanji/search") == 1; });
-    settle();
-    runtime.runUntilIdle();
-}
-
 // A level with a quote, a space, "<" or "/" asks the server for no other address, lists the placeholder
 // lessons, fails the workspace clearly, and reaches the page as text.
 TEST_F(CourseScreens, AnOddLevelFailsClearlyAndReachesThePageAsText) {
@@ -347,59 +328,6 @@ TEST_F(CourseScreens, AnOddLevelFailsClearlyAndReachesThePageAsText) {
         EXPECT_EQ(ui::HtmlRenderer().render(ui->host()).find("<b>x</b>"), std::string::npos);
     }
 }
-
-// Replies a test releases: a request to a held path waits on the server until its path is released.
-class HeldReplies {
-public:
-    ~HeldReplies() { releaseAll(); }
-    std::string base() const { return server_.base(); }
-    std::vector<ScriptedServer::Request> requests() const { return server_.requests(); }
-    void hold(const std::string& path, std::string body) {
-        server_.on("GET", path, [this, path, body = std::move(body)](const ScriptedServer::Request&) {
-            std::unique_lock lock(mutex_);
-            ++arrived_;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return all_ || released_.count(path) > 0; });
-            ++answered_;
-            changed_.notify_all();
-            return ScriptedServer::Reply{200, body};
-        });
-    }
-    void answer(const std::string& path, std::string body) {
-        server_.on("GET", path, [body = std::move(body)](const ScriptedServer::Request&) { return ScriptedServer::Reply{200, body}; });
-    }
-    void rearm() {
-        std::lock_guard lock(mutex_);
-        released_.clear();
-        arrived_ = answered_ = 0;
-    }
-    void release(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        released_.insert(path);
-        changed_.notify_all();
-    }
-    void releaseAll() {
-        std::lock_guard lock(mutex_);
-        all_ = true;
-        changed_.notify_all();
-    }
-    bool reached(int arrived, int answered) {
-        std::lock_guard lock(mutex_);
-        return arrived_ >= arrived && answered_ >= answered;
-    }
-    int answered() {
-        std::lock_guard lock(mutex_);
-        return answered_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::set<std::string> released_;
-    bool all_ = false;
-    int arrived_ = 0, answered_ = 0;
-    ScriptedServer server_;  // last: its threads end before what they wait on
-};
 
 // The model talks to the scripted server; the local study server only lends its lesson 1 and patterns.
 class CourseScreensScripted : public CourseScreens {
@@ -424,6 +352,12 @@ protected:
     void TearDown() override {
         held.releaseAll();
         CourseScreens::TearDown();
+    }
+    // The loop is served in short spans: a request reaching the server posts nothing to wake it.
+    bool serveUntilReached(int arrived, int answered) {
+        for (int i = 0; i < 400 && !held.reached(arrived, answered); ++i)
+            runtime.runUntil([&] { return held.reached(arrived, answered); }, std::chrono::milliseconds(25));
+        return held.reached(arrived, answered);
     }
     std::string lessonBody, patternBody;
     HeldReplies held;
@@ -451,12 +385,6 @@ TEST_F(CourseScreensScripted, TheWorkspaceAppliesItsRepliesInOneOrderWhicheverAr
             const Seen now{s.loading, s.ws.has_value(), s.patterns.size(), s.deck.size()};
             if (!(now == seen.back())) seen.push_back(now);
         });
-        // The loop is served in short spans: a request reaching the server posts nothing to wake it.
-        const auto serveUntilReached = [&](int arrived, int answered) {
-            for (int i = 0; i < 400 && !held.reached(arrived, answered); ++i)
-                runtime.runUntil([&] { return held.reached(arrived, answered); }, std::chrono::milliseconds(25));
-            return held.reached(arrived, answered);
-        };
         ASSERT_TRUE(serveUntilReached(2, 0));
         EXPECT_EQ(held.answered(), 0) << "both requests are out before either is answered";
         held.release(first);
@@ -469,6 +397,38 @@ TEST_F(CourseScreensScripted, TheWorkspaceAppliesItsRepliesInOneOrderWhicheverAr
         EXPECT_TRUE(ui->hasId("lesson-study-1"));
         ui.reset();
     }
+}
+
+// A load or a look-up answered after the screen is gone lands nowhere: nothing follows it (the deck's
+// hydration, a sheet), and the next screen loads as usual. Under the sanitizers a late write into the
+// gone screen's state fails here.
+TEST_F(CourseScreensScripted, RepliesAfterTheWorkspaceIsGoneTouchNothing) {
+    held.hold("courses/jlpt-n5/lessons/1", lessonBody);
+    held.hold("patterns", patternBody);
+    held.hold("kanji/search", R"([{"id":1,"ch":"人","on_yomi":"ジン","kun_yomi":"ひと","han_viet":"NHÂN","meaning_vi":"người","strokes":2,"jlpt_level":"N5"}])");
+    ui = show(InStack<LessonWorkspaceView>{{.level = "N5", .lessonNo = 1}});
+    ui->render();
+    ASSERT_TRUE(serveUntilReached(2, 0));
+    ui.reset();  // both replies are on their way
+    held.release("courses/jlpt-n5/lessons/1");
+    held.release("patterns");
+    ASSERT_TRUE(serveUntilReached(2, 2));
+    settle();
+    runtime.runUntilIdle();
+    EXPECT_EQ(held.requests().size(), 2u) << "nothing followed the replies";
+
+    openLesson(1);
+    EXPECT_TRUE(ui->hasId("lesson-study-1"));
+    ui->tapId("lesson-tab-1");
+    ui->tapId("lesson-kanji-detail-人");
+    ASSERT_TRUE(serveUntilReached(3, 2));
+    ui.reset();  // the look-up is on its way
+    held.release("kanji/search");
+    ASSERT_TRUE(serveUntilReached(3, 3));
+    settle();
+    runtime.runUntilIdle();
+    openLesson(1);
+    EXPECT_FALSE(ui->hasId("lesson-kanji-sheet")) << "the look-up opened no sheet on the next screen";
 }
 
 // Identities from the server with a quote, a space or "<", and repeated ones: every row is drawn, the
