@@ -64,11 +64,6 @@ std::optional<ModelRefusal> SpeechModelLoad::failure() const {
     return failure_;
 }
 
-std::shared_ptr<WhisperModel> SpeechModelLoad::ready() const {
-    std::lock_guard lock(mutex_);
-    return model_;
-}
-
 std::shared_ptr<WhisperModel> SpeechModelLoad::wait(const std::atomic<bool>& stop) const {
     std::unique_lock lock(mutex_);
     while (!model_ && !failure_ && !stop) ended_.wait_for(lock, kStopPoll);

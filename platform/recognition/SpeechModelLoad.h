@@ -29,8 +29,6 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // Why the model cannot serve, once that is known: refused by the check, or the engine's load failed.
     std::optional<ModelRefusal> failure() const;
-    // The model when loaded, else none at once.
-    std::shared_ptr<WhisperModel> ready() const;
     // Waits for the load to end (or `stop`): the model, or none when it failed or `stop` turned true.
     std::shared_ptr<WhisperModel> wait(const std::atomic<bool>& stop) const;
 

@@ -52,10 +52,11 @@ private:
         return false;
     }
 
-    // The session of the loaded model, made on first use; none while the model still loads.
-    WhisperSession* session(bool wait) {
+    // The session of the loaded model, made on first use (waiting for the load); none when the load
+    // failed or the task was cancelled.
+    WhisperSession* session() {
         if (session_) return session_.get();
-        auto model = wait ? model_->wait(cancelled_) : model_->ready();
+        auto model = model_->wait(cancelled_);
         if (!model) return nullptr;
         auto made = model->session();
         if (!made) {
@@ -71,8 +72,9 @@ private:
     bool partial(TakeAudio& audio) {
         const auto& samples = audio.samples();
         if (!request_->shouldReportPartialResults || samples.size() < decoded_ + kPartialEvery || request_->hasPending()) return true;
-        WhisperSession* engine = session(false);
-        if (!engine) return !ended_ && (!model_->failure() || unavailable());
+        // A model still loading is waited for: the buffers meanwhile wait in the request.
+        WhisperSession* engine = session();
+        if (!engine) return !cancelled_ && !ended_ && (!model_->failure() || unavailable());
         decoded_ = samples.size();
         const std::size_t from = samples.size() > kPartialWindow ? samples.size() - kPartialWindow : 0;
         auto text = engine->transcribe(std::span(samples).subspan(from), WhisperSession::Pass::partial, cancelled_);
@@ -98,7 +100,7 @@ private:
         }
         if (cancelled_) return;
         audio.finish();
-        WhisperSession* engine = session(true);
+        WhisperSession* engine = session();
         if (cancelled_) return;
         if (!engine) {
             if (!ended_ && model_->failure()) unavailable();

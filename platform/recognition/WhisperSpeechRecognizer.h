@@ -7,8 +7,8 @@
 // Only the last 30 s are decoded for a partial result; the final one hears everything.
 //
 // It is available unless its model was refused or failed to load; unavailableReason() then says why
-// in Vietnamese. A task started while the model still loads keeps the audio and waits for it; a load
-// that fails ends the task with an error.
+// in Vietnamese. A task started while the model still loads waits for it before its first decoding
+// (the buffers wait in the request meanwhile); a load that fails ends the task with an error.
 //
 // Thread safety: each task runs on a thread of its own and calls its handler there; cancel() stops a
 // decoding under way within the engine's next step and returns once the thread has ended, after which

@@ -133,7 +133,7 @@ try {
   });
 
   await check('while a take decodes, a level still reaches the drawn bars within a frame', async () => {
-    const during = memoryOf(run.app);
+    const before = memoryOf(run.app);
     await take(measuring ? 6 : 3);
     const { posts, pushes } = await page.evaluate(() => ({ posts: window.__posts, pushes: window.__pushes }));
     // For each push that changed the bars: the time since the one audio post before it.
@@ -148,7 +148,7 @@ try {
     report.postToBarsP95Ms = sorted[Math.floor(sorted.length * 0.95)];
     report.postToBarsMaxMs = sorted[sorted.length - 1];
     report.postToBarsSamples = postToBars.length;
-    report.memory = { ...memoryOf(run.app), beforeTakeRssKb: during.rssKb };
+    report.memory = { ...memoryOf(run.app), beforeTakeRssKb: before.rssKb };
     assert(report.postToBarsMedianMs < 16.7, `median ${report.postToBarsMedianMs.toFixed(1)} ms from the post to the bars`);
     console.log(`       post → drawn bars while decoding: ${report.postToBarsMedianMs.toFixed(1)} ms median, `
                 + `p95 ${report.postToBarsP95Ms.toFixed(1)}, max ${report.postToBarsMaxMs.toFixed(1)} (${postToBars.length}); `

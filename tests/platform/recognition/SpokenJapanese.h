@@ -1,7 +1,7 @@
 #pragma once
 // SpokenJapanese: Japanese kana spoken by espeak-ng (the program's own speech), as mono float samples at
-// the library's rate, for feeding a recogniser real speech. Uses the library in this process; nothing
-// else may hold it meanwhile.
+// the library's rate, for feeding a recogniser real speech. Starts the library in this process once and
+// keeps it; nothing else may use it there.
 
 #include <vector>
 

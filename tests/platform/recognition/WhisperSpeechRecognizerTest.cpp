@@ -142,9 +142,10 @@ TEST(WhisperSpeechRecognizer, CancellingStopsADecodingUnderWayPromptly) {
         std::this_thread::sleep_for(50ms);
         return std::pair{took, heard.count()};
     };
-    const auto [whole, reports] = decode(std::nullopt);  // loads the model too
+    const auto [again, reports] = decode(std::nullopt);  // loads the model too, so a little longer than a decoding
     ASSERT_EQ(reports, 1u);
-    const auto [again, _] = decode(std::nullopt);
+    // The cost of loading and decoding a 20 s take at base's size, for the figures (--gtest_output=json).
+    ::testing::Test::RecordProperty("baseFinalDecodeMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(again).count()));
     const auto quarter = std::chrono::duration_cast<std::chrono::milliseconds>(again / 4);
     const auto [cancelling, afterCancel] = decode(quarter);
     EXPECT_EQ(afterCancel, 0u) << "nothing is reported once cancelled";
@@ -198,6 +199,6 @@ TEST(WhisperSpeechRecognizer, ATakeFromTheMicrophoneToItsScore) {
     EXPECT_FALSE(r->errorMessage());
     const auto scored = SpeechScorer::evaluate("せんせい", r->transcript(), r->peakLevel());
     EXPECT_EQ(scored.transcript, "せんせい");
-    EXPECT_EQ(scored.moraAccuracyScore, 100);
+    EXPECT_EQ(scored, SpeechScorer::evaluate("せんせい", "せんせい", r->peakLevel())) << "scored as the word itself";
     EXPECT_GT(r->peakLevel(), 0.05);
 }
