@@ -67,6 +67,7 @@
 #include "system/widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
+#include "recognition/SystemSpeechRecognizer.h"
 #include "ui/PageMicrophone.h"
 #include "writing/KanjiStrokeStore.h"
 #include "ui/PageAddress.h"
@@ -105,12 +106,12 @@ struct WindowServices {
     std::shared_ptr<platform::AppleSignIn> apple = platform::makeUnavailableAppleSignIn();
     std::shared_ptr<platform::GoogleSignInClient> google = platform::makeLinuxGoogleSignInClient();
     // The microphone is the page's; recognition is the scripted stand-in when VELMARIN_SPEECH_SCRIPT names
-    // a script, else there is none for Japanese.
+    // a script, else whisper over a speech model when one is found, else there is none for Japanese.
     std::shared_ptr<ui::PageMicrophone> microphone = ui::PageMicrophone::create();
     std::shared_ptr<JapaneseSpeechRecognizer::Services> recognition = std::make_shared<JapaneseSpeechRecognizer::Services>(
         JapaneseSpeechRecognizer::Services{
-            .makeRecognizer = [](const std::string& locale) { return platform::speech::SpeechRecognizer::make(locale); },
-            .speechAuthorization = platform::speech::SpeechAuthorization::system(JapaneseSpeechRecognizer::kLocale),
+            .makeRecognizer = [](const std::string& locale) { return platform::recognition::makeSystemSpeechRecognizer(locale); },
+            .speechAuthorization = platform::recognition::systemSpeechAuthorization(JapaneseSpeechRecognizer::kLocale),
             .recordPermission = microphone->recordPermission(),
             .audioSession = microphone->audioSession(),
             .makeEngine = [weak = std::weak_ptr<ui::PageMicrophone>(microphone)]() -> std::unique_ptr<platform::audio::AudioEngine> {
