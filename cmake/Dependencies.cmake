@@ -28,3 +28,12 @@ target_include_directories(tl_expected SYSTEM INTERFACE ${TL_EXPECTED_INCLUDE_DI
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 add_library(stb INTERFACE)
 target_include_directories(stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+
+# Answer-sheet photos: the sheet found and straightened by OpenCV's imgproc. Debian's packages of the two
+# modules ship neither a CMake package nor a pkg-config file (those come with the whole of OpenCV).
+find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIBRARY opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
+add_library(velmarin_opencv INTERFACE)
+target_include_directories(velmarin_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+target_link_libraries(velmarin_opencv INTERFACE ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})

@@ -1,5 +1,6 @@
 #include "system/camera/DocumentScanner.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "runtime/BackgroundPool.h"
@@ -63,8 +64,99 @@ std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> 
     return taken;
 }
 
+// A camera's watch over one presentation, shared by the feed's handlers and the main actor.
+struct PhotoDocumentScanner::Watch {
+    // Constant after construction.
+    std::uint64_t presentation = 0;
+    std::weak_ptr<PendingScan> pending;
+    std::weak_ptr<CameraView> view;
+    std::weak_ptr<CameraFeed> camera;
+    int pageWidth = 0;
+    // Guarded by mutex: the sheet in the last still, how many stills in a row held it steady, and
+    // whether a page was taken (later stills are then ignored).
+    std::mutex mutex;
+    std::optional<SheetCorners> last;
+    int steady = 0;
+    bool taken = false;
+
+    bool isCurrent(const PendingScan& scan) const { return scan.generation() == presentation && scan.isOpen(); }
+
+    // On the thread that received the still.
+    void look(const std::vector<std::uint8_t>& still, const std::shared_ptr<Watch>& self);
+};
+
+namespace {
+bool steadyAgainst(const SheetCorners& before, const SheetCorners& now, double diagonal) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double moved = std::hypot(now.points[i].x - before.points[i].x, now.points[i].y - before.points[i].y);
+        if (moved > PhotoDocumentScanner::kSteadyShare * diagonal) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void PhotoDocumentScanner::Watch::look(const std::vector<std::uint8_t>& still, const std::shared_ptr<Watch>& self) {
+    auto picture = ui::decodeImage(still);
+    if (!picture) Log::debug("scanner", "a camera still was not read: " + picture.error().code + ": " + picture.error().message);
+    const std::optional<SheetCorners> sheet = picture ? SheetFinder::find(*picture) : std::nullopt;
+    bool ready = false;
+    {
+        std::lock_guard lock(mutex);
+        if (taken) return;
+        const double diagonal = picture ? std::hypot(picture->width, picture->height) : 0;
+        steady = sheet && last && steadyAgainst(*last, *sheet, diagonal) ? steady + 1 : sheet ? 1 : 0;
+        last = sheet;
+        ready = steady >= kSteadyStills;
+        taken = ready;
+    }
+    std::optional<ui::Rgba8Image> page;
+    if (ready) page = SheetFinder::straighten(*picture, *sheet);
+    const int width = picture ? picture->width : 0, height = picture ? picture->height : 0;
+    runtime::MainActor::post([self, width, height, sheet, page = std::move(page)]() mutable {
+        auto scan = self->pending.lock();
+        if (!scan || !self->isCurrent(*scan)) return;
+        if (auto view = self->view.lock()) {
+            view->stillWidth = width;
+            view->stillHeight = height;
+            view->sheet = sheet;
+        }
+        if (!page) return;
+        if (auto camera = self->camera.lock()) camera->close();
+        auto open = scan->take();
+        if (open->first.onScan) open->first.onScan(std::move(*page));
+    });
+}
+
+PhotoDocumentScanner::PhotoDocumentScanner(int pageWidth, std::shared_ptr<CameraFeed> camera)
+    : pageWidth_(pageWidth), camera_(std::move(camera)) {}
+
 void PhotoDocumentScanner::present(Handlers handlers, runtime::CancellationToken token) {
     pending_->replace(std::move(handlers), std::move(token));
+    if (camera_) watchCamera();
+}
+
+void PhotoDocumentScanner::watchCamera() {
+    auto watch = std::make_shared<Watch>();
+    watch->presentation = pending_->generation();
+    watch->pending = pending_;
+    watch->view = view_;
+    watch->camera = camera_;
+    *view_ = CameraView{.status = CameraFeed::Status::starting};
+    camera_->open({
+        .onStatus =
+            [watch](CameraFeed::Status status) {
+                auto scan = watch->pending.lock();
+                auto view = watch->view.lock();
+                if (scan && view && watch->isCurrent(*scan)) view->status = status;
+            },
+        .onStill = [watch](std::vector<std::uint8_t> still) { watch->look(still, watch); },
+    });
+}
+
+void PhotoDocumentScanner::stopCamera() {
+    if (!camera_) return;
+    camera_->close();
+    *view_ = CameraView{};
 }
 
 void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::function<void(Error)> refused) {
@@ -73,17 +165,23 @@ void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::functio
     // waiting for another, and one that can goes to this presentation only.
     const std::uint64_t presentation = pending_->generation();
     auto stop = [screen = pending_->token(), work = pending_->work()] { return screen.isCancelled() || work.isCancelled(); };
-    runtime::background([bytes = std::move(bytes), width = pageWidth_, stop] { return ui::decodeImage(bytes, width, stop); },
-                        [pending = pending_, presentation, refused = std::move(refused)](Expected<ui::Rgba8Image> page) {
-                            if (pending->generation() != presentation || !pending->isOpen()) return;
-                            if (!page) {
-                                Log::error("scanner", "the photo was not read: " + page.error().code + ": " + page.error().message);
-                                if (refused) refused(page.error());
-                                return;
-                            }
-                            auto open = pending->take();
-                            if (open->first.onScan) open->first.onScan(std::move(*page));
-                        });
+    runtime::background(
+        [bytes = std::move(bytes), width = pageWidth_, stop]() -> Expected<ui::Rgba8Image> {
+            auto picture = ui::decodeImage(bytes, 2 * width, stop);
+            if (!picture) return picture;
+            return SheetFinder::page(*picture);
+        },
+        [pending = pending_, camera = camera_, presentation, refused = std::move(refused)](Expected<ui::Rgba8Image> page) {
+            if (pending->generation() != presentation || !pending->isOpen()) return;
+            if (!page) {
+                Log::error("scanner", "the photo was not read: " + page.error().code + ": " + page.error().message);
+                if (refused) refused(page.error());
+                return;
+            }
+            if (camera) camera->close();
+            auto open = pending->take();
+            if (open->first.onScan) open->first.onScan(std::move(*page));
+        });
 }
 
 std::string PhotoDocumentScanner::refusalText(const Error& reason) {
@@ -97,7 +195,22 @@ std::string PhotoDocumentScanner::refusalText(const Error& reason) {
     return "Ảnh bị hỏng hoặc không trọn vẹn — hãy chọn ảnh khác.";
 }
 
+std::string PhotoDocumentScanner::cameraText(const CameraView& view) {
+    switch (view.status) {
+        case CameraFeed::Status::off: return {};
+        case CameraFeed::Status::starting: return "Đang mở máy ảnh…";
+        case CameraFeed::Status::live:
+            return view.sheet ? "Đã thấy phiếu — giữ yên máy ảnh…" : "Đặt cả tờ phiếu trong khung hình, trên nền tối hơn phiếu.";
+        case CameraFeed::Status::denied:
+            return "Trình duyệt không cho dùng máy ảnh — hãy cho phép trong cài đặt của trang, hoặc chọn ảnh phiếu.";
+        case CameraFeed::Status::absent: return "Không tìm thấy máy ảnh — hãy chọn ảnh phiếu.";
+        case CameraFeed::Status::failed: return "Không mở được máy ảnh — hãy chọn ảnh phiếu.";
+    }
+    return {};
+}
+
 void PhotoDocumentScanner::cancel() {
+    stopCamera();
     auto open = pending_->take();
     if (!open) return;
     runtime::MainActor::post([open = std::move(*open)] {

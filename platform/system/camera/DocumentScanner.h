@@ -7,8 +7,9 @@
 //
 // A scanner's page comes from its camera on its own (`Input::camera`), or as a photo file that the
 // learner chooses in the scanner's panel and the panel hands over with receive() (`Input::photoFile`).
-// `unsupported()` has neither: screens fall back to entry by hand. PhotoDocumentScanner takes a page as
-// the bytes of a photo file (the program's, on Linux); FakeDocumentScanner is driven by tests.
+// A photo-file scanner may watch a camera besides (cameraView() says how it stands). `unsupported()`
+// has neither: screens fall back to entry by hand. PhotoDocumentScanner takes a page as the bytes of a
+// photo file or from a camera's stills (the program's, on Linux); FakeDocumentScanner is driven by tests.
 // Thread safety: main actor only, except where a class says otherwise.
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 
 #include "runtime/Cancellation.h"
 #include "system/Error.h"
+#include "system/camera/CameraFeed.h"
+#include "system/camera/SheetFinder.h"
 #include "ui/Rgba8Image.h"
 
 namespace velmarin::platform {
@@ -27,12 +30,20 @@ namespace velmarin::platform {
 class DocumentScanner {
 public:
     struct Handlers {
-        std::function<void(ui::Rgba8Image page)> onScan;
-        std::function<void()> onCancel;
-        std::function<void(Error error)> onFail;
+        std::function<void(ui::Rgba8Image page)> onScan{};
+        std::function<void()> onCancel{};
+        std::function<void(Error error)> onFail{};
     };
 
     enum class Input { camera, photoFile };
+
+    // A camera watched beside the photo files: how it stands, and the sheet it sees in its last still
+    // (corners in that still's pixels).
+    struct CameraView {
+        CameraFeed::Status status = CameraFeed::Status::off;  // off: no camera is watched
+        int stillWidth = 0, stillHeight = 0;
+        std::optional<SheetCorners> sheet{};
+    };
 
     virtual ~DocumentScanner() = default;
     virtual bool isSupported() const = 0;
@@ -42,6 +53,9 @@ public:
     // photo leaves the presentation open for another, and `refused` hears why on the main actor.
     // Camera scanners take pages from their camera only: they refuse every file ("unsupported").
     virtual void receive(std::vector<std::uint8_t> bytes, std::function<void(Error)> refused);
+    virtual CameraView cameraView() const { return {}; }
+    // The screen that shows the presentation went away: its camera stops.
+    virtual void stopCamera() {}
 
     static DocumentScanner& shared();
     static void install(std::shared_ptr<DocumentScanner> scanner);
@@ -69,28 +83,49 @@ private:
     std::uint64_t generation_ = 0;
 };
 
-// A scanner whose page is a photo file: receive() decodes the bytes on the background pool
-// (ui::decodeImage: PNG or JPEG, its orientation applied, laid on white) and answers onScan with the
-// page; a file it cannot read is refused with the decoder's reason (logged), and the presentation
-// waits for another. A decode stops within a moment once no one waits for it: the screen went away
-// (its token), the presentation was cancelled (cancel()) or replaced. Photos received while none is open are ignored. `pageWidth` is the width the
-// screens reading its pages need: a JPEG photo is handed over reduced to no less than it (0: whole).
+// A scanner whose page is a photo file, or a still of a camera: receive() decodes the bytes on the
+// background pool (ui::decodeImage: PNG or JPEG, its orientation applied, laid on white), finds the sheet
+// in the picture and straightens it (SheetFinder; a picture with no sheet found is taken as the page),
+// and answers onScan with the page; a file it cannot read is refused with the decoder's reason (logged),
+// and the presentation waits for another. A decode stops within a moment once no one waits for it: the
+// screen went away (its token), the presentation was cancelled (cancel()) or replaced. Photos received
+// while none is open are ignored. `pageWidth`
+// is the width the screens reading its pages need: a JPEG photo is decoded reduced to no less than
+// twice that, since a sheet photographed on a table fills about half of the picture (0: whole).
+// With a camera feed, present() opens the camera and every still it hands over is looked at where it
+// arrives: the sheet seen in kSteadyStills stills in a row, no corner moving more than kSteadyShare of
+// the still's diagonal from one to the next, is straightened from the last of them and is the page.
+// A still that does not decode, or shows no sheet, starts the count again. The camera closes when the
+// presentation is answered, replaced, cancelled or its screen goes away (stopCamera).
 class PhotoDocumentScanner final : public DocumentScanner {
 public:
-    explicit PhotoDocumentScanner(int pageWidth = 0) : pageWidth_(pageWidth) {}
+    static constexpr int kSteadyStills = 3;
+    static constexpr double kSteadyShare = 0.02;
+
+    explicit PhotoDocumentScanner(int pageWidth = 0, std::shared_ptr<CameraFeed> camera = nullptr);
     bool isSupported() const override { return true; }
     Input input() const override { return Input::photoFile; }
     void present(Handlers handlers, runtime::CancellationToken token) override;
     void receive(std::vector<std::uint8_t> bytes, std::function<void(Error)> refused) override;
+    CameraView cameraView() const override { return *view_; }
+    void stopCamera() override;
     bool isPresented() const { return pending_->isOpen(); }
     void cancel();
 
     // What the panel tells the learner of a refused photo, by the reason's code.
     static std::string refusalText(const Error& reason);
+    // What the panel tells the learner of the camera as it stands.
+    static std::string cameraText(const CameraView& view);
+
+    struct Watch;
 
 private:
+    void watchCamera();
+
     int pageWidth_;
+    std::shared_ptr<CameraFeed> camera_;
     std::shared_ptr<PendingScan> pending_ = std::make_shared<PendingScan>();
+    std::shared_ptr<CameraView> view_ = std::make_shared<CameraView>();  // main actor
 };
 
 // Records presentations and answers them as the test says.
