@@ -706,9 +706,33 @@
   document.addEventListener('pointerdown', () => { focusedByPointer = true; }, true);
   document.addEventListener('keydown', (event) => { if (event.key === 'Tab') focusedByPointer = false; }, true);
 
+  // A key held with Control, Option or Command goes to the host only where a shortcut of the page asks
+  // for exactly those modifiers; every other such key is the browser's or the desktop's.
+  function modifiedShortcut(event) {
+    const mods = [];
+    if (event.metaKey) mods.push('command');
+    if (event.ctrlKey) mods.push('control');
+    if (event.altKey) mods.push('option');
+    if (event.shiftKey) mods.push('shift');
+    const key = keyNames[event.key] || (event.key.length === 1 ? event.key.toLowerCase() : null);
+    if (!key) return null;
+    const wanted = mods.sort().join(',');
+    for (const element of document.querySelectorAll('[data-key-mods]')) {
+      if (element.dataset.key === key && element.dataset.keyMods === wanted && !element.disabled) return { key, mods };
+    }
+    return null;
+  }
+
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
-    if (notice || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (notice) return;
+    if (event.ctrlKey || event.metaKey || event.altKey) {
+      const shortcut = modifiedShortcut(event);
+      if (!shortcut) return;
+      event.preventDefault();
+      post({ type: 'key', key: shortcut.key, mods: shortcut.mods, phase: event.repeat ? 'repeat' : 'down' });
+      return;
+    }
     const field = event.target.closest && event.target.closest('input[data-text], textarea[data-text]');
     if (field) {
       if (event.key === 'Enter' && field.tagName === 'INPUT') post({ type: 'submit', k: field.dataset.k });
