@@ -146,7 +146,7 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
 }
 
 // The vault refuses the rating while the queue's file still takes its log: the learner is told at once,
-// and until the server's state of the card is back in the vault.
+// and until the vault stores a rating again.
 TEST_F(FullDisk, AVaultThatCannotStoreARatingIsToldAtOnceThoughTheQueueTookIt) {
     makeModel();
     runTask(runtime, model->login(kEmail, kPassword));
@@ -170,15 +170,12 @@ TEST_F(FullDisk, AVaultThatCannotStoreARatingIsToldAtOnceThoughTheQueueTookIt) {
     EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice))
         << "a written queue does not make the card stored";
 
-    runTask(runtime, model->flushSync());
+    // The next rating the vault stores ends the notice.
+    const Card next = model->dueQueue().cards.at(1);
+    model->recordReview(next, Rating::good, StudyStore::grade(next, Rating::good, runtime.clock().wallNow()));
+    EXPECT_EQ(model->storageNotice(), std::nullopt);
     settle();
-    EXPECT_EQ(model->storageNotice(), std::nullopt) << "the server's state of the card is in the vault";
-    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
-    ASSERT_TRUE(rows);
-    std::int64_t reps = -1;
-    for (const auto& row : *rows)
-        if (row.itemType + ":" + row.itemKey == card.itemKey) reps = row.reps;
-    EXPECT_EQ(reps, 1);
+    EXPECT_EQ(queuedOnDisk(), (std::vector<std::string>{card.itemKey, next.itemKey}));
     model.reset();
     runtime.runUntilIdle();
 }

@@ -16,6 +16,7 @@
 #include "passive/SignedInAccount.h"
 #include "passive/SnapshotSurfaces.h"
 #include "passive/WidgetReviewQueue.h"
+#include "stores/ExamHistory.h"
 #include "stores/StreakStore.h"
 #include "stores/SyncStore.h"
 #include "spotlight/SpotlightIndexer.h"

@@ -332,7 +332,7 @@ TEST_F(StudyStoreTest, VaultFailureIsReportedNotHidden) {
     platform::Log::setSink({});
 
     ASSERT_EQ(fake::state().calls.size(), 1u);
-    EXPECT_EQ(fake::state().calls[0].entry, "vault_review") << "only the vault road is tried";
+    EXPECT_EQ(fake::state().calls[0].entry, "vault_review_logged") << "only the vault road is tried";
     EXPECT_EQ(store.lastGradingError(), NativeCoreError::native("disk I/O error"));
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("disk I/O error"), std::string::npos);
