@@ -73,7 +73,7 @@ TEST(DueCardProviderTest, EntriesCountTheRatingsThatWaitForAnAccountToSignIn) {
     vt::HomeOverride home;  // where the application says who is signed in
     vt::WidgetFiles files;
     PassiveSnapshot::write(vt::widgetCards(2), PassiveSnapshot::kCardLimit, "an");
-    for (const std::optional<std::string> account : {std::optional<std::string>("an"), std::optional<std::string>("an"),
+    for (const std::optional<std::string>& account : {std::optional<std::string>("an"), std::optional<std::string>("an"),
                                                      std::optional<std::string>("binh"), std::optional<std::string>()})
         WidgetReviewQueue::append({"vocab:1", 3, files.runtime.now(), account});
     struct Case {
