@@ -7,6 +7,7 @@
 #include "app/AccountFolder.h"
 #include "models/EmailAddress.h"
 #include "models/JLPTLevel.h"
+#include "passive/SignedInAccount.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -86,6 +87,7 @@ runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email
         auto loading = loadStores();
         co_await loading;
     }
+    SignedInAccount::write(accountTag(studyFolder_));
     auto exchange = syncNow();
     co_await exchange;
     auto binding = updateExplainCloud();
@@ -100,6 +102,7 @@ runtime::Task<void> AppModel::logout() {
         if (!reply) Log::info(kLogCategory, "sign-out not confirmed by the server: " + reply.error().errorDescription());
     }
     assign(user_, std::optional<UserDTO>(), Property::user);
+    SignedInAccount::write(std::nullopt);
     auto cloudCleared = runtime::onBackground(
         [explain = explain_, lang = glossLang_] { explain->setCloud(nullptr, std::nullopt, std::nullopt, lang); });
     co_await cloudCleared;
