@@ -6,7 +6,9 @@
 // Usage: node tests/browser/lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, galleryCases, launchChromium, pageErrorsOf, profileFolder, startGallery, stopProgram } from './harness.mjs';
+import {
+  checker, evaluateWithColours, galleryCases, launchChromium, measurePage, pageErrorsOf, profileFolder, startGallery, stopProgram,
+} from './harness.mjs';
 
 const galleryPath = process.argv[2];
 if (!galleryPath) { console.error('usage: lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]'); process.exit(2); }
@@ -58,6 +60,14 @@ try {
       assert((await text('focus-progress')) === '1/18', `progress ${await text('focus-progress')}`);
       assert((await label('focus-play')) === 'Phát hết bài', 'opens paused');
       await shot('focus-card');
+      // The card's texts (meaning, reading, example and its translation) read at 4.5:1 at night too.
+      await page.emulateMedia({ colorScheme: 'dark' });
+      await page.waitForTimeout(300);
+      const cardTexts = (await byId('focus-card').first().innerText()).split('\n').map((t) => t.trim().slice(0, 24)).filter(Boolean);
+      const { texts } = await evaluateWithColours(page, measurePage);
+      await page.emulateMedia({ colorScheme: 'light' });
+      const faint = texts.filter((t) => cardTexts.includes(t.text) && t.ratio < (t.large ? 3 : 4.5));
+      assert(cardTexts.length >= 4 && faint.length === 0, `dark card texts under 4.5:1: ${JSON.stringify(faint)}`);
       const scrolled = () => page.evaluate(() => [window.scrollY, ...[...document.querySelectorAll('.scr')].map((s) => s.scrollTop)].join());
       const before = await scrolled();
       await page.keyboard.press('Space');
