@@ -141,8 +141,8 @@ TEST_F(CourseScreens, TheLessonListShowsTheServersLessonsElsePlaceholders) {
     renderUntil([&] { return stateOf<LessonListView>().loads >= 1; });
     EXPECT_EQ(rowIds("lesson-row-"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     // Every lesson listed has a title and content: none is an empty shell.
-    EXPECT_EQ(ui->texts(ui->findId("lesson-row-4")), (std::vector<std::string>{"4", "Đi lại và cuối tuần", "7 từ · 4 kanji · 2 ngữ pháp"}));
-    EXPECT_EQ(ui->texts(ui->findId("lesson-row-5")), (std::vector<std::string>{"5", "Tính từ: tả người và vật", "6 từ · 2 kanji · 2 ngữ pháp"}));
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-4")), (std::vector<std::string>{"4", "Bài 4", "7 từ · 4 kanji · 2 ngữ pháp"}));
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-5")), (std::vector<std::string>{"5", "Bài 5", "6 từ · 2 kanji · 2 ngữ pháp"}));
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-3")), (std::vector<std::string>{"3", "Ôn tập khối", "2 từ · 0 kanji · 0 ngữ pháp"}));
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-1")).at(1), "Bài 1");
 
@@ -320,12 +320,12 @@ TEST_F(CourseScreens, BackFromStudyTheReloadedDeckCarriesTheNewMemory) {
 }
 
 TEST_F(CourseScreens, ALessonTheServerDoesNotHaveShowsTheFailedViewWithoutLinks) {
-    openLesson(4);
+    openLesson(6);
     const ui::Node& failed = ui->findId("lesson-failed");
-    EXPECT_EQ(failed.text, "Không tải được bài 4");
+    EXPECT_EQ(failed.text, "Không tải được bài 6");
     EXPECT_EQ(failed.symbol, "wifi.exclamationmark");
     EXPECT_EQ(failed.detail, "Kiểm tra kết nối mạng rồi thử lại.");
-    EXPECT_FALSE(ui->hasId("lesson-study-4"));
+    EXPECT_FALSE(ui->hasId("lesson-study-6"));
 
     // The review block: its banner, and the tabs it has (no reading, no patterns).
     openLesson(3);

@@ -199,7 +199,9 @@ TEST_F(GameScreens, AFinishedRushShowsTheEndAndTheBest) {
         ASSERT_TRUE(ui->hasId("rush-opt0"));
         runtime.advance(4s);  // left alone: a timeout
         ui->render();
-        if (miss == 0) EXPECT_EQ(hearts(), (std::vector<std::string>{"heart.fill", "heart.fill", "heart.slash"}));
+        if (miss == 0) {
+            EXPECT_EQ(hearts(), (std::vector<std::string>{"heart.fill", "heart.fill", "heart.slash"}));
+        }
     }
     runtime.advance(900ms);
     ui->render();

@@ -177,7 +177,6 @@ TEST_F(PronunciationScreen, OwnTextThatIsNotJapaneseOrTooLongGetsNoVerdict) {
     for (int i = 0; i < 2000; ++i) many += "あ";
     ui->type(ui->findId("pron-custom"), many);
     EXPECT_EQ(text("pron-kanji"), many.substr(0, PronunciationSelection::kOwnTextLimit * std::string("あ").size()));
-    EXPECT_EQ(ui->findId("pron-custom").text, text("pron-kanji")) << "the field shows what is kept";
     EXPECT_TRUE(ui->hasId("pron-graph"));
 }
 

@@ -90,12 +90,12 @@ TEST_F(WorksheetScreen, PagesThroughTheLevelsKanjiToTheEnds) {
 }
 
 TEST_F(WorksheetScreen, ALevelWithoutKanjiTriesEveryLevelOnce) {
-    model->selectLevel("N1");
+    model->selectLevel("N6");  // every level of the sample has kanji: one the server does not know
     open();
-    EXPECT_EQ(levelsAsked(), (std::vector<std::string>{"N1", ""}));
-    EXPECT_TRUE(ui->hasText("Phiếu luyện viết N1")) << "the heading keeps the selected level";
-    EXPECT_TRUE(ui->hasText("Bố cục 5 chữ/trang · 24 chữ · lưới Mễ tự cách"));
-    EXPECT_EQ(ui->texts(ui->findId("worksheet-page")), std::vector<std::string>{"1/5"});
+    EXPECT_EQ(levelsAsked(), (std::vector<std::string>{"N6", ""}));
+    EXPECT_TRUE(ui->hasText("Phiếu luyện viết")) << "a level that is not N5…N1 is printed nowhere";
+    EXPECT_TRUE(ui->hasText("Bố cục 5 chữ/trang · 36 chữ · lưới Mễ tự cách"));
+    EXPECT_EQ(ui->texts(ui->findId("worksheet-page")), std::vector<std::string>{"1/8"});
 }
 
 TEST_F(WorksheetScreen, AFailedLoadShowsItsErrorUntilARetrySucceeds) {
