@@ -137,10 +137,12 @@ try {
       await openCase('quiz');
       const note = await text('quiz-note');
       assert(note === '10/11 câu — làm lại để bốc bộ câu khác', note);
-      const options = byId('quiz-0').locator('[data-testid^="omr-option-"]');
-      await options.nth(1).click();  // wrong: the right one is the first
+      // The quiz's own rows: no lettered answer-sheet bubble.
+      assert(await byId('quiz-0').locator('[data-testid^="omr-option-"]').count() === 0, 'the exam\'s answer-sheet row in the quiz');
+      const option = (i) => page.locator(`button[data-testid="quiz-0-option-${i}"], [data-testid="quiz-0-option-${i}"] button`).first();
+      await option(1).click();  // wrong: the right one is the first
       await byId('quiz-0-explain').waitFor({ timeout: 3000 });
-      for (let i = 0; i < 4; ++i) assert(await options.nth(i).isDisabled(), `option ${i} still enabled`);
+      for (let i = 0; i < 4; ++i) assert(await option(i).isDisabled(), `option ${i} still enabled`);
       await shot('quiz-answered');
       await leaveCase();
     });
