@@ -6,6 +6,7 @@
 #include "app/AppModel.h"
 #include "app/Course.h"
 #include "screens/LessonWorkspaceView.h"
+#include "screens/ListLoadViews.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 
@@ -67,7 +68,7 @@ View LessonListView::body(State& s) const {
                            .id("lesson-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i))
                            .modifier(vlAppear(static_cast<int>(std::min<std::int64_t>(lesson.lessonNo, 12)))));
     }
-    View shown = s.loading ? View(ProgressView().accessibilityLabel("Đang tải lộ trình…").accessibilityIdentifier("lessons-loading"))
+    View shown = s.loading ? loadProgressView("Đang tải lộ trình…").accessibilityIdentifier("lessons-loading")
                            : List(std::move(rows)).accessibilityIdentifier("lesson-list");
     return Group({std::move(shown)})
         .frame({.maxWidth = infinity, .maxHeight = infinity})

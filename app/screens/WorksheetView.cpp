@@ -96,12 +96,14 @@ runtime::Task<Expected<fs::path>> writePdf(std::vector<KanjiDTO> kanjis, std::st
 
 void exportPdf(std::shared_ptr<AppModel> app, WorksheetView::State& s) {
     s.exporting = true;
+    s.exportError.reset();
     s.run(app, writePdf(s.kanjis, app->selectedLevel()),
           [&s](Expected<fs::path> file) {
               s.exporting = false;
               if (!file) {
                   // The share link stays away: there is nothing whole to share.
                   platform::Log::error("worksheet", "the PDF was not exported: " + file.error().code + ": " + file.error().message);
+                  s.exportError = worksheet::exportFailureText(file.error().code);
                   return;
               }
               s.pdfURL = std::move(*file);
@@ -138,7 +140,16 @@ View WorksheetView::body(State& s) const {
 }
 
 View WorksheetView::content(State& s, AppModel& app) {
-    return VStack({.spacing = VLSpacing::lg}, {header(s, app), preview(s)});
+    return VStack({.spacing = VLSpacing::lg}, {
+        header(s, app),
+        When(s.exportError.has_value(), Label(s.exportError.value_or(""), "exclamationmark.triangle")
+                                            .font(VLType::caption)
+                                            .foregroundStyle(VLColor::sakura)
+                                            .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                                            .padding(Edges::horizontal, VLSpacing::lg)
+                                            .accessibilityIdentifier("worksheet-export-error")),
+        preview(s),
+    });
 }
 
 View WorksheetView::header(State& s, AppModel& app) {

@@ -5,6 +5,7 @@
 
 #include "ai/ExplainService.h"
 #include "app/AccountFolder.h"
+#include "models/AccountFields.h"
 #include "models/EmailAddress.h"
 #include "models/JLPTLevel.h"
 #include "passive/SignedInAccount.h"
@@ -59,6 +60,11 @@ runtime::Task<void> AppModel::registerAccount(std::string email, std::string pas
     // An address without "@" would make an account no one can reach; nothing is sent.
     if (!isEmailAddress(email)) {
         assign(authError_, std::optional<std::string>(kBadEmailText), Property::authError);
+        co_return;
+    }
+    // A 2,000-character name would be printed across the settings and every section's header.
+    if (auto problem = registrationFieldProblem(email, password, name)) {
+        assign(authError_, std::move(problem), Property::authError);
         co_return;
     }
     auto request = runtime::onBackground(

@@ -120,10 +120,26 @@ TEST_F(CourseScreens, TheRoadmapLinksPassedAndCurrentLevelsToTheirOwnLists) {
     EXPECT_EQ(requestsTo("courses/jlpt-n4/lessons"), 1u);
 }
 
+// A sighted learner reads what is awaited: each course load shows its text under the spinner.
+TEST_F(CourseScreens, EachLoadingViewShowsItsText) {
+    ui = show(InStack<LessonListView>{{.level = "N5"}});
+    EXPECT_EQ(ui->texts(ui->findId("lessons-loading")), std::vector<std::string>{"Đang tải lộ trình…"});
+    renderUntil([&] { return stateOf<LessonListView>().loads >= 1; });
+    ui = show(PickerHost{});
+    EXPECT_EQ(ui->texts(ui->findId("picker-loading")), std::vector<std::string>{"Đang tải danh sách bài…"});
+    renderUntil([&] { return ui->hasId("lesson-picker-list"); });
+    ui = show(InStack<LessonWorkspaceView>{{.level = "N5", .lessonNo = 2}});
+    EXPECT_EQ(ui->texts(ui->findId("lesson-loading")), std::vector<std::string>{"Đang tải bài học…"});
+    renderUntil([&] { return stateOf<LessonWorkspaceView>().loads >= 1; });
+}
+
 TEST_F(CourseScreens, TheLessonListShowsTheServersLessonsElsePlaceholders) {
     ui = show(InStack<LessonListView>{{.level = "N5"}});
     renderUntil([&] { return stateOf<LessonListView>().loads >= 1; });
-    EXPECT_EQ(rowIds("lesson-row-"), (std::vector<std::string>{"1", "2", "3", "4", "5"})) << "4 and 5 are listed only";
+    EXPECT_EQ(rowIds("lesson-row-"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    // Every lesson listed has a title and content: none is an empty shell.
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-4")), (std::vector<std::string>{"4", "Bài 4", "7 từ · 4 kanji · 2 ngữ pháp"}));
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-5")), (std::vector<std::string>{"5", "Bài 5", "6 từ · 2 kanji · 2 ngữ pháp"}));
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-3")), (std::vector<std::string>{"3", "Ôn tập khối", "2 từ · 0 kanji · 0 ngữ pháp"}));
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-1")).at(1), "Bài 1");
 
@@ -169,18 +185,17 @@ TEST_F(CourseScreens, APickWithoutCardsRaisesTheAlertAndRetriesTheSameLesson) {
     std::vector<std::int64_t> picked;
     ui = show(PickerHost{.onPick = [&](std::int64_t n, std::vector<Card>) { picked.push_back(n); }});
     renderUntil([&] { return ui->hasId("lesson-pick-4"); });
+    stopServer();  // the list came; the lesson's own cards cannot
     ui->tapId("lesson-pick-4");
     renderUntil([&] { return !ui->alerts().empty(); });
     EXPECT_EQ(ui->alerts().at(0)->title, "Không tải được bài học");
     EXPECT_EQ(ui->alerts().at(0)->message, "Kiểm tra kết nối rồi thử lại.");
-    EXPECT_EQ(requestsTo("courses/jlpt-n5/lessons/4"), 1u);
 
     ui->tapId("lesson-pick-retry");
     ui->render();
     EXPECT_TRUE(ui->alerts().empty());
     EXPECT_TRUE(ui->hasId("lesson-pick-spinner")) << "lesson 4 again";
     renderUntil([&] { return !ui->alerts().empty(); });
-    EXPECT_EQ(requestsTo("courses/jlpt-n5/lessons/4"), 2u);
 
     ui->tapId("lesson-pick-cancel");
     ui->render();
@@ -189,6 +204,14 @@ TEST_F(CourseScreens, APickWithoutCardsRaisesTheAlertAndRetriesTheSameLesson) {
     EXPECT_FALSE(ui->findId("lesson-pick-1").modifier<ui::mod::Disabled>()->disabled) << "the list stays usable";
     EXPECT_TRUE(picked.empty());
     EXPECT_EQ(ui->sheets().size(), 1u);
+
+    // The retry asks for the lesson that failed: with the server back, lesson 4's cards arrive.
+    ui->tapId("lesson-pick-4");
+    renderUntil([&] { return !ui->alerts().empty(); });
+    startServer();
+    ui->tapId("lesson-pick-retry");
+    renderUntil([&] { return !picked.empty(); });
+    EXPECT_EQ(picked, std::vector<std::int64_t>{4});
 }
 
 // Closed during a pick, the sheet's state is gone; the deck still reaches the presenting screen.
@@ -294,12 +317,12 @@ TEST_F(CourseScreens, BackFromStudyTheReloadedDeckCarriesTheNewMemory) {
 }
 
 TEST_F(CourseScreens, ALessonTheServerDoesNotHaveShowsTheFailedViewWithoutLinks) {
-    openLesson(4);
+    openLesson(6);
     const ui::Node& failed = ui->findId("lesson-failed");
-    EXPECT_EQ(failed.text, "Không tải được bài 4");
+    EXPECT_EQ(failed.text, "Không tải được bài 6");
     EXPECT_EQ(failed.symbol, "wifi.exclamationmark");
     EXPECT_EQ(failed.detail, "Kiểm tra kết nối mạng rồi thử lại.");
-    EXPECT_FALSE(ui->hasId("lesson-study-4"));
+    EXPECT_FALSE(ui->hasId("lesson-study-6"));
 
     // The review block: its banner, and the tabs it has (no reading, no patterns).
     openLesson(3);
