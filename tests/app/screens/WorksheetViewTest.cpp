@@ -9,6 +9,7 @@
 
 #include "ShellFixture.h"
 #include "screens/WorksheetView.h"
+#include "system/RunFolder.h"
 
 namespace velmarin::testing {
 namespace {
@@ -157,7 +158,10 @@ TEST_F(WorksheetScreen, ExportWritesEveryPageThenOffersTheFileToShare) {
     EXPECT_TRUE(state().exporting);
     EXPECT_TRUE(disabled("worksheet-export")) << "one export at a time";
     renderUntil([&] { return !state().exporting; });
-    const fs::path expected = temporary / "velmarin-luyenviet-N4.pdf";
+    // The run's own private folder holds it, never the shared temporary folder itself.
+    const auto folder = platform::runFolder();
+    ASSERT_TRUE(folder);
+    const fs::path expected = *folder / "velmarin-luyenviet-N4.pdf";
     ASSERT_EQ(state().pdfURL, expected);
     EXPECT_TRUE(fs::file_size(expected) > 1000);
     const ui::Node& share = ui->findId("worksheet-share");
