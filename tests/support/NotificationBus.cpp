@@ -292,7 +292,9 @@ bool LauncherListener::listening() {
 
 std::vector<LauncherUpdate> LauncherListener::waitFor(std::size_t count) {
     std::unique_lock lock(glib_->mutex);
-    glib_->changed.wait_for(lock, std::chrono::seconds(2), [&] { return glib_->updates.size() >= count; });
+    // Returns as soon as the signals are in; the bound only ends a test whose signals never come (a loaded
+    // machine, a sanitized build: GIO is loaded and connected on the first badge).
+    glib_->changed.wait_for(lock, std::chrono::seconds(30), [&] { return glib_->updates.size() >= count; });
     return glib_->updates;
 }
 

@@ -116,8 +116,6 @@ TEST_F(DesktopNotificationsOnABus, ACardArrivesAtItsTimeAndTheLearnersClicksCome
 // The badge reaches docks as the launcher entry's Update signal, keyed by the desktop entry's id: the
 // stored count at start, then every count set.
 TEST_F(DesktopNotificationsOnABus, TheBadgeIsSignalledToTheLauncher) {
-    LauncherListener dock(bus.address());
-    ASSERT_TRUE(dock.listening());
     TestRuntime runtime;
     TempFolder folder;
     {
@@ -125,13 +123,17 @@ TEST_F(DesktopNotificationsOnABus, TheBadgeIsSignalledToTheLauncher) {
                                                                    std::make_shared<platform::DesktopNotifications>());
         ASSERT_TRUE(earlier->setBadge(4));
     }
+    // The dock comes after the run that stored the count, as after a restart: it learns the count from
+    // the new run's start, whether or not the earlier run's last signal left with its connection.
+    LauncherListener dock(bus.address());
+    ASSERT_TRUE(dock.listening());
     auto center = platform::LocalUserNotificationCenter::make(folder / "notifications.json",
                                                               std::make_shared<platform::DesktopNotifications>());
     center->start();
     ASSERT_TRUE(center->setBadge(12));
     ASSERT_TRUE(center->setBadge(0));
     const std::string app = "application://velmarin.desktop";
-    EXPECT_EQ(dock.waitFor(4), (std::vector<LauncherUpdate>{{app, 4, true}, {app, 4, true}, {app, 12, true}, {app, 0, false}}));
+    EXPECT_EQ(dock.waitFor(3), (std::vector<LauncherUpdate>{{app, 4, true}, {app, 12, true}, {app, 0, false}}));
     center->stop();
 }
 
