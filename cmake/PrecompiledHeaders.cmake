@@ -63,7 +63,8 @@ function(velmarin_reuse_pch dir)
   endforeach()
 endfunction()
 
-# Called once every target is defined: `layers` are the folders whose targets are ours.
+# Called once every target is defined, with the folders whose targets are ours (those not configured,
+# bench/ without VELMARIN_BENCH, are passed over).
 function(velmarin_precompile_headers)
   if(NOT VELMARIN_PCH)
     return()
@@ -71,8 +72,9 @@ function(velmarin_precompile_headers)
   velmarin_pch_owner(velmarin_pch nlohmann_json::nlohmann_json tl_expected)
   velmarin_pch_owner(velmarin_pch_tests nlohmann_json::nlohmann_json tl_expected GTest::gtest GTest::gmock)
   target_precompile_headers(velmarin_pch_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  get_property(added DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
   foreach(layer IN LISTS ARGN)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${layer}/CMakeLists.txt)
+    if(${PROJECT_SOURCE_DIR}/${layer} IN_LIST added)
       velmarin_reuse_pch(${PROJECT_SOURCE_DIR}/${layer})
     endif()
   endforeach()
