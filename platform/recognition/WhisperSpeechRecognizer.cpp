@@ -1,12 +1,12 @@
 #include "recognition/WhisperSpeechRecognizer.h"
 
-#include <atomic>
-#include <mutex>
+#include <chrono>
+#include <cstdio>
 #include <span>
-#include <thread>
 
 #include "recognition/TakeAudio.h"
 #include "system/Log.h"
+#include "system/speech/ThreadedRecognitionTask.h"
 
 namespace velmarin::platform::recognition {
 
@@ -16,52 +16,52 @@ using speech::SpeechRecognitionResult;
 constexpr std::size_t kPartialEvery = WhisperModel::kSampleRate;       // a second of new audio
 constexpr std::size_t kPartialWindow = 30 * WhisperModel::kSampleRate;  // the engine's window
 
-class WhisperTask final : public speech::SpeechRecognitionTask {
+// One take's decoding, run by its task's thread: the take's audio, the engine's session and what the
+// partial results reported so far.
+class WhisperTake {
 public:
-    WhisperTask(std::shared_ptr<SpeechModelLoad> model, std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest> request,
-                speech::RecognitionHandler handler)
-        : model_(std::move(model)), request_(std::move(request)), handler_(std::move(handler)) {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~WhisperTask() override { cancel(); }
+    explicit WhisperTake(std::shared_ptr<SpeechModelLoad> model) : model_(std::move(model)) {}
 
-    void cancel() override {
-        {
-            std::lock_guard lock(reporting_);
-            cancelled_ = true;
+    void run(speech::ThreadedRecognitionTask& task) {
+        TakeAudio audio;
+        for (;;) {
+            auto buffer = task.request().next(task.cancelled());
+            if (!buffer) break;
+            audio.append(*buffer);
+            if (!partial(task, audio)) return;
         }
-        request_->wake();
-        if (!thread_.joinable()) return;
-        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-        else thread_.join();
+        if (task.cancelled()) return;
+        audio.finish();
+        WhisperSession* engine = session(task);
+        if (task.cancelled()) return;
+        if (!engine) {
+            if (!ended_ && model_->failure()) unavailable(task);
+            return;
+        }
+        heard(task, audio.samples(), WhisperSession::Pass::final);
     }
 
 private:
-    // Reports unless cancelled; whether the task goes on.
-    bool report(std::optional<SpeechRecognitionResult> result, std::optional<Error> error) {
-        std::lock_guard lock(reporting_);
-        if (cancelled_) return false;
-        const bool goesOn = !error && result && !result->isFinal;
-        handler_(std::move(result), std::move(error));
-        return goesOn;
+    bool failed(speech::ThreadedRecognitionTask& task, const Error& error) {
+        Log::error("speech", "recognition failed: " + error.message);
+        task.report(std::nullopt, error);
+        return false;
     }
 
-    bool failed(const Error& error) {
-        Log::error("speech", "recognition failed: " + error.message);
-        report(std::nullopt, error);
-        return false;
+    bool unavailable(speech::ThreadedRecognitionTask& task) {
+        return failed(task, Error{"recognition", "the speech model is not usable: " + model_->failure()->detail});
     }
 
     // The session of the loaded model, made on first use (waiting for the load); none when the load
     // failed or the task was cancelled.
-    WhisperSession* session() {
+    WhisperSession* session(speech::ThreadedRecognitionTask& task) {
         if (session_) return session_.get();
-        auto model = model_->wait(cancelled_);
+        auto model = model_->wait(task.cancelled());
         if (!model) return nullptr;
         auto made = model->session();
         if (!made) {
             ended_ = true;
-            failed(made.error());
+            failed(task, made.error());
             return nullptr;
         }
         session_ = std::move(*made);
@@ -69,62 +69,41 @@ private:
     }
 
     // A partial result for the take so far, when it has grown enough; whether the task goes on.
-    bool partial(TakeAudio& audio) {
+    bool partial(speech::ThreadedRecognitionTask& task, TakeAudio& audio) {
         const auto& samples = audio.samples();
-        if (!request_->shouldReportPartialResults || samples.size() < decoded_ + kPartialEvery || request_->hasPending()) return true;
+        auto& request = task.request();
+        if (!request.shouldReportPartialResults || samples.size() < decoded_ + kPartialEvery || request.hasPending()) return true;
         // A model still loading is waited for: the buffers meanwhile wait in the request.
-        WhisperSession* engine = session();
-        if (!engine) return !cancelled_ && !ended_ && (!model_->failure() || unavailable());
+        WhisperSession* engine = session(task);
+        if (!engine) return !task.cancelled() && !ended_ && (!model_->failure() || unavailable(task));
         decoded_ = samples.size();
         const std::size_t from = samples.size() > kPartialWindow ? samples.size() - kPartialWindow : 0;
-        auto text = engine->transcribe(std::span(samples).subspan(from), WhisperSession::Pass::partial, cancelled_);
-        if (cancelled_) return false;
-        if (!text) return failed(text.error());
-        if (text->empty() || *text == lastPartial_) return true;
-        lastPartial_ = *text;
-        return report(SpeechRecognitionResult{*text, false}, std::nullopt);
+        return heard(task, std::span(samples).subspan(from), WhisperSession::Pass::partial);
     }
 
-    bool unavailable() {
-        failed(Error{"recognition", "the speech model is not usable: " + model_->failure()->detail});
-        return false;
-    }
-
-    void run() {
-        TakeAudio audio;
-        for (;;) {
-            auto buffer = request_->next(cancelled_);
-            if (!buffer) break;
-            audio.append(*buffer);
-            if (!partial(audio)) return;
-        }
-        if (cancelled_) return;
-        audio.finish();
-        WhisperSession* engine = session();
-        if (cancelled_) return;
-        if (!engine) {
-            if (!ended_ && model_->failure()) unavailable();
-            return;
-        }
-        auto text = engine->transcribe(audio.samples(), WhisperSession::Pass::final, cancelled_);
-        if (cancelled_) return;
-        if (!text) {
-            failed(text.error());
-            return;
-        }
-        report(SpeechRecognitionResult{*text, true}, std::nullopt);
+    // Decodes `samples` and reports the text (a partial one only when it changed); whether the task goes on.
+    bool heard(speech::ThreadedRecognitionTask& task, std::span<const float> samples, WhisperSession::Pass pass) {
+        const auto began = std::chrono::steady_clock::now();
+        auto text = session_->transcribe(samples, pass, task.cancelled());
+        if (task.cancelled()) return false;
+        if (!text) return failed(task, text.error());
+        const bool final = pass == WhisperSession::Pass::final;
+        if (!final && (text->empty() || *text == lastPartial_)) return true;
+        if (!final) lastPartial_ = *text;
+        // What the engine reported, for whoever checks a take against its score (the browser suite).
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        char timing[96];
+        std::snprintf(timing, sizeof timing, "%s, %.1f s of audio decoded in %.2f s", final ? "final" : "partial",
+                      static_cast<double>(samples.size()) / WhisperModel::kSampleRate, took.count());
+        Log::debug("speech", std::string("the engine heard (") + timing + "): " + *text);
+        return task.report(SpeechRecognitionResult{*text, final}, std::nullopt);
     }
 
     std::shared_ptr<SpeechModelLoad> model_;
-    std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest> request_;
-    speech::RecognitionHandler handler_;
     std::unique_ptr<WhisperSession> session_;
     std::size_t decoded_ = 0;  // samples heard by the last partial decoding
     std::string lastPartial_;
     bool ended_ = false;  // an error was reported
-    std::mutex reporting_;
-    std::atomic<bool> cancelled_ = false;  // set under reporting_, so no report starts after cancel() returns
-    std::thread thread_;
 };
 
 }  // namespace
@@ -142,7 +121,9 @@ std::optional<std::string> WhisperSpeechRecognizer::unavailableReason() const {
 
 std::shared_ptr<speech::SpeechRecognitionTask> WhisperSpeechRecognizer::recognitionTask(
     std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest> request, speech::RecognitionHandler handler) {
-    return std::make_shared<WhisperTask>(model_, std::move(request), std::move(handler));
+    auto take = std::make_shared<WhisperTake>(model_);
+    return std::make_shared<speech::ThreadedRecognitionTask>(std::move(request), std::move(handler),
+                                                             [take](speech::ThreadedRecognitionTask& task) { take->run(task); });
 }
 
 }  // namespace velmarin::platform::recognition

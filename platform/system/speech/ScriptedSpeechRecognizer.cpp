@@ -1,82 +1,44 @@
 #include "system/speech/ScriptedSpeechRecognizer.h"
 
-#include <atomic>
 #include <cmath>
 #include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "system/BoundedJson.h"
+#include "system/speech/ThreadedRecognitionTask.h"
 
 namespace velmarin::platform::speech {
 
 namespace {
 constexpr std::size_t kMaxScript = 64 * 1024;
 
-// One recognition: a thread that reads the request's buffers, counts their seconds and reports the
-// steps that are due. The handler is called only on that thread, never after cancel() returned.
-class ScriptedTask final : public SpeechRecognitionTask {
-public:
-    ScriptedTask(SpeechScript script, std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, RecognitionHandler handler)
-        : script_(std::move(script)), request_(std::move(request)), handler_(std::move(handler)) {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~ScriptedTask() override {
-        cancel();
-    }
-    void cancel() override {
-        {
-            std::lock_guard lock(reporting_);
-            cancelled_ = true;
-        }
-        request_->wake();
-        if (!thread_.joinable()) return;
-        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-        else thread_.join();
-    }
+// Reports a step; whether the take goes on. A partial result nobody asked for is skipped.
+bool reportStep(ThreadedRecognitionTask& task, const SpeechScript::Step& step) {
+    using Kind = SpeechScript::Kind;
+    if (step.kind == Kind::error) return task.report(std::nullopt, Error{"recognition", step.text});
+    if (step.kind == Kind::partial && !task.request().shouldReportPartialResults) return !task.cancelled();
+    return task.report(SpeechRecognitionResult{step.text, step.kind == Kind::final}, std::nullopt);
+}
 
-private:
-    // Reports a step unless cancelled; whether the task goes on.
-    bool report(const SpeechScript::Step& step) {
-        std::lock_guard lock(reporting_);
-        if (cancelled_) return false;
-        using Kind = SpeechScript::Kind;
-        if (step.kind == Kind::error) {
-            handler_(std::nullopt, Error{"recognition", step.text});
-            return false;
+// One recognition: reads the request's buffers, counts their seconds and reports the steps that are due.
+void playScript(const SpeechScript& script, ThreadedRecognitionTask& task) {
+    double heard = 0;
+    std::size_t next = 0;
+    const auto& steps = script.steps;
+    for (;;) {
+        while (next < steps.size() && steps[next].after && *steps[next].after <= heard) {
+            if (!reportStep(task, steps[next++])) return;
         }
-        if (step.kind == Kind::partial && !request_->shouldReportPartialResults) return true;
-        handler_(SpeechRecognitionResult{step.text, step.kind == Kind::final}, std::nullopt);
-        return step.kind != Kind::final;
+        auto buffer = task.request().next(task.cancelled());
+        if (!buffer) break;
+        if (buffer->format.sampleRate > 0 && std::isfinite(buffer->format.sampleRate))
+            heard += buffer->frameLength / buffer->format.sampleRate;
     }
-
-    void run() {
-        double heard = 0;
-        std::size_t next = 0;
-        const auto& steps = script_.steps;
-        for (;;) {
-            while (next < steps.size() && steps[next].after && *steps[next].after <= heard) {
-                if (!report(steps[next++])) return;
-            }
-            auto buffer = request_->next(cancelled_);
-            if (!buffer) break;
-            if (buffer->format.sampleRate > 0 && std::isfinite(buffer->format.sampleRate))
-                heard += buffer->frameLength / buffer->format.sampleRate;
-        }
-        // The audio ended: the steps kept for its end, in order.
-        while (next < steps.size()) {
-            const auto& step = steps[next++];
-            if (!step.after && !report(step)) return;
-        }
+    // The audio ended: the steps kept for its end, in order.
+    while (next < steps.size()) {
+        const auto& step = steps[next++];
+        if (!step.after && !reportStep(task, step)) return;
     }
-
-    SpeechScript script_;
-    std::shared_ptr<SpeechAudioBufferRecognitionRequest> request_;
-    RecognitionHandler handler_;
-    std::mutex reporting_;
-    std::atomic<bool> cancelled_ = false;  // set under reporting_, so no report starts after cancel() returns
-    std::thread thread_;
-};
+}
 }  // namespace
 
 Expected<SpeechScript> SpeechScript::parse(const std::string& json) {
@@ -120,7 +82,8 @@ Expected<SpeechScript> SpeechScript::read(const std::filesystem::path& file) {
 
 std::shared_ptr<SpeechRecognitionTask> ScriptedSpeechRecognizer::recognitionTask(
     std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, RecognitionHandler handler) {
-    return std::make_shared<ScriptedTask>(script_, std::move(request), std::move(handler));
+    return std::make_shared<ThreadedRecognitionTask>(std::move(request), std::move(handler),
+                                                     [script = script_](ThreadedRecognitionTask& task) { playScript(script, task); });
 }
 
 }  // namespace velmarin::platform::speech
