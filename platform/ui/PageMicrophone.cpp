@@ -10,8 +10,8 @@
 #include <deque>
 
 #include "runtime/MainActor.h"
-#include "system/BoundedJson.h"
 #include "system/Log.h"
+#include "ui/StrictBody.h"
 
 namespace velmarin::ui {
 
@@ -89,13 +89,6 @@ std::optional<std::uint64_t> requestNumber(const httplib::Request& request) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size() || number == 0) return std::nullopt;
     return number;
-}
-
-std::optional<nlohmann::json> smallObject(const httplib::Request& request) {
-    if (request.body.size() > 1024) return std::nullopt;
-    auto parsed = platform::parseBounded<nlohmann::json>(request.body, 2);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    return *parsed;
 }
 
 // A post's samples: whole little-endian floats, 1 to 1024 of them, every one finite.
@@ -359,74 +352,83 @@ void PageMicrophone::pagesOpen(int count) {
     refuse(orphaned, "every page has gone");
 }
 
-void PageMicrophone::addRoutes(httplib::Server& server) {
+// --- The routes -------------------------------------------------------------------------------------
+
+// Each route's body is read strictly before the route runs; a route answers its own statuses.
+struct PageMicrophone::Routes {
     using Request = httplib::Request;
     using Response = httplib::Response;
-    auto weak = weak_from_this();
-    // The pending request named by the post, when it is of the kind and at the stage given.
-    auto find = [weak](const Request& request, Pending::Kind kind, Pending::Stage stage) -> std::shared_ptr<Pending> {
-        auto self = weak.lock();
-        const auto id = requestNumber(request);
-        if (!self || !id) return nullptr;
-        std::lock_guard lock(self->mutex_);
-        const auto& pending = self->pending_;
-        if (!pending || pending->id != *id || pending->kind != kind || pending->stage != stage) return nullptr;
-        return pending;
+    using Serve = void (*)(PageMicrophone& self, const Request& request, const nlohmann::json& body, Response& response);
+    struct Route {
+        const char* path;
+        BodyShape body;
+        Serve serve;
     };
 
-    server.Post("/mic/state", [weak](const Request& request, Response& response) {
-        auto self = weak.lock();
-        const auto body = smallObject(request);
-        if (!self || !body || !body->contains("permission") || !(*body)["permission"].is_string() || !body->contains("input") ||
-            !(*body)["input"].is_boolean())
-            return answer(response, 400);
-        const std::string permission = (*body)["permission"];
+    static const std::vector<Route>& table() {
+        using Type = BodyField::Type;
+        static const std::vector<Route> routes = {
+            {"/mic/state", BodyShape::object({{"permission", Type::string}, {"input", Type::boolean}}), state},
+            {"/mic/claim", BodyShape::none(), claim},
+            {"/mic/answer", BodyShape::object({{"granted", Type::boolean}}), answered},
+            {"/mic/started", BodyShape::object({{"sampleRate", Type::number}}), started},
+            {"/mic/failed", BodyShape::object({{"error", Type::string}}), failed},
+            {"/mic/ended", BodyShape::none(), ended},
+        };
+        return routes;
+    }
+
+    // The pending request named by the post, when it is of the kind and at the stage given.
+    static std::shared_ptr<Pending> find(PageMicrophone& self, const Request& request, Pending::Kind kind, Pending::Stage stage) {
+        const auto id = requestNumber(request);
+        if (!id) return nullptr;
+        std::lock_guard lock(self.mutex_);
+        const auto& pending = self.pending_;
+        if (!pending || pending->id != *id || pending->kind != kind || pending->stage != stage) return nullptr;
+        return pending;
+    }
+
+    static void state(PageMicrophone& self, const Request&, const nlohmann::json& body, Response& response) {
+        const std::string permission = body["permission"];
         RecordPermissionStatus status;
         if (permission == "granted") status = RecordPermissionStatus::granted;
         else if (permission == "denied") status = RecordPermissionStatus::denied;
         else if (permission == "prompt") status = RecordPermissionStatus::undetermined;
         else return answer(response, 400);
-        std::lock_guard lock(self->mutex_);
-        self->permission_ = status;
-        self->input_ = (*body)["input"].get<bool>();
+        std::lock_guard lock(self.mutex_);
+        self.permission_ = status;
+        self.input_ = body["input"].get<bool>();
         answer(response, 204);
-    });
+    }
 
-    server.Post("/mic/claim", [weak](const Request& request, Response& response) {
-        auto self = weak.lock();
+    static void claim(PageMicrophone& self, const Request& request, const nlohmann::json&, Response& response) {
         const auto id = requestNumber(request);
-        if (!self || !id) return answer(response, 400);
-        std::lock_guard lock(self->mutex_);
-        auto& pending = self->pending_;
+        if (!id) return answer(response, 400);
+        std::lock_guard lock(self.mutex_);
+        auto& pending = self.pending_;
         // The first page wins; the others leave the request alone.
         if (!pending || pending->id != *id || pending->stage != Pending::Stage::waiting) return answer(response, 409);
         pending->stage = Pending::Stage::claimed;
         response.set_content(pending->kind == Pending::Kind::ask ? "ask" : "capture", "text/plain");
-    });
+    }
 
-    server.Post("/mic/answer", [weak, find](const Request& request, Response& response) {
-        auto self = weak.lock();
-        const auto body = smallObject(request);
-        if (!self || !body || !body->contains("granted") || !(*body)["granted"].is_boolean()) return answer(response, 400);
-        auto pending = find(request, Pending::Kind::ask, Pending::Stage::claimed);
+    static void answered(PageMicrophone& self, const Request& request, const nlohmann::json& body, Response& response) {
+        auto pending = find(self, request, Pending::Kind::ask, Pending::Stage::claimed);
         if (!pending) return answer(response, 409);
-        const bool granted = (*body)["granted"];
+        const bool granted = body["granted"];
         {
-            std::lock_guard lock(self->mutex_);
-            self->permission_ = granted ? RecordPermissionStatus::granted : RecordPermissionStatus::denied;
+            std::lock_guard lock(self.mutex_);
+            self.permission_ = granted ? RecordPermissionStatus::granted : RecordPermissionStatus::denied;
         }
         pending->granted.set(granted);
-        self->closeRequest(pending->id);
+        self.closeRequest(pending->id);
         answer(response, 204);
-    });
+    }
 
-    server.Post("/mic/started", [weak, find](const Request& request, Response& response) {
-        auto self = weak.lock();
-        const auto body = smallObject(request);
-        if (!self || !body || !body->contains("sampleRate") || !(*body)["sampleRate"].is_number()) return answer(response, 400);
-        const double rate = (*body)["sampleRate"].get<double>();
-        if (!std::isfinite(rate) || rate < 8'000 || rate > 384'000) return answer(response, 400);
-        auto pending = find(request, Pending::Kind::capture, Pending::Stage::claimed);
+    static void started(PageMicrophone& self, const Request& request, const nlohmann::json& body, Response& response) {
+        const double rate = body["sampleRate"].get<double>();
+        if (rate < 8'000 || rate > 384'000) return answer(response, 400);
+        auto pending = find(self, request, Pending::Kind::capture, Pending::Stage::claimed);
         if (!pending) return answer(response, 409);
         const auto& capture = pending->capture;
         {
@@ -436,41 +438,37 @@ void PageMicrophone::addRoutes(httplib::Server& server) {
             capture->running = true;
         }
         {
-            std::lock_guard lock(self->mutex_);
+            std::lock_guard lock(self.mutex_);
             pending->stage = Pending::Stage::serving;
         }
         capture->lastArrival = nowNanoseconds();
         capture->started.set(Expected<void>{});
         answer(response, 204);
-    });
+    }
 
-    server.Post("/mic/failed", [weak, find](const Request& request, Response& response) {
-        auto self = weak.lock();
-        const auto body = smallObject(request);
-        if (!self || !body || !body->contains("error") || !(*body)["error"].is_string()) return answer(response, 400);
-        std::shared_ptr<Pending> pending = find(request, Pending::Kind::capture, Pending::Stage::claimed);
-        if (!pending) pending = find(request, Pending::Kind::ask, Pending::Stage::claimed);
+    static void failed(PageMicrophone& self, const Request& request, const nlohmann::json& body, Response& response) {
+        std::shared_ptr<Pending> pending = find(self, request, Pending::Kind::capture, Pending::Stage::claimed);
+        if (!pending) pending = find(self, request, Pending::Kind::ask, Pending::Stage::claimed);
         if (!pending) return answer(response, 409);
-        platform::Log::info("microphone", "the page could not open its microphone: " + (*body)["error"].get<std::string>().substr(0, 80));
-        self->closeRequest(pending->id);
+        platform::Log::info("microphone", "the page could not open its microphone: " + body["error"].get<std::string>().substr(0, 80));
+        self.closeRequest(pending->id);
         answer(response, 204);
-    });
+    }
 
-    server.Post("/mic/ended", [weak, find](const Request& request, Response& response) {
-        auto self = weak.lock();
-        if (!self) return answer(response, 409);
-        std::shared_ptr<Pending> pending = find(request, Pending::Kind::capture, Pending::Stage::serving);
-        if (!pending) pending = find(request, Pending::Kind::capture, Pending::Stage::claimed);
+    static void ended(PageMicrophone& self, const Request& request, const nlohmann::json&, Response& response) {
+        std::shared_ptr<Pending> pending = find(self, request, Pending::Kind::capture, Pending::Stage::serving);
+        if (!pending) pending = find(self, request, Pending::Kind::capture, Pending::Stage::claimed);
         if (!pending) return answer(response, 409);
         endInput(pending->capture, "the page stopped capturing");
-        self->closeRequest(pending->id);
+        self.closeRequest(pending->id);
         answer(response, 204);
-    });
+    }
 
-    server.Post("/mic/audio", [weak, find](const Request& request, Response& response) {
+    // The audio's body is samples, read as strictly as the others' (decodeSamples) once a take runs.
+    static void audio(const std::weak_ptr<PageMicrophone>& weak, const Request& request, Response& response) {
         auto self = weak.lock();
-        auto pending = find(request, Pending::Kind::capture, Pending::Stage::serving);
-        if (!self || !pending) return answer(response, 409);  // no take running: the page stops
+        auto pending = self ? find(*self, request, Pending::Kind::capture, Pending::Stage::serving) : nullptr;
+        if (!pending) return answer(response, 409);  // no take running: the page stops
         const auto& capture = pending->capture;
         double rate = 0;
         {
@@ -493,23 +491,44 @@ void PageMicrophone::addRoutes(httplib::Server& server) {
             capture->draining = true;
         }
         self.reset();
-        // This receiving thread is the capture thread now: the tap sees one buffer at a time, in order.
+        drain(*capture);
+    }
+
+    // This receiving thread is the capture thread now: the tap sees one buffer at a time, in order.
+    static void drain(Capture& capture) {
         for (;;) {
             SharedAudioBuffer next;
             {
-                std::lock_guard lock(capture->mutex);
-                if (capture->queue.empty() || !capture->running) {
-                    capture->queue.clear();
-                    capture->draining = false;
+                std::lock_guard lock(capture.mutex);
+                if (capture.queue.empty() || !capture.running) {
+                    capture.queue.clear();
+                    capture.draining = false;
                     return;
                 }
-                next = std::move(capture->queue.front());
-                capture->queue.pop_front();
+                next = std::move(capture.queue.front());
+                capture.queue.pop_front();
             }
-            std::lock_guard lock(capture->tapMutex);
-            if (capture->tap) capture->tap(next);
+            std::lock_guard lock(capture.tapMutex);
+            if (capture.tap) capture.tap(next);
         }
-    });
+    }
+};
+
+void PageMicrophone::addRoutes(httplib::Server& server) {
+    auto weak = weak_from_this();
+    for (const Routes::Route& route : Routes::table()) {
+        server.Post(route.path, [weak, &route](const httplib::Request& request, httplib::Response& response) {
+            auto body = readBody(request.body, route.body);
+            if (!body) {
+                platform::Log::error("microphone", std::string("refused a post to ") + route.path + ": " + body.error().message);
+                return answer(response, 400);
+            }
+            auto self = weak.lock();
+            if (!self) return answer(response, 409);
+            route.serve(*self, request, *body, response);
+        });
+    }
+    server.Post("/mic/audio", [weak](const httplib::Request& request, httplib::Response& response) { Routes::audio(weak, request, response); });
 }
 
 }  // namespace velmarin::ui

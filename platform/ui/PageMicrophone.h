@@ -17,7 +17,9 @@
 // When a take's capture stops, the request leaves the root and the page stops its tracks; a post for
 // a take that is not running is refused (409), and the page stops on that too.
 //
-// Bad input: an audio post of no bytes, of a size that is not whole samples, of more than 1024
+// Bad input: a JSON body that is not exactly the object its route reads (those fields, of those types,
+// nothing more), or any body where the route takes none (claim, ended), is refused (400) before the
+// route acts (StrictBody); an audio post of no bytes, of a size that is not whole samples, of more than 1024
 // frames, or with a sample that is not finite is refused (400) and reaches no tap; posts arrive at the
 // tap through a queue of at most `queue` buffers (a full queue refuses with 503). Every route sits
 // behind the page server's token and Host checks and its body cap.
@@ -84,6 +86,7 @@ private:
     class Permission;
     class Session;
     class Engine;
+    struct Routes;  // the table of routes under /mic/
     friend class Engine;
     friend class Permission;
 

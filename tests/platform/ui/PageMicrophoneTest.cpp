@@ -192,6 +192,48 @@ TEST_F(PageMicrophoneTest, PermissionAndInputAreThePagesReport) {
     }
 }
 
+TEST_F(PageMicrophoneTest, ABodyNotExactlyTheRoutesIsRefusedBeforeAnythingActs) {
+    microphone->pagesOpen(1);
+    auto engine = engineWithTap();
+    auto outcome = start(*engine);
+    const std::uint64_t take = microphone->requested();
+    const std::string r = "?r=" + std::to_string(take);
+    EXPECT_EQ(post("/mic/claim" + r, "{}"), 400) << "a claim carries nothing";
+    EXPECT_EQ(post("/mic/claim" + r, ""), 200) << "the refused claim left the request waiting";
+
+    struct Case { std::string path; std::string body; };
+    const Case cases[] = {
+        {"/mic/state", R"({"permission":"granted","input":true,"extra":1})"},
+        {"/mic/state", R"({"permission":"granted"})"},
+        {"/mic/state", R"({"permission":["granted"],"input":true})"},
+        {"/mic/state", R"("granted")"},
+        {"/mic/state", "permission=granted&input=true"},
+        {"/mic/state", R"({"permission":"granted","input":true})" + std::string(1024, ' ')},
+        {"/mic/state", ""},
+        {"/mic/started" + r, R"({"sampleRate":"48000"})"},
+        {"/mic/started" + r, R"({"sampleRate":48000,"channels":2})"},
+        {"/mic/started" + r, R"({"sampleRate":1e999})"},
+        {"/mic/started" + r, R"({"sampleRate":{"value":48000}})"},
+        {"/mic/failed" + r, R"({"error":{"name":"NotFoundError"}})"},
+        {"/mic/failed" + r, "{}"},
+        {"/mic/answer" + r, R"({"granted":1})"},
+        {"/mic/ended" + r, "bye"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.body.substr(0, 60));
+        EXPECT_EQ(post(c.path, c.body), 400);
+    }
+    rt.runUntilIdle();
+    EXPECT_FALSE(outcome->has_value()) << "the capture neither started nor failed";
+    EXPECT_EQ(microphone->requested(), take) << "nor did its request close";
+    EXPECT_EQ(microphone->recordPermission()->recordPermission(), audio::RecordPermissionStatus::undetermined);
+    EXPECT_FALSE(microphone->audioSession()->isInputAvailable());
+
+    EXPECT_EQ(post("/mic/started" + r, R"({"sampleRate":48000})"), 204) << "the route's own body still serves";
+    EXPECT_TRUE(rt.runUntil([&] { return outcome->has_value(); }));
+    EXPECT_TRUE(outcome->has_value() && outcome->value());
+}
+
 TEST_F(PageMicrophoneTest, AskingIsTheBrowsersPrompt) {
     auto permission = microphone->recordPermission();
     EXPECT_FALSE(velmarin::testing::runTask(rt, permission->requestRecordPermission())) << "no page to ask";
