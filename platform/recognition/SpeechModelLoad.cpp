@@ -1,6 +1,7 @@
 #include "recognition/SpeechModelLoad.h"
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <tuple>
 
@@ -19,6 +20,12 @@ FileStamp stampOf(const std::filesystem::path& file) {
     const auto size = std::filesystem::file_size(file, error);
     const auto time = std::filesystem::last_write_time(file, error);
     return {file, error ? 0 : size, error ? std::filesystem::file_time_type{} : time};
+}
+std::string secondsSince(std::chrono::steady_clock::time_point began) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", took.count());
+    return text;
 }
 }  // namespace
 
@@ -49,8 +56,10 @@ SpeechModelLoad::~SpeechModelLoad() {
 }
 
 void SpeechModelLoad::load() {
+    const auto began = std::chrono::steady_clock::now();
     auto model = WhisperModel::load(file_);
     if (!model) Log::error("speech", model.error().message);
+    else Log::info("speech", "the speech model " + file_.string() + " is loaded (" + secondsSince(began) + ")");
     {
         std::lock_guard lock(mutex_);
         if (model) model_ = std::move(*model);

@@ -22,7 +22,7 @@ class WhisperTake {
 public:
     explicit WhisperTake(std::shared_ptr<SpeechModelLoad> model) : model_(std::move(model)) {}
 
-    void run(speech::ThreadedRecognitionTask& task) {
+    void run(speech::ThreadedRecognitionTask::Run& task) {
         TakeAudio audio;
         for (;;) {
             auto buffer = task.request().next(task.cancelled());
@@ -42,19 +42,19 @@ public:
     }
 
 private:
-    bool failed(speech::ThreadedRecognitionTask& task, const Error& error) {
+    bool failed(speech::ThreadedRecognitionTask::Run& task, const Error& error) {
         Log::error("speech", "recognition failed: " + error.message);
         task.report(std::nullopt, error);
         return false;
     }
 
-    bool unavailable(speech::ThreadedRecognitionTask& task) {
+    bool unavailable(speech::ThreadedRecognitionTask::Run& task) {
         return failed(task, Error{"recognition", "the speech model is not usable: " + model_->failure()->detail});
     }
 
     // The session of the loaded model, made on first use (waiting for the load); none when the load
     // failed or the task was cancelled.
-    WhisperSession* session(speech::ThreadedRecognitionTask& task) {
+    WhisperSession* session(speech::ThreadedRecognitionTask::Run& task) {
         if (session_) return session_.get();
         auto model = model_->wait(task.cancelled());
         if (!model) return nullptr;
@@ -69,7 +69,7 @@ private:
     }
 
     // A partial result for the take so far, when it has grown enough; whether the task goes on.
-    bool partial(speech::ThreadedRecognitionTask& task, TakeAudio& audio) {
+    bool partial(speech::ThreadedRecognitionTask::Run& task, TakeAudio& audio) {
         const auto& samples = audio.samples();
         auto& request = task.request();
         if (!request.shouldReportPartialResults || samples.size() < decoded_ + kPartialEvery || request.hasPending()) return true;
@@ -82,7 +82,7 @@ private:
     }
 
     // Decodes `samples` and reports the text (a partial one only when it changed); whether the task goes on.
-    bool heard(speech::ThreadedRecognitionTask& task, std::span<const float> samples, WhisperSession::Pass pass) {
+    bool heard(speech::ThreadedRecognitionTask::Run& task, std::span<const float> samples, WhisperSession::Pass pass) {
         const auto began = std::chrono::steady_clock::now();
         auto text = session_->transcribe(samples, pass, task.cancelled());
         if (task.cancelled()) return false;
@@ -123,7 +123,7 @@ std::shared_ptr<speech::SpeechRecognitionTask> WhisperSpeechRecognizer::recognit
     std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest> request, speech::RecognitionHandler handler) {
     auto take = std::make_shared<WhisperTake>(model_);
     return std::make_shared<speech::ThreadedRecognitionTask>(std::move(request), std::move(handler),
-                                                             [take](speech::ThreadedRecognitionTask& task) { take->run(task); });
+                                                             [take](speech::ThreadedRecognitionTask::Run& task) { take->run(task); });
 }
 
 }  // namespace velmarin::platform::recognition

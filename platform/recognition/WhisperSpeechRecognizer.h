@@ -10,9 +10,9 @@
 // in Vietnamese. A task started while the model still loads waits for it before its first decoding
 // (the buffers wait in the request meanwhile); a load that fails ends the task with an error.
 //
-// Thread safety: each task runs on a thread of its own and calls its handler there; cancel() stops a
-// decoding under way within the engine's next step and returns once the thread has ended, after which
-// the handler is not called again.
+// Thread safety: each task runs on a thread of its own (a ThreadedRecognitionTask) and calls its handler
+// there; cancel() returns at once, after which the handler is not called again, and a decoding under way
+// stops by itself within the engine's next step.
 
 #include <memory>
 #include <optional>

@@ -285,11 +285,13 @@ export async function signIn(page, { name, email, password }) {
   await byId('auth-submit').waitFor({ state: 'detached', timeout: 8000 });
 }
 
-// Starts a program and resolves with the first match of `pattern` in its standard output.
-export function startProgram(path, programArgs, env, pattern) {
+// Starts a program and resolves with the first match of `pattern` in its standard output. `onLog`, when
+// given, takes the program's standard error (its log) chunk by chunk instead of the terminal.
+export function startProgram(path, programArgs, env, pattern, onLog = null) {
   return new Promise((resolve, reject) => {
     const started = performance.now();
-    const child = spawn(path, programArgs, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn(path, programArgs, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', onLog ? 'pipe' : 'inherit'] });
+    if (onLog) child.stderr.on('data', (chunk) => onLog(String(chunk)));
     let out = '';
     const timer = setTimeout(() => reject(new Error(`${path} did not start`)), 20000);
     child.stdout.on('data', (chunk) => {

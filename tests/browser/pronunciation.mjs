@@ -12,8 +12,9 @@
 // Usage: node tests/browser/pronunciation.mjs <build folder> [--screenshots DIR] [--report FILE]
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { barTimings, timeBars } from './bars.mjs';
 import {
-  checker, endRun, evaluateWithColours, launchChromium, measurePage, median, pageErrorsOf, pageSteps, runFolders, screenshots,
+  checker, endRun, evaluateWithColours, launchChromium, measurePage, pageErrorsOf, pageSteps, runFolders, screenshots,
   signIn, startProgram, startServerAndApp, stopProgram, suiteArguments,
 } from './harness.mjs';
 
@@ -38,34 +39,6 @@ function writeTone(path) {
   header.writeUInt32LE(rate, 24); header.writeUInt32LE(rate * 2, 28); header.writeUInt16LE(2, 32); header.writeUInt16LE(16, 34);
   header.write('data', 36); header.writeUInt32LE(data.length, 40);
   writeFileSync(path, Buffer.concat([header, data]));
-}
-
-// In the page: when each audio buffer was posted, and for every pushed page, when it arrived and when
-// its morph and the layout of the bars were done, with the bars' heights then.
-function timeBars() {
-  window.__posts = [];
-  window.__pushes = [];
-  const nativeFetch = window.fetch;
-  window.fetch = function (resource, options) {
-    if (!String(resource).startsWith('mic/audio')) return nativeFetch.call(this, resource, options);
-    const posted = performance.now();
-    window.__posts.push(posted);
-    return nativeFetch.call(this, resource, options).then((reply) => { (window.__replies ||= []).push(performance.now() - posted); return reply; });
-  };
-  const Native = window.EventSource;
-  window.EventSource = class extends Native {
-    set onmessage(handle) {
-      super.onmessage = (event) => {
-        const arrived = performance.now();
-        handle(event);
-        const waveform = document.querySelector('[data-testid="pron-waveform"]');
-        const bars = waveform ? [...waveform.querySelectorAll('[data-id]')] : [];
-        const heights = bars.map((bar) => bar.getBoundingClientRect().height);  // the layout of the bars
-        window.__pushes.push({ arrived, drawn: performance.now(), heights: heights.join(',') });
-      };
-    }
-    get onmessage() { return super.onmessage; }
-  };
 }
 
 const folders = runFolders('pronunciation');
@@ -166,33 +139,19 @@ try {
     const { posts, pushes } = await page.evaluate(() => ({ posts: window.__posts, pushes: window.__pushes }));
     await byId('pron-record').click();
     await byId('pron-result').waitFor({ timeout: 5000 });
-    // The pushes that changed the bars; each timed from its own arrival, and end to end from the one
-    // audio post since the bars last changed.
-    const redraws = [];
-    let before = null;
-    for (const push of pushes) {
-      if (push.heights === before || !push.heights) { before = push.heights || before; continue; }
-      before = push.heights;
-      redraws.push(push);
-    }
-    assert(redraws.length > 10, `${redraws.length} redraws of the bars for ${posts.length} posts`);
-    const pushToBars = redraws.map((r) => r.drawn - r.arrived);
-    const postToBars = [];
-    for (let i = 1; i < redraws.length; ++i) {
-      const since = posts.filter((t) => t > redraws[i - 1].drawn && t < redraws[i].arrived);
-      if (since.length === 1) postToBars.push(redraws[i].drawn - since[0]);
-    }
-    report.redraws = redraws.length;
-    report.posts = posts.length;
-    report.pushToBarsMedianMs = median(pushToBars);
-    report.pushToBarsMaxMs = Math.max(...pushToBars);
-    report.postToBarsMedianMs = median(postToBars);
-    report.postToBarsMaxMs = Math.max(...postToBars);
-    report.postToBarsSamples = postToBars.length;
+    const timings = barTimings(posts, pushes);
+    assert(timings.redraws > 10, `${timings.redraws} redraws of the bars for ${posts.length} posts`);
+    report.redraws = timings.redraws;
+    report.posts = timings.posts;
+    report.pushToBarsMedianMs = timings.pushToBars.medianMs;
+    report.pushToBarsMaxMs = timings.pushToBars.maxMs;
+    report.postToBarsMedianMs = timings.postToBars.medianMs;
+    report.postToBarsMaxMs = timings.postToBars.maxMs;
+    report.postToBarsSamples = timings.postToBars.samples;
     report.replies = await page.evaluate(() => window.__replies);
     console.log(`       a level to the drawn bars: ${report.pushToBarsMedianMs.toFixed(1)} ms median from the push `
                 + `(max ${report.pushToBarsMaxMs.toFixed(1)}), ${report.postToBarsMedianMs.toFixed(1)} ms median from the audio post `
-                + `(max ${report.postToBarsMaxMs.toFixed(1)}, ${postToBars.length} of ${redraws.length} redraws, ${posts.length} posts)`);
+                + `(max ${report.postToBarsMaxMs.toFixed(1)}, ${report.postToBarsSamples} of ${report.redraws} redraws, ${posts.length} posts)`);
   });
   await noPageErrors(pageErrors);
 

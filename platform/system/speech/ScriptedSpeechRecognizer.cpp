@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMaxScript = 64 * 1024;
 
 // Reports a step; whether the take goes on. A partial result nobody asked for is skipped.
-bool reportStep(ThreadedRecognitionTask& task, const SpeechScript::Step& step) {
+bool reportStep(ThreadedRecognitionTask::Run& task, const SpeechScript::Step& step) {
     using Kind = SpeechScript::Kind;
     if (step.kind == Kind::error) return task.report(std::nullopt, Error{"recognition", step.text});
     if (step.kind == Kind::partial && !task.request().shouldReportPartialResults) return !task.cancelled();
@@ -20,7 +20,7 @@ bool reportStep(ThreadedRecognitionTask& task, const SpeechScript::Step& step) {
 }
 
 // One recognition: reads the request's buffers, counts their seconds and reports the steps that are due.
-void playScript(const SpeechScript& script, ThreadedRecognitionTask& task) {
+void playScript(const SpeechScript& script, ThreadedRecognitionTask::Run& task) {
     double heard = 0;
     std::size_t next = 0;
     const auto& steps = script.steps;
@@ -83,7 +83,7 @@ Expected<SpeechScript> SpeechScript::read(const std::filesystem::path& file) {
 std::shared_ptr<SpeechRecognitionTask> ScriptedSpeechRecognizer::recognitionTask(
     std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, RecognitionHandler handler) {
     return std::make_shared<ThreadedRecognitionTask>(std::move(request), std::move(handler),
-                                                     [script = script_](ThreadedRecognitionTask& task) { playScript(script, task); });
+                                                     [script = script_](ThreadedRecognitionTask::Run& task) { playScript(script, task); });
 }
 
 }  // namespace velmarin::platform::speech

@@ -1,28 +1,28 @@
 #include "system/speech/ThreadedRecognitionTask.h"
 
+#include <thread>
+
 namespace velmarin::platform::speech {
 
 ThreadedRecognitionTask::ThreadedRecognitionTask(std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
                                                  RecognitionHandler handler, Body body)
-    : request_(std::move(request)), handler_(std::move(handler)), body_(std::move(body)) {
-    thread_ = std::thread([this] { body_(*this); });
+    : run_(std::make_shared<Run>(std::move(request), std::move(handler))) {
+    // The thread holds the run and the body: neither may go before it ends, whenever the task goes.
+    std::thread([run = run_, body = std::move(body)] {
+        body(*run);
+        run->running_ = false;
+    }).detach();
 }
-
-ThreadedRecognitionTask::~ThreadedRecognitionTask() { cancel(); }
 
 void ThreadedRecognitionTask::cancel() {
     {
-        std::lock_guard lock(reporting_);
-        cancelled_ = true;
+        std::lock_guard lock(run_->reporting_);
+        run_->cancelled_ = true;
     }
-    request_->wake();
-    if (!thread_.joinable()) return;
-    // Cancelled from its own report: joining would wait for itself; the body sees the flag and returns.
-    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-    else thread_.join();
+    run_->request_->wake();
 }
 
-bool ThreadedRecognitionTask::report(std::optional<SpeechRecognitionResult> result, std::optional<Error> error) {
+bool ThreadedRecognitionTask::Run::report(std::optional<SpeechRecognitionResult> result, std::optional<Error> error) {
     std::lock_guard lock(reporting_);
     if (cancelled_) return false;
     const bool goesOn = !error && result && !result->isFinal;

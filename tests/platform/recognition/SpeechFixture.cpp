@@ -2,6 +2,8 @@
 //   velmarin_speech_fixture model FILE [--base] [--text TEXT]   a rigged random model (TinyWhisperModel)
 //   velmarin_speech_fixture speak KANA FILE.wav [SECONDS]       espeak-ng speaking KANA, padded with
 //                                                               silence to SECONDS, 16-bit mono WAV
+//   velmarin_speech_fixture score KANA TRANSCRIPT LEVEL         the practice card's score of a take, as
+//                                                               JSON: grade, score, transcript, morae
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +12,11 @@
 #include <iostream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "SpokenJapanese.h"
 #include "TinyWhisperModel.h"
+#include "pronunciation/SpeechScorer.h"
 
 using namespace velmarin;
 
@@ -49,6 +54,17 @@ int writeWav(const std::string& kana, const std::string& file, double seconds) {
     return out ? 0 : 1;
 }
 
+// What the card shows of a take scored by the program's own scorer, for a suite to hold the page to.
+int printScore(const std::string& kana, const std::string& transcript, double level) {
+    const SpeechEvaluationResult result = SpeechScorer::evaluate(kana, transcript, level);
+    nlohmann::json morae = nlohmann::json::array();
+    for (const MoraScore& mora : result.moraBreakdown) morae.push_back(mora.mora);
+    std::cout << nlohmann::json{{"grade", rawValue(result.grade)}, {"score", result.overallScore}, {"transcript", result.transcript},
+                                {"morae", morae}}
+              << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +80,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (job == "speak" && argc >= 4) return writeWav(argv[2], argv[3], argc > 4 ? std::stod(argv[4]) : 0);
-    std::cerr << "usage: velmarin_speech_fixture model FILE [--base] [--text TEXT] | speak KANA FILE.wav [SECONDS]\n";
+    if (job == "score" && argc == 5) return printScore(argv[2], argv[3], std::stod(argv[4]));
+    std::cerr << "usage: velmarin_speech_fixture model FILE [--base] [--text TEXT] | speak KANA FILE.wav [SECONDS]"
+                 " | score KANA TRANSCRIPT LEVEL\n";
     return 2;
 }

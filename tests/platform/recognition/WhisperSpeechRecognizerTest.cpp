@@ -13,6 +13,7 @@
 #include "recognition/WhisperSpeechRecognizer.h"
 #include "system/Log.h"
 #include "system/audio/FakeAudioEngine.h"
+#include "system/speech/ThreadedRecognitionTask.h"
 
 using namespace velmarin;
 using namespace velmarin::platform;
@@ -138,6 +139,10 @@ TEST(WhisperSpeechRecognizer, CancellingStopsADecodingUnderWayPromptly) {
         std::this_thread::sleep_for(*cancelAfter);
         const auto cancelling = std::chrono::steady_clock::now();
         task->cancel();
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelling, 100ms) << "cancel() leaves the decoding to stop by itself";
+        // How long the decoding goes on once cancelled: until its thread ends.
+        auto& threaded = dynamic_cast<speech::ThreadedRecognitionTask&>(*task);
+        while (threaded.running() && std::chrono::steady_clock::now() - cancelling < 120s) std::this_thread::sleep_for(5ms);
         const auto took = std::chrono::steady_clock::now() - cancelling;
         std::this_thread::sleep_for(50ms);
         return std::pair{took, heard.count()};
