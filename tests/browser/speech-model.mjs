@@ -77,7 +77,7 @@ try {
       await page.goto(stage.match[1]);
       await byId('mic-record').click();
       await waitText('mic-state', 'recording', 10000);
-      await waitText('mic-transcript', '[せんせい]', 30000);
+      await waitText('mic-transcript', '[せんせい]', base ? 180000 : 30000);  // a decoding at base's size takes seconds
       await byId('mic-record').click();
       await waitText('mic-state', 'idle');
       assert(await text('mic-transcript') === '[せんせい]', await text('mic-transcript'));
