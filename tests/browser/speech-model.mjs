@@ -76,7 +76,7 @@ try {
       const { byId, text, waitText } = pageSteps(page);
       await page.goto(stage.match[1]);
       await byId('mic-record').click();
-      await waitText('mic-state', 'recording', 10000);
+      await waitText('mic-state', 'recording', 20000);  // Chromium's start and the page's claim, on a loaded machine
       await waitText('mic-transcript', '[せんせい]', base ? 180000 : 30000);  // a decoding at base's size takes seconds
       await byId('mic-record').click();
       await waitText('mic-state', 'idle');
@@ -178,7 +178,13 @@ try {
     console.log(`       while it decodes: audio post → drawn bars median ${timings.postToBars.medianMs?.toFixed(1)} ms (p95 `
                 + `${timings.postToBars.p95Ms?.toFixed(1)}, max ${timings.postToBars.maxMs?.toFixed(1)}, ${timings.postToBars.samples} timed), `
                 + `push → bars median ${timings.pushToBars.medianMs?.toFixed(1)} ms; stop → score ${stopToScoreMs} ms`);
-    await stopProgram(app);
+    // A second take, and the program stopped while it decodes: the cancelled decoding may still be in
+    // its step as the program exits.
+    await byId('pron-record').click();
+    await byId('pron-waveform').waitFor({ timeout: 10000 });
+    await waitForLog(log, /the engine heard[^\n]*\n[\s\S]*the engine heard/, 180000);
+    const exitCode = await stopProgram(app);
+    assert(exitCode === 0, `the program exited with ${exitCode} while a decoding ended`);
   });
 
   await check('a damaged model: the card says so, the log says why, the program goes on', async () => {
