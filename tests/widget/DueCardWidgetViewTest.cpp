@@ -10,8 +10,8 @@
 #include "DueCardProvider.h"
 #include "RateCardIntent.h"
 #include "WidgetFiles.h"
-#include "system/widgets/WidgetActions.h"
 #include "ui/Inspector.h"
+#include "widgets/WidgetActions.h"
 
 using namespace velmarin;
 using widgets::WidgetFamily;

@@ -13,7 +13,7 @@
 #include <span>
 
 #include "system/Error.h"
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin::ui {
 

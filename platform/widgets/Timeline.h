@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runtime/Clock.h"
-#include "system/widgets/WidgetFamily.h"
 #include "ui/Style.h"
+#include "widgets/WidgetFamily.h"
 
 namespace velmarin::widgets {
 

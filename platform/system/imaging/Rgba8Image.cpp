@@ -1,4 +1,4 @@
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "ui/JpegDecoding.h"
+#include "system/imaging/JpegDecoding.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "ui/PhotoMetadata.h"
+#include "system/imaging/PhotoMetadata.h"
 
 namespace velmarin::ui {
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "runtime/RunLoop.h"
-#include "system/widgets/WidgetConfiguration.h"
+#include "widgets/WidgetConfiguration.h"
 
 namespace velmarin::widgets {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "system/widgets/TimelineReloads.h"
-#include "system/widgets/WidgetActions.h"
-#include "system/widgets/WidgetCenter.h"
-#include "system/widgets/WidgetConfiguration.h"
 #include "ui/Inspector.h"
 #include "ui/Views.h"
+#include "widgets/TimelineReloads.h"
+#include "widgets/WidgetActions.h"
+#include "widgets/WidgetCenter.h"
+#include "widgets/WidgetConfiguration.h"
 
 using namespace velmarin;
 using namespace velmarin::widgets;

@@ -17,7 +17,7 @@
 
 #include "system/Error.h"
 #include "system/FolderWatcher.h"
-#include "system/widgets/WidgetCenter.h"
+#include "widgets/WidgetCenter.h"
 
 namespace velmarin::platform {
 

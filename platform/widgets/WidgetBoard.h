@@ -9,8 +9,8 @@
 // controls "<kind>"), for the browser tests.
 // Main actor (a view).
 
-#include "system/widgets/WidgetHost.h"
 #include "ui/View.h"
+#include "widgets/WidgetHost.h"
 
 namespace velmarin::widgets {
 

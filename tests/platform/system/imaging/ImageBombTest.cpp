@@ -17,7 +17,7 @@
 
 #include "TempFolder.h"
 #include "system/AtomicFile.h"
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 
 using namespace velmarin;
 using namespace std::chrono_literals;

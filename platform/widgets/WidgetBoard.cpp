@@ -1,7 +1,7 @@
-#include "system/widgets/WidgetBoard.h"
+#include "widgets/WidgetBoard.h"
 
-#include "system/widgets/WidgetActions.h"
 #include "ui/Views.h"
+#include "widgets/WidgetActions.h"
 
 namespace velmarin::widgets {
 namespace {

@@ -1,9 +1,9 @@
-#include "system/widgets/TimelineReloads.h"
+#include "widgets/TimelineReloads.h"
 
 #include <mutex>
 #include <utility>
 
-#include "system/widgets/WidgetCenter.h"
+#include "widgets/WidgetCenter.h"
 
 namespace velmarin::widgets {
 namespace {

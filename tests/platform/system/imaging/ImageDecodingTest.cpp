@@ -8,8 +8,8 @@
 #include <stb_image_write.h>
 
 #include "TempFolder.h"
-#include "ui/ImageLoading.h"
-#include "ui/PhotoMetadata.h"
+#include "system/imaging/ImageLoading.h"
+#include "system/imaging/PhotoMetadata.h"
 
 using namespace velmarin;
 using Bytes = std::vector<std::uint8_t>;

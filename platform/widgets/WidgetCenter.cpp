@@ -1,4 +1,4 @@
-#include "system/widgets/WidgetCenter.h"
+#include "widgets/WidgetCenter.h"
 
 #include <nlohmann/json.hpp>
 

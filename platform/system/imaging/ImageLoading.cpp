@@ -1,8 +1,8 @@
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 
-#include "ui/JpegDecoding.h"
-#include "ui/PhotoMetadata.h"
-#include "ui/PngInflation.h"
+#include "system/imaging/JpegDecoding.h"
+#include "system/imaging/PhotoMetadata.h"
+#include "system/imaging/PngInflation.h"
 
 #include <cstdio>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ui/PhotoMetadata.h"
+#include "system/imaging/PhotoMetadata.h"
 
 #include <algorithm>
 #include <array>

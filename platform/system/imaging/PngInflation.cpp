@@ -1,4 +1,4 @@
-#include "ui/PngInflation.h"
+#include "system/imaging/PngInflation.h"
 
 #include <zlib.h>
 

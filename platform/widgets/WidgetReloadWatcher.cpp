@@ -1,4 +1,4 @@
-#include "system/widgets/WidgetReloadWatcher.h"
+#include "widgets/WidgetReloadWatcher.h"
 
 namespace velmarin::platform {
 

@@ -17,8 +17,8 @@
 #include <span>
 
 #include "system/Error.h"
-#include "ui/ImageLoading.h"
-#include "ui/Rgba8Image.h"
+#include "system/imaging/ImageLoading.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin::ui {
 

@@ -1,4 +1,4 @@
-#include "system/widgets/WidgetHost.h"
+#include "widgets/WidgetHost.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "TestRuntime.h"
 #include "runtime/MainActor.h"
-#include "system/widgets/WidgetActions.h"
-#include "system/widgets/WidgetBoard.h"
 #include "ui/Inspector.h"
 #include "ui/Views.h"
+#include "widgets/WidgetActions.h"
+#include "widgets/WidgetBoard.h"
 
 using namespace velmarin;
 using namespace velmarin::widgets;

@@ -1,7 +1,7 @@
-#include "system/widgets/WidgetConfiguration.h"
+#include "widgets/WidgetConfiguration.h"
 
-#include "system/widgets/WidgetActions.h"
 #include "ui/Views.h"
+#include "widgets/WidgetActions.h"
 
 namespace velmarin::widgets {
 

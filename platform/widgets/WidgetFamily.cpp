@@ -1,4 +1,4 @@
-#include "system/widgets/WidgetFamily.h"
+#include "widgets/WidgetFamily.h"
 
 namespace velmarin::widgets {
 

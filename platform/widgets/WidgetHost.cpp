@@ -1,4 +1,4 @@
-#include "system/widgets/WidgetHost.h"
+#include "widgets/WidgetHost.h"
 
 #include <algorithm>
 

@@ -17,10 +17,10 @@
 
 #include "runtime/Clock.h"
 #include "system/intents/Intent.h"
-#include "system/widgets/ActivityConfiguration.h"
-#include "system/widgets/Timeline.h"
-#include "system/widgets/WidgetFamily.h"
 #include "ui/View.h"
+#include "widgets/ActivityConfiguration.h"
+#include "widgets/Timeline.h"
+#include "widgets/WidgetFamily.h"
 
 namespace velmarin::widgets {
 

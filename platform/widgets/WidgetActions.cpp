@@ -1,4 +1,4 @@
-#include "system/widgets/WidgetActions.h"
+#include "widgets/WidgetActions.h"
 
 #include <mutex>
 #include <utility>

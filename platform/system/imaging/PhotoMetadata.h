@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin::ui {
 

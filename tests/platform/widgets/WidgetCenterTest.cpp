@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "TempFolder.h"
-#include "system/widgets/WidgetCenter.h"
-#include "system/widgets/WidgetReloadWatcher.h"
+#include "widgets/WidgetCenter.h"
+#include "widgets/WidgetReloadWatcher.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
