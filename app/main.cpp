@@ -67,7 +67,7 @@
 #include "system/search/FileSearchIndex.h"
 #include "system/signin/AppleSignIn.h"
 #include "system/signin/GoogleSignIn.h"
-#include "system/widgets/WidgetCenter.h"
+#include "widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
 #include "recognition/SystemSpeechRecognizer.h"

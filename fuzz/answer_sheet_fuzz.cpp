@@ -9,7 +9,7 @@
 
 #include "exam/OMRImageAnalyzer.h"
 #include "system/camera/SheetFinder.h"
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmarin;

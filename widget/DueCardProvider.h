@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "models/Card.h"
-#include "system/widgets/Timeline.h"
+#include "widgets/Timeline.h"
 #include "DueCardEntry.h"
 
 namespace velmarin {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "system/widgets/WidgetConfiguration.h"
+#include "widgets/WidgetConfiguration.h"
 
 namespace velmarin {
 

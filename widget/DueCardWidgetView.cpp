@@ -3,8 +3,8 @@
 #include "RateCardIntent.h"
 #include "passive/PassiveSnapshot.h"
 #include "system/Graphemes.h"
-#include "system/widgets/WidgetActions.h"
 #include "ui/Views.h"
+#include "widgets/WidgetActions.h"
 
 namespace velmarin {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "DueCardEntry.h"
 #include "models/Card.h"
-#include "system/widgets/WidgetFamily.h"
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 #include "ui/View.h"
+#include "widgets/WidgetFamily.h"
 
 namespace velmarin {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "system/intents/Intent.h"
-#include "system/widgets/WidgetConfiguration.h"
+#include "widgets/WidgetConfiguration.h"
 
 namespace velmarin {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "passive/RapidReviewAttributes.h"
-#include "system/widgets/ActivityConfiguration.h"
+#include "widgets/ActivityConfiguration.h"
 
 namespace velmarin {
 

@@ -9,7 +9,7 @@
 #include "passive/PassiveSnapshot.h"
 #include "passive/WidgetReviewQueue.h"
 #include "system/UnicodeText.h"
-#include "system/widgets/TimelineReloads.h"
+#include "widgets/TimelineReloads.h"
 
 namespace velmarin {
 

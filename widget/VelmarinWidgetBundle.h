@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "system/widgets/WidgetConfiguration.h"
+#include "widgets/WidgetConfiguration.h"
 
 namespace velmarin {
 

@@ -4,9 +4,9 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/MainActor.h"
 #include "system/Log.h"
-#include "system/widgets/TimelineReloads.h"
-#include "system/widgets/WidgetActions.h"
-#include "system/widgets/WidgetBoard.h"
+#include "widgets/TimelineReloads.h"
+#include "widgets/WidgetActions.h"
+#include "widgets/WidgetBoard.h"
 
 namespace velmarin {
 

@@ -12,8 +12,8 @@
 
 #include "runtime/Cancellation.h"
 #include "system/Error.h"
-#include "system/widgets/WidgetHost.h"
 #include "ui/View.h"
+#include "widgets/WidgetHost.h"
 
 namespace velmarin {
 

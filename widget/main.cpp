@@ -28,7 +28,7 @@
 #include "system/notifications/DesktopNotifications.h"
 #include "system/UrlOpener.h"
 #include "system/intents/IntentCommand.h"
-#include "system/widgets/WidgetReloadWatcher.h"
+#include "widgets/WidgetReloadWatcher.h"
 #include "ui/WebServer.h"
 
 using namespace velmarin;

@@ -31,7 +31,7 @@
 #include "runtime/Task.h"
 #include "system/DefaultsStore.h"
 #include "system/background/BackgroundTasks.h"
-#include "system/widgets/WidgetCenter.h"
+#include "widgets/WidgetCenter.h"
 
 namespace velmarin {
 

@@ -59,7 +59,7 @@ void BM_BattleTickToHtml(benchmark::State& state) {
         page.render();
         return page.hasId("battle-replay");
     });
-    auto screens = page.findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.component->type() == typeid(ConjugationBattleView); });
+    auto screens = page.findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(ConjugationBattleView); });
     auto battle = page.state<ConjugationBattleView::State>(*screens.at(0)).battle;
     battle->start(ConjugationBattle::buildVerbs(eightyVerbs()));
     page.render();

@@ -63,9 +63,9 @@ const ui::Node* withIdentifier(const ui::Node& node, const std::string& identifi
 void showLesson(ui::Host& host) {
     host.render();
     const ui::Node* screen = find(host.root(), [](const ui::Node& n) {
-        return n.kind == ui::Kind::component && n.component->type() == typeid(LessonWorkspaceView);
+        return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(LessonWorkspaceView);
     });
-    auto& s = static_cast<ui::StateBoxOf<LessonWorkspaceView::State>*>(screen->state)->value;
+    auto& s = static_cast<ui::StateBoxOf<LessonWorkspaceView::State>*>(screen->as<ui::ComponentData>().state)->value;
     s.ws = lessonOf100();
     s.loading = false;
     host.render();

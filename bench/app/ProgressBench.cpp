@@ -155,7 +155,7 @@ void BM_SavedList1000ChipTap(benchmark::State& state) {
 BENCHMARK(BM_SavedList1000ChipTap)->Unit(benchmark::kMillisecond);
 
 const ui::Node* lazyList(const ui::Node& node) {
-    if (node.lazyRows) return &node;
+    if (const auto* list = node.dataIf<ui::ListData>(); list && list->lazyRows) return &node;
     for (const auto& child : node.children)
         if (const ui::Node* found = lazyList(child.node())) return found;
     return nullptr;
@@ -202,7 +202,7 @@ void BM_SavedList1000Answer(benchmark::State& state) {
 BENCHMARK(BM_SavedList1000Answer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const ui::Node* statsComponent(const ui::Node& node) {
-    if (node.kind == ui::Kind::component && node.component->type() == typeid(StatsView)) return &node;
+    if (node.kind == ui::Kind::component && node.as<ui::ComponentData>().model->type() == typeid(StatsView)) return &node;
     for (const auto& child : node.children)
         if (const ui::Node* found = statsComponent(child.node())) return found;
     return nullptr;
@@ -233,12 +233,12 @@ void BM_ProgressOpen10kVault(benchmark::State& state) {
         host.render();
         auto refreshed = [&] {
             const ui::Node* screen = statsComponent(host.root());
-            return screen && static_cast<ui::StateBoxOf<StatsView::State>*>(screen->state)->value.refreshes >= 1;
+            return screen && static_cast<ui::StateBoxOf<StatsView::State>*>(screen->as<ui::ComponentData>().state)->value.refreshes >= 1;
         };
         scale.loop.runUntil(refreshed, std::chrono::seconds(10));
         host.render();
         std::string html = renderer.render(host);
-        weak = static_cast<ui::StateBoxOf<StatsView::State>*>(statsComponent(host.root())->state)->value.stats.weakItems.size();
+        weak = static_cast<ui::StateBoxOf<StatsView::State>*>(statsComponent(host.root())->as<ui::ComponentData>().state)->value.stats.weakItems.size();
         benchmark::DoNotOptimize(html);
         if (!firstOpen)
             firstOpen = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();

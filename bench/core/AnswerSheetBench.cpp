@@ -8,7 +8,7 @@
 #include "AnswerSheet.h"
 #include "exam/OMRImageAnalyzer.h"
 #include "exam/OMRSheetGeometry.h"
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 
 namespace {
 using namespace velmarin;

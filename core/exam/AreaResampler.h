@@ -7,7 +7,7 @@
 // Works row by row: besides the output it keeps two source rows, however large the source.
 // Thread safety: a pure function.
 
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin {
 

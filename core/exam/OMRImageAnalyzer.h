@@ -17,7 +17,7 @@
 // Thread safety: pure and re-entrant; each call owns its buffers.
 
 #include "exam/OMRAnswers.h"
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin {
 

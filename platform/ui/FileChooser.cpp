@@ -5,10 +5,10 @@ namespace velmarin::ui {
 View FileChooser(View label, std::string accept, std::function<void(ChosenFile)> onChoose) {
     auto node = std::make_shared<Node>();
     node->kind = Kind::fileChooser;
-    node->detail = std::move(accept);
+    // A plain text's words are the chooser's text too, so a test finds it by them.
     node->text = label.node().kind == Kind::text ? label.node().text : std::string();
-    node->label = std::make_shared<const View>(std::move(label));
-    node->chooseFile = std::move(onChoose);
+    node->data = FileChooserData{.accept = std::move(accept), .choose = std::move(onChoose),
+                                 .label = std::make_shared<const View>(std::move(label))};
     return View(node);
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "system/Error.h"
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 #include "ui/View.h"
 
 namespace velmarin::ui {

@@ -20,10 +20,15 @@ std::vector<Host*>& liveHosts() {
 }
 const EnvironmentValues kDefaultValues;
 
+bool isLazyList(const Node& node) {
+    const auto* list = node.dataIf<ListData>();
+    return list && list->lazyRows;
+}
+
 // Modifiers that need the host to remember something about the view between renders.
 bool needsRecord(const Node& node) {
     if (node.kind == Kind::component || node.kind == Kind::navigationStack || node.kind == Kind::asyncImage ||
-        node.kind == Kind::tabView || node.kind == Kind::geometryReader || node.lazyRows)
+        node.kind == Kind::tabView || node.kind == Kind::geometryReader || isLazyList(node))
         return true;
     for (const auto& m : node.modifiers) {
         if (std::holds_alternative<mod::OnAppear>(m) || std::holds_alternative<mod::OnDisappear>(m) ||
@@ -221,18 +226,25 @@ void Host::resolveContent(Node& node, Record* record, Context& context) {
     switch (node.kind) {
         case Kind::component: resolveComponent(node, record->component, context); break;
         case Kind::button: case Kind::shareFile: case Kind::fileChooser: resolveButton(node, context); break;
-        case Kind::asyncImage: node.children = {node.phaseContent ? node.phaseContent(record->image.phase) : View()}; break;
-        case Kind::geometryReader:
-            node.children = {node.geometryContent ? node.geometryContent(record->geometry.size) : View()};
+        case Kind::asyncImage: {
+            const auto& content = node.as<AsyncImageData>().content;
+            node.children = {content ? content(record->image.phase) : View()};
             break;
+        }
+        case Kind::geometryReader: {
+            const auto& content = node.as<GeometryReaderData>().content;
+            node.children = {content ? content(record->geometry.size) : View()};
+            break;
+        }
         case Kind::navigationStack: return resolveNavigationStack(node, record->navigation, context);
         case Kind::tabView: return resolveTabs(node, record->tabs, context);
         default: break;
     }
-    if (node.lazyRows) buildLazyRows(node, record->lazyList);
+    if (isLazyList(node)) buildLazyRows(node, record->lazyList);
     resolveChildren(node, context);
-    if (node.kind == Kind::section && node.label)
-        node.label = std::make_shared<const View>(resolve(*node.label, node.key + "/h", &node, context));
+    if (node.kind == Kind::section)
+        if (auto& header = node.as<SectionData>().header)
+            header = std::make_shared<const View>(resolve(*header, node.key + "/h", &node, context));
 }
 
 // Views carried by modifiers: backgrounds, overlays, toolbars, and what is presented.

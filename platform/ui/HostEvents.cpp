@@ -55,7 +55,7 @@ bool Host::tap(const std::string& key) {
         if (!node || !isEnabled(*node)) return false;
         switch (node->kind) {
             case Kind::button: {
-                auto action = node->action;
+                auto action = node->as<ButtonData>().action;
                 Binding<bool> dismissAlert;
                 for (const auto& p : presentations_)
                     if (p.kind != Presentation::Kind::sheet && hasPrefix(node->key, p.content.node().key))
@@ -65,13 +65,14 @@ bool Host::tap(const std::string& key) {
                 return true;
             }
             case Kind::toggle:
-                if (node->flag) node->flag.set(!node->flag.get());
+                if (const auto& isOn = node->as<ToggleData>().isOn) isOn.set(!isOn.get());
                 return true;
             case Kind::navigationLink: {
                 const Node* stack = node->parent;
                 while (stack && stack->kind != Kind::navigationStack) stack = stack->parent;
-                if (!stack || !node->label) return false;
-                record(stack->key).navigation.pushed.push_back(*node->label);
+                const auto& destination = node->as<NavigationLinkData>().destination;
+                if (!stack || !destination) return false;
+                record(stack->key).navigation.pushed.push_back(*destination);
                 return true;
             }
             default: {
@@ -260,7 +261,7 @@ bool Host::key(const std::string& keyName, KeyPhase phase, std::vector<std::stri
         const Node& scope = presentations_.empty() ? root() : presentations_.back().content.node();
         const Node* button = findShortcut(*this, scope, keyName, held);
         if (!button) return held.empty() && keyName == "escape" && closeTopPresentation();
-        auto action = button->action;
+        auto action = button->as<ButtonData>().action;
         if (action) action();
         return true;
     });
@@ -274,7 +275,7 @@ bool Host::swipe(const std::string& key, bool full) {
         if (!full || !actions->allowsFullSwipe || actions->buttons.empty()) return false;
         const Node& first = actions->buttons.front().node();
         if (first.kind != Kind::button || !isEnabled(first)) return false;
-        auto action = first.action;
+        auto action = first.as<ButtonData>().action;
         if (action) action();
         return true;
     });
@@ -311,11 +312,13 @@ bool Host::refresh(const std::string& key) {
 bool Host::scrollList(const std::string& key, std::size_t first, std::size_t visible) {
     return dispatch([&] {
         const Node* list = find(key);
-        if (!list || !list->lazyRows) return false;
+        const auto* lazy = list ? list->dataIf<ListData>() : nullptr;
+        if (!lazy || !lazy->lazyRows) return false;
         LazyListState& rows = record(key).lazyList;
         // A page cannot show more rows than the list has; the bound keeps a forged count from building all.
-        const std::size_t fit = std::clamp<std::size_t>(visible, 1, std::max<std::size_t>(list->lazyRows->count, 1));
-        const std::size_t top = std::min(first, list->lazyRows->count);
+        const std::size_t count = lazy->lazyRows->count;
+        const std::size_t fit = std::clamp<std::size_t>(visible, 1, std::max<std::size_t>(count, 1));
+        const std::size_t top = std::min(first, count);
         if (rows.first == top && rows.visible == fit) return false;
         rows.first = top;
         rows.visible = fit;
@@ -351,8 +354,8 @@ bool Host::closeTopPresentation() {
     // An alert or dialog goes away by its cancel button only.
     for (const auto& child : top.content.node().children) {
         const Node& button = child.node();
-        if (button.kind != Kind::button || button.role != ButtonRole::cancel || !isEnabled(button)) continue;
-        auto action = button.action;
+        if (button.kind != Kind::button || button.as<ButtonData>().role != ButtonRole::cancel || !isEnabled(button)) continue;
+        auto action = button.as<ButtonData>().action;
         auto dismiss = top.dismiss;
         if (action) action();
         if (dismiss) dismiss();
@@ -364,8 +367,9 @@ bool Host::closeTopPresentation() {
 bool Host::setText(const std::string& key, const std::string& text) {
     return dispatch([&] {
         const Node* node = find(key);
-        if (!node || !node->textValue || !isEnabled(*node)) return false;
-        node->textValue.set(text);
+        const auto* field = node ? node->dataIf<FieldData>() : nullptr;
+        if (!field || !field->text || !isEnabled(*node)) return false;
+        field->text.set(text);
         return true;
     });
 }
@@ -395,15 +399,18 @@ bool Host::focus(const std::string& key) {
 bool Host::select(const std::string& key, std::size_t index) {
     return dispatch([&] {
         const Node* node = find(key);
-        if (!node || !node->select || !isEnabled(*node)) return false;
+        const Selection* selection = nullptr;
+        if (const auto* picker = node ? node->dataIf<PickerData>() : nullptr) selection = &picker->selection;
+        else if (const auto* tabView = node ? node->dataIf<TabViewData>() : nullptr) selection = &tabView->selection;
+        if (!selection || !selection->select || !isEnabled(*node)) return false;
         if (node->kind == Kind::tabView) {
             auto& tabs = record(node->key).tabs;
-            const std::size_t current = node->selectedIndex ? node->selectedIndex() : 0;
+            const std::size_t current = selection->current();
             if (index == node->children.size()) {
                 // "More" from a tab of the bar returns to the overflow section left there, its stack as it
                 // was; from that section, or once its list was shown, it is the list.
                 if (!tabs.moreList && current < kMaxCompactTabs - 1 && tabs.lastOverflow) {
-                    node->select(*tabs.lastOverflow);
+                    selection->select(*tabs.lastOverflow);
                     return true;
                 }
                 tabs.moreList = true;
@@ -412,7 +419,7 @@ bool Host::select(const std::string& key, std::size_t index) {
             }
             tabs.moreList = false;
         }
-        node->select(index);
+        selection->select(index);
         return true;
     });
 }
@@ -420,9 +427,11 @@ bool Host::select(const std::string& key, std::size_t index) {
 bool Host::step(const std::string& key, int direction) {
     return dispatch([&] {
         const Node* node = find(key);
-        if (!node || node->kind != Kind::stepper || !node->number || !isEnabled(*node)) return false;
-        const double next = std::clamp(node->number.get() + direction * node->step, node->minimum, node->maximum);
-        node->number.set(next);
+        if (!node || node->kind != Kind::stepper || !isEnabled(*node)) return false;
+        const auto& stepper = node->as<StepperData>();
+        if (!stepper.value) return false;
+        const double next = std::clamp(stepper.value.get() + direction * stepper.step, stepper.minimum, stepper.maximum);
+        stepper.value.set(next);
         return true;
     });
 }
@@ -439,8 +448,8 @@ bool Host::imagePhase(const std::string& key, ImagePhase phase) {
 bool Host::chooseFile(const std::string& key, Expected<std::vector<std::uint8_t>> file) {
     return dispatch([&] {
         const Node* node = find(key);
-        if (!node || node->kind != Kind::fileChooser || !isEnabled(*node) || !node->chooseFile) return false;
-        auto chosen = node->chooseFile;  // the handler may change what the node belongs to
+        if (!node || node->kind != Kind::fileChooser || !isEnabled(*node) || !node->as<FileChooserData>().choose) return false;
+        auto chosen = node->as<FileChooserData>().choose;  // the handler may change what the node belongs to
         chosen(std::move(file));
         return true;
     });

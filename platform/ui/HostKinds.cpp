@@ -10,19 +10,24 @@ namespace velmarin::ui {
 
 // A component renders its body with the state kept for its identity, made anew for another type.
 void Host::resolveComponent(Node& node, ComponentState& state, Context& context) {
-    auto type = node.component->type();
+    auto& component = node.as<ComponentData>();
+    auto type = component.model->type();
     if (!state.box || state.type != type) {
-        state.box = node.component->makeState();
+        state.box = component.model->makeState();
         state.type = type;
     }
-    node.state = state.box.get();
+    component.state = state.box.get();
     detail::setRenderingValues(&context.values);
-    node.children = {node.component->render(node.state)};
+    node.children = {component.model->render(component.state)};
 }
 
 // A button's label, drawn by the custom style in effect with whether it is pressed.
 void Host::resolveButton(Node& node, const Context& context) {
-    View label = node.label ? *node.label : View();
+    const std::shared_ptr<const View>* unstyled = nullptr;
+    if (const auto* button = node.dataIf<ButtonData>()) unstyled = &button->label;
+    else if (const auto* file = node.dataIf<ShareFileData>()) unstyled = &file->label;
+    else if (const auto* chooser = node.dataIf<FileChooserData>()) unstyled = &chooser->label;
+    View label = unstyled && *unstyled ? **unstyled : View();
     if (context.buttonStyle) label = context.buttonStyle->makeBody(label, isPressed(node.key));
     node.children = {label};
 }
@@ -31,7 +36,8 @@ void Host::resolveButton(Node& node, const Context& context) {
 // covered but the top one; a pushed screen's dismiss pops back to the one under it.
 void Host::resolveNavigationStack(Node& node, NavigationStackState& stack, Context& context) {
     const std::string& key = node.key;
-    node.children = {node.label ? *node.label : View()};
+    const auto& root = node.as<NavigationStackData>().root;
+    node.children = {root ? *root : View()};
     for (auto& screen : stack.pushed) node.children.push_back(screen);
     const std::size_t screens = node.children.size();
     std::vector<std::pair<Binding<bool>, std::shared_ptr<const View>>> destinations;
@@ -70,13 +76,14 @@ void Host::resolveNavigationStack(Node& node, NavigationStackState& stack, Conte
 
 // The rows in view and the margin around them, each under its explicit id as a list's rows are; a
 // window past the end (the list shrank) slides back so the last rows stay shown.
-void Host::buildLazyRows(Node& node, const LazyListState& list) {
-    const LazyRows& rows = *node.lazyRows;
-    const std::size_t span = list.visible + 2 * kLazyMargin;
-    std::size_t first = list.first > kLazyMargin ? list.first - kLazyMargin : 0;
+void Host::buildLazyRows(Node& node, const LazyListState& window) {
+    ListData& list = node.as<ListData>();
+    const LazyRows& rows = *list.lazyRows;
+    const std::size_t span = window.visible + 2 * kLazyMargin;
+    std::size_t first = window.first > kLazyMargin ? window.first - kLazyMargin : 0;
     if (first + span > rows.count) first = rows.count > span ? rows.count - span : 0;
     const std::size_t end = std::min(rows.count, first + span);
-    node.lazyFirst = first;
+    list.lazyFirst = first;
     node.children.clear();
     node.children.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
@@ -91,14 +98,15 @@ void Host::buildLazyRows(Node& node, const LazyListState& list) {
 // is up, no tab's content is shown.
 void Host::resolveTabs(Node& node, TabViewState& tabs, Context& context) {
     const std::size_t count = node.children.size();
-    const std::size_t selected = node.selectedIndex ? node.selectedIndex() : 0;
+    auto& data = node.as<TabViewData>();
+    const std::size_t selected = data.selection.current();
     // A sidebar lists every tab: the "more" list of the tab bar has no place beside it.
     const bool sidebar = node.modifier<mod::TabSidebar>() && context.values.horizontalSizeClass == SizeClass::regular;
     if (tabs.lastSelected != selected || sidebar) {
         tabs.moreList = false;
         tabs.lastSelected = selected;
     }
-    node.moreListShown = tabs.moreList;
+    data.moreListShown = tabs.moreList;
     if (selected < count && !tabs.moreList) tabs.visitedTabs.insert(selected);
     if (!sidebar && !tabs.moreList && selected < count && selected >= kMaxCompactTabs - 1) tabs.lastOverflow = selected;
     for (std::size_t i = 0; i < count; ++i) {

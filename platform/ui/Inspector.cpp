@@ -8,7 +8,8 @@ namespace {
 void walk(const Node& node, std::vector<const Node*>& out) {
     if (node.covered) return;
     out.push_back(&node);
-    if (node.kind == Kind::section && node.label) walk(node.label->node(), out);
+    if (node.kind == Kind::section)
+        if (const auto& header = node.as<SectionData>().header) walk(header->node(), out);
     for (const auto& child : node.children) walk(child.node(), out);
     for (const auto& m : node.modifiers) {
         if (const auto* background = std::get_if<mod::Background>(&m)) walk(background->content->node(), out);

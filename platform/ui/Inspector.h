@@ -54,7 +54,7 @@ public:
     // The texts a node shows, itself and its descendants, in order.
     std::vector<std::string> texts(const Node& node) const;
     template <class S>
-    S& state(const Node& component) const { return static_cast<StateBoxOf<S>*>(component.state)->value; }
+    S& state(const Node& component) const { return static_cast<StateBoxOf<S>*>(component.as<ComponentData>().state)->value; }
 
     bool tap(const Node& node);
     bool tap(const std::string& text) { return tap(findText(text)); }

@@ -27,63 +27,19 @@
 #include "runtime/Cancellation.h"
 #include "runtime/Task.h"
 #include "system/Error.h"
+#include "ui/Binding.h"
+#include "ui/NodeData.h"
 #include "ui/Style.h"
 
 namespace velmarin::ui {
 
-// A copyable, comparable value of any equality-comparable type: what onChange, task(id:), animation
-// (value:) and sensoryFeedback(trigger:) watch between renders.
-class AnyValue {
-public:
-    AnyValue() = default;
-    template <class T>
-    static AnyValue of(T value) {
-        AnyValue any;
-        any.type_ = &typeid(T);
-        any.value_ = std::make_shared<const T>(std::move(value));
-        any.equal_ = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
-        return any;
-    }
-    template <class T>
-    const T* as() const { return type_ && *type_ == typeid(T) ? static_cast<const T*>(value_.get()) : nullptr; }
-    bool empty() const { return !value_; }
-    friend bool operator==(const AnyValue& a, const AnyValue& b) {
-        if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
-        return *a.type_ == *b.type_ && a.equal_(a.value_.get(), b.value_.get());
-    }
-
-private:
-    const std::type_info* type_ = nullptr;
-    std::shared_ptr<const void> value_;
-    bool (*equal_)(const void*, const void*) = nullptr;
-};
-
-// A two-way reference to a value owned elsewhere (view state or a model), the platform's binding.
-template <class T>
-struct Binding {
-    std::function<T()> get;
-    std::function<void(T)> set;
-    explicit operator bool() const { return static_cast<bool>(get); }
-};
-
-template <class T>
-Binding<T> bind(T& value) {
-    return {[&value] { return value; }, [&value](T next) { value = std::move(next); }};
-}
-template <class T>
-Binding<T> constant(T value) {
-    return {[value] { return value; }, [](T) {}};
-}
-
 class View;
 class Host;
 
-enum class ButtonRole { none, cancel, destructive };
 enum class BuiltinButtonStyle { automatic, plain, bordered, borderedProminent, glass, glassProminent };
 enum class PickerStyle { automatic, segmented, menu };
 enum class KeyPhase { down, repeat, up };
 enum class KeyPressResult { handled, ignored };
-enum class ImagePhase { empty, success, failure };
 enum class PresentationDetent { medium, large };
 enum class ToolbarPlacement { automatic, cancellationAction };
 enum class HorizontalEdge { leading, trailing };
@@ -249,128 +205,36 @@ using Modifier = std::variant<
     mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable,
     mod::TabBarHidden>;
 
-enum class Kind {
-    empty, group, component, vstack, hstack, zstack, spacer, divider, scroll, list, section, grid, form, flow,
-    text, label, image, asyncImage, button, toggle, picker, stepper, textField, secureField, progress,
-    unavailable, shape, navigationStack, navigationLink, tabView, splitView,
-    shareFile,     // a share link to a file: the page downloads it from the page server
-    fileChooser,   // the system's file chooser behind a button: the page posts the chosen file (FileChooser.h)
-    presentation,  // a sheet, alert or pushed screen placed by the host
-    geometryReader
-};
-
-struct TextSpan {
-    std::string text;
-    std::optional<Font> font{};
-    std::optional<Color> color{};
-    bool bold = false, italic = false, underline = false, strikethrough = false, monospaced = false;
-    std::optional<Color> background{};
-    // A web address the span opens; the page makes a link of http and https addresses only, so a
-    // script or data address written into content never becomes clickable.
-    std::optional<std::string> link{};
-    friend bool operator==(const TextSpan&, const TextSpan&) = default;
-
-    static bool isWebAddress(std::string_view address);
-};
-
-// The rows of a lazy list: how many, each row's explicit id, and the row at an index, built only when
-// the list shows it.
-struct LazyRows {
-    std::size_t count = 0;
-    std::function<std::string(std::size_t)> idAt;
-    std::function<View(std::size_t)> rowAt;
-};
-
-struct GridItem {
-    enum class Size { flexible, fixed, adaptive };
-    Size size = Size::flexible;
-    double minimum = 10, maximum = infinity;
-};
-
-class StateBox {
-public:
-    virtual ~StateBox() = default;
-};
-template <class S>
-class StateBoxOf final : public StateBox {
-public:
-    S value{};
-};
-
-// What the host needs of a component: its type, a fresh state, and its body for a state.
-class ComponentModel {
-public:
-    virtual ~ComponentModel() = default;
-    virtual std::type_index type() const = 0;
-    virtual std::unique_ptr<StateBox> makeState() const = 0;
-    virtual View render(StateBox* state) const = 0;
-};
-
 struct Node {
     Kind kind = Kind::empty;
-    // Fields by the family of kinds that reads them; a kind leaves the others at their defaults.
-    // Any kind: its text (a text's, label's, button's title, a field's placeholder, a section's header,
-    // a picker's or stepper's title), a second text (an unavailable view's description, a picture's
-    // source, a section's footer), a named symbol (image, label, toggle, unavailable view), its children
-    // and its modifiers in the order applied.
+    // What any kind may have: the words it shows or is named by (a text's, label's, button's, toggle's,
+    // picker's or stepper's title, a field's placeholder, a section's header, an unavailable view's
+    // title), the named symbol it shows (an image, a label, a toggle, an unavailable view), its children
+    // and its modifiers in the order applied. The inspector finds nodes by the first two.
     std::string text;
-    std::string detail;
     std::string symbol;
     std::vector<View> children;
     std::vector<Modifier> modifiers;
-    // Stacks and lists: spacing (NaN: the platform's default), alignment, scroll axes (a text field's
-    // too: vertical grows), grid columns, a lazy list's rows (the host builds the window of them in view
-    // into children), a section's header view (in `label`).
-    double spacing = std::nan("");
-    double rowSpacing = std::nan("");
-    Alignment alignment;
-    Axes axes = Axes::vertical;
-    std::vector<GridItem> columns;
-    std::shared_ptr<const LazyRows> lazyRows;
-    // Text and images: a text's styled spans; an asynchronous picture's content for its phase.
-    std::vector<TextSpan> spans;
-    std::function<View(ImagePhase)> phaseContent;
-    // Controls (and the tab view's selection): a button's role, action and label before its style is
-    // applied (the host puts the styled label in children; a navigation link's and stack's root view
-    // too); the bindings of toggles, fields and steppers; a stepper's range and step (a spacer's minimum
-    // length; a split view's column widths); progress; a picker's or tab view's options and selection.
-    ButtonRole role = ButtonRole::none;
-    std::function<void()> action;
-    std::shared_ptr<const View> label;
-    Binding<bool> flag;
-    Binding<std::string> textValue;
-    Binding<double> number;
-    double minimum = 0, maximum = 0, step = 1;
-    std::optional<double> progressValue;  // absent: a spinner
-    double progressTotal = 1;
-    std::vector<std::string> options;
-    std::vector<AnyValue> optionValues;
-    std::function<std::size_t()> selectedIndex;
-    std::function<void(std::size_t)> select;
-    // A file chooser's accepted types (in `detail`) and what it does with a chosen file: its bytes, or
-    // why the page could not send it.
-    std::function<void(Expected<std::vector<std::uint8_t>>)> chooseFile;
-    // Shapes.
-    Shape shape;
-    std::optional<Color> fill;
-    std::optional<StrokeStyle> stroke;
-    std::optional<Color> strokeColor;
-    bool strokeBorder = false;
-    // Components.
-    std::shared_ptr<const ComponentModel> component;
-    // Geometry readers: their content for the size the page last measured.
-    std::function<View(Size)> geometryContent;
+    // The kind's own data (NodeData.h): the struct of its kind, or none.
+    KindData data;
 
-    // Set by the host when it resolves the tree: identity, parent, and for a component its state.
+    // Set by the host when it resolves the tree: identity and parent (and, in the kind's data, what the
+    // kind shows of the host's state: a component's state, a lazy list's first row, a tab view's list).
     std::string key;
     const Node* parent = nullptr;
-    StateBox* state = nullptr;
     std::uint64_t pass = 0;
     bool covered = false;  // a screen under a pushed one, or an unselected tab: kept, not shown
-    bool moreListShown = false;  // a tab view whose "more" list is up instead of the selected tab
-    std::size_t lazyFirst = 0;  // a lazy list: the index of its first built row
     // A rotation changed inside a repeating animation keeps turning: the page animates it for ever.
     std::optional<Animation> repeatingRotation;
+
+    // The kind's data; asking a node for another kind's is a bug (std::bad_variant_access).
+    template <class D>
+    const D& as() const { return std::get<D>(data); }
+    template <class D>
+    D& as() { return std::get<D>(data); }
+    // The kind's data when the node is of a kind that holds it, else null.
+    template <class D>
+    const D* dataIf() const { return std::get_if<D>(&data); }
 
     template <class M>
     const M* modifier() const {
@@ -575,7 +439,7 @@ private:
 template <ComponentType C>
 View::View(C component) : node_(std::make_shared<Node>()) {
     node_->kind = Kind::component;
-    node_->component = std::make_shared<ComponentModelOf<C>>(std::move(component));
+    node_->data = ComponentData{.model = std::make_shared<ComponentModelOf<C>>(std::move(component)), .state = nullptr};
 }
 
 }  // namespace velmarin::ui

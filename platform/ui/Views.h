@@ -71,7 +71,7 @@ View List(std::shared_ptr<const std::vector<Item>> kept, IdOf idOf, Content cont
     rows->idAt = [kept, idOf](std::size_t i) { return std::string(idOf((*kept)[i])); };
     rows->rowAt = [kept, content](std::size_t i) { return View(content((*kept)[i])); };
     View list = List(std::vector<View>{});
-    list.mutableNode().lazyRows = std::move(rows);
+    list.mutableNode().as<ListData>().lazyRows = std::move(rows);
     return list;
 }
 template <class Range, class IdOf, class Content>
@@ -127,21 +127,22 @@ View Picker(std::string title, Binding<T> selection, std::vector<std::pair<T, st
     auto node = std::make_shared<Node>();
     node->kind = Kind::picker;
     node->text = std::move(title);
+    PickerData picker;
     auto values = std::make_shared<std::vector<T>>();
     for (auto& [value, label] : options) {
         values->push_back(value);
-        node->options.push_back(label);
-        node->optionValues.push_back(AnyValue::of(value));
+        picker.options.push_back(label);
     }
-    node->selectedIndex = [values, selection] {
+    picker.selection.index = [values, selection] {
         const T current = selection.get();
         for (std::size_t i = 0; i < values->size(); ++i)
             if ((*values)[i] == current) return i;
         return values->size();
     };
-    node->select = [values, selection](std::size_t index) {
+    picker.selection.select = [values, selection](std::size_t index) {
         if (index < values->size()) selection.set((*values)[index]);
     };
+    node->data = std::move(picker);
     return View(node);
 }
 
@@ -167,16 +168,18 @@ View TabView(Binding<T> selection, std::vector<View> tabs) {
         return tag ? tag->value.template as<T>() : nullptr;
     };
     auto children = node->children;
-    node->selectedIndex = [children, selection, tagOf] {
+    TabViewData data;
+    data.selection.index = [children, selection, tagOf] {
         const T current = selection.get();
         for (std::size_t i = 0; i < children.size(); ++i)
             if (const T* tag = tagOf(children[i]); tag && *tag == current) return i;
         return children.size();
     };
-    node->select = [children, selection, tagOf](std::size_t index) {
+    data.selection.select = [children, selection, tagOf](std::size_t index) {
         if (index >= children.size()) return;
         if (const T* tag = tagOf(children[index])) selection.set(*tag);
     };
+    node->data = std::move(data);
     return View(node);
 }
 

@@ -371,7 +371,7 @@ struct WebServer::Impl {
             std::string path;
             onMain([&] {
                 const Node* node = host.find(key);
-                if (node && node->kind == Kind::image && node->symbol.empty()) path = node->detail;
+                if (node && node->kind == Kind::image && node->symbol.empty()) path = node->as<ImageData>().path;
             });
             const std::string type = imageType(path);
             std::string bytes = path.empty() || type.empty() ? std::string() : readFile(path);
@@ -390,7 +390,7 @@ struct WebServer::Impl {
             std::string path;
             onMain([&] {
                 const Node* node = host.find(key);
-                if (node && node->kind == Kind::shareFile) path = node->detail;
+                if (node && node->kind == Kind::shareFile) path = node->as<ShareFileData>().path;
             });
             std::error_code error;
             std::string bytes = !path.empty() && std::filesystem::is_regular_file(path, error) ? readFile(path) : std::string();

@@ -10,8 +10,8 @@
 #include "DueCardProvider.h"
 #include "RateCardIntent.h"
 #include "WidgetFiles.h"
-#include "system/widgets/WidgetActions.h"
 #include "ui/Inspector.h"
+#include "widgets/WidgetActions.h"
 
 using namespace velmarin;
 using widgets::WidgetFamily;
@@ -97,8 +97,8 @@ TEST_F(DueCardWidgetViewTest, SmallShowsReadingExpressionAndLevelChip) {
     EXPECT_EQ(colorOf(level), ui::Color::white());
     const auto* chip = level.modifier<ui::mod::Background>();
     ASSERT_NE(chip, nullptr);
-    EXPECT_TRUE(chip->content->node().shape.isCapsule());
-    EXPECT_EQ(chip->content->node().fill, ui::Color::rgb(0.72, 0.16, 0.12));
+    EXPECT_TRUE(chip->content->node().as<ui::ShapeData>().shape.isCapsule());
+    EXPECT_EQ(chip->content->node().as<ui::ShapeData>().fill, ui::Color::rgb(0.72, 0.16, 0.12));
     EXPECT_EQ(drawn.images(), 0u);
 }
 
@@ -222,7 +222,7 @@ TEST_F(DueCardWidgetViewTest, ACachedPictureIsOverlaidInSmallAndBesideTheTextInM
     auto small = draw(WidgetFamily::systemSmall, card);
     ASSERT_EQ(small.images(), 1u);
     const auto& smallPicture = small.ui->find(ui::Kind::image);
-    EXPECT_EQ(smallPicture.detail, PassiveSnapshot::imageFileURL(card)->string());
+    EXPECT_EQ(smallPicture.as<ui::ImageData>().path, PassiveSnapshot::imageFileURL(card)->string());
     EXPECT_EQ(smallPicture.modifier<ui::mod::Frame>()->width, 34);
     EXPECT_EQ(smallPicture.modifier<ui::mod::ClipShape>()->shape.cornerRadius, 8);
     EXPECT_TRUE(smallPicture.modifier<ui::mod::ScaledToFill>()) << "it fills its square, cropped";

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "VelmarinWidgetBundle.h"
-#include "system/widgets/WidgetHost.h"
 #include "ui/Inspector.h"
+#include "widgets/WidgetHost.h"
 
 using namespace velmarin;
 using ContentState = RapidReviewAttributes::ContentState;

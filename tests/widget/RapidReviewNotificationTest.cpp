@@ -13,8 +13,8 @@
 #include "runtime/MainActor.h"
 #include "system/activities/ActivityWatcher.h"
 #include "system/notifications/DesktopNotifications.h"
-#include "system/widgets/WidgetHost.h"
 #include "ui/Inspector.h"
+#include "widgets/WidgetHost.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;

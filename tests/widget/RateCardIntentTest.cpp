@@ -9,7 +9,7 @@
 #include "WidgetFiles.h"
 #include "WidgetIntents.h"
 #include "system/intents/IntentCommand.h"
-#include "system/widgets/TimelineReloads.h"
+#include "widgets/TimelineReloads.h"
 
 using namespace velmarin;
 using namespace std::chrono_literals;

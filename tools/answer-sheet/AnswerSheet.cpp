@@ -16,7 +16,7 @@
 #include <stb_image_write.h>
 
 #include "exam/OMRSheetGeometry.h"
-#include "ui/PhotoMetadata.h"
+#include "system/imaging/PhotoMetadata.h"
 
 namespace velmarin::tools {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "system/Error.h"
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin::tools {
 

@@ -6,7 +6,7 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/MainActor.h"
 #include "system/Log.h"
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 
 namespace velmarin::platform {
 namespace {

@@ -23,7 +23,7 @@
 #include "system/Error.h"
 #include "system/camera/CameraFeed.h"
 #include "system/camera/SheetFinder.h"
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin::platform {
 

@@ -17,7 +17,7 @@
 #include <array>
 #include <optional>
 
-#include "ui/Rgba8Image.h"
+#include "system/imaging/Rgba8Image.h"
 
 namespace velmarin::platform {
 

@@ -38,8 +38,10 @@ void drawButton(Draw& d) {
     // A link keeps the text's colour (a row's chevron says it leads on); a button takes the tint.
     e.cls = std::string("b ") +
             (n.kind == Kind::navigationLink && builtinStyle(n) == BuiltinButtonStyle::automatic ? "link" : styleClass(builtinStyle(n)));
-    if (n.role == ButtonRole::destructive) e.cls += " destructive";
-    if (n.role == ButtonRole::cancel) e.cls += " cancel";
+    // A navigation link has no role.
+    const ButtonRole role = n.kind == Kind::button ? n.as<ButtonData>().role : ButtonRole::none;
+    if (role == ButtonRole::destructive) e.cls += " destructive";
+    if (role == ButtonRole::cancel) e.cls += " cancel";
     if (labelDrawnSmall(n)) e.cls += " reach";
     // A style that draws the button's ground: a padding applied after it lies outside that ground.
     const BuiltinButtonStyle style = builtinStyle(n);
@@ -73,7 +75,7 @@ void drawShareFile(Draw& d) {
     if (d.enabled) {
         const std::string& query = *d.out.page->localImageQuery;
         attr(e, "href", "file?" + (query.empty() ? "" : query + "&") + "k=" + queryValue(n.key));
-        attr(e, "download", std::filesystem::path(n.detail).filename().string());
+        attr(e, "download", std::filesystem::path(n.as<ShareFileData>().path).filename().string());
     } else {
         e.cls += " off";
         attr(e, "aria-disabled", "true");
@@ -94,7 +96,7 @@ void drawFileChooser(Draw& d) {
     if (!d.enabled) e.cls += " off";
     d.content = [&n, enabled = d.enabled](Out& o) {
         children(n, o, 'h');
-        o.html += "<input type=\"file\" data-file accept=\"" + escape(n.detail) + "\"" + (enabled ? "" : " disabled") + ">";
+        o.html += "<input type=\"file\" data-file accept=\"" + escape(n.as<FileChooserData>().accept) + "\"" + (enabled ? "" : " disabled") + ">";
     };
 }
 
@@ -105,27 +107,28 @@ void drawToggle(Draw& d) {
     // A toggle labelled with a symbol draws it before its title, as a label does.
     if (!n.symbol.empty()) d.inner = "<span class=\"ic\">" + icon(n.symbol, d.out) + "</span>";
     d.inner += "<span class=\"t\">" + escape(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escape(n.key) + "\"" +
-               (n.flag && n.flag.get() ? " checked" : "") + (d.enabled ? "" : " disabled") + ">";
+               (n.as<ToggleData>().isOn && n.as<ToggleData>().isOn.get() ? " checked" : "") + (d.enabled ? "" : " disabled") + ">";
 }
 
 void drawPicker(Draw& d) {
     const Node& n = d.node;
     Element& e = d.element;
-    const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+    const PickerData& picker = n.as<PickerData>();
+    const std::size_t selected = picker.selection.current();
     const auto* style = n.modifier<mod::PickerStyleMod>();
     if (style && style->style == PickerStyle::segmented) {
         e.cls = "seg";
         d.interactive();
-        for (std::size_t i = 0; i < n.options.size(); ++i)
+        for (std::size_t i = 0; i < picker.options.size(); ++i)
             d.inner += "<button type=\"button\" aria-pressed=\"" + std::string(i == selected ? "true" : "false") + "\" data-sel=\"" +
-                       std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" + escape(n.options[i]) + "</button>";
+                       std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" + escape(picker.options[i]) + "</button>";
         return;
     }
     e.tag = "label";
     e.cls = "menu";
     d.inner = "<span class=\"t\">" + escape(n.text) + "</span><select data-k=\"" + escape(n.key) + "\">";
-    for (std::size_t i = 0; i < n.options.size(); ++i)
-        d.inner += "<option value=\"" + std::to_string(i) + "\"" + (i == selected ? " selected" : "") + ">" + escape(n.options[i]) + "</option>";
+    for (std::size_t i = 0; i < picker.options.size(); ++i)
+        d.inner += "<option value=\"" + std::to_string(i) + "\"" + (i == selected ? " selected" : "") + ">" + escape(picker.options[i]) + "</option>";
     d.inner += "</select>";
 }
 
@@ -140,8 +143,9 @@ void drawStepper(Draw& d) {
 void drawTextField(Draw& d) {
     const Node& n = d.node;
     Element& e = d.element;
-    const std::string value = n.textValue ? n.textValue.get() : std::string();
-    if (n.kind == Kind::textField && n.axes == Axes::vertical) {
+    const FieldData& field = n.as<FieldData>();
+    const std::string value = field.text ? field.text.get() : std::string();
+    if (n.kind == Kind::textField && field.axis == Axes::vertical) {
         // A field that grows: a text area, its line breaks kept; return adds a line.
         e.tag = "textarea";
         e.cls = "tf tf-v";
@@ -164,13 +168,14 @@ void drawTextField(Draw& d) {
 }
 
 void drawProgress(Draw& d) {
-    if (!d.node.progressValue) {
+    const ProgressData& progress = d.node.as<ProgressData>();
+    if (!progress.value) {
         d.element.cls = "spin";
         return;
     }
     d.element.tag = "progress";
-    attr(d.element, "value", num(*d.node.progressValue));
-    attr(d.element, "max", num(d.node.progressTotal));
+    attr(d.element, "value", num(*progress.value));
+    attr(d.element, "max", num(progress.total));
 }
 
 }  // namespace

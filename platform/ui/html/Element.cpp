@@ -169,8 +169,8 @@ void collectToolbar(const Node& node, ToolbarPlacement placement, std::vector<co
 
 const Color* screenGround(const Node& node) {
     for (const auto& m : node.modifiers)
-        if (const auto* ground = std::get_if<mod::Background>(&m); ground && ground->ignoresSafeArea && ground->content->node().fill)
-            return &*ground->content->node().fill;
+        if (const auto* ground = std::get_if<mod::Background>(&m); ground && ground->ignoresSafeArea)
+            if (const auto* shape = ground->content->node().dataIf<ShapeData>(); shape && shape->fill) return &*shape->fill;
     for (const auto& child : node.children)
         if (const Color* found = screenGround(child.node())) return found;
     return nullptr;
@@ -195,11 +195,11 @@ bool drawsOwnBox(const Node& node) {
 bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
     if (node.covered) return false;
     switch (node.kind) {
-        case Kind::shape: return node.shape.kind != ShapeKind::path;
+        case Kind::shape: return node.as<ShapeData>().shape.kind != ShapeKind::path;
         case Kind::textField: case Kind::secureField: case Kind::toggle: case Kind::stepper: return axis == 'h';
-        case Kind::progress: return axis == 'h' && node.progressValue.has_value();
+        case Kind::progress: return axis == 'h' && node.as<ProgressData>().value.has_value();
         // A horizontal scroll view is as tall as its content, across all the width offered.
-        case Kind::scroll: return node.axes != Axes::horizontal || axis == 'h';
+        case Kind::scroll: return node.as<ScrollData>().axes != Axes::horizontal || axis == 'h';
         // A geometry reader takes the width offered and is as tall as its content (or its frame).
         case Kind::geometryReader: return axis == 'h';
         // A grid lays its columns out across the width offered, as the platform's does.

@@ -16,7 +16,7 @@ void tabsBesideSidebar(const Node& n, const mod::TabSidebar& sidebar, Out& o) {
               ";max-width:" + px(sidebar.maxWidth) + "\">";
     node(sidebar.content->node(), o, 'v');
     o.html += "</aside><main class=\"tab-content v\">";
-    const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+    const std::size_t selected = n.as<TabViewData>().selection.current();
     if (selected < n.children.size()) node(n.children[selected].node(), o, 'v');
     o.html += "</main>";
 }
@@ -49,16 +49,17 @@ bool hidesTabBar(const Node& node) {
 // rest; an overflow tab's screen leads back to that list.
 void tabs(const Node& n, Out& o) {
     if (const auto* sidebar = n.modifier<mod::TabSidebar>(); sidebar && sidebar->shown) return tabsBesideSidebar(n, *sidebar, o);
+    const TabViewData& data = n.as<TabViewData>();
     const std::size_t count = n.children.size();
-    const std::size_t selected = n.selectedIndex ? n.selectedIndex() : 0;
+    const std::size_t selected = data.selection.current();
     const Host* host = o.page->host;
     const bool compact = !host || host->environmentValues().horizontalSizeClass != SizeClass::regular;
     const bool overflow = compact && count > kMaxCompactTabs;
     const std::size_t shown = overflow ? kMaxCompactTabs - 1 : count;
-    const bool moreSelected = overflow && (n.moreListShown || selected >= shown);
+    const bool moreSelected = overflow && (data.moreListShown || selected >= shown);
 
     o.html += "<div class=\"tab-content v\">";
-    if (n.moreListShown) {
+    if (data.moreListShown) {
         moreList(n, shown, o);
     } else if (selected < count) {
         if (selected >= shown) o.moreBackKey = n.key, o.moreIndex = count;
@@ -66,7 +67,7 @@ void tabs(const Node& n, Out& o) {
         o.moreBackKey.clear();
     }
     o.html += "</div>";
-    if (!n.moreListShown && selected < count && hidesTabBar(n.children[selected].node())) return;
+    if (!data.moreListShown && selected < count && hidesTabBar(n.children[selected].node())) return;
     o.html += "<nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + escape(n.key) + "\">";
     auto button = [&o](std::size_t index, bool on, const std::string& symbol, const std::string& title) {
         o.html += "<button type=\"button\" role=\"tab\" aria-selected=\"" + std::string(on ? "true" : "false") + "\" data-sel=\"" +
@@ -75,7 +76,7 @@ void tabs(const Node& n, Out& o) {
     };
     for (std::size_t i = 0; i < shown; ++i) {
         const auto* tab = n.children[i].node().modifier<mod::TabItem>();
-        button(i, i == selected && !n.moreListShown, tab ? tab->symbol : std::string(), tab ? tab->title : std::string());
+        button(i, i == selected && !data.moreListShown, tab ? tab->symbol : std::string(), tab ? tab->title : std::string());
     }
     if (overflow) button(count, moreSelected, "ellipsis", kMoreTabTitle);
     o.html += "</nav>";
@@ -117,7 +118,9 @@ void drawTabView(Draw& d) {
 void drawSplitView(Draw& d) {
     d.element.cls = "split h";
     d.content = [&n = d.node](Out& o) {
-        o.html += "<aside class=\"v\" style=\"width:" + px(n.step) + ";min-width:" + px(n.minimum) + ";max-width:" + px(n.maximum) + "\">";
+        const SplitViewData& split = n.as<SplitViewData>();
+        o.html += "<aside class=\"v\" style=\"width:" + px(split.sidebarIdeal) + ";min-width:" + px(split.sidebarMin) +
+                  ";max-width:" + px(split.sidebarMax) + "\">";
         node(n.children[0].node(), o, 'v');
         o.html += "</aside><main class=\"v\">";
         node(n.children[1].node(), o, 'v');

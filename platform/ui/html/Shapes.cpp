@@ -21,20 +21,22 @@ namespace {
 
 // A stroked path with an animation keeps its dash even when whole, so a change of its trim moves.
 const mod::AnimationMod* trimAnimation(const Node& n) {
-    return n.shape.kind == ShapeKind::path && n.stroke ? n.modifier<mod::AnimationMod>() : nullptr;
+    const ShapeData& s = n.as<ShapeData>();
+    return s.shape.kind == ShapeKind::path && s.stroke ? n.modifier<mod::AnimationMod>() : nullptr;
 }
 
 void drawSvgShape(Draw& d, bool trimmed) {
     const Node& n = d.node;
-    const Shape& shape = n.shape;
+    const ShapeData& s = n.as<ShapeData>();
+    const Shape& shape = s.shape;
     Element& e = d.element;
     e.tag = "svg";
     e.cls = "shp";
-    const std::string stroke = n.strokeColor ? css(*n.strokeColor) : "none";
+    const std::string stroke = s.strokeColor ? css(*s.strokeColor) : "none";
     std::string geometry = shape.kind == ShapeKind::path ? "<path d=\"" + escape(shape.path ? shape.path->svg() : "") + "\""
                                                          : "<circle cx=\"50%\" cy=\"50%\" r=\"50%\"";
-    std::string st = "fill:" + (n.fill ? css(*n.fill) : std::string("none")) + ";stroke:" + stroke + ";";
-    if (n.stroke) st += strokeCss(*n.stroke);
+    std::string st = "fill:" + (s.fill ? css(*s.fill) : std::string("none")) + ";stroke:" + stroke + ";";
+    if (s.stroke) st += strokeCss(*s.stroke);
     if (trimmed) {
         geometry += " pathLength=\"1\"";
         st += "stroke-dasharray:" + num(shape.trimTo - shape.trimFrom) + " 1;stroke-dashoffset:" + num(-shape.trimFrom) + ";";
@@ -54,12 +56,13 @@ void drawSvgShape(Draw& d, bool trimmed) {
 
 void drawShape(Draw& d) {
     const Node& n = d.node;
-    const bool trimmed = n.shape.trimFrom > 0 || n.shape.trimTo < 1 || trimAnimation(n);
-    if (n.shape.kind == ShapeKind::path || (trimmed && n.stroke)) return drawSvgShape(d, trimmed);
+    const ShapeData& s = n.as<ShapeData>();
+    const bool trimmed = s.shape.trimFrom > 0 || s.shape.trimTo < 1 || trimAnimation(n);
+    if (s.shape.kind == ShapeKind::path || (trimmed && s.stroke)) return drawSvgShape(d, trimmed);
     d.element.cls = "shp box";
-    d.element.style = radiusCss(n.shape);
-    if (n.fill) d.element.style += "background:" + css(*n.fill) + ";";
-    if (n.stroke && n.strokeColor) d.element.style += "border:" + px(n.stroke->lineWidth) + " solid " + css(*n.strokeColor) + ";";
+    d.element.style = radiusCss(s.shape);
+    if (s.fill) d.element.style += "background:" + css(*s.fill) + ";";
+    if (s.stroke && s.strokeColor) d.element.style += "border:" + px(s.stroke->lineWidth) + " solid " + css(*s.strokeColor) + ";";
 }
 
 }  // namespace

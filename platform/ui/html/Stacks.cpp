@@ -12,13 +12,14 @@ constexpr std::size_t kLazyRowEstimate = 64;
 
 void drawStack(Draw& d) {
     const Node& n = d.node;
+    const StackData& stack = n.as<StackData>();
     const char axis = n.kind == Kind::hstack ? 'h' : n.kind == Kind::zstack ? 'z' : 'v';
     Element& e = d.element;
     e.cls = axis == 'h' ? "h" : axis == 'z' ? "z" : "v";
-    const double gap = std::isnan(n.spacing) ? 8 : n.spacing;
-    if (axis == 'v') e.style = "gap:" + px(gap) + ";align-items:" + hAlign(n.alignment.horizontal) + ";";
-    if (axis == 'h') e.style = "gap:" + px(gap) + ";align-items:" + vAlign(n.alignment.vertical) + ";";
-    if (axis == 'z') e.style = gridPlace(n.alignment) + ";";
+    const double gap = std::isnan(stack.spacing) ? 8 : stack.spacing;
+    if (axis == 'v') e.style = "gap:" + px(gap) + ";align-items:" + hAlign(stack.alignment.horizontal) + ";";
+    if (axis == 'h') e.style = "gap:" + px(gap) + ";align-items:" + vAlign(stack.alignment.vertical) + ";";
+    if (axis == 'z') e.style = gridPlace(stack.alignment) + ";";
     d.childrenAlong(axis);
 }
 
@@ -29,13 +30,14 @@ void drawGroup(Draw& d) {
 
 void drawSpacer(Draw& d) {
     d.element.cls = "sp";
-    if (!std::isnan(d.node.minimum)) d.element.style = "min-width:" + px(d.node.minimum) + ";min-height:" + px(d.node.minimum) + ";";
+    const double minLength = d.node.as<SpacerData>().minLength;
+    if (!std::isnan(minLength)) d.element.style = "min-width:" + px(minLength) + ";min-height:" + px(minLength) + ";";
 }
 
 void drawDivider(Draw& d) { d.element.cls = d.parentAxis == 'h' ? "dv dv-v" : "dv"; }
 
 void drawScroll(Draw& d) {
-    const Axes axes = d.node.axes;
+    const Axes axes = d.node.as<ScrollData>().axes;
     d.element.cls = axes == Axes::horizontal ? "scr scr-h h" : axes == Axes::both ? "scr scr-b v" : "scr v";
     d.childrenAlong(axes == Axes::horizontal ? 'h' : 'v');
 }
@@ -45,21 +47,22 @@ void drawList(Draw& d) {
     Element& e = d.element;
     e.cls = n.kind == Kind::list ? "list v" : "form v";
     d.childrenAlong('v');
-    if (!n.lazyRows) return;
+    const ListData* list = n.dataIf<ListData>();  // a form has no rows of its own
+    if (!list || !list->lazyRows) return;
     // The rows not built stand as two spacers, so the list scrolls over all of them; the client sizes
     // the spacers by the rows it measures and tells the host where it scrolled.
     e.cls += " lazy";
     attr(e, "data-lazy", n.key);
-    attr(e, "data-first", std::to_string(n.lazyFirst));
-    attr(e, "data-count", std::to_string(n.lazyRows->count));
+    attr(e, "data-first", std::to_string(list->lazyFirst));
+    attr(e, "data-count", std::to_string(list->lazyRows->count));
     attr(e, "data-built", std::to_string(n.children.size()));
-    const std::size_t after = n.lazyRows->count - n.lazyFirst - n.children.size();
+    const std::size_t after = list->lazyRows->count - list->lazyFirst - n.children.size();
     // Whole pixels in full: a long list's spacer is taller than four significant digits.
     auto spacer = [](std::size_t rows) {
         return "<div class=\"lz-sp\" style=\"height:" + std::to_string(rows * kLazyRowEstimate) + "px\"></div>";
     };
-    d.content = [&n, after, spacer](Out& o) {
-        o.html += spacer(n.lazyFirst);
+    d.content = [&n, first = list->lazyFirst, after, spacer](Out& o) {
+        o.html += spacer(first);
         children(n, o, 'v');
         o.html += spacer(after);
     };
@@ -69,10 +72,10 @@ void drawSection(Draw& d) {
     const Node& n = d.node;
     d.element.tag = "section";
     d.element.cls = "sec v";
-    d.content = [&n](Out& o) {
-        if (n.label) {
+    d.content = [&n, &section = n.as<SectionData>()](Out& o) {
+        if (section.header) {
             o.html += "<div class=\"sec-h v\">";
-            node(n.label->node(), o, 'v');
+            node(section.header->node(), o, 'v');
             o.html += "</div>";
         } else if (!n.text.empty()) {
             o.html += "<h4>" + escape(n.text) + "</h4>";
@@ -86,22 +89,22 @@ void drawSection(Draw& d) {
             o.html += "</div>";
         }
         o.html += "</div>";
-        if (!n.detail.empty()) o.html += "<footer>" + escape(n.detail) + "</footer>";
+        if (!section.footer.empty()) o.html += "<footer>" + escape(section.footer) + "</footer>";
     };
 }
 
 void drawGrid(Draw& d) {
-    const Node& n = d.node;
+    const GridData& grid = d.node.as<GridData>();
     d.element.cls = "grid";
     std::string columns;
     bool greedy = false;  // a flexible or adaptive column takes the width offered, as the platform's grid does
-    for (const auto& c : n.columns) {
+    for (const auto& c : grid.columns) {
         greedy = greedy || c.size != GridItem::Size::fixed;
         if (c.size == GridItem::Size::fixed) columns += px(c.minimum) + " ";
         else if (c.size == GridItem::Size::adaptive) columns += "repeat(auto-fill,minmax(" + px(c.minimum) + ",1fr)) ";
         else columns += "minmax(" + px(c.minimum) + ",1fr) ";
     }
-    d.element.style = "grid-template-columns:" + columns + ";gap:" + px(std::isnan(n.spacing) ? 8 : n.spacing) + ";";
+    d.element.style = "grid-template-columns:" + columns + ";gap:" + px(std::isnan(grid.spacing) ? 8 : grid.spacing) + ";";
     if (greedy) d.element.style += "align-self:stretch;";
     d.childrenAlong('v');
 }
@@ -109,9 +112,9 @@ void drawGrid(Draw& d) {
 // Wraps like the flow layout: a child that does not fit starts a row, rows top-aligned, children at
 // their ideal size (never shrunk).
 void drawFlow(Draw& d) {
-    const Node& n = d.node;
+    const FlowData& flow = d.node.as<FlowData>();
     d.element.cls = "flow";
-    d.element.style = "column-gap:" + px(n.spacing) + ";row-gap:" + px(std::isnan(n.rowSpacing) ? n.spacing : n.rowSpacing) + ";";
+    d.element.style = "column-gap:" + px(flow.spacing) + ";row-gap:" + px(std::isnan(flow.rowSpacing) ? flow.spacing : flow.rowSpacing) + ";";
     d.childrenAlong('h');
 }
 

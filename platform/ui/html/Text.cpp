@@ -33,8 +33,9 @@ void drawText(Draw& d) {
     const Node& n = d.node;
     d.element.tag = "span";
     d.element.cls = "t";
-    if (n.spans.empty()) d.inner = escape(n.text);
-    for (const auto& span : n.spans) d.inner += spanHtml(span, *d.out.page->rules);
+    const auto& spans = n.as<TextData>().spans;
+    if (spans.empty()) d.inner = escape(n.text);
+    for (const auto& span : spans) d.inner += spanHtml(span, *d.out.page->rules);
     // A text that may shrink stays on one line; the client scales its inner span to the width it gets,
     // down to the factor (the element's own font, set inline, is never touched).
     if (const auto* fit = n.modifier<mod::MinimumScaleFactor>(); fit && fit->factor < 1) {
@@ -62,9 +63,10 @@ void drawImage(Draw& d) {
     }
     e.tag = "img";
     e.cls = n.modifier<mod::ScaledToFill>() ? "im fill" : "im";
-    const bool remote = n.detail.rfind("http://", 0) == 0 || n.detail.rfind("https://", 0) == 0;
+    const std::string& path = n.as<ImageData>().path;
+    const bool remote = path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
     const std::string& query = *d.out.page->localImageQuery;
-    attr(e, "src", remote ? n.detail : "image?" + (query.empty() ? "" : query + "&") + "k=" + queryValue(n.key));
+    attr(e, "src", remote ? path : "image?" + (query.empty() ? "" : query + "&") + "k=" + queryValue(n.key));
     attr(e, "alt", "");
 }
 
@@ -74,14 +76,15 @@ void drawAsyncImage(Draw& d) {
     d.element.cls = "g";
     d.content = [&n, axis = d.parentAxis](Out& o) {
         children(n, o, axis);
-        o.html += "<img hidden data-img=\"" + escape(n.key) + "\" src=\"" + escape(n.detail) + "\" alt=\"\">";
+        o.html += "<img hidden data-img=\"" + escape(n.key) + "\" src=\"" + escape(n.as<AsyncImageData>().url) + "\" alt=\"\">";
     };
 }
 
 void drawUnavailable(Draw& d) {
     d.element.cls = "cu v";
     d.inner = "<span class=\"ic big\">" + icon(d.node.symbol, d.out) + "</span><h3>" + escape(d.node.text) + "</h3>";
-    if (!d.node.detail.empty()) d.inner += "<p>" + escape(d.node.detail) + "</p>";
+    if (const auto& description = d.node.as<UnavailableData>().description; !description.empty())
+        d.inner += "<p>" + escape(description) + "</p>";
     if (d.node.children.empty()) return;
     d.content = [&n = d.node](Out& o) {
         o.html += "<div class=\"h cu-actions\">";

@@ -48,7 +48,7 @@ class CourseScreens : public ShellFixture {
 protected:
     template <class Screen>
     const typename Screen::State& stateOf() {
-        auto found = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.component->type() == typeid(Screen); });
+        auto found = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(Screen); });
         return ui->state<typename Screen::State>(*found.at(0));
     }
     void renderUntil(const std::function<bool()>& done) {
@@ -105,11 +105,11 @@ TEST_F(CourseScreens, TheRoadmapLinksPassedAndCurrentLevelsToTheirOwnLists) {
         EXPECT_EQ(ui->findAllText("Đang học").size(), 1u) << c.selected;
         std::size_t seal = 0;
         for (int i = 0; i < 5; ++i)
-            if (ui->findId("course-dot-" + std::to_string(i)).fill == VLColor::seal) ++seal;
+            if (ui->findId("course-dot-" + std::to_string(i)).as<ui::ShapeData>().fill == VLColor::seal) ++seal;
         EXPECT_EQ(seal, c.sealDots) << c.selected;
         std::size_t sealLinks = 0;
         for (int i = 0; i < 4; ++i)
-            if (ui->findId("course-link-" + std::to_string(i)).fill == VLColor::seal) ++sealLinks;
+            if (ui->findId("course-link-" + std::to_string(i)).as<ui::ShapeData>().fill == VLColor::seal) ++sealLinks;
         EXPECT_EQ(sealLinks, c.sealDots - 1) << c.selected;
     }
     // The N4 card opens N4's list while N2 is selected.
@@ -321,7 +321,7 @@ TEST_F(CourseScreens, ALessonTheServerDoesNotHaveShowsTheFailedViewWithoutLinks)
     const ui::Node& failed = ui->findId("lesson-failed");
     EXPECT_EQ(failed.text, "Không tải được bài 6");
     EXPECT_EQ(failed.symbol, "wifi.exclamationmark");
-    EXPECT_EQ(failed.detail, "Kiểm tra kết nối mạng rồi thử lại.");
+    EXPECT_EQ(failed.as<ui::UnavailableData>().description, "Kiểm tra kết nối mạng rồi thử lại.");
     EXPECT_FALSE(ui->hasId("lesson-study-6"));
 
     // The review block: its banner, and the tabs it has (no reading, no patterns).

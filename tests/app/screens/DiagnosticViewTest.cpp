@@ -24,7 +24,7 @@ protected:
     }
     DiagnosticView::State& screen() const {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(DiagnosticView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(DiagnosticView);
         });
         return ui->state<DiagnosticView::State>(*found.at(0));
     }
@@ -97,7 +97,7 @@ TEST_F(DiagnosticViewTest, AServerThatIsDownShowsTheErrorAndARetryLoads) {
     serveUntil([&] { return screen().loads >= 1; });
     ui->render();
     EXPECT_TRUE(ui->hasText("Không tải được"));
-    EXPECT_EQ(ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.detail == "Kiểm tra server rồi thử lại."; }).size(), 1u);
+    EXPECT_EQ(ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.as<ui::UnavailableData>().description == "Kiểm tra server rồi thử lại."; }).size(), 1u);
     startServer();
     ui->tapId("diag-reload");
     serveUntil([&] { return screen().loads >= 2; });

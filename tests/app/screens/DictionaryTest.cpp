@@ -109,7 +109,7 @@ protected:
     bool drawn(std::size_t k) const {
         const ui::Node& stroke = ui->findId("stroke-" + std::to_string(k));
         const auto* opacity = stroke.modifier<ui::mod::Opacity>();
-        return stroke.shape.trimTo == 1 && opacity && opacity->value == 1;
+        return stroke.as<ui::ShapeData>().shape.trimTo == 1 && opacity && opacity->value == 1;
     }
     std::vector<bool> strokes() const {
         std::vector<bool> out;

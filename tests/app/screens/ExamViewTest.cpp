@@ -86,7 +86,7 @@ protected:
     }
     ExamView::State& screen() const {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(ExamView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(ExamView);
         });
         return ui->state<ExamView::State>(*found.at(0));
     }
@@ -119,7 +119,7 @@ protected:
             for (const ui::Node* up = n; up; up = up->parent)
                 if (up == &cell) number = n;
         if (!number) throw std::runtime_error("no cell " + std::to_string(index));
-        return *number->modifier<ui::mod::Background>()->content->node().fill;
+        return *number->modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>().fill;
     }
     std::size_t historyCount() const { return model->examHistory()->count(); }
 
@@ -175,8 +175,8 @@ TEST_F(ExamViewTest, ExamModePaperFromMarksToRetake) {
     ASSERT_EQ(store().phase().kind, Kind::taking);
     EXPECT_TRUE(tabBarHidden());
     EXPECT_EQ(text("exam-position"), "CÂU 1 / 10");
-    EXPECT_EQ(ui->findId("exam-progress").progressValue, 0.0);
-    EXPECT_EQ(ui->findId("exam-progress").progressTotal, 10.0);
+    EXPECT_EQ(ui->findId("exam-progress").as<ui::ProgressData>().value, 0.0);
+    EXPECT_EQ(ui->findId("exam-progress").as<ui::ProgressData>().total, 10.0);
     EXPECT_TRUE(ui->hasText("0/10"));
     EXPECT_FALSE(ui->isEnabled(ui->findId("exam-prev")));
 
@@ -185,7 +185,7 @@ TEST_F(ExamViewTest, ExamModePaperFromMarksToRetake) {
     const OMROptionRow* rows[4];
     for (int i = 0; i < 4; ++i) {
         const ui::Node& row = ui->findId("exam-opt-" + std::to_string(i));
-        rows[i] = &static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*row.component).component();
+        rows[i] = &static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*row.as<ui::ComponentData>().model).component();
     }
     EXPECT_EQ(rows[2]->state, Row::marked);
     EXPECT_EQ(rows[1]->state, Row::neutral) << "only the last pick is marked";
@@ -355,7 +355,7 @@ TEST_F(ExamViewTest, ResultRowsByTaskAndAnAnswerOutsideTheOptions) {
         ui->tapId("omr-option-" + std::to_string(p));
         if (store().currentIndex() == 5) {
             EXPECT_EQ(text("exam-verdict"), "Đáp án đúng: ?");
-            EXPECT_EQ(static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*ui->findId("exam-opt-0").component).component().state,
+            EXPECT_EQ(static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*ui->findId("exam-opt-0").as<ui::ComponentData>().model).component().state,
                       Row::pickedWrong);
         }
         ui->tapId("exam-next");

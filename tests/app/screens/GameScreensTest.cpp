@@ -65,7 +65,7 @@ protected:
     }
     template <class Screen>
     typename Screen::State& screen() {
-        auto found = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.component->type() == typeid(Screen); });
+        auto found = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(Screen); });
         return ui->state<typename Screen::State>(*found.at(0));
     }
     std::shared_ptr<ConjugationBattle> battle() { return screen<ConjugationBattleView>().battle; }
@@ -122,17 +122,17 @@ TEST_F(GameScreens, TheBattleBarDrainsAndChangesColourOnItsOwn) {
     open<ConjugationBattleView>();
     renderUntil([&] { return ui->hasId("battle-opt0"); });
     auto fill = [&] { return &ui->findId("battle-timer-fill"); };
-    EXPECT_EQ(fill()->fill, VLColor::matcha);
+    EXPECT_EQ(fill()->as<ui::ShapeData>().fill, VLColor::matcha);
     runtime.advance(3400ms);
     ui->render();
-    EXPECT_EQ(fill()->fill, VLColor::matcha);
+    EXPECT_EQ(fill()->as<ui::ShapeData>().fill, VLColor::matcha);
     runtime.advance(100ms);  // the 35th tick: 50 left
     ui->render();
-    EXPECT_EQ(fill()->fill, VLColor::ochre);
+    EXPECT_EQ(fill()->as<ui::ShapeData>().fill, VLColor::ochre);
     EXPECT_NEAR(fill()->modifier<ui::mod::RelativeWidth>()->fraction, 0.5, 1e-9);
     runtime.advance(1800ms);  // the 53rd
     ui->render();
-    EXPECT_EQ(fill()->fill, VLColor::seal);
+    EXPECT_EQ(fill()->as<ui::ShapeData>().fill, VLColor::seal);
     runtime.advance(1700ms);  // the 70th: timed out
     ui->render();
     EXPECT_TRUE(ui->hasId("battle-hint"));

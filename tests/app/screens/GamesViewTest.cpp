@@ -36,7 +36,7 @@ struct Border {
 Border borderOf(const ui::Node& button) {
     const ui::Node* found = face(button);
     if (!found) return {};
-    const ui::Node& outline = found->modifier<ui::mod::Overlay>()->content->node();
+    const auto& outline = found->modifier<ui::mod::Overlay>()->content->node().as<ui::ShapeData>();
     return {outline.strokeColor.value_or(ui::Color{}), outline.stroke ? outline.stroke->lineWidth : 0};
 }
 
@@ -79,7 +79,7 @@ protected:
     template <class Screen>
     Screen::State& stateOf() {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(Screen);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(Screen);
         });
         return ui->state<typename Screen::State>(*found.at(0));
     }
@@ -91,7 +91,7 @@ protected:
     }
     // An unavailable-content view's description.
     bool hasDescription(const std::string& text) const {
-        return !ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.detail == text; }).empty();
+        return !ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.as<ui::UnavailableData>().description == text; }).empty();
     }
     std::size_t heavyTaps() const {
         return std::count_if(ui->haptics().begin(), ui->haptics().end(), [](const ui::HapticRecord& r) {

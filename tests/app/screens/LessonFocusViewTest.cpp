@@ -154,7 +154,7 @@ TEST_F(LessonFocusViewTest, TheCardIsDarkGlassAtNight) {
     ASSERT_NE(glass, nullptr);
     ASSERT_TRUE(glass->glass.tintColor);
     EXPECT_EQ(glass->glass.tintColor->resolve(ui::ColorScheme::dark), (ui::Rgba{0.1, 0.15, 0.26, 0.62}));
-    const auto& block = ui->findId("focus-example-block").modifier<ui::mod::Background>()->content->node();
+    const auto& block = ui->findId("focus-example-block").modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>();
     EXPECT_EQ(block.fill->resolve(ui::ColorScheme::dark), VLColor::surface.opacity(0.6).resolve(ui::ColorScheme::dark));
 }
 

@@ -70,7 +70,7 @@ struct ScanFixture {
     bool selected(int q, int option) const {
         const ui::Node& bubble = ui->findId("omr-q" + std::to_string(q) + "-" + std::to_string(option));
         const auto& letter = bubble.children.front().node();
-        return letter.modifier<ui::mod::Background>()->content->node().fill == VLColor::seal;
+        return letter.modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>().fill == VLColor::seal;
     }
 };
 
@@ -101,7 +101,7 @@ TEST(OMRScanView, ScanFillsTheGrid) {
     }
     // Two questions to a grid row, in index order.
     const ui::Node& grid = f.ui->find(ui::Kind::grid);
-    EXPECT_EQ(grid.columns.size(), 2u);
+    EXPECT_EQ(grid.as<ui::GridData>().columns.size(), 2u);
     EXPECT_EQ(grid.children.size(), 30u);
     EXPECT_EQ(f.ui->findId("omr-q0-2").modifier<ui::mod::AccessibilityLabel>()->text, "Câu 1, đáp án C");
     EXPECT_EQ(f.ui->findId("omr-q29-3").modifier<ui::mod::AccessibilityLabel>()->text, "Câu 30, đáp án D");

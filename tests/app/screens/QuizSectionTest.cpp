@@ -27,7 +27,7 @@ std::vector<LessonQuizDTO> quizOf(std::size_t n) {
 
 RowState stateOf(ui::Inspector& ui, int qi, int oi) {
     const ui::Node& row = ui.findId("quiz-" + std::to_string(qi) + "-option-" + std::to_string(oi));
-    return static_cast<const ui::ComponentModelOf<QuizOptionRow>&>(*row.component).component().state;
+    return static_cast<const ui::ComponentModelOf<QuizOptionRow>&>(*row.as<ui::ComponentData>().model).component().state;
 }
 
 // A tap on an option's row (the button inside the row's component).
@@ -59,10 +59,10 @@ TEST(QuizOptionRowLook, FourStatesWithoutTheAnswerSheetsLetter) {
         EXPECT_EQ(ui.texts(ui.find(ui::Kind::button)), std::vector<std::string>{"食べます"}) << "no lettered bubble";
         EXPECT_EQ(ui.findText("食べます").modifier<ui::mod::FontMod>()->font, VLType::note);
         const ui::Node& row = ui.find(ui::Kind::hstack);
-        const auto& fill = row.modifier<ui::mod::Background>()->content->node();
+        const auto& fill = row.modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>();
         EXPECT_EQ(fill.fill, c.fill);
         EXPECT_EQ(fill.shape.cornerRadius, 12);
-        const auto& border = row.modifier<ui::mod::Overlay>()->content->node();
+        const auto& border = row.modifier<ui::mod::Overlay>()->content->node().as<ui::ShapeData>();
         EXPECT_TRUE(border.strokeBorder);
         EXPECT_EQ(border.strokeColor, c.border);
         const auto images = ui.findAll(ui::Kind::image);

@@ -27,7 +27,7 @@ protected:
         std::vector<RowState> states;
         for (std::size_t i = 0; i < store->quizOptions().size(); ++i) {
             const ui::Node& row = ui->findId("quiz-option-" + std::to_string(i));
-            states.push_back(static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*row.component).component().state);
+            states.push_back(static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*row.as<ui::ComponentData>().model).component().state);
         }
         return states;
     }

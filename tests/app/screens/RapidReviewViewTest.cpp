@@ -35,7 +35,7 @@ protected:
     }
     RapidReviewSlideshow& slideshow() {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(RapidReviewView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(RapidReviewView);
         });
         return *ui->state<RapidReviewView::State>(*found.at(0)).slideshow;
     }
@@ -107,7 +107,7 @@ TEST_F(RapidReviewViewTest, AKindFilterChangeStartsTheNewSelectionOrShowsTheEmpt
     EXPECT_EQ(ui->findId("skim-deck-title").text, "JLPT N5 · Tất cả");
     ui->select(ui->findId("skim-kind-filter"), 2);  // the level deck holds no kanji
     EXPECT_TRUE(ui->hasText("Không có thẻ"));
-    EXPECT_EQ(ui->find(ui::Kind::unavailable).detail, "Bộ lọc Kanji không có thẻ nào trong deck N5.");
+    EXPECT_EQ(ui->find(ui::Kind::unavailable).as<ui::UnavailableData>().description, "Bộ lọc Kanji không có thẻ nào trong deck N5.");
 }
 
 TEST_F(RapidReviewViewTest, APresetListShowsNoFilterRowAndIsNeverFiltered) {
@@ -139,9 +139,9 @@ TEST_F(RapidReviewViewTest, ARevealedCardShowsItsPictureOnceLoaded) {
     const ui::Node& picture = ui->findId("skim-picture");
     EXPECT_EQ(picture.kind, ui::Kind::asyncImage);
     const std::string address = server->apiBase().substr(0, server->apiBase().find("/api/")) + "/img/vocab/13.png";
-    EXPECT_EQ(picture.detail, address);
+    EXPECT_EQ(picture.as<ui::AsyncImageData>().url, address);
     const auto shown = [&] {
-        return ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::image && n.detail == address; }).size();
+        return ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::image && n.as<ui::ImageData>().path == address; }).size();
     };
     EXPECT_EQ(shown(), 0u) << "nothing while loading";
     EXPECT_TRUE(ui->findAll(ui::Kind::progress).empty());

@@ -80,7 +80,7 @@ protected:
     }
     // A row's state and a tap on the button inside it, by the identifier its caller gave it.
     RowState stateOf(const std::string& id) const {
-        return static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*ui->findId(id).component).component().state;
+        return static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*ui->findId(id).as<ui::ComponentData>().model).component().state;
     }
     bool tapRow(const std::string& id) {
         const ui::Node& row = ui->findId(id);
@@ -169,7 +169,7 @@ TEST_F(ReadingScreensTest, AFailedLoadShowsItsTextAndKeepsTheChipsAndRetries) {
     ui->tapId("reader-genre-short");
     waitFor("reader-retry");
     EXPECT_TRUE(ui->hasText("Không tải được"));
-    EXPECT_EQ(ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.detail.starts_with("Lỗi kết nối: "); }).size(), 1u);
+    EXPECT_EQ(ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.as<ui::UnavailableData>().description.starts_with("Lỗi kết nối: "); }).size(), 1u);
     EXPECT_TRUE(ui->hasId("reader-genre-medium"));
     EXPECT_FALSE(ui->hasId("reader-r-n5-sunday")) << "the earlier passages are held but not shown";
     startServer();
@@ -263,7 +263,7 @@ TEST_F(ReadingScreensTest, TheLookUpSheetFailsWithItsOwnTextAndRetries) {
     open(AnnotatedTextView{.text = "日曜日に山へ行きました。"});
     waitFor("anno-retry");
     EXPECT_TRUE(ui->hasText("Không phân tích được"));
-    EXPECT_EQ(ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.detail == "Kiểm tra server rồi thử lại."; }).size(), 1u);
+    EXPECT_EQ(ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::unavailable && n.as<ui::UnavailableData>().description == "Kiểm tra server rồi thử lại."; }).size(), 1u);
     EXPECT_TRUE(ui->hasText("0 từ"));
     startServer();
     ui->tapId("anno-retry");

@@ -109,8 +109,8 @@ TEST_F(ReviewingTest, AgainGrowsTheCountByTheCardQueuedOnceMore) {
     ui->tap("Quên");
     EXPECT_EQ(textOf("study-count"), "1/6 thẻ");
     const auto& progress = ui->findId("study-progress");
-    EXPECT_EQ(progress.progressValue, 1);
-    EXPECT_EQ(progress.progressTotal, 6);
+    EXPECT_EQ(progress.as<ui::ProgressData>().value, 1);
+    EXPECT_EQ(progress.as<ui::ProgressData>().total, 6);
     ui->pressKey("space");
     ui->tap("Nhớ");
     EXPECT_EQ(textOf("study-count"), "2/6 thẻ");

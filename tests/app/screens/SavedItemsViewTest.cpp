@@ -77,7 +77,7 @@ protected:
     }
     SavedItemsView::State& screen() {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(SavedItemsView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(SavedItemsView);
         });
         return ui->state<SavedItemsView::State>(*found.at(0));
     }
@@ -109,7 +109,7 @@ TEST_F(SavedItemsViewTest, ChipsFilterByKindWithTheirCounts) {
     ui->tapId("saved-filter-2");
     const auto& link = skimLink();
     EXPECT_EQ(link.modifier<ui::mod::AccessibilityLabel>()->text, "Lướt nhanh từ đã lưu");
-    const auto& destination = dynamic_cast<const ui::ComponentModelOf<RapidReviewView>&>(*link.label->node().component).component();
+    const auto& destination = dynamic_cast<const ui::ComponentModelOf<RapidReviewView>&>(*link.as<ui::NavigationLinkData>().destination->node().as<ui::ComponentData>().model).component();
     ASSERT_TRUE(destination.cards);
     const auto cards = destination.cards();
     ASSERT_EQ(cards->size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(SavedItemsViewTest, AnEmptyStoreShowsNoChipsAndAnEmptyKindKeepsThem) {
     open();
     EXPECT_TRUE(chips().empty());
     EXPECT_TRUE(ui->hasText("Chưa lưu mục nào"));
-    EXPECT_EQ(ui->find(ui::Kind::unavailable).detail, "Chạm bookmark trong Tra cứu để lưu từ, kanji, ngữ pháp hay gặp.");
+    EXPECT_EQ(ui->find(ui::Kind::unavailable).as<ui::UnavailableData>().description, "Chạm bookmark trong Tra cứu để lưu từ, kanji, ngữ pháp hay gặp.");
     EXPECT_EQ(ui->find(ui::Kind::unavailable).symbol, "bookmark");
     EXPECT_FALSE(ui->isEnabled(skimLink()));
 
@@ -143,7 +143,7 @@ TEST_F(SavedItemsViewTest, AFullSwipeRemovesTheRowAndEveryCountFollows) {
     EXPECT_FALSE(ui->swipe(row("vocab:1"), false)) << "a partial swipe only reveals the button";
     const auto actions = ui->swipeActions(row("vocab:1"));
     ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(actions[0]->role, ui::ButtonRole::destructive);
+    EXPECT_EQ(actions[0]->as<ui::ButtonData>().role, ui::ButtonRole::destructive);
     EXPECT_EQ(ui->texts(*actions[0]), std::vector<std::string>{"Bỏ lưu"});
     EXPECT_EQ(row("vocab:1").modifier<ui::mod::SwipeActions>()->edge, ui::HorizontalEdge::trailing);
     EXPECT_TRUE(row("vocab:1").modifier<ui::mod::SwipeActions>()->allowsFullSwipe);
@@ -167,7 +167,7 @@ TEST_F(SavedItemsViewTest, TheNoteEditorSavesTrimsRemovesAndCancels) {
     EXPECT_EQ(ui->alerts()[0]->title, "Ghi chú");
     const auto& field = ui->find(ui::Kind::textField);
     EXPECT_EQ(field.text, "Viết ghi chú…");
-    EXPECT_EQ(field.axes, ui::Axes::vertical);
+    EXPECT_EQ(field.as<ui::FieldData>().axis, ui::Axes::vertical);
     ui->type(field, "  nhớ \"kỹ\"\n");
     ui->tap("Lưu");
     EXPECT_TRUE(ui->alerts().empty());
@@ -184,7 +184,7 @@ TEST_F(SavedItemsViewTest, TheNoteEditorSavesTrimsRemovesAndCancels) {
     EXPECT_EQ(ui->texts(ui->contextMenus()[0]->content.node()), (std::vector<std::string>{"Chia sẻ", "Sửa ghi chú"}));
     ui->tap("Sửa ghi chú");
     EXPECT_TRUE(ui->contextMenus().empty());
-    EXPECT_EQ(ui->find(ui::Kind::textField).textValue.get(), "nhớ \"kỹ\"");
+    EXPECT_EQ(ui->find(ui::Kind::textField).as<ui::FieldData>().text.get(), "nhớ \"kỹ\"");
     ui->type(ui->find(ui::Kind::textField), "khác");
     ui->tap("Hủy");
     EXPECT_TRUE(ui->alerts().empty());

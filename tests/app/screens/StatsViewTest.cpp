@@ -77,7 +77,7 @@ protected:
     }
     StatsView::State& screen() {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(StatsView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(StatsView);
         });
         return ui->state<StatsView::State>(*found.at(0));
     }
@@ -197,8 +197,8 @@ TEST_F(StatsViewTest, TheRefreshReadsTheVaultOffTheMainActor) {
 TEST_F(StatsViewTest, TheStepperMovesTheGoalByFiveWithinItsRange) {
     open();
     const auto& stepper = ui->find(ui::Kind::stepper);
-    EXPECT_EQ(stepper.minimum, 5);
-    EXPECT_EQ(stepper.maximum, 100);
+    EXPECT_EQ(stepper.as<ui::StepperData>().minimum, 5);
+    EXPECT_EQ(stepper.as<ui::StepperData>().maximum, 100);
     ui->step(stepper, -1);
     EXPECT_EQ(model->streak().dailyGoal(), 15);
     EXPECT_TRUE(ui->hasText("mục tiêu 15/ngày"));
@@ -216,7 +216,7 @@ TEST_F(StatsViewTest, TwoQuickPressesStudyOneDeckAndLeavingClearsIt) {
     signInWithTwoLapses();
     open();
     StatsView::State& state = screen();  // kept while the study covers the screen
-    const auto press = ui->findId("weak-review").action;
+    const auto press = ui->findId("weak-review").as<ui::ButtonData>().action;
     press();
     press();  // before a render could disable the button
     EXPECT_TRUE(state.loadingWeakDeck);
@@ -310,14 +310,14 @@ TEST_F(StatsViewTest, TheGoalRingFollowsTodayAndIsFullPastTheGoal) {
     model->streak().setDailyGoal(5);
     for (int i = 0; i < 7; ++i) model->streak().recordReview(runtime.now());
     open();
-    const auto ring = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.shape.trimTo < 1; });
+    const auto ring = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.as<ui::ShapeData>().shape.trimTo < 1; });
     ASSERT_TRUE(ring.empty()) << "a full ring is not trimmed";
     EXPECT_EQ(ui->texts(ui->findId("stats-goal-ring")), std::vector<std::string>{"7"});
     model->streak().setDailyGoal(20);
     ui->render();
-    const auto trimmed = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.shape.trimTo < 1; });
+    const auto trimmed = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.as<ui::ShapeData>().shape.trimTo < 1; });
     ASSERT_EQ(trimmed.size(), 1u);
-    EXPECT_DOUBLE_EQ(trimmed[0]->shape.trimTo, 7.0 / 20.0);
+    EXPECT_DOUBLE_EQ(trimmed[0]->as<ui::ShapeData>().shape.trimTo, 7.0 / 20.0);
 }
 
 // A builder that redraws with another started session each time, as a screen rebuilding its link does.

@@ -116,7 +116,7 @@ TEST_F(StudyEndToEnd, TheStudyScreenKeepsItsStateAcrossSections) {
     ui->render();
     auto studyState = [&]() -> StudyView::State& {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(StudyView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(StudyView);
         });
         return ui->state<StudyView::State>(*found.at(0));
     };

@@ -52,7 +52,7 @@ protected:
     // The screen's component and its view state.
     StudyView::State& screen() {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(StudyView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(StudyView);
         });
         return ui->state<StudyView::State>(*found.at(0));
     }

@@ -226,7 +226,7 @@ TEST_F(StudyViewTest, TheSealFliesFromThePickerToTheFirstCardUnlessMotionIsReduc
     auto cardSeals = [&] {
         std::vector<const ui::Node*> seals;
         for (const ui::Node* node : ui->findAllText(kStudySealGlyph))
-            if (node->parent && node->parent->component && node->parent->component->type() == typeid(VLHanko))
+            if (node->parent && node->parent->dataIf<ui::ComponentData>() && node->parent->as<ui::ComponentData>().model->type() == typeid(VLHanko))
                 seals.push_back(node->parent);
         return seals;
     };

@@ -32,7 +32,7 @@ protected:
         ShellFixture::TearDown();
     }
     const WorksheetView::State& state() {
-        auto found = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.component->type() == typeid(WorksheetView); });
+        auto found = ui->findAll([](const ui::Node& n) { return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(WorksheetView); });
         return ui->state<WorksheetView::State>(*found.at(0));
     }
     void renderUntil(const std::function<bool()>& done) {
@@ -126,7 +126,7 @@ TEST_F(WorksheetScreen, ThePreviewIsDrawnPerPageAtTheOfferedWidth) {
     for (double width : {390.0, 1000.0}) {
         offerWidth(width);
         const ui::Node& image = ui->findId("worksheet-preview");
-        EXPECT_EQ(fs::path(image.detail), *state().preview);
+        EXPECT_EQ(fs::path(image.as<ui::ImageData>().path), *state().preview);
         EXPECT_TRUE(fs::exists(*state().preview));
         const auto* scale = image.modifier<ui::mod::Scale>();
         ASSERT_TRUE(scale);
@@ -166,7 +166,7 @@ TEST_F(WorksheetScreen, ExportWritesEveryPageThenOffersTheFileToShare) {
     EXPECT_TRUE(fs::file_size(expected) > 1000);
     const ui::Node& share = ui->findId("worksheet-share");
     EXPECT_EQ(share.kind, ui::Kind::shareFile);
-    EXPECT_EQ(share.detail, expected.string());
+    EXPECT_EQ(share.as<ui::ShareFileData>().path, expected.string());
     EXPECT_FALSE(ui->hasId("worksheet-export"));
 }
 

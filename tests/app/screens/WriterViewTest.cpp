@@ -73,7 +73,9 @@ protected:
     }
     bool flashing() const {
         return !ui->findAll([](const ui::Node& n) {
-                      return n.kind == ui::Kind::shape && n.stroke && n.stroke->lineWidth == 3 && n.strokeColor == VLColor::seal;
+                      if (n.kind != ui::Kind::shape) return false;
+                      const auto& shape = n.as<ui::ShapeData>();
+                      return shape.stroke && shape.stroke->lineWidth == 3 && shape.strokeColor == VLColor::seal;
                   }).empty();
     }
 

@@ -35,7 +35,7 @@ protected:
     }
     RootView::State& root() {
         auto found = ui->findAll([](const ui::Node& n) {
-            return n.kind == ui::Kind::component && n.component->type() == typeid(RootView);
+            return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(RootView);
         });
         return ui->state<RootView::State>(*found.at(0));
     }
@@ -234,7 +234,7 @@ TEST_F(RootViewTest, SigningOutInSettingsReturnsToTheSignInScreen) {
     settle();
     ui->render();
     EXPECT_TRUE(ui->hasId("auth-submit"));
-    EXPECT_EQ(ui->findId("auth-email").textValue.get(), "") << "a new sign-in screen";
+    EXPECT_EQ(ui->findId("auth-email").as<ui::FieldData>().text.get(), "") << "a new sign-in screen";
     EXPECT_EQ(root().selection, AppSection::settings) << "the selection is kept for the next sign-in";
 }
 

@@ -194,5 +194,5 @@ TEST(HostInput, TextFieldTogglePickerStepperAndSubmit) {
     EXPECT_TRUE(state.on);
     EXPECT_EQ(state.level, 4);
     EXPECT_EQ(state.goal, 30) << "the stepper stops at its maximum";
-    EXPECT_EQ(ui.find(ui::Kind::picker).selectedIndex(), 1u);
+    EXPECT_EQ(ui.find(ui::Kind::picker).as<ui::PickerData>().selection.index(), 1u);
 }

@@ -87,7 +87,7 @@ TEST(LazyList, BuildsOnlyTheRowsInViewAndItsMarginAsThePageScrolls) {
         std::vector<int> expected;
         for (std::size_t i = c.from; i < c.to; ++i) expected.push_back(static_cast<int>(i));
         EXPECT_EQ(shownRows(f.ui), expected);
-        EXPECT_EQ(f.list().lazyFirst, c.from);
+        EXPECT_EQ(f.list().as<ui::ListData>().lazyFirst, c.from);
         f.built->clear();
         f.ui.host().render();
         EXPECT_EQ(f.built->size(), c.to - c.from) << "a render builds only the window";

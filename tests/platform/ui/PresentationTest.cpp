@@ -63,7 +63,7 @@ TEST(HostPresentation, SheetByItemAndAlertButtonsDismiss) {
     ASSERT_EQ(ui.alerts().size(), 1u);
     EXPECT_EQ(ui.alerts()[0]->title, "Đăng xuất?");
     EXPECT_EQ(ui.alerts()[0]->message, "Bạn sẽ cần đăng nhập lại.");
-    EXPECT_EQ(ui.findText("Đăng xuất").role, ui::ButtonRole::destructive);
+    EXPECT_EQ(ui.findText("Đăng xuất").as<ui::ButtonData>().role, ui::ButtonRole::destructive);
     ui.tap("Đăng xuất");
     EXPECT_TRUE(ui.alerts().empty());
     EXPECT_EQ(ui.state<Root::State>(ui.host().root()).log, std::vector<std::string>{"out"});
@@ -163,7 +163,7 @@ TEST(HostImages, RemoteImageShowsItsLoadingPhase) {
     ui.host().imagePhase(key, ui::ImagePhase::failure);
     EXPECT_EQ(ui.find(ui::Kind::image).symbol, "exclamationmark.triangle");
     ui.host().imagePhase(key, ui::ImagePhase::success);
-    EXPECT_EQ(ui.find(ui::Kind::image).detail, "https://example.invalid/a.png");
+    EXPECT_EQ(ui.find(ui::Kind::image).as<ui::ImageData>().path, "https://example.invalid/a.png");
 }
 
 TEST(HostNavigation, SplitViewShowsSidebarAndDetail) {
@@ -308,15 +308,15 @@ TEST(HostNavigation, TheMoreListSelectsAnOverflowTabAndAnOutsideSelectionClosesI
     ui::Inspector ui{ManyTabs{}};
     const std::size_t more = 6;  // one past the last tab
     ui.select(ui.find(ui::Kind::tabView), more);
-    EXPECT_TRUE(ui.find(ui::Kind::tabView).moreListShown);
+    EXPECT_TRUE(ui.find(ui::Kind::tabView).as<ui::TabViewData>().moreListShown);
     EXPECT_FALSE(ui.hasText("tab0 0")) << "the list covers the selected tab";
     ui.select(ui.find(ui::Kind::tabView), 5);
-    EXPECT_FALSE(ui.find(ui::Kind::tabView).moreListShown);
+    EXPECT_FALSE(ui.find(ui::Kind::tabView).as<ui::TabViewData>().moreListShown);
     ui.tap("tab5 0");
     ui.select(ui.find(ui::Kind::tabView), more);
     ui.state<ManyTabs::State>(ui.host().root()).selection = 0;  // a deep link, say
     ui.render();
-    EXPECT_FALSE(ui.find(ui::Kind::tabView).moreListShown);
+    EXPECT_FALSE(ui.find(ui::Kind::tabView).as<ui::TabViewData>().moreListShown);
     ui.select(ui.find(ui::Kind::tabView), 5);
     EXPECT_TRUE(ui.hasText("tab5 1")) << "an overflow tab keeps its state too";
 }

@@ -9,7 +9,7 @@
 #include "AnswerSheet.h"
 #include "exam/OMRImageAnalyzer.h"
 #include "system/camera/SheetFinder.h"
-#include "ui/ImageLoading.h"
+#include "system/imaging/ImageLoading.h"
 
 using namespace velmarin;
 using platform::SheetCorners;

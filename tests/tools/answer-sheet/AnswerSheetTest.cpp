@@ -7,8 +7,8 @@
 #include <stb_image_write.h>
 
 #include "exam/OMRImageAnalyzer.h"
-#include "ui/ImageLoading.h"
-#include "ui/PhotoMetadata.h"
+#include "system/imaging/ImageLoading.h"
+#include "system/imaging/PhotoMetadata.h"
 
 using namespace velmarin;
 using tools::SheetFormat;

@@ -39,7 +39,7 @@ protected:
         if (ui) serveUntil([&] {
             ui->render();
             auto screens = ui->findAll([](const ui::Node& n) {
-                return n.kind == ui::Kind::component && n.component->type() == typeid(AuthView);
+                return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(AuthView);
             });
             return screens.empty() || !ui->state<AuthView::State>(*screens[0]).busy;
         });
@@ -153,7 +153,7 @@ TEST_F(AuthViewTest, UnconfiguredGoogleOpensAnEmptySheetThatSignsIn) {
     ui->tapId("oauth-close");
     EXPECT_TRUE(ui->sheets().empty());
     ui->tapId("google-sign-in");
-    EXPECT_EQ(ui->findId("oauth-email").textValue.get(), "") << "reopening empties the fields";
+    EXPECT_EQ(ui->findId("oauth-email").as<ui::FieldData>().text.get(), "") << "reopening empties the fields";
 
     const auto& proceed = [&]() -> const ui::Node& { return ui->findId("oauth-continue"); };
     ui->type(ui->findId("oauth-email"), "  Hoa.Nguyen@Gmail.COM\t");

@@ -54,8 +54,8 @@ TEST(CardBack, ConjugationLabelsAndTheFifteenFormGrid) {
     const ui::Node& section = ui.findId("card-conjugation");
     const auto grids = ui.findAll(ui::Kind::grid);
     ASSERT_EQ(grids.size(), 1u);
-    EXPECT_EQ(grids[0]->columns.size(), 2u);
-    EXPECT_EQ(grids[0]->spacing, 4);
+    EXPECT_EQ(grids[0]->as<ui::GridData>().columns.size(), 2u);
+    EXPECT_EQ(grids[0]->as<ui::GridData>().spacing, 4);
     ASSERT_EQ(grids[0]->children.size(), 15u);  // eight rows of two, the last with one
     const auto texts = ui.texts(section);
     EXPECT_EQ(texts.at(0), "CHIA ĐỘNG TỪ");
@@ -129,10 +129,10 @@ TEST(CardBack, SectionsShowOnlyWhatTheCardHolds) {
         EXPECT_TRUE(ui.hasText("Tôi ăn bánh mì vào bữa sáng."));
         EXPECT_TRUE(ui.hasId("card-tts-example"));
         // The mnemonic is styled markdown; the script tag is text.
-        const auto mnemonic = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::text && !n.spans.empty(); });
+        const auto mnemonic = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::text && !n.as<ui::TextData>().spans.empty(); });
         ASSERT_EQ(mnemonic.size(), 1u);
         EXPECT_EQ(mnemonic[0]->text, "食 là ăn <script>x</script>");
-        EXPECT_TRUE(mnemonic[0]->spans[0].bold);
+        EXPECT_TRUE(mnemonic[0]->as<ui::TextData>().spans[0].bold);
         EXPECT_TRUE(ui.hasId("card-mnemonic"));
     }
     Card bare = eat();
@@ -205,7 +205,7 @@ TEST_F(CardBackScreen, PictureBand) {
     ui->render();
     const ui::Node& band = ui->findId("card-picture");
     EXPECT_EQ(band.kind, ui::Kind::asyncImage);
-    EXPECT_EQ(band.detail, server->apiBase().substr(0, server->apiBase().find("/api/")) + "/img/vocab/13.png");
+    EXPECT_EQ(band.as<ui::AsyncImageData>().url, server->apiBase().substr(0, server->apiBase().find("/api/")) + "/img/vocab/13.png");
     EXPECT_EQ(band.modifier<ui::mod::Frame>()->height, 84);
     EXPECT_EQ(ui->findAll(ui::Kind::progress).size(), 1u);  // loading
     ui->host().imagePhase(band.key, ui::ImagePhase::failure);

@@ -36,7 +36,7 @@ TEST(CardFace, FrontHeaderReadingAndExpression) {
     EXPECT_FALSE(ui.hasId("card-back"));
     const ui::Node& listen = ui.findId("card-tts-word");
     EXPECT_EQ(listen.modifier<ui::mod::AccessibilityLabel>()->text, "Nghe từ 学校");
-    EXPECT_EQ(ui.find(ui::Kind::vstack).spacing, 24);
+    EXPECT_EQ(ui.find(ui::Kind::vstack).as<ui::StackData>().spacing, 24);
 }
 
 TEST(CardFace, RevealedOpensTheScrollAreaUnderTheSameFront) {
@@ -47,7 +47,7 @@ TEST(CardFace, RevealedOpensTheScrollAreaUnderTheSameFront) {
     EXPECT_FALSE(ui.hasText("Chạm để lật"));
     EXPECT_TRUE(ui.hasText("学校"));
     EXPECT_EQ(ui.texts(ui.findId("card-number")).at(0), "THẺ #1");
-    EXPECT_EQ(ui.find(ui::Kind::vstack).spacing, 8);
+    EXPECT_EQ(ui.find(ui::Kind::vstack).as<ui::StackData>().spacing, 8);
 }
 
 TEST(CardFace, ReadingLineKindChipAndFontPerCard) {
@@ -91,6 +91,6 @@ TEST(CardFace, EveryFaceFillsTheWidthAndStandsAtLeast380High) {
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0]->minHeight, 380);
         EXPECT_EQ(frames[0]->maxWidth, ui::infinity);
-        EXPECT_EQ(face.modifier<ui::mod::Background>()->content->node().fill, VLColor::surface);
+        EXPECT_EQ(face.modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>().fill, VLColor::surface);
     }
 }

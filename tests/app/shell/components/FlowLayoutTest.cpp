@@ -8,7 +8,7 @@ using namespace velmarin;
 TEST(FlowLayoutView, WrapsItsChildrenWithItsGaps) {
     const ui::View chips = FlowLayout{6, 10.0}({ui::Text("N5"), ui::Text("N4")});
     EXPECT_EQ(chips.node().kind, ui::Kind::flow);
-    EXPECT_EQ(chips.node().spacing, 6);
-    EXPECT_EQ(chips.node().rowSpacing, 10);
-    EXPECT_EQ(FlowLayout{6}({}).node().rowSpacing, 6) << "no rowSpacing: rows are spacing apart";
+    EXPECT_EQ(chips.node().as<ui::FlowData>().spacing, 6);
+    EXPECT_EQ(chips.node().as<ui::FlowData>().rowSpacing, 10);
+    EXPECT_EQ(FlowLayout{6}({}).node().as<ui::FlowData>().rowSpacing, 6) << "no rowSpacing: rows are spacing apart";
 }

@@ -53,8 +53,8 @@ TEST(FlowRowArrange, PlacesInsideItsBounds) {
 TEST(FlowRowView, WrapsWithOneSpacingAndTakesTheWidth) {
     const ui::View row = FlowRow{.spacing = 6}({ui::Text("が"), ui::Text("っ")});
     ASSERT_EQ(row.node().kind, ui::Kind::flow);
-    EXPECT_EQ(row.node().spacing, 6);
-    EXPECT_EQ(row.node().rowSpacing, 6);
+    EXPECT_EQ(row.node().as<ui::FlowData>().spacing, 6);
+    EXPECT_EQ(row.node().as<ui::FlowData>().rowSpacing, 6);
     const auto* frame = row.node().modifier<ui::mod::Frame>();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->maxWidth, ui::infinity);

@@ -44,7 +44,7 @@ TEST(GameTimeBar, FillFollowsTheTimeLeftInItsTone) {
         EXPECT_TRUE(ui.hasId("battle-timer"));
         const ui::Node& fill = ui.findId("battle-timer-fill");
         EXPECT_DOUBLE_EQ(fill.modifier<ui::mod::RelativeWidth>()->fraction, c.fraction);
-        EXPECT_EQ(fill.fill, c.color);
+        EXPECT_EQ(fill.as<ui::ShapeData>().fill, c.color);
     }
 }
 

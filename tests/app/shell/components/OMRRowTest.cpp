@@ -52,8 +52,8 @@ TEST(OMROptionRowLook, SixStates) {
         const Look look = lookOf(ui);
         EXPECT_EQ(look.bubble->text, "C");
         EXPECT_EQ(look.bubble->modifier<ui::mod::Foreground>()->color, c.letter);
-        EXPECT_EQ(look.bubble->modifier<ui::mod::Background>()->content->node().fill, c.bubble);
-        EXPECT_EQ(look.bubble->modifier<ui::mod::Background>()->content->node().shape.kind, ui::ShapeKind::circle);
+        EXPECT_EQ(look.bubble->modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>().fill, c.bubble);
+        EXPECT_EQ(look.bubble->modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>().shape.kind, ui::ShapeKind::circle);
         if (c.mark) {
             ASSERT_NE(look.mark, nullptr);
             EXPECT_EQ(look.mark->symbol, c.mark);
@@ -61,10 +61,10 @@ TEST(OMROptionRowLook, SixStates) {
         } else {
             EXPECT_EQ(look.mark, nullptr);
         }
-        const auto& background = look.row->modifier<ui::mod::Background>()->content->node();
+        const auto& background = look.row->modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>();
         EXPECT_EQ(background.fill, c.background);
         EXPECT_EQ(background.shape.cornerRadius, 12);
-        const auto& outline = look.row->modifier<ui::mod::Overlay>()->content->node();
+        const auto& outline = look.row->modifier<ui::mod::Overlay>()->content->node().as<ui::ShapeData>();
         EXPECT_TRUE(outline.strokeBorder);
         EXPECT_EQ(outline.strokeColor, c.outline);
         EXPECT_EQ(ui.isEnabled(*look.button), c.enabled);
@@ -76,8 +76,8 @@ TEST(OMROptionRowLook, LayoutOfTheLabel) {
     velmarin::testing::TestRuntime rt;
     ui::Inspector ui{OMROptionRow{.index = 0, .text = "Một câu trả lời rất dài có thể xuống dòng"}};
     const Look look = lookOf(ui);
-    EXPECT_EQ(look.row->spacing, 16);
-    EXPECT_EQ(look.row->alignment.vertical, ui::VAlign::center);
+    EXPECT_EQ(look.row->as<ui::StackData>().spacing, 16);
+    EXPECT_EQ(look.row->as<ui::StackData>().alignment.vertical, ui::VAlign::center);
     EXPECT_EQ(look.row->modifier<ui::mod::Padding>()->length, 16);
     EXPECT_EQ(look.bubble->modifier<ui::mod::Frame>()->width, 32);
     EXPECT_EQ(look.bubble->modifier<ui::mod::FontMod>()->font, VLType::body.weight(ui::Weight::bold));

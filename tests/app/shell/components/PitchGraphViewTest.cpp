@@ -73,13 +73,13 @@ TEST(PitchGraphView, ViewDrawsLineDotsAndCaptions) {
     velmarin::testing::TestRuntime rt;
     const PitchAccentInfo sensei = PitchAccent::analyze("先生", "せんせい");
     ui::Inspector ui{PitchGraphView{.info = sensei, .height = 72}};
-    auto strokes = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.stroke; });
+    auto strokes = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.as<ui::ShapeData>().stroke; });
     ASSERT_EQ(strokes.size(), 5u);  // the line and four dots
-    EXPECT_EQ(strokes[0]->shape.path->svg(), "M0.5 43.2L1.5 14.4L2.5 14.4L3.5 43.2L4.5 43.2");
-    EXPECT_EQ(strokes[0]->stroke->lineWidth, 2.5);
-    EXPECT_EQ(strokes[3]->stroke->lineWidth, 10);  // the kernel, third mora
-    EXPECT_EQ(*strokes[3]->strokeColor, VLColor::seal);
-    EXPECT_EQ(*strokes[1]->strokeColor, VLColor::action);
+    EXPECT_EQ(strokes[0]->as<ui::ShapeData>().shape.path->svg(), "M0.5 43.2L1.5 14.4L2.5 14.4L3.5 43.2L4.5 43.2");
+    EXPECT_EQ(strokes[0]->as<ui::ShapeData>().stroke->lineWidth, 2.5);
+    EXPECT_EQ(strokes[3]->as<ui::ShapeData>().stroke->lineWidth, 10);  // the kernel, third mora
+    EXPECT_EQ(*strokes[3]->as<ui::ShapeData>().strokeColor, VLColor::seal);
+    EXPECT_EQ(*strokes[1]->as<ui::ShapeData>().strokeColor, VLColor::action);
     for (const char* caption : {"せ", "ん", "い", "が"}) EXPECT_TRUE(ui.hasText(caption)) << caption;
 
     ui::HtmlRenderer renderer;

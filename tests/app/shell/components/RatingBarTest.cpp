@@ -37,14 +37,14 @@ TEST(RatingBar, CompactIsAStripWithThreeHairlines) {
         return n.kind == ui::Kind::shape && frame && frame->width == 1 && frame->height == 16;
     });
     ASSERT_EQ(hairlines.size(), 3u);
-    EXPECT_EQ(hairlines[0]->fill, VLColor::inkSubtle.opacity(0.2));
+    EXPECT_EQ(hairlines[0]->as<ui::ShapeData>().fill, VLColor::inkSubtle.opacity(0.2));
     // None after the last button: the strip ends with "Dễ".
     const ui::Node& strip = ui.find(ui::Kind::hstack);
-    EXPECT_EQ(strip.spacing, 0);
+    EXPECT_EQ(strip.as<ui::StackData>().spacing, 0);
     EXPECT_EQ(strip.children.back().node().children.size(), 1u);
     const ui::Node& again = *ui.findText("Quên").parent;
     EXPECT_EQ(again.modifier<ui::mod::Foreground>()->color, VLColor::sakura);
-    EXPECT_EQ(again.alignment.vertical, ui::VAlign::firstTextBaseline);
+    EXPECT_EQ(again.as<ui::StackData>().alignment.vertical, ui::VAlign::firstTextBaseline);
 }
 
 TEST(RatingBar, GlassRowUnderACaptionTintedPerGrade) {
@@ -61,7 +61,7 @@ TEST(RatingBar, GlassRowUnderACaptionTintedPerGrade) {
         EXPECT_EQ(glass->shape.cornerRadius, 12);
         EXPECT_EQ(buttons[i]->modifier<ui::mod::KeyboardShortcut>()->key, std::to_string(i + 1));
     }
-    EXPECT_EQ(buttons[0]->parent->spacing, 8);
+    EXPECT_EQ(buttons[0]->parent->as<ui::StackData>().spacing, 8);
     EXPECT_TRUE(ui.findAll(ui::Kind::divider).empty());
 }
 

@@ -22,19 +22,19 @@ TEST(WaveformView, BarHeights) {
 TEST(WaveformView, OneSealBarPerLevelInOrder) {
     velmarin::testing::TestRuntime rt;
     ui::Inspector ui{WaveformView{.levels = {0, 0.01, 0.1, 0.5, 1.0, NAN}}};
-    const auto bars = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.fill; });
+    const auto bars = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.as<ui::ShapeData>().fill; });
     ASSERT_EQ(bars.size(), 6u);
     const double heights[] = {3, 3, 16, 80, 160, 3};  // no ceiling: taller than the card's 40-point row
     for (std::size_t i = 0; i < bars.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(*bars[i]->fill, VLColor::seal);
-        EXPECT_EQ(bars[i]->shape.cornerRadius, 1.5);
+        EXPECT_EQ(*bars[i]->as<ui::ShapeData>().fill, VLColor::seal);
+        EXPECT_EQ(bars[i]->as<ui::ShapeData>().shape.cornerRadius, 1.5);
         const auto* frame = bars[i]->modifier<ui::mod::Frame>();
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->width, 3);
         EXPECT_DOUBLE_EQ(*frame->height, heights[i]);
     }
     const auto& stack = ui.find(ui::Kind::hstack);
-    EXPECT_EQ(stack.spacing, 2);
+    EXPECT_EQ(stack.as<ui::StackData>().spacing, 2);
     EXPECT_EQ(stack.modifier<ui::mod::Frame>()->maxWidth, ui::infinity);
 }

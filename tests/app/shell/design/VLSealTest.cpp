@@ -19,7 +19,7 @@ TEST(VLHankoLook, ScalesGlyphAndCornersWithItsSize) {
         EXPECT_EQ(font->font.design(), ui::FontDesign::serif);
         EXPECT_EQ(glyph.modifier<ui::mod::Foreground>()->color, VLColor::washi);
         EXPECT_EQ(glyph.modifier<ui::mod::Frame>()->width, c.size);
-        const auto& square = glyph.modifier<ui::mod::Background>()->content->node();
+        const auto& square = glyph.modifier<ui::mod::Background>()->content->node().as<ui::ShapeData>();
         EXPECT_NEAR(square.shape.cornerRadius, c.radius, 1e-9);
         EXPECT_EQ(square.fill, VLColor::seal);
         EXPECT_TRUE(ui.isAccessibilityHidden(glyph));
@@ -30,11 +30,11 @@ TEST(VLEnsoLook, DefaultsAndTurning) {
     velmarin::testing::TestRuntime rt;
     ui::Inspector ui{VLEnso{}};
     const ui::Node& circle = ui.find(ui::Kind::shape);
-    EXPECT_EQ(circle.shape.kind, ui::ShapeKind::circle);
-    EXPECT_EQ(std::make_pair(circle.shape.trimFrom, circle.shape.trimTo), std::make_pair(0.06, 0.94));
-    EXPECT_EQ(circle.stroke->lineWidth, 10);
-    EXPECT_EQ(circle.stroke->lineCap, ui::LineCap::round);
-    EXPECT_EQ(circle.strokeColor, VLColor::seal);
+    EXPECT_EQ(circle.as<ui::ShapeData>().shape.kind, ui::ShapeKind::circle);
+    EXPECT_EQ(std::make_pair(circle.as<ui::ShapeData>().shape.trimFrom, circle.as<ui::ShapeData>().shape.trimTo), std::make_pair(0.06, 0.94));
+    EXPECT_EQ(circle.as<ui::ShapeData>().stroke->lineWidth, 10);
+    EXPECT_EQ(circle.as<ui::ShapeData>().stroke->lineCap, ui::LineCap::round);
+    EXPECT_EQ(circle.as<ui::ShapeData>().strokeColor, VLColor::seal);
     EXPECT_EQ(circle.modifier<ui::mod::Frame>()->width, 200);
     EXPECT_EQ(circle.modifier<ui::mod::Opacity>()->value, 0.1);
     EXPECT_EQ(circle.modifier<ui::mod::Rotation>()->degrees, 360);

@@ -117,11 +117,11 @@ TEST(VLSurfaces, PaperCardLayersAndGlassCard) {
     ui::Inspector ui{Card{}};
     const ui::Node& paper = ui.findText("paper");
     ASSERT_EQ(paper.modifiers.size(), 3u);
-    const auto& background = std::get<ui::mod::Background>(paper.modifiers[0]).content->node();
+    const auto& background = std::get<ui::mod::Background>(paper.modifiers[0]).content->node().as<ui::ShapeData>();
     EXPECT_EQ(background.fill, VLColor::surface);
     EXPECT_EQ(background.shape.cornerRadius, 16);
     EXPECT_TRUE(background.shape.continuous);
-    const auto& outline = std::get<ui::mod::Overlay>(paper.modifiers[1]).content->node();
+    const auto& outline = std::get<ui::mod::Overlay>(paper.modifiers[1]).content->node().as<ui::ShapeData>();
     EXPECT_TRUE(outline.strokeBorder);
     EXPECT_EQ(outline.strokeColor, VLColor::edge);
     EXPECT_EQ(outline.stroke->lineWidth, 1);

@@ -153,7 +153,7 @@ TEST_F(SettingsScreens, SettingsRowsWriteStraightBack) {
     EXPECT_EQ(ui->texts(ui->findId("sync-title")).at(0), "Chưa đồng bộ");
     EXPECT_TRUE(ui->hasText("0.1.0"));
 
-    EXPECT_TRUE(ui->findId("daily-reminder").flag.get()) << "on when nothing is stored";
+    EXPECT_TRUE(ui->findId("daily-reminder").as<ui::ToggleData>().isOn.get()) << "on when nothing is stored";
     ui->tapId("daily-reminder");
     serveUntil([&] { return !reminded.empty(); });
     EXPECT_FALSE(reminder->isEnabled());
@@ -161,7 +161,7 @@ TEST_F(SettingsScreens, SettingsRowsWriteStraightBack) {
 
     ui->select(ui->findId("gloss-language"), 2);
     EXPECT_EQ(model->glossLang(), "zh-Hans");
-    EXPECT_EQ(ui->findId("gloss-language").options.at(2), "中文");
+    EXPECT_EQ(ui->findId("gloss-language").as<ui::PickerData>().options.at(2), "中文");
 
     permissions->setStatus(platform::AuthorizationStatus::denied);
     ui->tapId("passive-settings");
