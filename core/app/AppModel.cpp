@@ -66,19 +66,17 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
                    std::shared_ptr<platform::DefaultsStore> standardDefaults)
     : api_(api ? std::move(api) : std::make_shared<VelmarinAPI>()),
       defaults_(std::move(defaults)),
-      standardDefaults_(std::move(standardDefaults)) {
+      standardDefaults_(std::move(standardDefaults)),
+      deviceId_(storedDeviceId(*defaults_)),
+      account_(api_, deviceId_, [this](AccountSession::Change change) {
+          notify(change == AccountSession::Change::user ? Property::user : Property::authError);
+      }) {
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
 
     glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
     selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or(levelText(kDefaultJLPTLevel));
-    if (auto stored = defaults_->string(kDeviceIdKey)) {
-        deviceId_ = *stored;
-    } else {
-        deviceId_ = platform::makeUuid();
-        defaults_->setString(kDeviceIdKey, deviceId_);
-    }
 
     // The learner last signed in is the one most likely to sign in again, and owns whatever study
     // data was kept before each account had a folder.
@@ -90,6 +88,13 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
 }
 
 AppModel::~AppModel() = default;
+
+std::string AppModel::storedDeviceId(platform::DefaultsStore& defaults) {
+    if (auto stored = defaults.string(kDeviceIdKey)) return *stored;
+    std::string made = platform::makeUuid();
+    defaults.setString(kDeviceIdKey, made);
+    return made;
+}
 
 void AppModel::openStudyData(const std::filesystem::path& folder) {
     // An account's folder is named by its e-mail address: only its owner may list it.
@@ -192,7 +197,7 @@ void AppModel::vaultDamaged(std::uint64_t generation) {
     if (generation != vaultGeneration_) return;  // another report of a vault already replaced
     Log::error(kLogCategory, "the vault is damaged; it is set aside and filled again from the server");
     if (!replaceDamagedVault(studyFolder_ / kVaultFileName)) return;
-    if (user_) spawnRetained(syncNow());
+    if (isLoggedIn()) spawnRetained(syncNow());
 }
 
 void AppModel::start() {
@@ -365,7 +370,7 @@ std::optional<std::string> AppModel::imageURL(const std::optional<std::string>& 
 
 runtime::Task<void> AppModel::updateExplainCloud() {
     std::optional<std::string> email;
-    if (user_) email = user_->email;
+    if (const auto& user = account_.user()) email = user->email;
     std::shared_ptr<const VelmarinAPI> api;
     if (email) api = api_;
     auto cloudSetting = runtime::onBackground([explain = explain_, api, email, deviceId = deviceId_, lang = glossLang_] {

@@ -113,7 +113,7 @@ runtime::Task<void> AppModel::loadDeck() {
             if (card.level == selectedLevel_) cards.push_back(card.resolved(glossLang_));
     }
     if (cards.empty()) {
-        assign(authError_, std::optional<std::string>(reply.error().errorDescription()), Property::authError);
+        account_.setAuthError(reply.error().errorDescription());
         co_return;
     }
     publishDeck(std::move(cards), /*offline=*/true);
