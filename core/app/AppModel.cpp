@@ -6,7 +6,6 @@
 #include "ai/ExplainService.h"
 #include "app/AccountFolder.h"
 #include "models/CurrentTime.h"
-#include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
 #include "passive/SignedInAccount.h"
 #include "passive/WidgetReviewQueue.h"
@@ -19,7 +18,6 @@
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
 #include "system/Log.h"
-#include "system/Uuid.h"
 
 namespace velmarin {
 
@@ -67,16 +65,13 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     : api_(api ? std::move(api) : std::make_shared<VelmarinAPI>()),
       defaults_(std::move(defaults)),
       standardDefaults_(std::move(standardDefaults)),
-      deviceId_(storedDeviceId(*defaults_)),
-      account_(api_, deviceId_, [this](AccountSession::Change change) {
+      settings_(defaults_),
+      account_(api_, settings_.deviceId(), [this](AccountSession::Change change) {
           notify(change == AccountSession::Change::user ? Property::user : Property::authError);
       }) {
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
-
-    glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
-    selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or(levelText(kDefaultJLPTLevel));
 
     // The learner last signed in is the one most likely to sign in again, and owns whatever study
     // data was kept before each account had a folder.
@@ -88,13 +83,6 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
 }
 
 AppModel::~AppModel() = default;
-
-std::string AppModel::storedDeviceId(platform::DefaultsStore& defaults) {
-    if (auto stored = defaults.string(kDeviceIdKey)) return *stored;
-    std::string made = platform::makeUuid();
-    defaults.setString(kDeviceIdKey, made);
-    return made;
-}
 
 void AppModel::openStudyData(const std::filesystem::path& folder) {
     // An account's folder is named by its e-mail address: only its owner may list it.
@@ -346,22 +334,19 @@ void AppModel::callDeckChanged(const std::vector<Card>& cards) {
 // --- Settings ---------------------------------------------------------------------------------------
 
 void AppModel::setGlossLang(std::string lang) {
-    defaults_->setString(kGlossLangKey, lang);
-    if (lang == glossLang_) return;
-    glossLang_ = std::move(lang);
+    if (!settings_.setGlossLang(std::move(lang))) return;
     notify(Property::glossLang);
 
     std::vector<Card> cards;
     cards.reserve(dueQueue_.cards.size());
-    for (const Card& card : dueQueue_.cards) cards.push_back(card.resolved(glossLang_));
+    for (const Card& card : dueQueue_.cards) cards.push_back(card.resolved(settings_.glossLang()));
     setDueQueue(DueQueue{cards});
     callDeckChanged(dueQueue_.cards);
     spawnRetained(updateExplainCloud());
 }
 
 void AppModel::selectLevel(std::string level) {
-    defaults_->setString(kSelectedLevelKey, level);
-    assign(selectedLevel_, std::move(level), Property::selectedLevel);
+    if (settings_.selectLevel(std::move(level))) notify(Property::selectedLevel);
 }
 
 std::optional<std::string> AppModel::imageURL(const std::optional<std::string>& path) const {
@@ -373,7 +358,7 @@ runtime::Task<void> AppModel::updateExplainCloud() {
     if (const auto& user = account_.user()) email = user->email;
     std::shared_ptr<const VelmarinAPI> api;
     if (email) api = api_;
-    auto cloudSetting = runtime::onBackground([explain = explain_, api, email, deviceId = deviceId_, lang = glossLang_] {
+    auto cloudSetting = runtime::onBackground([explain = explain_, api, email, deviceId = settings_.deviceId(), lang = settings_.glossLang()] {
         if (email) explain->setCloud(api, email, deviceId, lang);
         else explain->setCloud(nullptr, std::nullopt, std::nullopt, lang);
     });

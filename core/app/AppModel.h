@@ -5,8 +5,9 @@
 // settings (gloss language, JLPT level, device identifier); it signs the learner in and out, loads
 // decks, records every rating, keeps the device and the server in step, drains the ratings given in
 // widgets and computes progress.
-// It is composed of domain parts and wires them to its stores and deck: the account session (who is
-// signed in, AccountSession), the widget drain (drainWidgetQueue).
+// It is composed of domain parts and wires them to its stores and deck: the learner's settings
+// (LearnerSettings), the account session (who is signed in, AccountSession), the widget drain
+// (drainWidgetQueue).
 //
 // Life: AppModel::create() builds it (the application: no client, the standard defaults store),
 // opens the study data of the account last signed in (AccountFolder; before any sign-in, the
@@ -58,6 +59,7 @@
 #include "runtime/Debouncer.h"
 #include "runtime/Task.h"
 #include "scheduling/DueQueue.h"
+#include "settings/LearnerSettings.h"
 #include "stores/StudyStore.h"
 #include "system/DefaultsStore.h"
 
@@ -96,9 +98,9 @@ public:
     static constexpr std::size_t kSnapshotLimit = 64;
     static constexpr runtime::WallTime kDistantFuture = NativeCore::kDistantFuture;
 
-    static constexpr const char* kGlossLangKey = "velmarin_gloss_lang";
-    static constexpr const char* kSelectedLevelKey = "velmarin_selected_level";
-    static constexpr const char* kDeviceIdKey = "velmarin_device_id";
+    static constexpr const char* kGlossLangKey = LearnerSettings::kGlossLangKey;
+    static constexpr const char* kSelectedLevelKey = LearnerSettings::kSelectedLevelKey;
+    static constexpr const char* kDeviceIdKey = LearnerSettings::kDeviceIdKey;
     static constexpr const char* kEmailKey = "velmarin_email";
     static constexpr const char* kStorageFullNotice = "Máy hết chỗ lưu trữ — chưa lưu được thẻ vừa chấm";
     static constexpr const char* kStorageFailedNotice =
@@ -133,14 +135,14 @@ public:
     const std::optional<std::string>& authError() const { return account_.authError(); }
     // The sign-in screen sets the text of a provider's failure here, and clears it, itself.
     void setAuthError(std::optional<std::string> text) { account_.setAuthError(std::move(text)); }
-    const std::string& glossLang() const { return glossLang_; }
-    const std::string& selectedLevel() const { return selectedLevel_; }
+    const std::string& glossLang() const { return settings_.glossLang(); }
+    const std::string& selectedLevel() const { return settings_.selectedLevel(); }
     const DueQueue& dueQueue() const { return dueQueue_; }
     bool isOfflineDeck() const { return isOfflineDeck_; }
     SyncStatus syncStatus() const { return syncStatus_; }
     const std::optional<runtime::WallTime>& lastSyncedAt() const { return lastSyncedAt_; }
     std::int64_t pendingSyncCount() const { return pendingSyncCount_; }
-    const std::string& deviceId() const { return deviceId_; }
+    const std::string& deviceId() const { return settings_.deviceId(); }
     // Set when the open account's vault could not be opened, or was found damaged (at start by SQLite's
     // quick check, or while studying by a call answering "malformed" or "not a database"), and was set
     // aside for a new one, which the next exchange fills from the server; the page shows it. None while
@@ -288,8 +290,6 @@ private:
 
     // What a sign-in of `email` opens, once the session holds its user.
     runtime::Task<void> openSignedIn(std::string email);
-    // The stored device identifier, created and stored the first time.
-    static std::string storedDeviceId(platform::DefaultsStore& defaults);
 
     std::vector<Card> vaultDueCards() const;
     std::map<std::string, MemoryState> vaultMemoryMap() const;
@@ -314,9 +314,9 @@ private:
     const std::shared_ptr<VelmarinAPI> api_;
     const std::shared_ptr<platform::DefaultsStore> defaults_;
     const std::shared_ptr<platform::DefaultsStore> standardDefaults_;
-    const std::string deviceId_;
 
     // Main actor only.
+    LearnerSettings settings_;
     AccountSession account_;
 
     // The open account's study data. Main actor only; tasks on the pool hold their own references.
@@ -331,8 +331,6 @@ private:
     std::unique_ptr<StreakStore> streak_;
 
     // Main actor only.
-    std::string glossLang_;
-    std::string selectedLevel_;
     DueQueue dueQueue_;
     bool isOfflineDeck_ = false;
     DeckChanged onDeckChanged_;

@@ -60,7 +60,7 @@ runtime::Task<void> AppModel::logout() {
     co_await signingOut;
     SignedInAccount::write(std::nullopt);
     auto cloudCleared = runtime::onBackground(
-        [explain = explain_, lang = glossLang_] { explain->setCloud(nullptr, std::nullopt, std::nullopt, lang); });
+        [explain = explain_, lang = settings_.glossLang()] { explain->setCloud(nullptr, std::nullopt, std::nullopt, lang); });
     co_await cloudCleared;
 }
 

@@ -191,7 +191,7 @@ runtime::Task<void> AppModel::syncNow() {
         });
     };
     auto exchange = runtime::onBackground(
-        [sync, api = api_, userId, deviceId = deviceId_, apply, applyDeleted] {
+        [sync, api = api_, userId, deviceId = settings_.deviceId(), apply, applyDeleted] {
             return sync->push(*api, userId, deviceId, deviceId, std::string(kDeviceType), apply, applyDeleted);
         });
     auto pushed = co_await exchange;

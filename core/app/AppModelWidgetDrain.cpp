@@ -59,7 +59,7 @@ void AppModel::notificationRated(const std::string& itemKey) {
 
     // The cache keeps the card the deck shows, else the vault's own, so the next deck built from it
     // (after a restart too) holds the card as reviewed.
-    Card cached = reviewed->card().resolved(glossLang_);
+    Card cached = reviewed->card().resolved(settings_.glossLang());
     bool inDeck = false;
     for (const Card& card : dueQueue_.cards) {
         if (card.itemKey != itemKey) continue;
