@@ -6,7 +6,6 @@
 #include "ai/ExplainService.h"
 #include "app/AccountFolder.h"
 #include "models/CurrentTime.h"
-#include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
 #include "passive/SignedInAccount.h"
 #include "passive/WidgetReviewQueue.h"
@@ -19,7 +18,6 @@
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
 #include "system/Log.h"
-#include "system/Uuid.h"
 
 namespace velmarin {
 
@@ -66,19 +64,14 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
                    std::shared_ptr<platform::DefaultsStore> standardDefaults)
     : api_(api ? std::move(api) : std::make_shared<VelmarinAPI>()),
       defaults_(std::move(defaults)),
-      standardDefaults_(std::move(standardDefaults)) {
+      standardDefaults_(std::move(standardDefaults)),
+      settings_(defaults_),
+      account_(api_, settings_.deviceId(), [this](AccountSession::Change change) {
+          notify(change == AccountSession::Change::user ? Property::user : Property::authError);
+      }) {
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
-
-    glossLang_ = defaults_->string(kGlossLangKey).value_or("vi");
-    selectedLevel_ = defaults_->string(kSelectedLevelKey).value_or(levelText(kDefaultJLPTLevel));
-    if (auto stored = defaults_->string(kDeviceIdKey)) {
-        deviceId_ = *stored;
-    } else {
-        deviceId_ = platform::makeUuid();
-        defaults_->setString(kDeviceIdKey, deviceId_);
-    }
 
     // The learner last signed in is the one most likely to sign in again, and owns whatever study
     // data was kept before each account had a folder.
@@ -192,7 +185,7 @@ void AppModel::vaultDamaged(std::uint64_t generation) {
     if (generation != vaultGeneration_) return;  // another report of a vault already replaced
     Log::error(kLogCategory, "the vault is damaged; it is set aside and filled again from the server");
     if (!replaceDamagedVault(studyFolder_ / kVaultFileName)) return;
-    if (user_) spawnRetained(syncNow());
+    if (isLoggedIn()) spawnRetained(syncNow());
 }
 
 void AppModel::start() {
@@ -341,22 +334,19 @@ void AppModel::callDeckChanged(const std::vector<Card>& cards) {
 // --- Settings ---------------------------------------------------------------------------------------
 
 void AppModel::setGlossLang(std::string lang) {
-    defaults_->setString(kGlossLangKey, lang);
-    if (lang == glossLang_) return;
-    glossLang_ = std::move(lang);
+    if (!settings_.setGlossLang(std::move(lang))) return;
     notify(Property::glossLang);
 
     std::vector<Card> cards;
     cards.reserve(dueQueue_.cards.size());
-    for (const Card& card : dueQueue_.cards) cards.push_back(card.resolved(glossLang_));
+    for (const Card& card : dueQueue_.cards) cards.push_back(card.resolved(settings_.glossLang()));
     setDueQueue(DueQueue{cards});
     callDeckChanged(dueQueue_.cards);
     spawnRetained(updateExplainCloud());
 }
 
 void AppModel::selectLevel(std::string level) {
-    defaults_->setString(kSelectedLevelKey, level);
-    assign(selectedLevel_, std::move(level), Property::selectedLevel);
+    if (settings_.selectLevel(std::move(level))) notify(Property::selectedLevel);
 }
 
 std::optional<std::string> AppModel::imageURL(const std::optional<std::string>& path) const {
@@ -365,10 +355,10 @@ std::optional<std::string> AppModel::imageURL(const std::optional<std::string>& 
 
 runtime::Task<void> AppModel::updateExplainCloud() {
     std::optional<std::string> email;
-    if (user_) email = user_->email;
+    if (const auto& user = account_.user()) email = user->email;
     std::shared_ptr<const VelmarinAPI> api;
     if (email) api = api_;
-    auto cloudSetting = runtime::onBackground([explain = explain_, api, email, deviceId = deviceId_, lang = glossLang_] {
+    auto cloudSetting = runtime::onBackground([explain = explain_, api, email, deviceId = settings_.deviceId(), lang = settings_.glossLang()] {
         if (email) explain->setCloud(api, email, deviceId, lang);
         else explain->setCloud(nullptr, std::nullopt, std::nullopt, lang);
     });

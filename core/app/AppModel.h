@@ -5,6 +5,9 @@
 // settings (gloss language, JLPT level, device identifier); it signs the learner in and out, loads
 // decks, records every rating, keeps the device and the server in step, drains the ratings given in
 // widgets and computes progress.
+// It is composed of domain parts and wires them to its stores and deck: the learner's settings
+// (LearnerSettings), the account session (who is signed in, AccountSession), the widget drain
+// (drainWidgetQueue).
 //
 // Life: AppModel::create() builds it (the application: no client, the standard defaults store),
 // opens the study data of the account last signed in (AccountFolder; before any sign-in, the
@@ -46,14 +49,17 @@
 #include <utility>
 #include <vector>
 
+#include "account/AccountSession.h"
 #include "app/PassiveSurfaces.h"
 #include "app/ProgressStats.h"
 #include "api/VelmarinAPI.h"
 #include "models/Card.h"
 #include "models/Rating.h"
+#include "native/NativeCore.h"
 #include "runtime/Debouncer.h"
 #include "runtime/Task.h"
 #include "scheduling/DueQueue.h"
+#include "settings/LearnerSettings.h"
 #include "stores/StudyStore.h"
 #include "system/DefaultsStore.h"
 
@@ -86,17 +92,15 @@ public:
     using WeakItem = velmarin::WeakItem;
 
     static constexpr std::chrono::seconds kSyncDebounce{4};
-    static constexpr const char* kDeviceType = "ios";
-    static constexpr const char* kOsName = "iOS";
+    static constexpr const char* kDeviceType = AccountSession::kDeviceType;
+    static constexpr const char* kOsName = AccountSession::kOsName;
     static constexpr std::int64_t kDeckLimit = 200;
     static constexpr std::size_t kSnapshotLimit = 64;
-    // Later than any due date the scheduler gives (at most 100 years ahead), yet within the clock's
-    // range (nanoseconds since 1970 end in 2262): a due list up to it holds every vault row.
-    static constexpr runtime::WallTime kDistantFuture{std::chrono::hours(24 * 365 * 230)};
+    static constexpr runtime::WallTime kDistantFuture = NativeCore::kDistantFuture;
 
-    static constexpr const char* kGlossLangKey = "velmarin_gloss_lang";
-    static constexpr const char* kSelectedLevelKey = "velmarin_selected_level";
-    static constexpr const char* kDeviceIdKey = "velmarin_device_id";
+    static constexpr const char* kGlossLangKey = LearnerSettings::kGlossLangKey;
+    static constexpr const char* kSelectedLevelKey = LearnerSettings::kSelectedLevelKey;
+    static constexpr const char* kDeviceIdKey = LearnerSettings::kDeviceIdKey;
     static constexpr const char* kEmailKey = "velmarin_email";
     static constexpr const char* kStorageFullNotice = "Máy hết chỗ lưu trữ — chưa lưu được thẻ vừa chấm";
     static constexpr const char* kStorageFailedNotice =
@@ -126,19 +130,19 @@ public:
     AppModel& operator=(const AppModel&) = delete;
 
     // --- Published state -------------------------------------------------------------------------
-    const std::optional<UserDTO>& user() const { return user_; }
-    bool isLoggedIn() const { return user_.has_value(); }
-    const std::optional<std::string>& authError() const { return authError_; }
+    const std::optional<UserDTO>& user() const { return account_.user(); }
+    bool isLoggedIn() const { return account_.user().has_value(); }
+    const std::optional<std::string>& authError() const { return account_.authError(); }
     // The sign-in screen sets the text of a provider's failure here, and clears it, itself.
-    void setAuthError(std::optional<std::string> text) { assign(authError_, std::move(text), Property::authError); }
-    const std::string& glossLang() const { return glossLang_; }
-    const std::string& selectedLevel() const { return selectedLevel_; }
+    void setAuthError(std::optional<std::string> text) { account_.setAuthError(std::move(text)); }
+    const std::string& glossLang() const { return settings_.glossLang(); }
+    const std::string& selectedLevel() const { return settings_.selectedLevel(); }
     const DueQueue& dueQueue() const { return dueQueue_; }
     bool isOfflineDeck() const { return isOfflineDeck_; }
     SyncStatus syncStatus() const { return syncStatus_; }
     const std::optional<runtime::WallTime>& lastSyncedAt() const { return lastSyncedAt_; }
     std::int64_t pendingSyncCount() const { return pendingSyncCount_; }
-    const std::string& deviceId() const { return deviceId_; }
+    const std::string& deviceId() const { return settings_.deviceId(); }
     // Set when the open account's vault could not be opened, or was found damaged (at start by SQLite's
     // quick check, or while studying by a call answering "malformed" or "not a database"), and was set
     // aside for a new one, which the next exchange fills from the server; the page shows it. None while
@@ -215,25 +219,23 @@ public:
     runtime::Task<std::vector<Card>> hydrateDeck(std::vector<Card> cards);
 
     // --- Accounts ---------------------------------------------------------------------------------
-    // Success (registrations too): user set, "velmarin_email" stored, the account's study data opened
-    // (and loaded) unless it is open already, one exchange, then the signed-in identity handed to the
-    // explanation service and the synced stores. Failure: authError.
+    // The account session signs in (AccountSession: user or authError). Success (registrations too):
+    // "velmarin_email" stored, the account's study data opened (and loaded) unless it is open
+    // already, one exchange, then the signed-in identity handed to the explanation service and the
+    // synced stores.
     runtime::Task<void> login(std::string email, std::string password);
     runtime::Task<void> loginOAuth(std::string provider, std::string email, std::optional<std::string> name,
                                    std::optional<std::string> token, std::optional<std::string> avatarUrl);
     runtime::Task<void> registerAccount(std::string email, std::string password, std::string name);
-    // Tells the server (failure ignored), forgets the user and the explanation service's settings.
+    // The session signs out (the server told, the user forgotten), then the explanation service's
+    // settings are forgotten.
     runtime::Task<void> logout();
 
     // --- Widget ratings ---------------------------------------------------------------------------
-    // Applies the ratings queued by the widget extension, each exactly once even across a crash in the
-    // middle (WidgetReviewQueue): each is reviewed in the vault at the time it was given, counted in
-    // the streak, and its log queued, timed when it was given; the review cache and the deck take the
-    // rated states. A rating whose card is neither in the deck nor in the snapshot goes back to the
-    // queue for a later drain; one that can never apply (a rating outside 1 to 4, an item key of no
-    // known kind, a rating given on the cards of no account) is dropped with a log line. A rating
-    // given on another account's snapshot is that learner's: it waits in the queue until that
-    // account's data is open. Runs without suspending.
+    // Applies the ratings queued by the widget extension to the open account (drainWidgetQueue: each
+    // exactly once, at the time it was given, or put back, or dropped); the review cache and the deck
+    // take the rated states, the next exchange is scheduled, and without a deck the snapshot is
+    // rewritten without the rated cards. Runs without suspending.
     void drainWidgetReviews();
     // A card notification's rating, already reviewed in the vault and its log queued: the review cache
     // and the deck take the vault's new state of the card, as a drained rating's, so the card moves on.
@@ -286,12 +288,10 @@ private:
     bool applySyncedCards(const std::vector<CardSyncDTO>& cards);
     void applyDeletedCards(const std::vector<std::string>& keys);
 
-    runtime::Task<void> signIn(APIResult<UserDTO> reply, std::string email);
-    std::string deviceName() const;
+    // What a sign-in of `email` opens, once the session holds its user.
+    runtime::Task<void> openSignedIn(std::string email);
 
     std::vector<Card> vaultDueCards() const;
-    // The last review of every vault row that has one, by item key.
-    std::map<std::string, runtime::WallTime> vaultLastReviews() const;
     std::map<std::string, MemoryState> vaultMemoryMap() const;
 
     void publishDeck(std::vector<Card> cards, bool offline);
@@ -314,7 +314,10 @@ private:
     const std::shared_ptr<VelmarinAPI> api_;
     const std::shared_ptr<platform::DefaultsStore> defaults_;
     const std::shared_ptr<platform::DefaultsStore> standardDefaults_;
-    std::string deviceId_;
+
+    // Main actor only.
+    LearnerSettings settings_;
+    AccountSession account_;
 
     // The open account's study data. Main actor only; tasks on the pool hold their own references.
     std::filesystem::path studyFolder_;
@@ -328,10 +331,6 @@ private:
     std::unique_ptr<StreakStore> streak_;
 
     // Main actor only.
-    std::optional<UserDTO> user_;
-    std::optional<std::string> authError_;
-    std::string glossLang_;
-    std::string selectedLevel_;
     DueQueue dueQueue_;
     bool isOfflineDeck_ = false;
     DeckChanged onDeckChanged_;

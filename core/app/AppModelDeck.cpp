@@ -30,7 +30,7 @@ void hydrate(std::vector<Card>& cards, const std::map<std::string, MemoryState>&
 
 std::vector<Card> AppModel::vaultDueCards() const {
     if (!NativeCore::vaultReady()) return {};
-    auto rows = NativeCore::vaultDue(selectedLevel_, std::nullopt, kDeckLimit, currentWallTime());
+    auto rows = NativeCore::vaultDue(settings_.selectedLevel(), std::nullopt, kDeckLimit, currentWallTime());
     if (!rows) {
         Log::error(kLogCategory, "due vault cards not listed: " + rows.error().message);
         return {};
@@ -75,7 +75,7 @@ void AppModel::publishDeck(std::vector<Card> cards, bool offline) {
 }
 
 runtime::Task<void> AppModel::loadDeck() {
-    const std::string level = selectedLevel_;
+    const std::string level = settings_.selectedLevel();
     auto search = runtime::onBackground(
         [api = api_, level] { return api->searchVocab("", level, kDeckLimit, /*withExamples=*/true); });
     auto reply = co_await search;
@@ -84,7 +84,7 @@ runtime::Task<void> AppModel::loadDeck() {
         std::vector<Card> cards;
         cards.reserve(reply->size());
         const runtime::WallTime now = currentWallTime();
-        for (const VocabDTO& dto : *reply) cards.push_back(dto.card(glossLang_, MemoryState::newState(now)));
+        for (const VocabDTO& dto : *reply) cards.push_back(dto.card(settings_.glossLang(), MemoryState::newState(now)));
         upsertAll(cards);
         auto vaultMap = vaultMemoryMap();
         auto cacheSnapshot = runtime::onBackground([cache = reviewCache_] { return cache->snapshot(); });
@@ -105,15 +105,15 @@ runtime::Task<void> AppModel::loadDeck() {
         for (Card& card : cards) {
             std::optional<std::map<std::string, std::string>> gloss;
             if (auto found = glossTable.find(card.itemKey); found != glossTable.end()) gloss = found->second;
-            card = card.resolved(glossLang_, gloss);
+            card = card.resolved(settings_.glossLang(), gloss);
         }
     }
     if (cards.empty()) {
         for (const Card& card : cached)
-            if (card.level == selectedLevel_) cards.push_back(card.resolved(glossLang_));
+            if (card.level == settings_.selectedLevel()) cards.push_back(card.resolved(settings_.glossLang()));
     }
     if (cards.empty()) {
-        assign(authError_, std::optional<std::string>(reply.error().errorDescription()), Property::authError);
+        account_.setAuthError(reply.error().errorDescription());
         co_return;
     }
     publishDeck(std::move(cards), /*offline=*/true);
@@ -173,7 +173,7 @@ runtime::Task<std::vector<Card>> AppModel::weakDeck(std::vector<WeakItem> items)
 }
 
 AppModel::ProgressStats AppModel::progressStats(const std::optional<GlossTable>& gloss) const {
-    return progressStats(gloss, glossLang_, currentWallTime(), platform::Calendar::current());
+    return progressStats(gloss, settings_.glossLang(), currentWallTime(), platform::Calendar::current());
 }
 
 AppModel::ProgressStats AppModel::progressStats(const std::optional<GlossTable>& gloss, const std::string& glossLang,

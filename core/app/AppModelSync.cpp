@@ -163,12 +163,12 @@ runtime::Task<void> AppModel::flushSync() {
 }
 
 runtime::Task<void> AppModel::syncNow() {
-    if (!user_) {
+    if (!isLoggedIn()) {
         // The logs are the open account's; sent under no one, or another learner, they would be lost.
         Log::debug(kLogCategory, "no exchange while no one is signed in");
         co_return;
     }
-    const std::string userId = user_->email;
+    const std::string userId = account_.user()->email;
     assign(syncStatus_, SyncStatus::syncing, Property::syncStatus);
 
     // The queue calls these on the pool thread of the exchange; they hand the work to the main actor
@@ -191,7 +191,7 @@ runtime::Task<void> AppModel::syncNow() {
         });
     };
     auto exchange = runtime::onBackground(
-        [sync, api = api_, userId, deviceId = deviceId_, apply, applyDeleted] {
+        [sync, api = api_, userId, deviceId = settings_.deviceId(), apply, applyDeleted] {
             return sync->push(*api, userId, deviceId, deviceId, std::string(kDeviceType), apply, applyDeleted);
         });
     auto pushed = co_await exchange;

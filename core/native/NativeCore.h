@@ -20,6 +20,7 @@
 // Thread safety: every operation runs on the calling thread and blocks it until the core answers; the
 // core serialises its vault work behind its own lock. vaultReady may be read from any thread.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -84,6 +85,9 @@ public:
     static NativeResult<std::vector<SyncReviewLog>> vaultLogs();
     // Removes those logs (the sync queue holds them now); answers how many the vault held.
     static NativeResult<std::int64_t> vaultLogsRemove(const std::vector<std::string>& ids);
+    // Later than any due date the scheduler gives (at most 100 years ahead), yet within the clock's
+    // range (nanoseconds since 1970 end in 2262): a due list up to it holds every vault row.
+    static constexpr WallTime kDistantFuture{std::chrono::hours(24 * 365 * 230)};
     // The items due at `now`, next review ascending; limit 0 means every one.
     static NativeResult<std::vector<VaultItemState>> vaultDue(const std::optional<std::string>& level,
                                                                const std::optional<std::string>& itemType,

@@ -1,0 +1,107 @@
+#include "account/AccountSession.h"
+
+#include <unistd.h>
+
+#include "models/AccountFields.h"
+#include "models/EmailAddress.h"
+#include "models/JLPTLevel.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+using platform::Log;
+
+namespace {
+constexpr const char* kLogCategory = "app-account";
+}  // namespace
+
+AccountSession::AccountSession(std::shared_ptr<const VelmarinAPI> api, std::string deviceId, Changed changed)
+    : api_(std::move(api)), deviceId_(std::move(deviceId)), changed_(std::move(changed)) {}
+
+void AccountSession::setAuthError(std::optional<std::string> text) {
+    if (text == authError_) return;
+    authError_ = std::move(text);
+    if (changed_) changed_(Change::authError);
+}
+
+void AccountSession::setUser(std::optional<UserDTO> user) {
+    if (user == user_) return;
+    user_ = std::move(user);
+    if (changed_) changed_(Change::user);
+}
+
+std::string AccountSession::deviceName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "Linux";
+    return name;
+}
+
+std::optional<UserDTO> AccountSession::settle(APIResult<UserDTO> reply) {
+    if (!reply) {
+        setAuthError(reply.error().errorDescription());
+        return std::nullopt;
+    }
+    setUser(std::move(*reply));
+    return user_;
+}
+
+runtime::Task<std::optional<UserDTO>> AccountSession::login(std::string email, std::string password) {
+    setAuthError(std::nullopt);
+    if (!isEmailAddress(email)) {
+        setAuthError(kBadEmailText);
+        co_return std::nullopt;
+    }
+    auto request = runtime::onBackground(
+        [api = api_, email, password, deviceId = deviceId_, name = deviceName()] {
+            return api->login(email, password, deviceId, kDeviceType, name, kOsName);
+        });
+    auto reply = co_await request;
+    co_return settle(std::move(reply));
+}
+
+runtime::Task<std::optional<UserDTO>> AccountSession::loginOAuth(std::string provider, std::string email,
+                                                                 std::optional<std::string> name,
+                                                                 std::optional<std::string> token,
+                                                                 std::optional<std::string> avatarUrl) {
+    setAuthError(std::nullopt);
+    auto request = runtime::onBackground(
+        [api = api_, provider, email, name, token, avatarUrl, deviceId = deviceId_, device = deviceName()] {
+            return api->loginOAuth(provider, email, name, token, avatarUrl, deviceId, kDeviceType, device, kOsName);
+        });
+    auto reply = co_await request;
+    co_return settle(std::move(reply));
+}
+
+// A registration asks for N5, whatever level is selected: the learner's level is theirs to choose
+// after the first sign-in.
+runtime::Task<std::optional<UserDTO>> AccountSession::registerAccount(std::string email, std::string password,
+                                                                      std::string name) {
+    setAuthError(std::nullopt);
+    // An address without "@" would make an account no one can reach; nothing is sent.
+    if (!isEmailAddress(email)) {
+        setAuthError(kBadEmailText);
+        co_return std::nullopt;
+    }
+    // A 2,000-character name would be printed across the settings and every section's header.
+    if (auto problem = registrationFieldProblem(email, password, name)) {
+        setAuthError(std::move(problem));
+        co_return std::nullopt;
+    }
+    auto request = runtime::onBackground([api = api_, email, password, name] {
+        return api->registerAccount(email, password, name, levelText(kDefaultJLPTLevel));
+    });
+    auto reply = co_await request;
+    co_return settle(std::move(reply));
+}
+
+runtime::Task<void> AccountSession::logout() {
+    if (user_) {
+        auto signOut = runtime::onBackground(
+            [api = api_, email = user_->email, deviceId = deviceId_] { return api->logout(email, deviceId); });
+        auto reply = co_await signOut;
+        if (!reply) Log::info(kLogCategory, "sign-out not confirmed by the server: " + reply.error().errorDescription());
+    }
+    setUser(std::nullopt);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,65 @@
+#pragma once
+// WidgetDrain: the ratings given outside the application (the widgets' queue, a card notification's
+// rating) brought into the open account's vault, streak and sync queue.
+//
+// drainWidgetQueue applies the queued ratings, each exactly once even across a crash in the middle
+// (WidgetReviewQueue): each is reviewed in the vault at the moment it was given, counted in the
+// streak, and its log queued, timed when it was given, with an id made from the rating itself. A
+// vault review at or after a rating's whole second is that rating, applied by a drain that did not
+// finish, or a later study of the card: the vault never goes back in time, so the rating is not
+// reviewed or counted again, and its log, queued again, is recognised by its id. A reviewed row is
+// then stamped with the moment it was stored, so a server state that does not hold it yet does not
+// replace it.
+// A rating's card is looked up in the deck, then in the snapshot when the snapshot is the open
+// account's (another learner's holds that learner's cards and memories). A rating whose card is in
+// neither goes back to the queue for a later drain; so does one given on another account's snapshot,
+// that learner's until their data is open. One that can never apply (a rating outside 1 to 4, an item
+// key of no known kind, a rating given on the cards of no account) is dropped with a log line.
+// What else the rated cards change (the review cache, the deck, the snapshot, the sync's status) is
+// the caller's: the outcome says which cards were rated and with what states.
+//
+// Thread safety: main actor only. Everything runs on the calling thread without suspending: the vault
+// calls, the stores' writes and the queue's file, under its inter-process lock.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/Card.h"
+#include "native/VaultItemState.h"
+#include "passive/PassiveSnapshot.h"
+#include "stores/StoreFileLoader.h"
+
+namespace velmarin {
+
+class StreakStore;
+class SyncStore;
+
+// The open account's data a drain applies ratings to.
+struct WidgetDrainTarget {
+    std::string account;     // the open study folder's tag (accountTag)
+    std::vector<Card> deck;  // the deck being studied, in study order
+    // The widget snapshot's cards and their account; read only when ratings wait. None: no snapshot.
+    std::function<SnapshotContents()> snapshotCards;
+    StreakStore& streak;
+    SyncStore& sync;
+};
+
+struct WidgetDrainOutcome {
+    // The queue was found damaged and set aside: what was lost, taken once.
+    std::optional<StoreFileLoader::SetAside> damage;
+    // Every card a rating applied to, with its memory after the last of them, by item key.
+    std::map<std::string, Card> rated;
+    // The open account's snapshot without the rated cards, in order (none for another's snapshot).
+    std::vector<Card> unratedSnapshot;
+};
+
+WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target);
+
+// The vault's row of the card `itemKey` (its "type:key"), as a card notification's rating left it;
+// none when the vault is not open, holds no such row, or cannot be read (logged).
+std::optional<VaultItemState> ratedVaultRow(const std::string& itemKey);
+
+}  // namespace velmarin
