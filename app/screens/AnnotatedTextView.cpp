@@ -1,6 +1,7 @@
 #include "screens/AnnotatedTextView.h"
 
 #include "app/AppModel.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
@@ -27,12 +28,11 @@ View AnnotatedTextView::body(State& s) const {
 
     View content = EmptyView();
     if (lookup.loading()) {
-        content = VStack({Spacer(), ProgressView(), Text("Đang phân tích…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle), Spacer()})
-                      .frame({.maxWidth = infinity, .maxHeight = infinity});
+        content = loadProgressView("Đang phân tích…");
     } else if (lookup.failed()) {
         content = VStack({Spacer(),
                           ContentUnavailableView("Không phân tích được", "wifi.slash", "Kiểm tra server rồi thử lại.",
-                                                 {Button("Thử lại", [&lookup] { lookup.load(); })
+                                                 {Button("Thử lại", [&s, held = s.lookup] { s.run(held, WordLookup::run(held), [] {}); })
                                                       .modifier(vlGlassButton())
                                                       .accessibilityIdentifier("anno-retry")}),
                           Spacer()})
@@ -55,7 +55,7 @@ View AnnotatedTextView::body(State& s) const {
     return VStack({.spacing = 0}, {header(lookup), Divider().opacity(0.3), std::move(content)})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .accessibilityIdentifier("anno-sheet")
-        .task([held = s.lookup](runtime::CancellationToken) { return WordLookup::run(held); });
+        .task([&s, held = s.lookup](runtime::CancellationToken token) { return s.awaitable(held, WordLookup::run(held), [] {}, token); });
 }
 
 View AnnotatedTextView::header(const WordLookup& lookup) {

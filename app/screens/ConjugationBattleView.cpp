@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/AppModel.h"
-#include "runtime/Task.h"
 #include "screens/GameScreen.h"
 #include "screens/ListLoadViews.h"
 #include "shell/components/GameAnswerFeedback.h"
@@ -48,10 +47,10 @@ View ConjugationBattleView::body(State& s) const {
     switch (battle->phase()) {
         case Phase::loading: content = loadProgressView("Đang triệu hồi động từ…"); break;
         case Phase::fighting: content = fightView(battle); break;
-        case Phase::over: content = overView(battle); break;
+        case Phase::over: content = overView(s, battle); break;
     }
 
-    return gameScreen(content, phaseName(battle->phase()), battle, "ConjugationBattle", "battle-screen");
+    return gameScreen(s, content, phaseName(battle->phase()), battle, "ConjugationBattle", "battle-screen");
 }
 
 View ConjugationBattleView::fightView(const Battle& battle) {
@@ -143,14 +142,14 @@ View ConjugationBattleView::options(const Battle& battle) {
                           [battle](const std::string& text) { battle->resolve(text); });
 }
 
-View ConjugationBattleView::overView(const Battle& battle) {
+View ConjugationBattleView::overView(const ScreenLifetime& s, const Battle& battle) {
     return View(GameOverCard{.title = battle->victory() ? "勝利" : "敗北",
                              .titleColor = battle->victory() ? VLColor::matcha : VLColor::seal,
                              .score = battle->score(),
                              .best = battle->best(),
                              .replayTitle = "Chiến tiếp",
                              .replayIdentifier = "battle-replay",
-                             .onReplay = [battle] { runtime::spawn(battle->replay()); }})
+                             .onReplay = [&s, battle] { s.run(battle, battle->replay(), [] {}); }})
         .frame({.maxWidth = kColumnWidth})
         .frame({.maxWidth = infinity});
 }

@@ -34,7 +34,7 @@ private:
     static ui::View header(const ConjugationBattle& battle);
     static ui::View prompt(const ConjugationBattle::Round& round);
     static ui::View options(const Battle& battle);
-    static ui::View overView(const Battle& battle);
+    static ui::View overView(const ScreenLifetime& s, const Battle& battle);
     static ui::View hpBar(const std::string& label, int hp, const ui::Color& color);
 };
 

@@ -1,8 +1,7 @@
 #include "screens/CourseView.h"
 
-#include <iterator>
-
 #include "app/AppModel.h"
+#include "models/JLPTLevel.h"
 #include "screens/LessonListView.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
@@ -17,7 +16,7 @@ namespace {
 // The dots of the levels up to the current one and the links between them are in the seal colour.
 View progressRow(std::size_t current) {
     std::vector<View> items;
-    const std::size_t count = std::size(course::kLevels);
+    const std::size_t count = kAllJLPTLevels.size();
     for (std::size_t i = 0; i < count; ++i) {
         items.push_back(Fill(Circle(), i <= current ? VLColor::seal : VLColor::inkSubtle.opacity(0.3))
                             .frame(10, 10)
@@ -103,8 +102,8 @@ View CourseView::body() const {
             .tracking(1.5)
             .frame({.maxWidth = infinity, .alignment = Alignment::leading()}),
     };
-    for (std::size_t i = 0; i < std::size(course::kLevels); ++i) {
-        const std::string level = course::kLevels[i];
+    for (std::size_t i = 0; i < kAllJLPTLevels.size(); ++i) {
+        const std::string level = levelText(kAllJLPTLevels[i]);
         parts.push_back(levelCard(level, course::levelDescription(level), course::levelState(i, current))
                             .modifier(vlAppear(static_cast<int>(i) + 1)));
     }

@@ -27,14 +27,17 @@ View DialogueView::body(State& s) const {
     DialogueList& list = *s.list;
     const auto& conversations = list.conversations();
 
+    // Also called by a row's destination when it is left, which the list may not outlive.
+    const auto reload = s.guarded([&s, held = s.list, model = app.shared_from_this()] {
+        s.run(held, held->loading(model->selectedLevel()), [] {});
+    });
     View content = EmptyView();
     if (conversations.loading()) {
         content = loadProgressView("Đang tải kịch bản…");
     } else if (conversations.error()) {
-        content = loadFailedView("Không tải được", *conversations.error(), [&list, &app] { list.load(app.selectedLevel()); }, "kaiwa-retry");
+        content = loadFailedView("Không tải được", *conversations.error(), reload, "kaiwa-retry");
     } else {
         std::vector<View> sections;
-        const auto reload = [held = s.list, model = app.shared_from_this()] { held->load(model->selectedLevel()); };
         for (const auto& [category, members] : list.grouped()) {
             std::vector<View> rows;
             for (const ConversationDTO& conversation : members) rows.push_back(conversationRow(conversation, reload));
@@ -48,7 +51,9 @@ View DialogueView::body(State& s) const {
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .accessibilityIdentifier("kaiwa-screen")
         .navigationTitle("Kaiwa")
-        .task([held = s.list, app = app.shared_from_this()](runtime::CancellationToken) { return held->loading(app->selectedLevel()); });
+        .task([&s, held = s.list, model = app.shared_from_this()](runtime::CancellationToken token) {
+            return s.awaitable(held, held->loading(model->selectedLevel()), [] {}, token);
+        });
 }
 
 View DialogueView::conversationRow(const ConversationDTO& conversation, std::function<void()> reload) {

@@ -37,7 +37,6 @@ class DictionarySearch : public std::enable_shared_from_this<DictionarySearch> {
 public:
     enum Mode : int { vocabulary = 0, kanjiMode = 1, grammarMode = 2 };
     static constexpr std::int64_t kVocabLimit = 50, kKanjiLimit = 30, kGrammarLimit = 30, kCollocationLimit = 8;
-    static constexpr const char* kLevels[] = {"N5", "N4", "N3", "N2", "N1"};
 
     explicit DictionarySearch(std::shared_ptr<const VelmarinAPI> api);
 

@@ -1,6 +1,7 @@
 #include "screens/DictionaryView.h"
 
 #include "app/AppModel.h"
+#include "models/JLPTLevel.h"
 #include "pronunciation/PitchAccent.h"
 #include "screens/KanjiDetailView.h"
 #include "shell/components/PitchGraphView.h"
@@ -46,7 +47,7 @@ View DictionaryView::body(State& s) const {
                       }};
 
     std::vector<View> chips{levelChip(search, std::nullopt, "Tất cả")};
-    for (const char* level : DictionarySearch::kLevels) chips.push_back(levelChip(search, std::string(level), std::string("JLPT ") + level));
+    for (JLPTLevel level : kAllJLPTLevels) chips.push_back(levelChip(search, levelText(level), "JLPT " + levelText(level)));
 
     View results = search.mode == DictionarySearch::vocabulary
                        ? List(search.vocab(), [](const VocabDTO& v) { return std::to_string(v.id); },

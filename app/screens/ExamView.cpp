@@ -6,7 +6,9 @@
 
 #include "app/AppModel.h"
 #include "exam/ExamFigures.h"
+#include "models/JLPTLevel.h"
 #include "runtime/Task.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/design/VLTheme.h"
 #include "stores/ExamHistory.h"
@@ -22,17 +24,39 @@ using Cell = ExamStore::CellState;
 
 namespace {
 
-constexpr const char* kLevels[] = {"N5", "N4", "N3", "N2", "N1"};
+using HistoryRead = std::tuple<std::vector<ExamResult>, std::optional<std::int64_t>>;
 
-runtime::Task<std::tuple<std::vector<ExamResult>, std::optional<std::int64_t>>> readHistory(
-    std::shared_ptr<ExamHistory> history, std::string level) {
+runtime::Task<HistoryRead> readHistory(std::shared_ptr<ExamHistory> history, std::string level) {
     auto read = runtime::onBackground([history, level] { return std::make_tuple(history->recent(10), history->bestPercent(level)); });
+    co_return co_await read;
+}
+
+// The store's task counts, then the history of the level they were counted for.
+runtime::Task<HistoryRead> tasksThenHistory(std::shared_ptr<ExamStore> store, std::shared_ptr<const VelmarinAPI> api,
+                                            std::shared_ptr<ExamHistory> history) {
+    auto tasks = store->loadTasks(std::move(api));
+    co_await tasks;
+    auto read = readHistory(std::move(history), store->level());
     co_return co_await read;
 }
 
 runtime::Task<void> addToHistory(std::shared_ptr<ExamHistory> history, ExamResult result) {
     auto add = runtime::onBackground([history, result = std::move(result)] { history->add(result); });
     co_await add;
+}
+
+// What a history read writes into the screen's state, run by the lifetime only while the state lives.
+// The store's own work holds the store instead, so nothing of the state is held across an await.
+auto historyLanding(ExamView::State& s) {
+    return [&s](HistoryRead read) {
+        s.history = std::move(std::get<0>(read));
+        s.bestPercent = std::get<1>(read);
+        ++s.refreshes;
+    };
+}
+
+void reloadTasks(ExamView::State& s, AppModel& app) {
+    s.run(s.store, tasksThenHistory(s.store, app.api(), app.examHistory()), historyLanding(s));
 }
 
 View sectionLabel(const std::string& text) {
@@ -65,11 +89,7 @@ Color ExamView::cellFill(Cell state) {
 Color ExamView::cellText(Cell state) { return state == Cell::unanswered ? VLColor::ink : Color::white(); }
 
 void ExamView::refreshHistory(State& s, AppModel& app) {
-    s.run(app.shared_from_this(), readHistory(app.examHistory(), s.store->level()), [&s](auto read) {
-        s.history = std::move(std::get<0>(read));
-        s.bestPercent = std::get<1>(read);
-        ++s.refreshes;
-    });
+    s.run(readHistory(app.examHistory(), s.store->level()), historyLanding(s));
 }
 
 // The one place a submission is recorded, whatever submitted it (the confirmation, or moving past the
@@ -95,9 +115,7 @@ View ExamView::body(State& s) const {
             shown = ScrollView({setup(s, app)}).backgroundIgnoringSafeArea(VLColor::canvas);
             break;
         case PhaseKind::loading:
-            shown = VStack({.spacing = VLSpacing::sm}, {ProgressView(), Text("Đang sinh đề…").foregroundStyle(VLColor::inkSubtle)})
-                        .frame({.maxWidth = infinity, .maxHeight = infinity})
-                        .accessibilityIdentifier("exam-loading");
+            shown = loadProgressView("Đang sinh đề…").accessibilityIdentifier("exam-loading");
             break;
         case PhaseKind::taking:
         case PhaseKind::review:
@@ -117,24 +135,12 @@ View ExamView::body(State& s) const {
         .tabBarHidden(phase.kind == PhaseKind::taking || phase.kind == PhaseKind::review)
         .animation(Animation::easeInOut(0.2), phase)
         .accessibilityIdentifier("exam-screen")
-        .task([&s, model](runtime::CancellationToken token) -> runtime::Task<void> {
-            ExamStore& store = *s.store;
-            if (exam::takesAppLevel(store.phase().kind)) store.setLevel(model->selectedLevel());
+        .task([&s, model](runtime::CancellationToken token) {
+            if (exam::takesAppLevel(s.store->phase().kind)) s.store->setLevel(model->selectedLevel());
             wireFinish(s, *model);
-            auto tasks = store.loadTasks(model->api());
-            co_await tasks;
-            if (!s.lands(token)) co_return;
-            auto read = readHistory(model->examHistory(), store.level());
-            auto [history, best] = co_await read;
-            if (!s.lands(token)) co_return;
-            s.history = std::move(history);
-            s.bestPercent = best;
-            ++s.refreshes;
+            return s.awaitable(s.store, tasksThenHistory(s.store, model->api(), model->examHistory()), historyLanding(s), token);
         })
-        .onChange<std::string>(store.level(),
-                               [&s, model](const std::string&, const std::string&) {
-                                   s.run(model, s.store->loadTasks(model->api()), [&s, model] { refreshHistory(s, *model); });
-                               })
+        .onChange<std::string>(store.level(), [&s, model](const std::string&, const std::string&) { reloadTasks(s, *model); })
         .onChange<PhaseKind>(phase.kind, [&s, model](const PhaseKind&, const PhaseKind& now) {
             if (now == PhaseKind::setup) refreshHistory(s, *model);
         });
@@ -143,7 +149,7 @@ View ExamView::body(State& s) const {
 View ExamView::setup(State& s, AppModel& app) const {
     ExamStore& store = *s.store;
     std::vector<std::pair<std::string, std::string>> levels;
-    for (const char* level : kLevels) levels.emplace_back(level, level);
+    for (JLPTLevel level : kAllJLPTLevels) levels.emplace_back(levelText(level), levelText(level));
 
     std::vector<View> sections{
         VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
@@ -190,7 +196,7 @@ View ExamView::setup(State& s, AppModel& app) const {
                                   .font(VLType::bodySemibold)
                                   .frame({.maxWidth = infinity})
                                   .padding(Edges::vertical, VLSpacing::xs),
-                              [&s, model] { s.run(model, s.store->start(model->api()), [] {}); })
+                              [&s, model] { s.run(s.store, s.store->start(model->api()), [] {}); })
                            .modifier(vlPrimaryButton())
                            .tint(VLColor::seal)
                            // The set-up's default action: return starts the paper wherever the focus is not

@@ -9,6 +9,8 @@
 // and loads the level's task types and the history. A submission is recorded once, by the finish
 // handler: the wrong-answer book at once, the history on the pool (its file work runs under its lock).
 // What the screen shows is worked out in core (exam/ExamFigures.h); this draws and forwards.
+// The store's loads run through the screen's lifetime holding the store, so one that ends after the
+// screen is gone writes only into the store it held; the history lands only while the screen lives.
 // Main actor only.
 
 #include <cstdint>
@@ -29,7 +31,7 @@ class AppModel;
 
 struct ExamView {
     struct State : ScreenLifetime {
-        std::unique_ptr<ExamStore> store = std::make_unique<ExamStore>("N5");
+        std::shared_ptr<ExamStore> store = std::make_shared<ExamStore>();
         bool showSheet = false;
         bool showOmrScan = false;  // the answer-sheet scan, over a paper being taken
         bool showSubmitConfirm = false;

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "screens/GameScreen.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/GameEnvironment.h"
 #include "shell/components/GameLoadFailed.h"
 #include "shell/design/VLTheme.h"
@@ -22,28 +23,27 @@ View KanjiConnectView::body(State& s) const {
     View content;
     std::string state;
     if (g.loading()) {
-        content = VStack({.spacing = VLSpacing::sm}, {ProgressView(), Text("Đang bày chữ…").foregroundStyle(VLColor::inkSubtle)})
-                      .accessibilityIdentifier("connect-loading");
+        content = loadProgressView("Đang bày chữ…").accessibilityIdentifier("connect-loading");
         state = "loading";
     } else if (g.error()) {
-        content = gameLoadFailedView("Không tải được", *g.error(), [game] { game->retry(); }, "connect");
+        content = gameLoadFailedView("Không tải được", *g.error(), [&s, game] { s.run(game, game->retry(), [] {}); }, "connect");
         state = "error";
     } else if (g.shortage()) {
         content = gameShortageView(*g.shortage(), "connect");
         state = "shortage";
     } else {
-        content = VStack({.spacing = VLSpacing::lg}, {boardView(game)}).padding(Edges::top, VLSpacing::md).modifier(vlTabBarClearance());
+        content = VStack({.spacing = VLSpacing::lg}, {boardView(s, game)}).padding(Edges::top, VLSpacing::md).modifier(vlTabBarClearance());
         state = "board";
     }
 
-    return gameScreen(content, state, game, "KanjiConnect", "connect-screen", Alignment::top());
+    return gameScreen(s, content, state, game, "KanjiConnect", "connect-screen", Alignment::top());
 }
 
-View KanjiConnectView::boardView(const Game& game) {
+View KanjiConnectView::boardView(const ScreenLifetime& s, const Game& game) {
     const KanjiConnectGame& g = *game;
     return VStack({.spacing = VLSpacing::lg}, {
         statusRow(g),
-        Either(g.pairs().empty(), summary(game),
+        Either(g.pairs().empty(), summary(s, game),
                VStack({.spacing = VLSpacing::md}, {
                    HStack({.alignment = VAlign::top, .spacing = VLSpacing::md}, {
                        column(game, Side::kanji),
@@ -112,7 +112,7 @@ View KanjiConnectView::tile(const Game& game, const Pair& pair, Side side) {
         .accessibilityIdentifier(std::string("connect-") + (kanjiSide ? "k" : "h") + std::to_string(pair.id));
 }
 
-View KanjiConnectView::summary(const Game& game) {
+View KanjiConnectView::summary(const ScreenLifetime& s, const Game& game) {
     const KanjiConnectGame& g = *game;
     return VStack({.spacing = VLSpacing::lg}, {
         Text("完了").font(VLType::display).foregroundStyle(VLColor::seal),
@@ -122,7 +122,7 @@ View KanjiConnectView::summary(const Game& game) {
                 .foregroundStyle(VLColor::ink)
                 .accessibilityIdentifier("connect-result"),
         }),
-        Button("Ván mới", [game] { game->replay(); }).modifier(vlPrimaryButton()).accessibilityIdentifier("connect-replay"),
+        Button("Ván mới", [&s, game] { s.run(game, game->replay(), [] {}); }).modifier(vlPrimaryButton()).accessibilityIdentifier("connect-replay"),
     })
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity})

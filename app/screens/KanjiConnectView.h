@@ -22,11 +22,11 @@ struct KanjiConnectView {
 
 private:
     using Game = std::shared_ptr<KanjiConnectGame>;
-    static ui::View boardView(const Game& game);
+    static ui::View boardView(const ScreenLifetime& s, const Game& game);
     static ui::View statusRow(const KanjiConnectGame& game);
     static ui::View column(const Game& game, KanjiConnectGame::Side side);
     static ui::View tile(const Game& game, const KanjiConnectGame::Pair& pair, KanjiConnectGame::Side side);
-    static ui::View summary(const Game& game);
+    static ui::View summary(const ScreenLifetime& s, const Game& game);
 };
 
 }  // namespace velmarin

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "screens/GameScreen.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/GameEnvironment.h"
 #include "shell/components/GameLoadFailed.h"
 #include "shell/components/GameOverCard.h"
@@ -21,11 +22,10 @@ View KarutaView::body(State& s) const {
     View content;
     std::string state;
     if (g.loading()) {
-        content = VStack({.spacing = VLSpacing::sm}, {ProgressView(), Text("Đang xếp chiếu…").foregroundStyle(VLColor::inkSubtle)})
-                      .accessibilityIdentifier("karuta-loading");
+        content = loadProgressView("Đang xếp chiếu…").accessibilityIdentifier("karuta-loading");
         state = "loading";
     } else if (g.error()) {
-        content = gameLoadFailedView("Không tải được bộ bài", *g.error(), [game] { game->retry(); }, "karuta");
+        content = gameLoadFailedView("Không tải được bộ bài", *g.error(), [&s, game] { s.run(game, game->retry(), [] {}); }, "karuta");
         state = "error";
     } else if (g.shortage()) {
         content = gameShortageView(*g.shortage(), "karuta");
@@ -36,11 +36,11 @@ View KarutaView::body(State& s) const {
                       .modifier(vlTabBarClearance());
         state = "board";
     } else {
-        content = summary(game);
+        content = summary(s, game);
         state = "summary";
     }
 
-    return gameScreen(content, state, game, "Karuta", "karuta-screen", Alignment::top());
+    return gameScreen(s, content, state, game, "Karuta", "karuta-screen", Alignment::top());
 }
 
 View KarutaView::gameBoard(const Game& game, const Tatami& target) {
@@ -133,7 +133,7 @@ View KarutaView::cell(const Game& game, const AppModel& app, const Tatami& card)
         .accessibilityIdentifier("karuta-" + card.key);
 }
 
-View KarutaView::summary(const Game& game) {
+View KarutaView::summary(const ScreenLifetime& s, const Game& game) {
     const KarutaGame& g = *game;
     return View(GameOverCard{.title = "終了",
                              .titleColor = VLColor::seal,
@@ -141,7 +141,7 @@ View KarutaView::summary(const Game& game) {
                              .best = g.best(),
                              .replayTitle = "Chơi lại",
                              .replayIdentifier = "karuta-replay",
-                             .onReplay = [game] { game->replay(); }})
+                             .onReplay = [&s, game] { s.run(game, game->replay(), [] {}); }})
         .accessibilityIdentifier("karuta-summary");
 }
 

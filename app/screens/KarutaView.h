@@ -29,7 +29,7 @@ private:
     static ui::View statsRow(const KarutaGame& game);
     static ui::View clueCard(const Game& game, const KarutaGame::Tatami& target);
     static ui::View cell(const Game& game, const AppModel& app, const KarutaGame::Tatami& card);
-    static ui::View summary(const Game& game);
+    static ui::View summary(const ScreenLifetime& s, const Game& game);
 };
 
 }  // namespace velmarin

@@ -16,17 +16,20 @@ View ListeningView::body(State& s) const {
     ListeningList& list = *s.list;
     const auto& passages = list.passages();
 
+    // Also called by a row's destination when it is left, which the list may not outlive.
+    const auto reload = s.guarded([&s, held = s.list, model = app.shared_from_this()] {
+        s.run(held, held->loading(model->selectedLevel()), [] {});
+    });
     View content = EmptyView();
     switch (passages.shown()) {
         case ListLoader<ListeningPassageDTO>::Shown::loading: content = loadProgressView("Đang tải bài nghe…"); break;
         case ListLoader<ListeningPassageDTO>::Shown::error:
             content = loadFailedView("Không tải được", passages.error().value_or(""),
-                                     [&list, &app] { list.load(app.selectedLevel()); }, "listening-retry");
+                                     reload, "listening-retry");
             break;
         case ListLoader<ListeningPassageDTO>::Shown::items: {
             std::vector<View> sections;
-            const auto reload = [held = s.list, model = app.shared_from_this()] { held->load(model->selectedLevel()); };
-            for (const auto& [typeName, members] : list.grouped()) {
+                for (const auto& [typeName, members] : list.grouped()) {
                 std::vector<View> rows;
                 for (const ListeningPassageDTO& passage : members) rows.push_back(passageRow(passage, reload));
                 sections.push_back(Section(typeName, std::move(rows)).id("type-" + typeName));
@@ -45,7 +48,9 @@ View ListeningView::body(State& s) const {
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .accessibilityIdentifier("listening-screen")
         .navigationTitle("Nghe hiểu")
-        .task([held = s.list, app = app.shared_from_this()](runtime::CancellationToken) { return held->loading(app->selectedLevel()); });
+        .task([&s, held = s.list, model = app.shared_from_this()](runtime::CancellationToken token) {
+            return s.awaitable(held, held->loading(model->selectedLevel()), [] {}, token);
+        });
 }
 
 View ListeningView::passageRow(const ListeningPassageDTO& passage, std::function<void()> reload) {

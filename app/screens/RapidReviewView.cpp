@@ -5,6 +5,7 @@
 
 #include "app/AppModel.h"
 #include "passive/RapidReviewActivity.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/CardBack.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLMotion.h"
@@ -52,7 +53,7 @@ View RapidReviewView::body(State& s) const {
     View content;
     std::string state;
     if (st.loading()) {
-        content = VStack({.spacing = 12}, {ProgressView(), Text("Đang nạp bộ thẻ…").foregroundStyle(VLColor::inkSubtle)});
+        content = loadProgressView("Đang nạp bộ thẻ…");
         state = "loading";
     } else if (st.cards().empty()) {
         content = emptyView(st, app.selectedLevel());
@@ -71,10 +72,7 @@ View RapidReviewView::body(State& s) const {
         .background(VLColor::canvas)
         .navigationTitle("Lướt nhanh")
         .accessibilityIdentifier("skim-screen")
-        .task([show](runtime::CancellationToken token) -> runtime::Task<void> {
-            auto load = show->loadCards(token);
-            co_await load;
-        })
+        .task([&s, show](runtime::CancellationToken token) { return s.awaitable(show, show->loadCards(token), [] {}, token); })
         .onAppear([ticker] { ticker->start(); })
         .onDisappear([ticker, show] {
             ticker->stop();
@@ -85,11 +83,9 @@ View RapidReviewView::body(State& s) const {
         .sheet(Binding<bool>{[show] { return show->lessonPicker(); }, [show](bool on) { show->setLessonPicker(on); }},
                show->lessonPicker()
                    ? View(LessonPickerSheet{.level = environment<AppModel>().selectedLevel(),
-                                            .onPick = [weak = std::weak_ptr<RapidReviewSlideshow>(show)](
-                                                          std::int64_t lessonNo, std::vector<Card> cards) {
-                                                // A pick ending after the rapid review is gone starts nothing.
-                                                if (auto held = weak.lock()) held->pickLesson(lessonNo, std::move(cards));
-                                            }})
+                                            .onPick = s.guarded([show](std::int64_t lessonNo, std::vector<Card> cards) {
+                                                show->pickLesson(lessonNo, std::move(cards));
+                                            })})
                    : EmptyView(),
                LessonPickerSheet::kDetents);
 }

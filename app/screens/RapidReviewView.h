@@ -8,7 +8,8 @@
 //
 // The slideshow's clock is a 20-per-second repeating timer on the main actor, running while the
 // screen is shown. The tempo lives in the defaults store the host was given (platform::DefaultsStore),
-// else in the standard one.
+// else in the standard one. Its load and a lesson's pick run through the screen's lifetime, holding the
+// slideshow; a pick that ends after the screen is gone starts nothing.
 // Thread safety: main actor only.
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "models/Card.h"
 #include "runtime/RepeatingTimer.h"
 #include "screens/RapidReviewSlideshow.h"
+#include "shell/ScreenLifetime.h"
 #include "ui/Views.h"
 
 namespace velmarin {
@@ -33,7 +35,7 @@ struct RapidReviewView {
 
     static constexpr std::chrono::milliseconds kTickInterval{50};
 
-    struct State {
+    struct State : ScreenLifetime {
         std::shared_ptr<RapidReviewSlideshow> slideshow;
         std::shared_ptr<runtime::RepeatingTimer> ticker;
         bool focused = false;

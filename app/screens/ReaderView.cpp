@@ -29,17 +29,20 @@ View ReaderView::body(State& s) const {
     ReadingList& list = *s.list;
     const auto& passages = list.passages();
 
+    // Also called by a row's destination when it is left, which the list may not outlive.
+    const auto reload = s.guarded([&s, held = s.list, model = app.shared_from_this()] {
+        s.run(held, held->loading(model->selectedLevel()), [] {});
+    });
     View content = EmptyView();
     switch (passages.shown()) {
         case ListLoader<ReadingPassageDTO>::Shown::loading: content = loadProgressView("Đang tải bài đọc…"); break;
         case ListLoader<ReadingPassageDTO>::Shown::error:
             content = loadFailedView("Không tải được", passages.error().value_or(""),
-                                     [&list, &app] { list.load(app.selectedLevel()); }, "reader-retry");
+                                     reload, "reader-retry");
             break;
         case ListLoader<ReadingPassageDTO>::Shown::items: {
             std::vector<View> rows;
-            const auto reload = [held = s.list, model = app.shared_from_this()] { held->load(model->selectedLevel()); };
-            for (const ReadingPassageDTO& passage : passages.items()) rows.push_back(passageRow(passage, reload));
+                for (const ReadingPassageDTO& passage : passages.items()) rows.push_back(passageRow(passage, reload));
             // One section without a header: the rows of a grouped list, as the other sections' lists.
             content = List({Section(std::string{}, std::move(rows))}).accessibilityIdentifier("reader-list");
             break;
@@ -54,7 +57,9 @@ View ReaderView::body(State& s) const {
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .accessibilityIdentifier("reader-screen")
         .navigationTitle("Đọc hiểu")
-        .task([list = s.list, app = app.shared_from_this()](runtime::CancellationToken) { return list->loading(app->selectedLevel()); });
+        .task([&s, held = s.list, model = app.shared_from_this()](runtime::CancellationToken token) {
+            return s.awaitable(held, held->loading(model->selectedLevel()), [] {}, token);
+        });
 }
 
 View ReaderView::genreChips(ReadingList& list, AppModel& app) {

@@ -1,7 +1,6 @@
 #include "screens/VocabRushView.h"
 
 #include "app/AppModel.h"
-#include "runtime/Task.h"
 #include "screens/GameScreen.h"
 #include "screens/ListLoadViews.h"
 #include "shell/components/GameAnswerFeedback.h"
@@ -39,10 +38,10 @@ View VocabRushView::body(State& s) const {
     switch (rush->phase()) {
         case Phase::loading: content = loadProgressView("Đang chuẩn bị…"); break;
         case Phase::playing: content = playView(rush); break;
-        case Phase::gameOver: content = gameOverView(rush); break;
+        case Phase::gameOver: content = gameOverView(s, rush); break;
     }
 
-    return gameScreen(content, phaseName(rush->phase()), rush, "VocabRush", "rush-screen");
+    return gameScreen(s, content, phaseName(rush->phase()), rush, "VocabRush", "rush-screen");
 }
 
 View VocabRushView::playView(const Rush& rush) {
@@ -109,7 +108,7 @@ View VocabRushView::options(const Rush& rush) {
                           [rush](const std::string& text) { rush->resolve(text); });
 }
 
-View VocabRushView::gameOverView(const Rush& rush) {
+View VocabRushView::gameOverView(const ScreenLifetime& s, const Rush& rush) {
     return View(GameOverCard{.title = "終了",
                              .titleColor = VLColor::seal,
                              .score = rush->score(),
@@ -117,7 +116,7 @@ View VocabRushView::gameOverView(const Rush& rush) {
                              .message = rush->error(),
                              .replayTitle = "Chơi lại",
                              .replayIdentifier = "rush-replay",
-                             .onReplay = [rush] { runtime::spawn(rush->replay()); }})
+                             .onReplay = [&s, rush] { s.run(rush, rush->replay(), [] {}); }})
         .frame({.maxWidth = kColumnWidth})
         .frame({.maxWidth = infinity});
 }

@@ -30,7 +30,7 @@ private:
     static ui::View header(const VocabRush& rush);
     static ui::View prompt(const RushItem& item);
     static ui::View options(const Rush& rush);
-    static ui::View gameOverView(const Rush& rush);
+    static ui::View gameOverView(const ScreenLifetime& s, const Rush& rush);
 };
 
 }  // namespace velmarin

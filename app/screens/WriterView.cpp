@@ -1,8 +1,8 @@
 #include "screens/WriterView.h"
 
 #include "app/AppModel.h"
+#include "screens/GameScreen.h"
 #include "screens/ListLoadViews.h"
-#include "shell/components/LessonButton.h"
 #include "shell/design/VLTheme.h"
 #include "ui/PathTransform.h"
 #include "writing/SVGPath.h"
@@ -52,32 +52,24 @@ View WriterView::body(State& s) const {
 
     View content = st.phase() == Phase::picking ? VStack({.spacing = 0}, {pickerView(practice)})
                    : st.phase() == Phase::loading
-                       ? VStack({.spacing = VLSpacing::sm}, {
-                             ProgressView(),
-                             Text("Đang tải nét viết…").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
-                         }).accessibilityIdentifier("writer-loading")
+                       ? loadProgressView("Đang tải nét viết…").accessibilityIdentifier("writer-loading")
                        : ScrollView({practiceView(practice)});
 
-    const std::weak_ptr<WriterPractice> weak = practice;
-    return Group({content.id(contentName(st.phase()))})
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .backgroundIgnoringSafeArea(VLColor::canvas)
-        .navigationTitle("Luyện viết")
-        .modifier(LessonButton{
-            .level = st.level(),
-            .lessonNo = st.lessonNo(),
-            .isPresented = {[practice] { return practice->showLessonPicker(); },
-                            [practice](bool shown) { practice->setShowLessonPicker(shown); }},
-            .onPick = [weak](std::int64_t lessonNo) {
-                // A pick that ends after the screen is gone changes nothing.
-                if (auto held = weak.lock()) held->pickLesson(lessonNo);
-            },
-            .onClear = [practice] { practice->clearLesson(); },
-        })
-        .task([practice](runtime::CancellationToken) -> runtime::Task<void> {
-            auto load = practice->loadList();
-            co_await load;
-        })
+    View screen = Group({content.id(contentName(st.phase()))})
+                      .frame({.maxWidth = infinity, .maxHeight = infinity})
+                      .backgroundIgnoringSafeArea(VLColor::canvas)
+                      .navigationTitle("Luyện viết");
+    return lessonChoice(std::move(screen),
+                        {
+                            .level = st.level(),
+                            .lessonNo = st.lessonNo(),
+                            .isPresented = {[practice] { return practice->showLessonPicker(); },
+                                            [practice](bool shown) { practice->setShowLessonPicker(shown); }},
+                            // A pick that ends after the screen is gone changes nothing.
+                            .onPick = s.guarded([practice](std::int64_t lessonNo) { practice->pickLesson(lessonNo); }),
+                            .onClear = [practice] { practice->clearLesson(); },
+                        })
+        .task([&s, practice](runtime::CancellationToken token) { return s.awaitable(practice, practice->loadList(), [] {}, token); })
         .sensoryFeedback(Feedback::impact(Feedback::ImpactWeight::light), st.acceptedStrokes())
         .sensoryFeedback(Feedback::error(), st.rejectedStrokes())
         .accessibilityIdentifier("writer-screen");

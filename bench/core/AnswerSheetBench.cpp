@@ -29,8 +29,8 @@ ui::Rgba8Image grainy(ui::Rgba8Image image) {
 // A 2912 × 4117 photo (12.0 megapixels) stored sideways with orientation 6, as phones store it.
 const std::vector<std::uint8_t>& photo12Mp() {
     static const std::vector<std::uint8_t> bytes = [] {
-        const tools::AnswerSheetSpec spec{.questionCount = 30, .answers = *tools::parseAnswers(kMarks), .width = 2912, .height = 4117};
-        return tools::encodeAnswerSheet(grainy(tools::drawAnswerSheet(spec)), tools::SheetFormat::jpeg, 92, true);
+        const tools::AnswerSheetLayout layout{.questionCount = 30, .answers = *tools::parseAnswers(kMarks), .width = 2912, .height = 4117};
+        return tools::encodeAnswerSheet(grainy(tools::drawAnswerSheet(layout)), tools::SheetFormat::jpeg, 92, true);
     }();
     return bytes;
 }
@@ -74,8 +74,8 @@ void BM_Detect12MpPage(benchmark::State& state) {
 BENCHMARK(BM_Detect12MpPage)->Unit(benchmark::kMillisecond);
 
 void BM_DetectA4Page(benchmark::State& state) {
-    const tools::AnswerSheetSpec spec{.questionCount = 30, .answers = *tools::parseAnswers(kMarks)};
-    const ui::Rgba8Image page = tools::drawAnswerSheet(spec);
+    const tools::AnswerSheetLayout layout{.questionCount = 30, .answers = *tools::parseAnswers(kMarks)};
+    const ui::Rgba8Image page = tools::drawAnswerSheet(layout);
     for (auto _ : state) {
         auto answers = OMRImageAnalyzer::detect(page, 30);
         benchmark::DoNotOptimize(answers);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <unordered_map>
 
 #include "system/Normalization.h"
@@ -16,9 +15,9 @@ std::string courseId(const std::string& level) {
 }
 
 std::size_t currentIndex(const std::string& selected) {
-    for (std::size_t i = 0; i < std::size(kLevels); ++i)
-        if (selected == kLevels[i]) return i;
-    return 0;
+    const std::optional<JLPTLevel> level = jlptLevel(selected);
+    if (!level) return 0;
+    return static_cast<std::size_t>(std::find(kAllJLPTLevels.begin(), kAllJLPTLevels.end(), *level) - kAllJLPTLevels.begin());
 }
 
 LevelState levelState(std::size_t index, std::size_t current) {

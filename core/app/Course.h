@@ -11,16 +11,14 @@
 #include "api/SearchDTOs.h"
 #include "api/ServiceDTOs.h"
 #include "models/Card.h"
+#include "models/JLPTLevel.h"
 
 namespace velmarin::course {
-
-// The roadmap's levels, easiest first.
-inline constexpr const char* kLevels[] = {"N5", "N4", "N3", "N2", "N1"};
 
 // "jlpt-" and the level in lower case: the one course identifier of a level.
 std::string courseId(const std::string& level);
 
-// The roadmap's current level: the index of `selected` among kLevels by exact text, else 0 (N5).
+// The roadmap's current level: the index of `selected` among kAllJLPTLevels by exact text, else 0 (N5).
 std::size_t currentIndex(const std::string& selected);
 
 enum class LevelState { passed, current, upcoming };

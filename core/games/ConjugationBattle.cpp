@@ -66,15 +66,8 @@ std::string ConjugationBattle::groupLabel(const std::string& group) {
 
 ConjugationBattle::ConjugationBattle(Services services)
     : app_(std::move(services.app)),
-      voice_(services.speech),
       random_(std::move(services.random)),
-      best_(std::move(services.defaults), kBestKey),
-      ticker_([this] { tick(); }) {}
-
-void ConjugationBattle::endRun() {
-    ticker_.stop();
-    generation_.advance();
-}
+      questions_({kTickStep, kPause}, std::move(services.defaults), kBestKey, services.speech, [this] { resolve(std::nullopt); }) {}
 
 std::vector<ConjugationBattle::Verb> ConjugationBattle::verbsOf(const std::vector<VocabDTO>& words) const {
     std::vector<Word> items;
@@ -90,7 +83,7 @@ runtime::Task<void> ConjugationBattle::loadFrom(std::optional<std::int64_t> less
     auto self = shared_from_this();  // the load may outlive the screen
     const std::uint64_t visit = visit_;
     phase_ = Phase::loading;
-    endRun();
+    questions_.endRun();
     std::vector<Verb> built;
     if (lessonNo) {
         auto fetch = app_->lessonDeck(app_->selectedLevel(), *lessonNo);
@@ -127,14 +120,12 @@ runtime::Task<void> ConjugationBattle::loadFrom(std::optional<std::int64_t> less
 }
 
 void ConjugationBattle::start(std::vector<Verb> built) {
-    endRun();
+    questions_.restart();
     verbs_ = std::move(built);
     random_.shuffle(verbs_);
     verbIndex_ = 0;
     playerHp_ = kFullHp;
     bossHp_ = kFullHp;
-    score_ = 0;
-    combo_ = 0;
     victory_ = false;
     phase_ = Phase::fighting;
     deal();
@@ -168,41 +159,26 @@ void ConjugationBattle::deal() {
         random_.shuffle(options);
 
         round_ = Round{verb, row.key, row.label, row.hint, answer, std::move(options)};
-        picked_.reset();
-        timeLeft_ = 100;
-        startTimer();
+        questions_.ask();
         return;
     }
-    ticker_.stop();
+    questions_.stopClock();
     phase_ = Phase::over;  // no verbs, or none with a form to ask; `victory` keeps its value
 }
 
-void ConjugationBattle::startTimer() { ticker_.start(); }
-
 void ConjugationBattle::tick() {
-    if (picked_ || !round_) return;
-    timeLeft_ -= kTickStep;
-    if (timeLeft_ <= 0) resolve(std::nullopt);
+    if (round_) questions_.tick();
 }
 
 void ConjugationBattle::resolve(std::optional<std::string> picked) {
-    if (picked_ || !round_) return;
-    picked_ = picked.value_or("");
-    ticker_.stop();
+    if (!round_) return;
     const Verb& verb = round_->verb;
-    voice_.speak(verb.reading.empty() ? verb.expression : verb.reading);
-    if (picked && sameAnswerText(*picked, round_->answer)) {
-        ++combo_;
-        bossHp_ = std::max(0, bossHp_ - (combo_ >= 3 ? kComboBossDamage : kBossDamage));
-        score_ += gamePoints(combo_);
-        best_.offer(score_);
-        haptics_.tapMedium();
-    } else {
-        combo_ = 0;
+    const auto verdict = questions_.judge(picked, round_->answer, verb.reading.empty() ? verb.expression : verb.reading,
+                                          [this] { afterPause(); });
+    if (verdict == TimedQuestions::Verdict::right)
+        bossHp_ = std::max(0, bossHp_ - (questions_.combo() >= 3 ? kComboBossDamage : kBossDamage));
+    else if (verdict == TimedQuestions::Verdict::wrong)
         playerHp_ = std::max(0, playerHp_ - kPlayerDamage);
-        haptics_.tapHeavy();
-    }
-    generation_.pause(kPause, [this] { afterPause(); });
 }
 
 void ConjugationBattle::afterPause() {
@@ -217,12 +193,12 @@ void ConjugationBattle::afterPause() {
     }
 }
 
-void ConjugationBattle::appear() { best_.reload(); }
+void ConjugationBattle::appear() { questions_.rereadBest(); }
 
 void ConjugationBattle::disappear() {
     ++visit_;
-    endRun();
-    voice_.stop();
+    questions_.endRun();
+    questions_.silence();
 }
 
 runtime::Task<void> ConjugationBattle::pickLesson(std::int64_t lessonNo) {

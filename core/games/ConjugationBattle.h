@@ -6,6 +6,7 @@
 // and scores 100 + 20 × combo; a wrong one or a timeout costs the player 20. After every judged round
 // a 1.0 s pause keeps it on screen, then the battle ends (boss at 0: victory; player at 0: defeat) or
 // the next round is dealt, so a battle ends at the fourth right answer or the fifth miss.
+// The clock, the judgement, the points and the pause are the timed games' shared rules (TimedQuestions).
 //
 // Material: the selected level's words (80; fewer than 8 verbs: one more search without a level,
 // which replaces the first whatever it brings) or a picked lesson's vocabulary cards, made verbs by
@@ -35,11 +36,8 @@
 #include <vector>
 
 #include "api/SearchDTOs.h"
-#include "games/GameBestScore.h"
-#include "games/GameFeedback.h"
-#include "games/GameGeneration.h"
 #include "games/GameRandom.h"
-#include "games/GameTicker.h"
+#include "games/TimedQuestions.h"
 #include "native/NativeCore.h"
 #include "runtime/Task.h"
 
@@ -96,12 +94,7 @@ public:
     // The Vietnamese label of a group code; an unknown code is its own label.
     static std::string groupLabel(const std::string& group);
 
-    struct Services {
-        std::shared_ptr<AppModel> app;                      // loads; none in the rules' own tests
-        std::shared_ptr<platform::DefaultsStore> defaults;  // the best score; none keeps it in memory
-        JapaneseTTS* speech = nullptr;                      // none says nothing
-        GameRandom random{};
-    };
+    using Services = TimedGameServices;
     explicit ConjugationBattle(Services services);
     ConjugationBattle(const ConjugationBattle&) = delete;
     ConjugationBattle& operator=(const ConjugationBattle&) = delete;
@@ -111,19 +104,19 @@ public:
     const std::vector<Verb>& verbs() const { return verbs_; }
     std::size_t verbIndex() const { return verbIndex_; }
     const std::optional<Round>& round() const { return round_; }
-    const std::optional<std::string>& picked() const { return picked_; }
+    const std::optional<std::string>& picked() const { return questions_.picked(); }
     int playerHp() const { return playerHp_; }
     int bossHp() const { return bossHp_; }
-    std::int64_t score() const { return score_; }
-    std::int64_t combo() const { return combo_; }
-    std::int64_t best() const { return best_.value(); }
-    double timeLeft() const { return timeLeft_; }
+    std::int64_t score() const { return questions_.score(); }
+    std::int64_t combo() const { return questions_.combo(); }
+    std::int64_t best() const { return questions_.best(); }
+    double timeLeft() const { return questions_.timeLeft(); }
     bool victory() const { return victory_; }
     std::optional<std::int64_t> lessonNo() const { return lessonNo_; }
     bool showLessonPicker() const { return showLessonPicker_; }
-    const GameHaptics& haptics() const { return haptics_; }
-    bool isTicking() const { return ticker_.isRunning(); }
-    bool isPausing() const { return generation_.isPausing(); }
+    const GameHaptics& haptics() const { return questions_.haptics(); }
+    bool isTicking() const { return questions_.isTicking(); }
+    bool isPausing() const { return questions_.isPausing(); }
 
     // --- Operations --------------------------------------------------------------------------------
     // Loads the battle's verbs (the level's words, or the lesson's chosen now) and starts a battle.
@@ -147,35 +140,26 @@ public:
 
 private:
     runtime::Task<void> loadFrom(std::optional<std::int64_t> lessonNo);
-    void endRun();
-    void startTimer();
     void afterPause();
     std::vector<Verb> verbsOf(const std::vector<VocabDTO>& words) const;
 
     const std::shared_ptr<AppModel> app_;
-    const GameVoice voice_;
     GameRandom random_;
-    GameBestScore best_;
-    GameTicker ticker_;
-    GameGeneration generation_;
 
     // Main actor only.
     Phase phase_ = Phase::loading;
     std::vector<Verb> verbs_;
     std::size_t verbIndex_ = 0;
     std::optional<Round> round_;
-    std::optional<std::string> picked_;
     int playerHp_ = kFullHp;
     int bossHp_ = kFullHp;
-    std::int64_t score_ = 0;
-    std::int64_t combo_ = 0;
-    double timeLeft_ = 100;
     bool victory_ = false;
     std::optional<std::int64_t> lessonNo_;
     bool showLessonPicker_ = false;
-    GameHaptics haptics_;
     // Changes when the screen goes away: a load started before lands nothing.
     std::uint64_t visit_ = 0;
+    // Last: its clock and pause call into the state above.
+    TimedQuestions questions_;
 };
 
 }  // namespace velmarin

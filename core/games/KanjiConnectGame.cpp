@@ -153,9 +153,9 @@ runtime::Task<void> KanjiConnectGame::loading(std::shared_ptr<KanjiConnectGame> 
     self->loading_ = false;
 }
 
-void KanjiConnectGame::retry() { runtime::spawn(load()); }
+runtime::Task<void> KanjiConnectGame::retry() { return load(); }
 
-void KanjiConnectGame::replay() { runtime::spawn(load()); }
+runtime::Task<void> KanjiConnectGame::replay() { return load(); }
 
 runtime::Task<void> KanjiConnectGame::pickLesson(std::int64_t lessonNo) {
     lessonNo_ = lessonNo;

@@ -98,10 +98,10 @@ public:
     void pick(const Pair& pair, Side side);
     // Loads a new game from the level or the picked lesson; counters and selections start afresh.
     runtime::Task<void> load();
-    void retry();   // "Thử lại"
-    void replay();  // "Ván mới": the same source, the same lesson
     void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
     // Each of these answers the load it asks for; the screen runs it as a main-actor task.
+    runtime::Task<void> retry();   // "Thử lại"
+    runtime::Task<void> replay();  // "Ván mới": the same source, the same lesson
     runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
     runtime::Task<void> clearLesson();
 

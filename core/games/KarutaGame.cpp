@@ -115,13 +115,13 @@ runtime::Task<void> KarutaGame::loading(std::shared_ptr<KarutaGame> self) {
     self->loading_ = false;
 }
 
-void KarutaGame::retry() { runtime::spawn(load()); }
+runtime::Task<void> KarutaGame::retry() { return load(); }
 
-void KarutaGame::replay() {
+runtime::Task<void> KarutaGame::replay() {
     score_ = 0;
     streak_ = 0;
     round_ = 0;
-    runtime::spawn(load());
+    return load();
 }
 
 runtime::Task<void> KarutaGame::pickLesson(std::int64_t lessonNo) {

@@ -103,10 +103,10 @@ public:
     // --- Screen --------------------------------------------------------------------------------------
     // Builds a new pool from the level or the picked lesson and deals; score, streak and round stay.
     runtime::Task<void> load();
-    void retry();   // "Thử lại"
-    void replay();  // "Chơi lại": score, streak and round start from 0
     void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
     // Each of these answers the load it asks for; the screen runs it as a main-actor task.
+    runtime::Task<void> retry();   // "Thử lại"
+    runtime::Task<void> replay();  // "Chơi lại": score, streak and round start from 0 at once
     runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
     runtime::Task<void> clearLesson();
 

@@ -22,10 +22,8 @@ std::string meaningKey(const std::string& meaning) {
 
 VocabRush::VocabRush(Services services)
     : app_(std::move(services.app)),
-      voice_(services.speech),
       random_(std::move(services.random)),
-      best_(std::move(services.defaults), kBestKey),
-      ticker_([this] { tick(); }) {}
+      questions_({kTickStep, kPause}, std::move(services.defaults), kBestKey, services.speech, [this] { resolve(std::nullopt); }) {}
 
 std::vector<RushItem> VocabRush::buildRounds(const std::vector<Entry>& entries) {
     std::vector<std::string> trimmedMeanings;
@@ -53,11 +51,6 @@ std::vector<RushItem> VocabRush::buildRounds(const std::vector<Entry>& entries) 
     return rounds;
 }
 
-void VocabRush::endRun() {
-    ticker_.stop();
-    generation_.advance();
-}
-
 void VocabRush::failLoad(std::string message) {
     error_ = std::move(message);
     phase_ = Phase::gameOver;
@@ -70,7 +63,7 @@ runtime::Task<void> VocabRush::loadFrom(std::optional<std::int64_t> lessonNo) {
     const std::uint64_t token = ++loadToken_;
     phase_ = Phase::loading;
     error_.reset();
-    endRun();
+    questions_.endRun();
     std::vector<Entry> entries;
     if (lessonNo) {
         auto fetch = app_->lessonDeck(app_->selectedLevel(), *lessonNo);
@@ -106,10 +99,8 @@ runtime::Task<void> VocabRush::loadFrom(std::optional<std::int64_t> lessonNo) {
 }
 
 void VocabRush::start(std::vector<RushItem> items) {
-    endRun();
+    questions_.restart();
     items_ = std::move(items);
-    score_ = 0;
-    combo_ = 0;
     lives_ = kLives;
     index_ = 0;
     phase_ = Phase::playing;
@@ -119,42 +110,26 @@ void VocabRush::start(std::vector<RushItem> items) {
 void VocabRush::deal() {
     const RushItem* item = current();
     if (!item) {
-        ticker_.stop();
+        questions_.stopClock();
         phase_ = Phase::gameOver;
         return;
     }
     options_ = {item->answer};
     options_.insert(options_.end(), item->distractors.begin(), item->distractors.end());
     random_.shuffle(options_);
-    picked_.reset();
-    timeLeft_ = 100;
-    ticker_.start();
+    questions_.ask();
 }
 
 void VocabRush::tick() {
-    if (picked_ || !current()) return;
-    timeLeft_ -= kTickStep;
-    if (timeLeft_ <= 0) resolve(std::nullopt);
+    if (current()) questions_.tick();
 }
 
 void VocabRush::resolve(std::optional<std::string> picked) {
-    if (picked_) return;
     const RushItem* item = current();
     if (!item) return;
-    picked_ = picked.value_or("");
-    ticker_.stop();
-    voice_.speak(item->reading.empty() ? item->expression : item->reading);
-    if (picked && sameAnswerText(*picked, item->answer)) {
-        ++combo_;
-        score_ += gamePoints(combo_);
-        best_.offer(score_);
-        haptics_.tapMedium();
-    } else {
-        combo_ = 0;
-        lives_ = std::max(0, lives_ - 1);
-        haptics_.tapHeavy();
-    }
-    generation_.pause(kPause, [this] { afterPause(); });
+    const auto verdict =
+        questions_.judge(picked, item->answer, item->reading.empty() ? item->expression : item->reading, [this] { afterPause(); });
+    if (verdict == TimedQuestions::Verdict::wrong) lives_ = std::max(0, lives_ - 1);
 }
 
 void VocabRush::afterPause() {
@@ -166,12 +141,12 @@ void VocabRush::afterPause() {
     }
 }
 
-void VocabRush::appear() { best_.reload(); }
+void VocabRush::appear() { questions_.rereadBest(); }
 
 void VocabRush::disappear() {
     ++loadToken_;
-    endRun();
-    voice_.stop();
+    questions_.endRun();
+    questions_.silence();
 }
 
 runtime::Task<void> VocabRush::pickLesson(std::int64_t lessonNo) {

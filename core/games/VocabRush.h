@@ -5,6 +5,8 @@
 // costs one of three lives. After every judged question a 0.9 s pause keeps it on screen; then the next
 // question follows, or the game ends after the third miss or the last item.
 //
+// The clock, the judgement, the points and the pause are the timed games' shared rules (TimedQuestions).
+//
 // Items (buildRounds): one per distinct meaning, compared trimmed of spaces and tabs and lower-cased by
 // Unicode's default mapping; an entry needs three other entries whose trimmed meaning differs from its
 // own (letter case counts there), and their meanings as written are its distractors. A meaning's key
@@ -33,11 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "games/GameBestScore.h"
-#include "games/GameFeedback.h"
-#include "games/GameGeneration.h"
 #include "games/GameRandom.h"
-#include "games/GameTicker.h"
+#include "games/TimedQuestions.h"
 #include "runtime/Task.h"
 
 namespace velmarin {
@@ -69,12 +68,7 @@ public:
     static constexpr std::chrono::milliseconds kPause{900};
     static constexpr const char* kTooFewWords = "Bài này chưa đủ từ vựng để chơi.";
 
-    struct Services {
-        std::shared_ptr<AppModel> app;                      // loads; none in the rules' own tests
-        std::shared_ptr<platform::DefaultsStore> defaults;  // the best score; none keeps it in memory
-        JapaneseTTS* speech = nullptr;                      // none says nothing
-        GameRandom random{};
-    };
+    using Services = TimedGameServices;
     explicit VocabRush(Services services);
     VocabRush(const VocabRush&) = delete;
     VocabRush& operator=(const VocabRush&) = delete;
@@ -88,17 +82,17 @@ public:
     const std::vector<RushItem>& items() const { return items_; }
     std::size_t index() const { return index_; }
     const std::vector<std::string>& options() const { return options_; }
-    const std::optional<std::string>& picked() const { return picked_; }
-    double timeLeft() const { return timeLeft_; }
-    std::int64_t score() const { return score_; }
-    std::int64_t combo() const { return combo_; }
+    const std::optional<std::string>& picked() const { return questions_.picked(); }
+    double timeLeft() const { return questions_.timeLeft(); }
+    std::int64_t score() const { return questions_.score(); }
+    std::int64_t combo() const { return questions_.combo(); }
     int lives() const { return lives_; }
-    std::int64_t best() const { return best_.value(); }
+    std::int64_t best() const { return questions_.best(); }
     std::optional<std::int64_t> lessonNo() const { return lessonNo_; }
     bool showLessonPicker() const { return showLessonPicker_; }
-    const GameHaptics& haptics() const { return haptics_; }
-    bool isTicking() const { return ticker_.isRunning(); }
-    bool isPausing() const { return generation_.isPausing(); }
+    const GameHaptics& haptics() const { return questions_.haptics(); }
+    bool isTicking() const { return questions_.isTicking(); }
+    bool isPausing() const { return questions_.isPausing(); }
     const RushItem* current() const { return index_ < items_.size() ? &items_[index_] : nullptr; }
 
     // --- Operations --------------------------------------------------------------------------------
@@ -120,16 +114,11 @@ public:
 
 private:
     runtime::Task<void> loadFrom(std::optional<std::int64_t> lessonNo);
-    void endRun();
     void afterPause();
     void failLoad(std::string message);
 
     const std::shared_ptr<AppModel> app_;
-    const GameVoice voice_;
     GameRandom random_;
-    GameBestScore best_;
-    GameTicker ticker_;
-    GameGeneration generation_;
 
     // Main actor only.
     Phase phase_ = Phase::loading;
@@ -137,17 +126,14 @@ private:
     std::vector<RushItem> items_;
     std::size_t index_ = 0;
     std::vector<std::string> options_;
-    std::optional<std::string> picked_;
-    double timeLeft_ = 100;
-    std::int64_t score_ = 0;
-    std::int64_t combo_ = 0;
     int lives_ = kLives;
     std::optional<std::int64_t> lessonNo_;
     bool showLessonPicker_ = false;
-    GameHaptics haptics_;
     // The latest load's number: a load lands only while it is the latest (the screen going away
     // counts as a newer one).
     std::uint64_t loadToken_ = 0;
+    // Last: its clock and pause call into the state above.
+    TimedQuestions questions_;
 };
 
 }  // namespace velmarin

@@ -133,12 +133,12 @@ std::vector<std::uint8_t> jpeg(const ui::Rgba8Image& image, int quality, bool ta
 
 }  // namespace
 
-ui::Rgba8Image drawAnswerSheet(const AnswerSheetSpec& spec) {
-    const int width = std::max(spec.width, 1);
-    const int height = spec.height > 0 ? spec.height : std::max(1, static_cast<int>(static_cast<long long>(width) * kA4Height / 800));
+ui::Rgba8Image drawAnswerSheet(const AnswerSheetLayout& layout) {
+    const int width = std::max(layout.width, 1);
+    const int height = layout.height > 0 ? layout.height : std::max(1, static_cast<int>(static_cast<long long>(width) * kA4Height / 800));
     // The reader's working page, and the scale from it to this sheet.
     const int pageHeight = static_cast<int>(static_cast<double>(height) / width * 800);
-    const OMRSheetGeometry sheet = OMRSheetGeometry::of(pageHeight, spec.questionCount);
+    const OMRSheetGeometry sheet = OMRSheetGeometry::of(pageHeight, layout.questionCount);
     const double sx = width / 800.0, sy = static_cast<double>(height) / std::max(pageHeight, 1);
 
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), &cairo_surface_destroy);
@@ -149,16 +149,16 @@ ui::Rgba8Image drawAnswerSheet(const AnswerSheetSpec& spec) {
     cairo_set_source_rgb(cr.get(), kInk, kInk, kInk);
     text(cr.get(), "PHIẾU TRẢ LỜI", 64 * sx, 0.10 * height, 36 * sx);
     cairo_select_font_face(cr.get(), "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    text(cr.get(), std::to_string(spec.questionCount) + " câu · tô kín một ô mỗi câu", 64 * sx, 0.15 * height, 18 * sx);
+    text(cr.get(), std::to_string(layout.questionCount) + " câu · tô kín một ô mỗi câu", 64 * sx, 0.15 * height, 18 * sx);
 
     // Bubbles outlined just outside the reader's disc, never wider than their spacing allows.
     const double bubble = std::clamp(sheet.radius + 3.0, 5.0, 26.0);
-    for (int q = 0; q < spec.questionCount; ++q) {
+    for (int q = 0; q < layout.questionCount; ++q) {
         const auto first = sheet.centre(q, 0);
         cairo_set_source_rgb(cr.get(), kInk, kInk, kInk);
         text(cr.get(), std::to_string(q + 1), (first.x + 0.5 - bubble - 8) * sx, (first.y + 0.5) * sy + 6 * sx,
              std::min(16.0, sheet.rowHeight * 0.5) * sx, true);
-        const auto found = spec.answers.find(q);
+        const auto found = layout.answers.find(q);
         for (int j = 0; j < OMRSheetGeometry::kOptions; ++j) {
             const auto c = sheet.centre(q, j);
             const double x = (c.x + 0.5) * sx, y = (c.y + 0.5) * sy;
@@ -174,7 +174,7 @@ ui::Rgba8Image drawAnswerSheet(const AnswerSheetSpec& spec) {
             cairo_restore(cr.get());
             bool filled = false;
             double grey = kInk;
-            if (found != spec.answers.end()) {
+            if (found != layout.answers.end()) {
                 const SheetAnswer& a = found->second;
                 filled = (a.mark != SheetMark::none && a.option == j) || (a.mark == SheetMark::doubled && a.second == j);
                 if (a.mark == SheetMark::faint) grey = kFaint;
@@ -191,11 +191,11 @@ ui::Rgba8Image drawAnswerSheet(const AnswerSheetSpec& spec) {
     return pixelsOf(surface.get());
 }
 
-Expected<std::vector<std::uint8_t>> renderAnswerSheet(const AnswerSheetSpec& spec, SheetFormat format, int quality) {
-    if (spec.questionCount < 0) return fail("arguments", "a negative question count");
-    if (spec.width <= 0 || spec.width > 8192 || spec.height < 0 || spec.height > 8192)
+Expected<std::vector<std::uint8_t>> renderAnswerSheet(const AnswerSheetLayout& layout, SheetFormat format, int quality) {
+    if (layout.questionCount < 0) return fail("arguments", "a negative question count");
+    if (layout.width <= 0 || layout.width > 8192 || layout.height < 0 || layout.height > 8192)
         return fail("arguments", "sides must be 1 to 8192 pixels");
-    return encodeAnswerSheet(drawAnswerSheet(spec), format, quality, spec.sideways);
+    return encodeAnswerSheet(drawAnswerSheet(layout), format, quality, layout.sideways);
 }
 
 std::vector<std::uint8_t> encodeAnswerSheet(const ui::Rgba8Image& upright, SheetFormat format, int quality, bool turned) {

@@ -25,7 +25,8 @@ struct SheetAnswer {
     int second = 0;  // the other bubble of a double mark
 };
 
-struct AnswerSheetSpec {
+// What a sheet shows and at what size: its questions, the marks made on them, and its pixels.
+struct AnswerSheetLayout {
     int questionCount = 0;
     std::map<int, SheetAnswer> answers;  // by 0-based question
     int width = 800;
@@ -36,9 +37,9 @@ struct AnswerSheetSpec {
 enum class SheetFormat { png, jpeg };
 
 // The sheet's pixels, upright.
-ui::Rgba8Image drawAnswerSheet(const AnswerSheetSpec& spec);
+ui::Rgba8Image drawAnswerSheet(const AnswerSheetLayout& layout);
 // The file's bytes; sideways sheets are stored turned a quarter anticlockwise, tagged orientation 6.
-Expected<std::vector<std::uint8_t>> renderAnswerSheet(const AnswerSheetSpec& spec, SheetFormat format, int quality = 95);
+Expected<std::vector<std::uint8_t>> renderAnswerSheet(const AnswerSheetLayout& layout, SheetFormat format, int quality = 95);
 
 // Pixels drawn (and perhaps changed) by the caller, encoded as renderAnswerSheet encodes a sheet; with
 // `turned`, stored a quarter anticlockwise and tagged orientation 6.

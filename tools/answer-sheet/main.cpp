@@ -23,7 +23,7 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tools::AnswerSheetSpec spec;
+    tools::AnswerSheetLayout layout;
     std::string output, answers;
     int questions = -1, quality = 95;
     try {
@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
             if (arg == "-o") output = value();
             else if (arg == "--answers") answers = value();
             else if (arg == "--questions") questions = std::stoi(value());
-            else if (arg == "--width") spec.width = std::stoi(value());
-            else if (arg == "--height") spec.height = std::stoi(value());
+            else if (arg == "--width") layout.width = std::stoi(value());
+            else if (arg == "--height") layout.height = std::stoi(value());
             else if (arg == "--quality") quality = std::stoi(value());
-            else if (arg == "--sideways") spec.sideways = true;
+            else if (arg == "--sideways") layout.sideways = true;
             else return usage("unknown argument " + arg);
         }
     } catch (const std::exception& error) {
@@ -56,14 +56,14 @@ int main(int argc, char** argv) {
 
     auto parsed = tools::parseAnswers(answers);
     if (!parsed) return usage(parsed.error().message);
-    spec.answers = std::move(*parsed);
+    layout.answers = std::move(*parsed);
     int tokens = 0;
     for (std::size_t at = answers.find_first_not_of(' '); at != std::string::npos;
          at = answers.find_first_not_of(' ', answers.find(' ', at)))
         ++tokens;
-    spec.questionCount = questions >= 0 ? questions : tokens;
+    layout.questionCount = questions >= 0 ? questions : tokens;
 
-    auto bytes = tools::renderAnswerSheet(spec, format, quality);
+    auto bytes = tools::renderAnswerSheet(layout, format, quality);
     if (!bytes) return usage(bytes.error().message);
     std::ofstream file(output, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));

@@ -10,6 +10,7 @@
 #include "HeldReplies.h"
 #include "ShellFixture.h"
 #include "app/Course.h"
+#include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
 #include "screens/CourseView.h"
 #include "screens/LessonListView.h"
@@ -99,8 +100,8 @@ TEST_F(CourseScreens, TheRoadmapLinksPassedAndCurrentLevelsToTheirOwnLists) {
         model->selectLevel(c.selected);
         ui = show(InStack<CourseView>{});
         std::vector<std::string> linked;
-        for (const char* level : course::kLevels)
-            if (ui->findId(std::string("course-level-") + level).kind == ui::Kind::navigationLink) linked.push_back(level);
+        for (JLPTLevel level : kAllJLPTLevels)
+            if (ui->findId("course-level-" + levelText(level)).kind == ui::Kind::navigationLink) linked.push_back(levelText(level));
         EXPECT_EQ(linked, c.linked) << c.selected;
         EXPECT_EQ(ui->findAllText("Đang học").size(), 1u) << c.selected;
         std::size_t seal = 0;

@@ -284,9 +284,9 @@ TEST_F(ExamViewTest, TheScanChipFillsThePaperByItsMode) {
 
         ui->tapId("exam-omr-scan");
         ASSERT_EQ(ui->sheets().size(), 1u);
-        const tools::AnswerSheetSpec paper{.questionCount = 10,
-                                           .answers = {{0, {.mark = tools::SheetMark::full, .option = 2, .second = 0}},
-                                                       {3, {.mark = tools::SheetMark::full, .option = 1, .second = 0}}}};
+        const tools::AnswerSheetLayout paper{.questionCount = 10,
+                                             .answers = {{0, {.mark = tools::SheetMark::full, .option = 2, .second = 0}},
+                                                         {3, {.mark = tools::SheetMark::full, .option = 1, .second = 0}}}};
         ASSERT_TRUE(scanner->deliver(tools::drawAnswerSheet(paper)));
         ui->runUntilIdle();
         ui->tapId("omr-apply");

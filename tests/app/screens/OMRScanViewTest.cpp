@@ -219,7 +219,7 @@ TEST(OMRScanView, ThePhotoPanelRefusesWhatItCannotReadAndReadsASheet) {
     ui.chooseFile(ui.findId("omr-photo"), fail("too-large", "past the cap"));
     EXPECT_EQ(refusal(), "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.");
 
-    tools::AnswerSheetSpec sheet{.questionCount = 5, .answers = {}, .width = 1200, .sideways = true};
+    tools::AnswerSheetLayout sheet{.questionCount = 5, .answers = {}, .width = 1200, .sideways = true};
     sheet.answers[0] = {.mark = tools::SheetMark::full, .option = 2, .second = 0};
     sheet.answers[4] = {.mark = tools::SheetMark::full, .option = 1, .second = 0};
     auto photo = tools::renderAnswerSheet(sheet, tools::SheetFormat::jpeg);

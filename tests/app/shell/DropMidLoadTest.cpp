@@ -21,17 +21,23 @@ struct Loading {
     AppSection section;
     std::vector<std::string> taps;  // from the section's first screen to the one that loads
     std::string path;               // the request held
-    std::string shown;              // once loaded
+    std::string shown;              // once loaded (an empty list: a game's summary, a lesson that failed)
     std::string retry;              // the failed view's retry; empty: the screen has none
 };
 
+// A path held stays held for the rest of a test: a row that passes through another's screen comes first.
 const Loading kLoadings[] = {
     {AppSection::worksheet, {}, "kanji/search", "worksheet", "worksheet-retry"},
+    {AppSection::course, {"course-level-N5", "lesson-row-1"}, "courses/jlpt-n5/lessons/1", "lesson-failed", ""},
     {AppSection::course, {"course-level-N5"}, "courses/jlpt-n5/lessons", "lesson-list", ""},
     {AppSection::reader, {}, "reading", "reader-screen", "reader-retry"},
     {AppSection::comprehension, {}, "listening", "listening-screen", "listening-retry"},
     {AppSection::dialogue, {}, "conversations", "kaiwa-screen", "kaiwa-retry"},
     {AppSection::exam, {}, "exam/tasks", "exam-setup", ""},
+    {AppSection::games, {"game-VocabRush"}, "vocab/search", "rush-replay", ""},
+    {AppSection::games, {"game-ConjugationBattle"}, "vocab/search", "battle-replay", ""},
+    {AppSection::games, {"game-Karuta"}, "vocab/search", "karuta-summary", "karuta-retry"},
+    {AppSection::games, {"game-KanjiConnect"}, "kanji/search", "connect-summary", "connect-retry"},
 };
 
 enum class Drop { signOut, otherSection };
@@ -98,7 +104,10 @@ protected:
         else held.hold(row.path, "[]");
         showRoot();
         selectTab(row.section);
-        for (const std::string& id : row.taps) ui->tapId(id);
+        for (const std::string& id : row.taps) {
+            renderUntil([&] { return ui->hasId(id); });  // a list's rows come with its load
+            ui->tapId(id);
+        }
         if (retrying) {
             renderUntil([&] { return ui->hasId(row.retry); });
             held.hold(row.path, "[]");
@@ -132,7 +141,7 @@ TEST_F(DropMidLoad, ASignOutDuringALoadOrARetryLeavesTheSignInScreen) {
     for (const Loading& row : kLoadings) {
         for (bool retrying : {false, true}) {
             if (retrying && row.retry.empty()) continue;
-            SCOPED_TRACE(row.path + (retrying ? " (retry)" : ""));
+            SCOPED_TRACE(row.path + (row.taps.empty() ? "" : " after " + row.taps.back()) + (retrying ? " (retry)" : ""));
             reachLoad(row, retrying);
             drop(row, Drop::signOut);
             EXPECT_TRUE(ui->hasId("auth-submit"));
@@ -145,7 +154,7 @@ TEST_F(DropMidLoad, AnotherSectionDuringALoadOrARetryFindsTheScreenLoadedOnRetur
     for (const Loading& row : kLoadings) {
         for (bool retrying : {false, true}) {
             if (retrying && row.retry.empty()) continue;
-            SCOPED_TRACE(row.path + (retrying ? " (retry)" : ""));
+            SCOPED_TRACE(row.path + (row.taps.empty() ? "" : " after " + row.taps.back()) + (retrying ? " (retry)" : ""));
             reachLoad(row, retrying);
             drop(row, Drop::otherSection);
             selectTab(row.section);

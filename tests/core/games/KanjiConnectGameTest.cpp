@@ -290,7 +290,7 @@ TEST_F(KanjiConnectGameTest, AFailedSearchShowsItsMessageAndRetryLoadsAgain) {
     EXPECT_EQ(game->error()->rfind("Lỗi kết nối: ", 0), 0u) << *game->error();
     EXPECT_EQ(game->pairs(), before);
     startServer();
-    game->retry();
+    runtime::spawn(game->retry());
     runtime.runUntilIdle();
     serveUntil([&] { return !game->loading(); });
     EXPECT_FALSE(game->error());
@@ -313,7 +313,7 @@ TEST_F(KanjiConnectGameTest, AFlashOrALoadEndingAfterTheGameIsDroppedWritesOnlyI
     EXPECT_TRUE(watched.expired());
 
     game = std::make_shared<KanjiConnectGame>(model, random(), gameVoice());
-    game->retry();
+    runtime::spawn(game->retry());
     watched = game;
     game.reset();
     serveUntil([&] { return watched.expired(); });

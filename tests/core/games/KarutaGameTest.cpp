@@ -215,7 +215,7 @@ TEST_F(KarutaGameTest, TheBestIsReadOnAppearanceAndWrittenAtOnceOnlyWhenPassed) 
     EXPECT_EQ(game->best(), 22);
     EXPECT_EQ(defaults->integer(KarutaGame::kBestKey), 22) << "written at once, not at the end";
     runtime.advance(600ms);
-    game->replay();  // a new game: the score starts at 0, the best stays
+    runtime::spawn(game->replay());  // a new game: the score starts at 0, the best stays
     EXPECT_EQ(game->score(), 0);
     EXPECT_EQ(game->best(), 22);
     waitForLoad();
@@ -283,7 +283,7 @@ TEST_F(KarutaGameTest, ALessonNeedsFourWordsAndAFailedSearchKeepsThePool) {
     EXPECT_EQ(game->error()->rfind("Lỗi kết nối: ", 0), 0u) << *game->error();
     EXPECT_EQ(game->pool().size(), 6u) << "the pool stays as it was";
     startServer();
-    game->retry();
+    runtime::spawn(game->retry());
     waitForLoad();
     EXPECT_FALSE(game->error());
     EXPECT_EQ(game->pool().size(), 33u);
@@ -306,7 +306,7 @@ TEST_F(KarutaGameTest, APauseOrALoadEndingAfterTheGameIsDroppedWritesOnlyIntoThe
     EXPECT_EQ(spoken().size(), said + 1) << "the pause dealt its round";
 
     game = make();
-    game->retry();
+    runtime::spawn(game->retry());
     watched = game;
     game.reset();
     serveUntil([&] { return watched.expired(); });

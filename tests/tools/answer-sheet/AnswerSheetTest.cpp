@@ -52,8 +52,8 @@ TEST(AnswerSheet, ReadsBackTheSameAnswers) {
     for (SheetFormat format : {SheetFormat::png, SheetFormat::jpeg}) {
         for (int scale : {1, 2, 4}) {
             for (bool sideways : {false, true}) {
-                const tools::AnswerSheetSpec spec{.questionCount = 30, .answers = *marks, .width = 800 * scale, .sideways = sideways};
-                auto bytes = tools::renderAnswerSheet(spec, format, 95);
+                const tools::AnswerSheetLayout layout{.questionCount = 30, .answers = *marks, .width = 800 * scale, .sideways = sideways};
+                auto bytes = tools::renderAnswerSheet(layout, format, 95);
                 ASSERT_TRUE(bytes);
                 EXPECT_EQ(ui::readPhotoMetadata(*bytes).orientation, sideways ? 6 : 1);
                 for (int minimumWidth : {0, 800}) {
@@ -75,8 +75,8 @@ TEST(AnswerSheet, ReadsBackTheSameAnswers) {
 TEST(AnswerSheet, SidewaysPixelsAreTurned) {
     auto marks = tools::parseAnswers("A B C D A B C D");
     ASSERT_TRUE(marks);
-    const tools::AnswerSheetSpec spec{.questionCount = 8, .answers = *marks, .sideways = true};
-    const ui::Rgba8Image upright = tools::drawAnswerSheet(spec);
+    const tools::AnswerSheetLayout layout{.questionCount = 8, .answers = *marks, .sideways = true};
+    const ui::Rgba8Image upright = tools::drawAnswerSheet(layout);
     const ui::Rgba8Image stored = ui::orientedUpright(upright, 8);
     EXPECT_EQ(stored.width, upright.height);
     EXPECT_NE(OMRImageAnalyzer::detect(stored, 8), OMRImageAnalyzer::detect(upright, 8));
