@@ -256,6 +256,7 @@ enum class Kind {
     shareFile,     // a share link to a file: the page downloads it from the page server
     fileChooser,   // the system's file chooser behind a button: the page posts the chosen file (FileChooser.h)
     presentation,  // a sheet, alert or pushed screen placed by the host
+    cameraPreview, // what the page's camera sees, with the outline of a sheet found (CameraPreview.h)
     geometryReader
 };
 

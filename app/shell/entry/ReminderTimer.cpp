@@ -1,0 +1,46 @@
+#include "shell/entry/ReminderTimer.h"
+
+#include <cstdlib>
+
+#include "ReminderUnits.h"
+#include "system/Log.h"
+
+namespace velmarin {
+
+std::optional<ReminderTimer> ReminderTimer::forThisProgram() {
+    if (const char* home = std::getenv("VELMARIN_HOME"); home && *home) return std::nullopt;
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        platform::Log::error("timer", "the program's own path is unknown: " + error.message());
+        return std::nullopt;
+    }
+    return ReminderTimer(std::move(program), platform::UserTimer(kName));
+}
+
+Expected<ReminderTimer::Units> ReminderTimer::units(const std::filesystem::path& program) {
+    std::vector<std::pair<std::string, std::string>> environment;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        if (const char* value = std::getenv(name); value && *value == '/') environment.emplace_back(name, value);
+    auto service = platform::UserTimer::fill(kReminderServiceTemplate, {program.string(), "deliver"}, environment);
+    if (!service) return tl::unexpected(service.error());
+    auto timer = platform::UserTimer::fill(kReminderTimerTemplate, {}, {});
+    if (!timer) return tl::unexpected(timer.error());
+    return Units{std::move(*service), std::move(*timer)};
+}
+
+void ReminderTimer::follow(bool passiveOn) {
+    steps_->submit([program = program_, timer = timer_, passiveOn]() mutable {
+        Expected<void> done;
+        if (passiveOn) {
+            auto texts = units(program);
+            done = texts ? timer.install(texts->service, texts->timer) : Expected<void>(tl::unexpected(texts.error()));
+        } else {
+            done = timer.remove();
+        }
+        if (!done) platform::Log::error("timer", std::string(passiveOn ? "the reminder timer was not installed: " : "the reminder timer was not removed: ") +
+                                                      done.error().message);
+    });
+}
+
+}  // namespace velmarin
