@@ -6,6 +6,8 @@
 //   velmarin search TEXT                 lists the saved items the search index finds for TEXT
 //   velmarin search --open ID            opens an item the index holds: the saved section of the running
 //                                        instance (or of one it starts)
+//   velmarin search-provider             the saved items in the desktop's search (started by the
+//                                        session bus for GNOME Shell's overview and KRunner)
 //   velmarin intent NAME key=value…      runs an intent; without a terminal (the desktop entry's actions)
 //                                        its answer is also a desktop notification
 //   velmarin deliver                     shows the reminders that fall due while Velmarin is closed (what
@@ -50,6 +52,7 @@
 #include "shell/entry/ReminderDelivery.h"
 #include "shell/entry/ReminderTimer.h"
 #include "shell/entry/SearchCommand.h"
+#include "shell/entry/SearchProviderCommand.h"
 #include "shell/entry/VelmarinApp.h"
 #include "shell/flow/AppSection.h"
 #include "shell/flow/SceneEvents.h"
@@ -58,6 +61,7 @@
 #include "system/CoalescedFile.h"
 #include "system/FileLock.h"
 #include "system/InstanceChannel.h"
+#include "system/RunFolder.h"
 #include "system/UrlOpener.h"
 #include "system/UnicodeText.h"
 #include "system/activities/ActivityCenter.h"
@@ -72,6 +76,7 @@
 #include "system/widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
+#include "recognition/SystemSpeechRecognizer.h"
 #include "ui/PageCamera.h"
 #include "ui/PageMicrophone.h"
 #include "writing/KanjiStrokeStore.h"
@@ -88,6 +93,7 @@ struct Options {
     std::optional<std::string> url;  // `open <url>`
     std::optional<std::string> search;      // `search TEXT`
     std::optional<std::string> openResult;  // `search --open ID`
+    bool searchProvider = false;            // `search-provider`
 };
 
 // An object of this function's caller put into the window without passing its ownership: the caller
@@ -111,12 +117,12 @@ struct WindowServices {
     std::shared_ptr<platform::AppleSignIn> apple = platform::makeUnavailableAppleSignIn();
     std::shared_ptr<platform::GoogleSignInClient> google = platform::makeLinuxGoogleSignInClient();
     // The microphone is the page's; recognition is the scripted stand-in when VELMARIN_SPEECH_SCRIPT names
-    // a script, else there is none for Japanese.
+    // a script, else whisper over a speech model when one is found, else there is none for Japanese.
     std::shared_ptr<ui::PageMicrophone> microphone = ui::PageMicrophone::create();
     std::shared_ptr<JapaneseSpeechRecognizer::Services> recognition = std::make_shared<JapaneseSpeechRecognizer::Services>(
         JapaneseSpeechRecognizer::Services{
-            .makeRecognizer = [](const std::string& locale) { return platform::speech::SpeechRecognizer::make(locale); },
-            .speechAuthorization = platform::speech::SpeechAuthorization::system(JapaneseSpeechRecognizer::kLocale),
+            .makeRecognizer = [](const std::string& locale) { return platform::recognition::makeSystemSpeechRecognizer(locale); },
+            .speechAuthorization = platform::recognition::systemSpeechAuthorization(JapaneseSpeechRecognizer::kLocale),
             .recordPermission = microphone->recordPermission(),
             .audioSession = microphone->audioSession(),
             .makeEngine = [weak = std::weak_ptr<ui::PageMicrophone>(microphone)]() -> std::unique_ptr<platform::audio::AudioEngine> {
@@ -159,6 +165,7 @@ int usage(int status) {
                                         "       velmarin open <url>      (velmarin://study, velmarin://rapid, velmarin://saved)\n"
                                         "       velmarin search TEXT\n"
                                         "       velmarin search --open ID\n"
+                                        "       velmarin search-provider\n"
                                         "       velmarin intent NAME key=value…\n"
                                         "       velmarin intent --phrase \"PHRASE\"\n"
                                         "       velmarin shortcuts\n"
@@ -192,6 +199,8 @@ std::optional<Options> parse(int argc, char** argv, int& status) {
             i += 2;
         } else if (arg == "search" && i + 1 < argc) {
             options.search = argv[++i];
+        } else if (arg == "search-provider") {
+            options.searchProvider = true;
         } else {
             status = usage(arg == "--help" ? 0 : 2);
             return std::nullopt;
@@ -286,12 +295,17 @@ void serveUntilStopped(ui::WebServer& server, const Options& options, const std:
     server.stop();
 }
 
+// This program's file, for starting its own commands; the name on PATH when it cannot be read.
+std::filesystem::path selfProgram() {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("velmarin") : self;
+}
+
 // `velmarin intent NAME key=value…`: the link of an intent goes to the running instance, or starts this
 // program on it.
 int runIntent(const std::vector<std::string>& arguments) {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto opener = platform::UrlOpener::defaults(error ? std::filesystem::path("velmarin") : self);
+    const auto opener = platform::UrlOpener::defaults(selfProgram());
     // Without a terminal nobody reads what is printed: the desktop's notification service shows it too.
     intents::IntentCommandIO io{std::cout, std::cerr, [opener](const std::string& url) { return platform::UrlOpener::open(url, opener); }};
     if (!isatty(STDOUT_FILENO)) io.announce = desktopAnnouncer();
@@ -322,6 +336,7 @@ int main(int argc, char** argv) {
     // The index of the learner the application opens: the account last signed in.
     const auto searchIndexFile = startFolder(*platform::DefaultsStore::standard()) / kSearchIndexFileName;
     if (options->search) return runSearch(searchIndexFile, *options->search, std::cout, std::cerr);
+    if (options->searchProvider) return runSearchProvider(searchIndexFile, selfProgram(), std::cerr);
     if (options->openResult) {
         auto known = findSearchItem(searchIndexFile, *options->openResult, std::cerr);
         if (!known || !*known) {
@@ -335,6 +350,8 @@ int main(int argc, char** argv) {
     if (auto handed = handToRunningInstance(*options, channelPath)) return *handed;
 
     const runtime::StopSignals stopSignals;  // before any thread starts
+    // Temporary folders of runs that ended without removing theirs (this run's goes at its exit).
+    platform::sweepEarlierRuns();
 
     runtime::RunLoop loop(runtime::SystemClock::shared());
     runtime::MainActor::install(&loop);

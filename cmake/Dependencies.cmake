@@ -17,6 +17,8 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(LIBEXIF REQUIRED IMPORTED_TARGET libexif)
 # JPEG photos of answer sheets: libjpeg-turbo decodes at a reduced scale while it decodes.
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+# PNG image data is inflated once by zlib, counting, before stb_image decodes it (a decompression bomb).
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 
 # tl::expected and stb are header-only and ship no CMake package.
 find_path(TL_EXPECTED_INCLUDE_DIR tl/expected.hpp REQUIRED)

@@ -1,7 +1,9 @@
 #pragma once
 // DueCardEntry: one moment of the due-card widget's timeline: from `date` on, it shows `card`, or its
-// empty state when there is none. Thread safety: a plain value.
+// empty state when there is none, and how many ratings given in widgets wait for an account that is
+// not signed in (heldRatings). Thread safety: a plain value.
 
+#include <cstdint>
 #include <optional>
 
 #include "models/Card.h"
@@ -12,6 +14,7 @@ namespace velmarin {
 struct DueCardEntry {
     runtime::WallTime date{};
     std::optional<Card> card{};
+    std::int64_t heldRatings = 0;
 };
 
 }  // namespace velmarin

@@ -29,7 +29,19 @@ View rateButton(const Card& card, Rating rating, std::string title, Color tint) 
         .tint(tint);
 }
 
+View heldNotice(std::int64_t held) {
+    return Text(DueCardWidgetView::heldText(held))
+        .font(Font::caption2())
+        .foregroundStyle(Color::secondary())
+        .lineLimit(2)
+        .accessibilityIdentifier("held-ratings");
+}
+
 }  // namespace
+
+std::string DueCardWidgetView::heldText(std::int64_t held) {
+    return std::to_string(held) + " lượt chấm đang chờ: sẽ được áp dụng khi tài khoản đã chấm đăng nhập lại.";
+}
 
 std::optional<LoadedImage> DueCardWidgetView::cardImage(const Card& card) {
     auto file = PassiveSnapshot::imageFileURL(card);
@@ -76,6 +88,7 @@ View DueCardWidgetView::medium() const {
     if (!entry.card) {
         text = {Text(std::string(kEmptyText)).font(Font::subheadline()),
                 Text("Mở app để tải deck").font(Font::caption()).foregroundStyle(Color::secondary())};
+        if (entry.heldRatings > 0) text.push_back(heldNotice(entry.heldRatings));
         return HStack({.alignment = VAlign::center, .spacing = 12},
                       {VStack({.alignment = HAlign::leading, .spacing = 4}, std::move(text)), Spacer(0)});
     }
@@ -84,6 +97,7 @@ View DueCardWidgetView::medium() const {
         text.push_back(Text(card.reading).font(Font::caption()).foregroundStyle(Color::secondary()));
     text.push_back(Text(card.expression).font(serif(30, Weight::medium)).lineLimit(1).minimumScaleFactor(0.5));
     text.push_back(Text(card.meaning).font(Font::subheadline()).lineLimit(2));
+    if (entry.heldRatings > 0) text.push_back(heldNotice(entry.heldRatings));
     text.push_back(Spacer(0));
     text.push_back(HStack({.alignment = VAlign::center, .spacing = 8},
                           {rateButton(card, Rating::again, "Quên", kSystemRed), rateButton(card, Rating::good, "Nhớ", kSystemGreen)}));

@@ -3,12 +3,15 @@
 // it queues the rating for the application (which applies it when it next becomes active), moves the
 // card to the back of the snapshot so the widget goes on to the next card, and has the due-card
 // timelines built again. A rating outside 1 to 4 does nothing. The key is not looked up: a rating for
-// a card the snapshot does not hold is still queued, and the snapshot stays as it was.
+// a card the snapshot does not hold is still queued, and the snapshot stays as it was. From the command
+// line, values that could never be applied (a key that is no "<vocab|kanji|grammar>:<key>", a rating
+// outside 1 to 4) are refused before anything is queued (invalid()).
 // perform() answers the empty result and never throws; file failures are absorbed (and logged) by the
 // queue and the snapshot.
 // Thread safety: perform() from any thread; its file work blocks until done.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,7 @@ struct RateCardIntent {
 
     static std::vector<intents::IntentParameter> parameters();
     static RateCardIntent fromParameters(const intents::ParameterValues& values);
+    static std::optional<std::string> invalid(const intents::ParameterValues& values);
     intents::ParameterValues parameterValues() const;
     intents::IntentResult perform() const;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "runtime/Task.h"
+#include "screens/ListLoadViews.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -39,7 +40,7 @@ View DiagnosticView::body(State& s) const {
     View shown;
     std::string phase;
     if (s.loading) {
-        shown = VStack({.spacing = VLSpacing::sm}, {ProgressView(), Text("Đang tải câu chẩn đoán…").foregroundStyle(VLColor::inkSubtle)});
+        shown = loadProgressView("Đang tải câu chẩn đoán…");
         phase = "loading";
     } else if (s.failed) {
         std::shared_ptr<AppModel> model = app.shared_from_this();

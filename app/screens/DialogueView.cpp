@@ -34,9 +34,10 @@ View DialogueView::body(State& s) const {
         content = loadFailedView("Không tải được", *conversations.error(), [&list, &app] { list.load(app.selectedLevel()); }, "kaiwa-retry");
     } else {
         std::vector<View> sections;
+        const auto reload = [held = s.list, model = app.shared_from_this()] { held->load(model->selectedLevel()); };
         for (const auto& [category, members] : list.grouped()) {
             std::vector<View> rows;
-            for (const ConversationDTO& conversation : members) rows.push_back(conversationRow(conversation));
+            for (const ConversationDTO& conversation : members) rows.push_back(conversationRow(conversation, reload));
             sections.push_back(Section(category, std::move(rows)).id("category-" + category));
         }
         content = List(std::move(sections)).accessibilityIdentifier("kaiwa-list");
@@ -50,12 +51,12 @@ View DialogueView::body(State& s) const {
         .task([held = s.list, app = app.shared_from_this()](runtime::CancellationToken) { return held->loading(app->selectedLevel()); });
 }
 
-View DialogueView::conversationRow(const ConversationDTO& conversation) {
+View DialogueView::conversationRow(const ConversationDTO& conversation, std::function<void()> reload) {
     View label = VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
         Text(conversation.title).font(VLType::body).foregroundStyle(VLColor::ink),
         Text(conversation.situationVi).font(VLType::caption).foregroundStyle(VLColor::inkSubtle).lineLimit(2),
     });
-    return NavigationLink(std::move(label), ConversationDetailView{.conversation = conversation})
+    return NavigationLink(std::move(label), reloadingOnReturn(ConversationDetailView{.conversation = conversation}, std::move(reload)))
         .accessibilityIdentifier("kaiwa-" + conversation.id)
         .id(conversation.id);
 }

@@ -1,14 +1,15 @@
 #pragma once
 // DialogueView: the Kaiwa section: the model conversations of the learner's level (every level when that
 // has none), one list section per category in the order categories first come, each row pushing
-// ConversationDetailView. Loads each time it is shown and from "Thử lại"; an empty result is an empty
-// list. Its rules and state live in DialogueList.
+// ConversationDetailView. Loads each time it is shown, on coming back from a conversation and from
+// "Thử lại"; an empty result is an empty list. Its rules and state live in DialogueList.
 // ConversationDetailView: the situation, the turns as chat bubbles (even positions on the left, odd on
 // the right), each with a speaker button, the key points and the cultural note; state in
 // ConversationPlayer. Leaving it stops the speech.
 // Thread safety: main actor only.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "api/ReadingDTOs.h"
@@ -27,7 +28,7 @@ struct DialogueView {
     ui::View body(State& s) const;
 
 private:
-    static ui::View conversationRow(const ConversationDTO& conversation);
+    static ui::View conversationRow(const ConversationDTO& conversation, std::function<void()> reload);
 };
 
 struct ConversationDetailView {

@@ -193,6 +193,9 @@ View ExamView::setup(State& s, AppModel& app) const {
                               [&s, model] { s.run(model, s.store->start(model->api()), [] {}); })
                            .modifier(vlPrimaryButton())
                            .tint(VLColor::seal)
+                           // The set-up's default action: return starts the paper wherever the focus is not
+                           // on a control of its own, past the level, count, mode and task controls.
+                           .keyboardShortcut("return")
                            .accessibilityIdentifier("exam-start"));
     const std::size_t wrongCount = app.wrongBook().count(store.level());
     if (wrongCount >= 1) {

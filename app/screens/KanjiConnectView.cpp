@@ -28,6 +28,9 @@ View KanjiConnectView::body(State& s) const {
     } else if (g.error()) {
         content = gameLoadFailedView("Không tải được", *g.error(), [game] { game->retry(); }, "connect");
         state = "error";
+    } else if (g.shortage()) {
+        content = gameShortageView(*g.shortage(), "connect");
+        state = "shortage";
     } else {
         content = VStack({.spacing = VLSpacing::lg}, {boardView(game)}).padding(Edges::top, VLSpacing::md).modifier(vlTabBarClearance());
         state = "board";

@@ -27,6 +27,9 @@ View KarutaView::body(State& s) const {
     } else if (g.error()) {
         content = gameLoadFailedView("Không tải được bộ bài", *g.error(), [game] { game->retry(); }, "karuta");
         state = "error";
+    } else if (g.shortage()) {
+        content = gameShortageView(*g.shortage(), "karuta");
+        state = "shortage";
     } else if (g.target()) {
         content = VStack({.spacing = VLSpacing::lg}, {gameBoard(game, *g.target())})
                       .padding(Edges::top, VLSpacing::md)

@@ -108,12 +108,13 @@ View LessonFocusView::focusCard(const Player& player, const Card& card) {
                          })
                              .padding(VLSpacing::md)
                              .frame({.maxWidth = infinity})
-                             .background(Fill(RoundedRectangle(VLRadius::control), VLColor::washi.opacity(0.25)))
+                             .background(Fill(RoundedRectangle(VLRadius::control), VLColor::surface.opacity(0.6)))
                              .accessibilityIdentifier("focus-example-block")),
     })
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity})
-        .glassEffect(Glass::regular().tint(VLColor::washi.opacity(0.35)), RoundedRectangle(VLRadius::card))
+        // The card glass of every screen: light on paper and dark at night, so its texts keep their contrast.
+        .modifier(vlGlassCard(false, VLRadius::card))
         // The cap after the glass: the card takes the width offered, up to 480 points.
         .frame({.maxWidth = 480})
         .padding(Edges::horizontal)

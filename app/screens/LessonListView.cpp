@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "api/APIError.h"
 #include "app/AppModel.h"
 #include "app/Course.h"
 #include "screens/LessonWorkspaceView.h"
+#include "screens/ListLoadViews.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 
@@ -21,16 +23,27 @@ View lessonNumberSquare(const CourseLessonDTO& lesson) {
         .background(Fill(RoundedRectangle(VLRadius::control), block ? VLColor::seal : VLColor::seal.opacity(0.12)));
 }
 
+namespace {
+
+// Holds nothing of the screen: the screen's state is touched by the landing alone, while it lives.
+runtime::Task<APIResult<std::vector<CourseLessonDTO>>> fetchLessons(std::shared_ptr<const VelmarinAPI> api, std::string id) {
+    auto reply = runtime::onBackground([api, id = std::move(id)] { return api->courseLessons(id); });
+    co_return co_await reply;
+}
+
+}  // namespace
+
 std::function<runtime::Task<void>(runtime::CancellationToken)> lessonsLoading(std::shared_ptr<AppModel> app,
                                                                              LessonsState& s, std::string level) {
-    return [app = std::move(app), &s, level = std::move(level)](runtime::CancellationToken token) -> runtime::Task<void> {
+    return [app = std::move(app), &s, level = std::move(level)](runtime::CancellationToken token) {
         s.loading = true;
-        auto fetch = runtime::onBackground([api = app->api(), id = course::courseId(level)] { return api->courseLessons(id); });
-        auto reply = co_await fetch;
-        if (!s.lands(token)) co_return;
-        s.lessons = course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
-        s.loading = false;
-        ++s.loads;
+        return s.awaitable(app, fetchLessons(app->api(), course::courseId(level)),
+                           [&s](APIResult<std::vector<CourseLessonDTO>> reply) {
+                               s.lessons = course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
+                               s.loading = false;
+                               ++s.loads;
+                           },
+                           std::move(token));
     };
 }
 
@@ -55,7 +68,7 @@ View LessonListView::body(State& s) const {
                            .id("lesson-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i))
                            .modifier(vlAppear(static_cast<int>(std::min<std::int64_t>(lesson.lessonNo, 12)))));
     }
-    View shown = s.loading ? View(ProgressView().accessibilityLabel("Đang tải lộ trình…").accessibilityIdentifier("lessons-loading"))
+    View shown = s.loading ? loadProgressView("Đang tải lộ trình…").accessibilityIdentifier("lessons-loading")
                            : List(std::move(rows)).accessibilityIdentifier("lesson-list");
     return Group({std::move(shown)})
         .frame({.maxWidth = infinity, .maxHeight = infinity})

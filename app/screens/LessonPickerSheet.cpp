@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/Course.h"
 #include "screens/LessonListView.h"
+#include "screens/ListLoadViews.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -67,7 +68,7 @@ View LessonPickerSheet::body(State& s) const {
                            .accessibilityIdentifier("lesson-pick-" + std::to_string(lesson.lessonNo))
                            .id("pick-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i)));
     }
-    View shown = s.loading ? View(ProgressView().accessibilityLabel("Đang tải danh sách bài…").accessibilityIdentifier("picker-loading"))
+    View shown = s.loading ? loadProgressView("Đang tải danh sách bài…").accessibilityIdentifier("picker-loading")
                            // The sheet scrolls its content itself.
                            : VStack({.spacing = VLSpacing::sm}, std::move(rows)).accessibilityIdentifier("lesson-picker-list");
     Binding<bool> failed{[&s] { return s.failed; }, [&s](bool on) {

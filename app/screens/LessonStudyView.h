@@ -2,7 +2,8 @@
 // LessonStudyView: the study screen over a session its builder has already started (a lesson's deck,
 // the weak words), under the builder's title. It keeps the store it was first shown with for as long
 // as it stays on screen: a builder that redraws hands over another started store, which is dropped,
-// so the running session is neither replaced nor restarted. Leaving it releases the store.
+// so the running session is neither replaced nor restarted. Leaving it releases the store; so does
+// the session's end (closed, or finished and left), which returns to the builder.
 // Thread safety: main actor only.
 
 #include <memory>

@@ -10,6 +10,7 @@
 #include "screens/KanjiDetailView.h"
 #include "screens/LessonFocusView.h"
 #include "screens/LessonStudyView.h"
+#include "screens/ListLoadViews.h"
 #include "screens/QuizSection.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
@@ -64,7 +65,7 @@ runtime::Task<void> LessonWorkspaceView::load(std::shared_ptr<AppModel> app, Sta
 View LessonWorkspaceView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     std::shared_ptr<AppModel> model = app.shared_from_this();
-    View shown = s.loading ? View(ProgressView().accessibilityLabel("Đang tải bài học…").accessibilityIdentifier("lesson-loading"))
+    View shown = s.loading ? loadProgressView("Đang tải bài học…").accessibilityIdentifier("lesson-loading")
                  : (s.loadFailed || !s.ws)
                      ? ContentUnavailableView("Không tải được bài " + std::to_string(lessonNo), "wifi.exclamationmark",
                                               "Kiểm tra kết nối mạng rồi thử lại.")

@@ -21,4 +21,8 @@ View loadFailedView(const std::string& title, const std::string& description, st
         .frame({.maxWidth = infinity, .maxHeight = infinity});
 }
 
+View reloadingOnReturn(View destination, std::function<void()> reload) {
+    return std::move(destination).onDisappear(std::move(reload));
+}
+
 }  // namespace velmarin

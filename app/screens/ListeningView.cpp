@@ -25,9 +25,10 @@ View ListeningView::body(State& s) const {
             break;
         case ListLoader<ListeningPassageDTO>::Shown::items: {
             std::vector<View> sections;
+            const auto reload = [held = s.list, model = app.shared_from_this()] { held->load(model->selectedLevel()); };
             for (const auto& [typeName, members] : list.grouped()) {
                 std::vector<View> rows;
-                for (const ListeningPassageDTO& passage : members) rows.push_back(passageRow(passage));
+                for (const ListeningPassageDTO& passage : members) rows.push_back(passageRow(passage, reload));
                 sections.push_back(Section(typeName, std::move(rows)).id("type-" + typeName));
             }
             content = List(std::move(sections)).accessibilityIdentifier("listening-list");
@@ -47,7 +48,7 @@ View ListeningView::body(State& s) const {
         .task([held = s.list, app = app.shared_from_this()](runtime::CancellationToken) { return held->loading(app->selectedLevel()); });
 }
 
-View ListeningView::passageRow(const ListeningPassageDTO& passage) {
+View ListeningView::passageRow(const ListeningPassageDTO& passage, std::function<void()> reload) {
     View label = VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
         Text(passage.situationVi).font(VLType::note).foregroundStyle(VLColor::ink).lineLimit(2),
         HStack({.alignment = VAlign::center, .spacing = VLSpacing::xs}, {
@@ -57,7 +58,7 @@ View ListeningView::passageRow(const ListeningPassageDTO& passage) {
             .font(VLType::micro)
             .foregroundStyle(VLColor::inkSubtle),
     });
-    return NavigationLink(std::move(label), ListeningDetailView{.passage = passage})
+    return NavigationLink(std::move(label), reloadingOnReturn(ListeningDetailView{.passage = passage}, std::move(reload)))
         .accessibilityIdentifier("listening-" + passage.id)
         .id(passage.id);
 }

@@ -144,7 +144,14 @@ View DocumentScannerView::body(State& s) const {
                                  }},
                             s.presentation);
         })
-        // Escape, the backdrop or a page read: whatever the camera sends later goes nowhere.
+        // The page closed while a photo is read: no one will see the page, so the scan ends as "Hủy"
+        // would end it, and the decode stops with it.
+        .onChange<ScenePhase>(environment().scenePhase,
+                              [&s, dismiss](const ScenePhase&, const ScenePhase& now) {
+                                  if (now == ScenePhase::background && s.reading) dismiss();
+                              })
+        // Escape, the backdrop or a page read: whatever the camera sends later goes nowhere, a photo
+        // still being decoded stops, and the page's camera is let go.
         .onDisappear([&s, camera] {
             s.presentation.cancel();
             camera->stopCamera();

@@ -40,12 +40,18 @@ View PronunciationPracticeView::body(State& s) const {
         s.recognizer = JapaneseSpeechRecognizer::create(services ? *services : JapaneseSpeechRecognizer::Services{});
     }
     JapaneseSpeechRecognizer& recognizer = *s.recognizer;
-    const PitchAccentInfo analysis = PitchAccent::analyze(kanji, kana, pitchNumber);
+    // A target that cannot be practised gets no verdict: an analysis of it would be made up.
+    const std::optional<PitchAccentInfo> analysis =
+        notice ? std::nullopt : std::optional(PitchAccent::analyze(kanji, kana, pitchNumber));
     const std::optional<std::string> error = recognizer.errorMessage();
 
     return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::md}, {
-               targetHeader(analysis),
-               pitchGraph(analysis),
+               targetHeader(analysis ? &*analysis : nullptr),
+               analysis ? pitchGraph(*analysis)
+                        : View(Label(notice.value_or(""), "info.circle")
+                                   .font(VLType::caption)
+                                   .foregroundStyle(VLColor::inkSubtle)
+                                   .accessibilityIdentifier("pron-notice")),
                controls(s),
                When(error.has_value(),
                     Text(error.value_or("")).font(VLType::caption).foregroundStyle(VLColor::sakura).accessibilityIdentifier("pron-error")),
@@ -66,7 +72,12 @@ View PronunciationPracticeView::body(State& s) const {
         });
 }
 
-View PronunciationPracticeView::targetHeader(const PitchAccentInfo& analysis) const {
+View PronunciationPracticeView::targetHeader(const PitchAccentInfo* analysis) const {
+    if (!analysis)
+        return Text(kanji.empty() ? "—" : kanji).font(VLType::glyph).foregroundStyle(VLColor::ink)
+            .lineLimit(1).minimumScaleFactor(0.3)
+            .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+            .accessibilityIdentifier("pron-kanji");
     return HStack({.alignment = VAlign::firstTextBaseline, .spacing = VLSpacing::md}, {
         // A phrase keeps to one line: the glyph shrinks in the room the labels leave.
         VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
@@ -81,8 +92,8 @@ View PronunciationPracticeView::targetHeader(const PitchAccentInfo& analysis) co
             .frame({.maxWidth = infinity, .alignment = Alignment::topLeading()}),
         VStack({.alignment = HAlign::trailing, .spacing = VLSpacing::xs}, {
             // The labels keep their one line; the glyph gives way.
-            Text(analysis.typeLabelJp).font(VLType::caption).foregroundStyle(VLColor::seal).fixedSize().accessibilityIdentifier("pron-type-jp"),
-            Text(analysis.typeLabelVi).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).fixedSize().accessibilityIdentifier("pron-type-vi"),
+            Text(analysis->typeLabelJp).font(VLType::caption).foregroundStyle(VLColor::seal).fixedSize().accessibilityIdentifier("pron-type-jp"),
+            Text(analysis->typeLabelVi).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).fixedSize().accessibilityIdentifier("pron-type-vi"),
             When(!meaning.empty(), Text(meaning).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)
                                        .multilineTextAlignment(TextAlignment::trailing).accessibilityIdentifier("pron-meaning")),
         }),
@@ -111,6 +122,7 @@ View PronunciationPracticeView::controls(State& s) const {
                 if (voice) voice->speak(listen, JapaneseTTS::kStandardRate);
             })
                 .modifier(vlGlassButton())
+                .disabled(notice.has_value())
                 .accessibilityIdentifier("pron-listen"),
             Spacer(),
             Button(Image(recording ? "stop.circle.fill" : "mic.circle.fill")
@@ -122,10 +134,13 @@ View PronunciationPracticeView::controls(State& s) const {
                            held.stop();
                            return;
                        }
+                       // The learner moves on from the last score, whether or not the take starts.
+                       s.take.attempted();
                        // The start holds the recogniser weakly: a card gone meanwhile ends it.
                        s.run(held.start(), [] {});
                    })
                 .buttonStyle(BuiltinButtonStyle::plain)
+                .disabled(notice.has_value() && !recording)
                 .accessibilityLabel(recording ? "Dừng ghi âm" : "Ghi âm")
                 .accessibilityIdentifier("pron-record"),
         }),

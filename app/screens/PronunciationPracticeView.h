@@ -4,7 +4,8 @@
 // speech recogniser with the take's level bars, and the last scored take (ring, four bars, what was
 // heard, one chip per mora, the correction tips). The screen rebuilds the inputs at will; the card keeps
 // its recogniser and its PracticeTake (levels, last result) while it stays in place, so another item
-// leaves the last score showing until the next take begins. The analysis and the tips are worked out
+// leaves the last score showing until the learner next taps record (a take refused by a denied
+// microphone clears it too, so a score never stands under another word). The analysis and the tips are worked out
 // afresh each render. A take that is running when the card goes is not stopped by the card; the
 // recogniser releases its capture when it is freed. Reads the JapaneseTTS (optional) and what the
 // recogniser needs from the environment. Main actor only.
@@ -30,6 +31,9 @@ struct PronunciationPracticeView {
     std::optional<std::string> tip{};
     std::optional<int> pitchNumber{};
     std::optional<ui::Binding<std::string>> customText{};
+    // Why the target cannot be practised: shown in place of the pitch verdict and graph, with the record
+    // and listen buttons disabled.
+    std::optional<std::string> notice{};
 
     struct State : ScreenLifetime {
         std::shared_ptr<JapaneseSpeechRecognizer> recognizer;
@@ -43,7 +47,7 @@ struct PronunciationPracticeView {
     static const ui::Color& statusColor(MoraScore::Status status);
 
 private:
-    ui::View targetHeader(const PitchAccentInfo& analysis) const;
+    ui::View targetHeader(const PitchAccentInfo* analysis) const;
     ui::View pitchGraph(const PitchAccentInfo& analysis) const;
     ui::View controls(State& s) const;
     ui::View resultCard(const SpeechEvaluationResult& result) const;

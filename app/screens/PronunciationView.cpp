@@ -83,6 +83,7 @@ View PronunciationView::practiceCard(PronunciationSelection& selection) {
         .tip = std::move(inputs.tip),
         .pitchNumber = inputs.pitchNumber,
         .customText = std::move(customText),
+        .notice = std::move(inputs.notice),
     };
 }
 

@@ -1,7 +1,7 @@
 #include "screens/QuizSection.h"
 
 #include "screens/LessonCard.h"
-#include "shell/components/OMRRow.h"
+#include "screens/QuizOptionRow.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -55,9 +55,8 @@ View QuizSection::optionRow(State& s, const LessonQuizDTO& q, std::int64_t qi, s
     const auto found = s.picked.find(qi);
     const std::optional<std::int64_t> picked = found == s.picked.end() ? std::nullopt : std::optional(found->second);
     const std::string& text = q.options[static_cast<std::size_t>(oi)];
-    return View(OMROptionRow{.index = static_cast<int>(oi),
-                             .text = text,
-                             .state = answeredOptionState(picked, oi, oi == q.correct),
+    return View(QuizOptionRow{.text = text,
+                             .state = QuizOptionRow::stateOf(picked, oi, q.correct),
                              // The first pick holds: a later tap on the same question changes nothing.
                              .action = [&s, qi, oi] { s.picked.try_emplace(qi, oi); }})
         .disabled(picked.has_value())

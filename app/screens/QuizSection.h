@@ -1,7 +1,7 @@
 #pragma once
 // QuizSection: a lesson's multiple-choice questions, answered on the spot. It shows the first ten
 // (with a note of how many of how many when there are more), each as a card: its number, its text,
-// one answer row per option and, once answered, the explanation (matcha for a right pick, sakura for
+// one option row (QuizOptionRow) per option and, once answered, the explanation (matcha for a right pick, sakura for
 // a wrong one). A question is answered by the first tap on one of its options and cannot be changed;
 // every option of an answered question is disabled. Nothing is scored, stored or sent: the answers
 // live as long as the section's view state. A question without options can never be answered; a

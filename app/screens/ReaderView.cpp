@@ -38,7 +38,8 @@ View ReaderView::body(State& s) const {
             break;
         case ListLoader<ReadingPassageDTO>::Shown::items: {
             std::vector<View> rows;
-            for (const ReadingPassageDTO& passage : passages.items()) rows.push_back(passageRow(passage));
+            const auto reload = [held = s.list, model = app.shared_from_this()] { held->load(model->selectedLevel()); };
+            for (const ReadingPassageDTO& passage : passages.items()) rows.push_back(passageRow(passage, reload));
             // One section without a header: the rows of a grouped list, as the other sections' lists.
             content = List({Section(std::string{}, std::move(rows))}).accessibilityIdentifier("reader-list");
             break;
@@ -74,7 +75,7 @@ View ReaderView::genreChips(ReadingList& list, AppModel& app) {
         .background(VLColor::canvas);
 }
 
-View ReaderView::passageRow(const ReadingPassageDTO& passage) {
+View ReaderView::passageRow(const ReadingPassageDTO& passage, std::function<void()> reload) {
     View label = VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
         Text(passage.topic).font(VLType::body).foregroundStyle(VLColor::ink),
         HStack({.spacing = VLSpacing::xs}, {
@@ -85,7 +86,7 @@ View ReaderView::passageRow(const ReadingPassageDTO& passage) {
             .font(VLType::micro)
             .foregroundStyle(VLColor::inkSubtle),
     });
-    return NavigationLink(std::move(label), PassageView{.passage = passage})
+    return NavigationLink(std::move(label), reloadingOnReturn(PassageView{.passage = passage}, std::move(reload)))
         .accessibilityIdentifier("reader-" + passage.id)
         .id(passage.id);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // ReaderView: the reading section ("Đọc hiểu"): the graded passages with questions of the learner's
 // level (every level when that has none), narrowed by a row of genre chips pinned above every state,
-// each row pushing PassageView. Loads each time it is shown and from the chips and "Thử lại"; its rules
+// each row pushing PassageView. Loads each time it is shown, on coming back from a passage, from the chips and "Thử lại"; its rules
 // and state live in ReadingList.
 // PassageView: one passage: its text with speech, translation and the word look-up sheet
 // (AnnotatedTextView), its questions answered once each with the answer-sheet rows, and the completion
 // banner once all are answered; its state lives in PassageReading and is discarded when it is left.
 // Thread safety: main actor only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,7 @@ struct ReaderView {
 
 private:
     static ui::View genreChips(ReadingList& list, AppModel& app);
-    static ui::View passageRow(const ReadingPassageDTO& passage);
+    static ui::View passageRow(const ReadingPassageDTO& passage, std::function<void()> reload);
 };
 
 struct PassageView {

@@ -32,9 +32,8 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
     return VStack({.spacing = VLSpacing::md}, {
                header(s, app),
                ProgressView(done, total).tint(VLColor::seal).padding(Edges::horizontal).accessibilityIdentifier("study-progress"),
-               Spacer(0),
-               When(card != nullptr, card ? cardArea(s, *card, revealed) : EmptyView()),
-               Spacer(),
+               When(card != nullptr, card ? cardRegion(s, *card) : EmptyView()),
+               When(card != nullptr && revealed, card && revealed ? ratingStrip(s, *card) : EmptyView()),
            })
         .background(hiddenShortcuts(s, revealed))
         .padding(Edges::vertical, 16)
@@ -73,20 +72,27 @@ View StudyView::header(State& s, AppModel& app) const {
         .padding(Edges::horizontal);
 }
 
-View StudyView::cardArea(State& s, const Card& card, bool revealed) const {
-    if (store->mode() == StudyStore::Mode::quiz)
-        return VStack({.spacing = VLSpacing::md}, {quizBody(card)}).id(card.itemKey).transition(vlCard());
+// The card's region takes the height the header and the rating strip leave, and scrolls when the card
+// is taller than that (a short window, a phone held sideways, a long back): the close button above it
+// and the rating strip below it stay in view, never under the card.
+View StudyView::cardRegion(State& s, const Card& card) const {
+    View shown = store->mode() == StudyStore::Mode::quiz
+                     ? VStack({.spacing = VLSpacing::md}, {quizBody(card)}).id(card.itemKey).transition(vlCard())
+                     : cardStack(s, card);
+    return ScrollView({std::move(shown).frame({.maxWidth = infinity})})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .accessibilityIdentifier("study-card-region");
+}
+
+View StudyView::ratingStrip(State& s, const Card& card) const {
+    if (store->mode() == StudyStore::Mode::quiz) return EmptyView();
     const StudyView self = *this;
-    return Group({
-        cardStack(s, card),
-        When(revealed, revealed ? View(RatingBar{.previews = store->intervalPreviews(card, currentWallTime()),
-                                                 .compact = true,
-                                                 .onRate = [self, &s](Rating rating) { self.rate(s, rating); }})
-                                      .frameMaxWidth(640)
-                                      .padding(Edges::horizontal, 8)
-                                      .transition(vlRise())
-                                : EmptyView()),
-    });
+    return View(RatingBar{.previews = store->intervalPreviews(card, currentWallTime()),
+                          .compact = true,
+                          .onRate = [self, &s](Rating rating) { self.rate(s, rating); }})
+        .frameMaxWidth(640)
+        .padding(Edges::horizontal, 8)
+        .transition(vlRise());
 }
 
 // Two faces of one card stacked; the stack turns by flipAngle and the face its angle shows is opaque.

@@ -40,8 +40,8 @@ View StudyView::body(State& s) const {
         // Installed on every appearance and never removed: a store shared by several screens reports
         // through the last one shown, and all of them record alike.
         .onAppear([studied = store, model] {
-            studied->setOnCardRated([model](const Card& card, Rating rating) {
-                if (auto held = model.lock()) held->recordReview(card, rating);
+            studied->setOnCardRated([model](const Card& card, Rating rating, const StudyStore::Graded& graded) {
+                if (auto held = model.lock()) held->recordReview(card, rating, graded);
             });
         })
         // Initial too: a screen first shown on a revealed card shows it turned.

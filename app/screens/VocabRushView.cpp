@@ -66,7 +66,8 @@ View VocabRushView::header(const VocabRush& rush) {
     std::vector<View> hearts;
     for (int i = 0; i < VocabRush::kLives; ++i) {
         const bool left = i < rush.lives();
-        hearts.push_back(Image(left ? "heart.fill" : "heart")
+        // A life lost differs in shape as well as colour: a filled heart against a struck-out one.
+        hearts.push_back(Image(left ? "heart.fill" : "heart.slash")
                              .font(VLType::caption)
                              .foregroundStyle(left ? VLColor::seal : VLColor::inkSubtle)
                              .id(std::to_string(i)));

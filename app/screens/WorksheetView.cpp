@@ -1,13 +1,13 @@
 #include "screens/WorksheetView.h"
 
-#include <unistd.h>
-
+#include "api/APIError.h"
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/ListLoadViews.h"
 #include "shell/design/VLTheme.h"
 #include "system/Log.h"
 #include "system/AtomicFile.h"
+#include "system/RunFolder.h"
 #include "worksheet/Worksheet.h"
 #include "worksheet/WorksheetFiles.h"
 #include "worksheet/WorksheetPainter.h"
@@ -22,41 +22,51 @@ namespace {
 constexpr std::int64_t kLoadLimit = 50;
 constexpr double kPreviewInset = 16;
 
-// The previews of this process, apart from any other's.
-fs::path previewFolder() {
-    return worksheet::temporaryFolder() / ("velmarin-worksheet-" + std::to_string(::getpid()));
-}
-
 void removeQuietly(const fs::path& file) {
     std::error_code ignored;  // a preview left behind is only a small file in the temporary folder
     fs::remove(file, ignored);
 }
 
-runtime::Task<void> load(std::shared_ptr<AppModel> app, WorksheetView::State& s, runtime::CancellationToken token) {
-    s.loading = true;
-    s.error.reset();
-    auto api = app->api();
-    auto levelReply = runtime::onBackground([api, level = app->selectedLevel()] { return api->searchKanji("", level, kLoadLimit); });
+// The level's kanji, or every level's when the level has none. Holds nothing of the screen: a reply
+// that comes after the screen went lands nowhere.
+runtime::Task<APIResult<std::vector<KanjiDTO>>> fetchKanji(std::shared_ptr<const VelmarinAPI> api, std::string level) {
+    auto levelReply = runtime::onBackground([api, level] { return api->searchKanji("", level, kLoadLimit); });
     auto reply = co_await levelReply;
-    if (!s.lands(token)) co_return;
     if (reply && reply->empty()) {
         auto everyLevel = runtime::onBackground([api] { return api->searchKanji("", std::nullopt, kLoadLimit); });
         reply = co_await everyLevel;
-        if (!s.lands(token)) co_return;
     }
-    if (reply) s.kanjis = std::move(*reply);
-    else s.error = reply.error().errorDescription();
-    s.loading = false;
-    ++s.loads;
+    co_return reply;
+}
+
+// A load begins: the progress shows, and the fetch, which holds nothing of the screen, is handed back
+// for the screen's lifetime to run; only its landing touches the state, and only while the screen lives.
+runtime::Task<APIResult<std::vector<KanjiDTO>>> beginLoad(AppModel& app, WorksheetView::State& s) {
+    s.loading = true;
+    s.error.reset();
+    return fetchKanji(app.api(), app.selectedLevel());
+}
+
+auto landing(WorksheetView::State& s) {
+    return [&s](APIResult<std::vector<KanjiDTO>> reply) {
+        if (reply) s.kanjis = std::move(*reply);
+        else s.error = reply.error().errorDescription();
+        s.loading = false;
+        ++s.loads;
+    };
 }
 
 // Draws the previewed page into a new file on the pool; the last drawing's file goes once the new one
 // is shown.
 runtime::Task<void> drawPreview(WorksheetView::State& s, std::string level, runtime::CancellationToken token) {
     const std::int64_t total = worksheet::totalPages(s.kanjis.size());
-    const fs::path file = previewFolder() / ("page-" + std::to_string(++s.previews) + ".svg");
+    // In this run's own folder, apart from any other program's.
+    const std::string name = "worksheet-page-" + std::to_string(++s.previews) + ".svg";
     auto drawing = runtime::onBackground([kanjis = worksheet::pageKanjis(s.kanjis, s.page), level, page = s.page,
-                                          total, file]() -> Expected<fs::path> {
+                                          total, name]() -> Expected<fs::path> {
+        auto folder = platform::runFolder();
+        if (!folder) return tl::unexpected(folder.error());
+        const fs::path file = *folder / name;
         auto svg = worksheet::pageSvg(kanjis, level, page + 1, total);
         if (!svg) return tl::unexpected(svg.error());
         if (auto written = platform::writeFileAtomically(file, *svg); !written) return tl::unexpected(written.error());
@@ -77,19 +87,23 @@ runtime::Task<void> drawPreview(WorksheetView::State& s, std::string level, runt
 
 runtime::Task<Expected<fs::path>> writePdf(std::vector<KanjiDTO> kanjis, std::string level) {
     auto job = runtime::onBackground([kanjis = std::move(kanjis), level = std::move(level)] {
-        return worksheet::exportPdf(kanjis, level, worksheet::temporaryFolder());
+        auto folder = platform::runFolder();  // this run's: another program's export never overwrites it
+        if (!folder) return Expected<fs::path>(tl::unexpected(folder.error()));
+        return worksheet::exportPdf(kanjis, level, *folder);
     });
     co_return co_await job;
 }
 
 void exportPdf(std::shared_ptr<AppModel> app, WorksheetView::State& s) {
     s.exporting = true;
+    s.exportError.reset();
     s.run(app, writePdf(s.kanjis, app->selectedLevel()),
           [&s](Expected<fs::path> file) {
               s.exporting = false;
               if (!file) {
                   // The share link stays away: there is nothing whole to share.
                   platform::Log::error("worksheet", "the PDF was not exported: " + file.error().code + ": " + file.error().message);
+                  s.exportError = worksheet::exportFailureText(file.error().code);
                   return;
               }
               s.pdfURL = std::move(*file);
@@ -107,22 +121,35 @@ View WorksheetView::body(State& s) const {
     std::shared_ptr<AppModel> model = app.shared_from_this();
     View shown = s.loading ? loadProgressView("Đang tải kanji…")
                  : s.error ? loadFailedView("Không tải được", *s.error,
-                                            [&s, model] { s.run(model, load(model, s, {}), [] {}); }, "worksheet-retry")
+                                            [&s, model] { s.run(model, beginLoad(*model, s), landing(s)); }, "worksheet-retry")
                            : VStack({.spacing = VLSpacing::lg}, {content(s, app)})
                                  .padding(Edges::top, VLSpacing::sm)
                                  .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment{HAlign::center, VAlign::top}})
                                  .backgroundIgnoringSafeArea(VLColor::canvas)
                                  .accessibilityIdentifier("worksheet");
     const std::string previewKey = app.selectedLevel() + "|" + std::to_string(s.page) + "|" + std::to_string(s.loads);
+    // The export is the screen's action, in its bar as the platform's are: the page row keeps the
+    // heading and the pager, which fit a phone's width on one line each.
+    View action = !s.loading && !s.error ? exportButton(s, app) : View(EmptyView());
     return Group({std::move(shown)})
         .navigationTitle("Bài tập")
-        .task([&s, model](runtime::CancellationToken token) { return load(model, s, token); })
+        .toolbar({std::move(action)})
+        .task([&s, model](runtime::CancellationToken token) { return s.awaitable(model, beginLoad(*model, s), landing(s), token); })
         .task([&s, level = app.selectedLevel()](runtime::CancellationToken token) { return drawPreview(s, level, token); },
               AnyValue::of(previewKey));
 }
 
 View WorksheetView::content(State& s, AppModel& app) {
-    return VStack({.spacing = VLSpacing::lg}, {header(s, app), preview(s)});
+    return VStack({.spacing = VLSpacing::lg}, {
+        header(s, app),
+        When(s.exportError.has_value(), Label(s.exportError.value_or(""), "exclamationmark.triangle")
+                                            .font(VLType::caption)
+                                            .foregroundStyle(VLColor::sakura)
+                                            .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                                            .padding(Edges::horizontal, VLSpacing::lg)
+                                            .accessibilityIdentifier("worksheet-export-error")),
+        preview(s),
+    });
 }
 
 View WorksheetView::header(State& s, AppModel& app) {
@@ -142,7 +169,6 @@ View WorksheetView::header(State& s, AppModel& app) {
                    .disabled(s.page + 1 >= total)
                    .accessibilityLabel("Trang sau")
                    .accessibilityIdentifier("worksheet-next"),
-               exportButton(s, app),
            })
         .padding(Edges::horizontal, VLSpacing::lg);
 }

@@ -28,6 +28,7 @@ struct WorksheetView {
         std::optional<std::string> error;
         bool exporting = false;
         std::optional<std::filesystem::path> pdfURL;
+        std::optional<std::string> exportError;  // the last export's failure, shown until the next try
 
         std::uint64_t loads = 0;                      // finished loads: a new list redraws the preview
         std::optional<std::filesystem::path> preview;  // the previewed page's drawing, once drawn

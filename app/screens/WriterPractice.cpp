@@ -40,6 +40,8 @@ runtime::Task<void> WriterPractice::loadList() {
         list.reserve(found->size());
         for (const KanjiDTO& kanji : *found) list.push_back({kanji.ch, kanji.hanViet, kanji.strokes});
         kanjiList_ = std::move(list);
+        // Said, not spun: an empty level would otherwise show the loading view for ever.
+        if (kanjiList_.empty()) listError_ = "Chưa có kanji cấp " + level_ + " để luyện.";
         co_return;
     }
     auto load = app_->lessonDeck(level_, *lessonNo_);

@@ -1,6 +1,7 @@
 #include "screens/WriterView.h"
 
 #include "app/AppModel.h"
+#include "screens/ListLoadViews.h"
 #include "shell/components/LessonButton.h"
 #include "shell/design/VLTheme.h"
 #include "ui/PathTransform.h"
@@ -101,7 +102,7 @@ View WriterView::pickerView(const Practice& practice) {
                                                      return tiles;
                                                  }())
                                            .padding(VLSpacing::md)})
-                         : ProgressView().accessibilityLabel("Đang tải danh sách kanji…");
+                         : loadProgressView("Đang tải danh sách kanji…");
     return VStack({.spacing = 0}, {
         Picker<std::string>("Cấp", level, std::move(levels))
             .pickerStyle(PickerStyle::segmented)

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include "api/ReplyDecoding.h"
+#include "api/TransportError.h"
 #include "models/JsonCoder.h"
 
 #ifndef VELMARIN_PROD_HOST
@@ -155,9 +156,9 @@ APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string*
 
     CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK)
-        return tl::unexpected(APIError::transport(errorText[0] ? std::string(errorText) : curl_easy_strerror(code)));
+        return tl::unexpected(transportFailure(code, errorText));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (reply.status <= 0) return tl::unexpected(APIError::transport("Không phải HTTP response"));
+    if (reply.status <= 0) return tl::unexpected(APIError::transport("Máy chủ trả lời không theo giao thức HTTP."));
     return reply;
 }
 
@@ -179,10 +180,10 @@ APIResult<RawDownload> VelmarinAPI::download(const std::string& url, DownloadLim
     if (body.overflowed || code == CURLE_FILESIZE_EXCEEDED)
         return tl::unexpected(APIError::transport("Tệp lớn hơn " + std::to_string(limits.maxBytes) + " byte"));
     if (code != CURLE_OK)
-        return tl::unexpected(APIError::transport(errorText[0] ? std::string(errorText) : curl_easy_strerror(code)));
+        return tl::unexpected(transportFailure(code, errorText));
     RawDownload answer;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
-    if (answer.status <= 0) return tl::unexpected(APIError::transport("Không phải HTTP response"));
+    if (answer.status <= 0) return tl::unexpected(APIError::transport("Máy chủ trả lời không theo giao thức HTTP."));
     char* contentType = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
     if (contentType) answer.contentType = contentType;

@@ -8,6 +8,8 @@
 #include "models/CurrentTime.h"
 #include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
+#include "passive/SignedInAccount.h"
+#include "passive/WidgetReviewQueue.h"
 #include "stores/ExamHistory.h"
 #include "stores/ReviewCache.h"
 #include "stores/SavedItemsStore.h"
@@ -83,6 +85,7 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     const std::filesystem::path study = startFolder(*defaults_);
     auto settings = platform::DefaultsStore::atFile(study / kAccountSettingsFileName);
     adoptLegacyStudyData(study, *standardDefaults_, *settings);
+    if (defaults_->takeSetAside()) tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
     openStudyData(study);
 }
 
@@ -93,6 +96,7 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
     if (auto made = platform::ensureFolder(folder); !made) Log::error(kLogCategory, "study folder not created: " + made.error().message);
     studyFolder_ = folder;
     auto settings = platform::DefaultsStore::atFile(folder / kAccountSettingsFileName);
+    if (settings->takeSetAside()) tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
     reviewCache_ = std::make_shared<ReviewCache>(folder / "review_cache.json");
     sync_ = std::make_shared<SyncStore>(folder / "pending_sync.json", settings);
     examHistory_ = std::make_shared<ExamHistory>(folder / "exam_history.json");
@@ -109,7 +113,15 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
         tellDamage(listNotice_, Property::listNotice, DamagedList::wrongAnswers, damaged->lost, damaged->kept);
     streak_ = std::make_unique<StreakStore>(settings);
 
-    openVault(folder / kVaultFileName);
+    vaultLogs_.clear();
+    vaultLogsFor_.reset();
+    if (openVault(folder / kVaultFileName)) {
+        // Read here, where the vault just opened is this folder's; queued by loadStores.
+        auto held = NativeCore::vaultLogs();
+        if (held) vaultLogs_ = std::move(*held);
+        else Log::error(kLogCategory, "the vault's waiting logs not read: " + held.error().message);
+        vaultLogsFor_ = sync_;
+    }
     notify(Property::studyFolder);
 }
 
@@ -117,18 +129,27 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
 // set aside like any damaged file (its journal with it) and a new one begins, and the learner is told.
 // A vault that begins empty (set aside, or new for an account that has synced before) must be sent
 // every card state again: the last sync time is forgotten, so the next exchange is a full pull.
-void AppModel::openVault(const std::filesystem::path& file) {
+bool AppModel::openVault(const std::filesystem::path& file) {
     ++vaultGeneration_;
-    const bool existed = std::filesystem::exists(file);
+    std::error_code error;
+    const bool existed = std::filesystem::exists(file, error);
+    // SQLite opens an empty file as a new vault; for an account that has synced, it is a vault that
+    // lost everything (cut to nothing while the program was stopped), told and filled again like any
+    // damaged one. Never synced, it holds nothing the learner had: a start that ended before the
+    // vault's first write.
+    if (existed && std::filesystem::file_size(file, error) == 0 && !error && sync_->lastSyncedAt()) {
+        Log::error(kLogCategory, "the vault is an empty file; it is set aside and filled again from the server");
+        return replaceDamagedVault(file) && NativeCore::vaultReady();
+    }
     auto vault = NativeCore::initializeVault(file);
     if (vault) {
         assign(vaultNotice_, std::optional<std::string>(), Property::vaultNotice);
         if (!existed) forgetLastSync();
-        return;
+        return true;
     }
     Log::error(kLogCategory, "vault not opened: " + vault.error().message);
-    if (!existed) return;  // nothing to set aside: studying without a vault
-    replaceDamagedVault(file);
+    if (!existed) return false;  // nothing to set aside: studying without a vault
+    return replaceDamagedVault(file);
 }
 
 bool AppModel::replaceDamagedVault(const std::filesystem::path& file) {
@@ -174,7 +195,10 @@ void AppModel::vaultDamaged(std::uint64_t generation) {
     if (user_) spawnRetained(syncNow());
 }
 
-void AppModel::start() { spawnRetained(loadStores()); }
+void AppModel::start() {
+    SignedInAccount::write(std::nullopt);  // no sign-in survives the process: board ratings wait, and say so
+    spawnRetained(loadStores());
+}
 
 runtime::Task<void> AppModel::loadStores() {
     // One store after the other, each on the pool: the main actor never reads a file.
@@ -182,8 +206,17 @@ runtime::Task<void> AppModel::loadStores() {
     co_await cacheLoad;
     auto queueLoad = runtime::onBackground([sync = sync_] { sync->load(); });
     co_await queueLoad;
-    auto historyLoad = runtime::onBackground([history = examHistory_] { history->load(); });
-    co_await historyLoad;
+    auto vaultLogsQueued = queueVaultLogs();
+    co_await vaultLogsQueued;
+    auto historyLoad = runtime::onBackground([history = examHistory_] {
+        history->load();
+        return history->setAside();
+    });
+    const std::shared_ptr<ExamHistory> history = examHistory_;
+    const auto historyDamage = co_await historyLoad;
+    if (historyDamage && history == examHistory_)
+        tellDamage(listNotice_, Property::listNotice, DamagedList::examHistory, historyDamage->lost,
+                   historyDamage->kept);
     auto explanationsLoad = runtime::onBackground([explain = explain_] { explain->load(); });
     co_await explanationsLoad;
     auto queueState = runtime::onBackground(
@@ -194,6 +227,30 @@ runtime::Task<void> AppModel::loadStores() {
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
     if (damaged) tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, damaged->lost, damaged->kept);
+    // A damaged widget queue is set aside and told now; its whole ratings wait, whole, for the drain.
+    auto widgetQueueRead = runtime::onBackground([] {
+        WidgetReviewQueue::settle();
+        return WidgetReviewQueue::takeDamage();
+    });
+    const auto widgetDamage = co_await widgetQueueRead;
+    if (widgetDamage)
+        tellDamage(queueNotice_, Property::queueNotice, DamagedList::widgetQueue, widgetDamage->lost, widgetDamage->kept);
+}
+
+runtime::Task<void> AppModel::queueVaultLogs() {
+    if (vaultLogs_.empty() || vaultLogsFor_ != sync_) co_return;
+    std::vector<SyncReviewLog> logs = std::move(vaultLogs_);
+    vaultLogs_.clear();
+    Log::info(kLogCategory, std::to_string(logs.size()) + " reviews of the vault had no queued log; queued now");
+    auto queueing = runtime::onBackground([sync = sync_, logs] {
+        for (const SyncReviewLog& log : logs) sync->enqueue(log);
+        if (!sync->isWritten()) return;  // they stay in the vault too, taken again at the next opening
+        std::vector<std::string> ids;
+        for (const SyncReviewLog& log : logs) ids.push_back(log.id);
+        if (auto removed = NativeCore::vaultLogsRemove(ids); !removed)
+            Log::error(kLogCategory, "queued logs stay in the vault too: " + removed.error().message);
+    });
+    co_await queueing;
 }
 
 std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size_t> lost, std::size_t kept) {
@@ -208,10 +265,15 @@ std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size
         case DamagedList::widgetQueue: return {"Danh sách lượt chấm trên tiện ích", "lượt chấm", "lượt"};
         case DamagedList::savedItems: return {"Danh sách mục đã lưu", "mục", "mục"};
         case DamagedList::wrongAnswers: return {"Danh sách câu làm sai", "câu", "câu"};
+        case DamagedList::examHistory: return {"Danh sách kết quả bài thi", "kết quả", "kết quả"};
+        case DamagedList::settings: return {"Tệp cài đặt", "mục", "mục"};
         }
         return {"Danh sách", "mục", "mục"};
     }();
     const std::string head = std::string(words.list) + " bị hỏng nên đã được cất riêng; ";
+    // Settings are one record: nothing of a damaged file is kept.
+    if (list == DamagedList::settings)
+        return head + "mục tiêu mỗi ngày, chuỗi ngày học và các cài đặt khác đã trở về mặc định.";
     if (!lost) return head + "không đọc được " + words.entries + " nào trong đó.";
     return head + std::to_string(*lost) + " " + words.entries + " không đọc được đã bị mất, " + std::to_string(kept) +
            " " + words.rest + " còn lại vẫn được giữ.";

@@ -54,6 +54,7 @@
 #include "runtime/Debouncer.h"
 #include "runtime/Task.h"
 #include "scheduling/DueQueue.h"
+#include "stores/StudyStore.h"
 #include "system/DefaultsStore.h"
 
 namespace velmarin {
@@ -78,7 +79,7 @@ public:
         listNotice,
     };
     // The files of entries a damaged copy of which is set aside, and the learner told what was lost.
-    enum class DamagedList { pendingSync, widgetQueue, savedItems, wrongAnswers };
+    enum class DamagedList { pendingSync, widgetQueue, savedItems, wrongAnswers, examHistory, settings };
     using DeckChanged = std::function<void(const std::vector<Card>&)>;
     using Observer = std::function<void(Property)>;
     using ProgressStats = velmarin::ProgressStats;
@@ -100,6 +101,10 @@ public:
     static constexpr const char* kStorageFullNotice = "Máy hết chỗ lưu trữ — chưa lưu được thẻ vừa chấm";
     static constexpr const char* kStorageFailedNotice =
         "Chưa lưu được thẻ vừa chấm vào máy; ứng dụng sẽ thử lại";
+    // The vault could not store a rating (the queue took its log): the card's new state comes back
+    // from the server with the next exchange.
+    static constexpr const char* kVaultWriteFailedNotice =
+        "Chưa lưu được thẻ vừa chấm vào máy; lượt chấm vẫn được gửi lên máy chủ";
     // How often queued logs that could not be written are written again.
     static constexpr std::chrono::seconds kStorageRetry{30};
     static constexpr const char* kVaultSetAsideNotice =
@@ -142,15 +147,19 @@ public:
 
     // Set while ratings wait in memory because the queue's file could not be written (a full device:
     // kStorageFullNotice); the study screen shows it. Cleared once a later attempt (every
-    // kStorageRetry, and with every rating and exchange) has written them.
+    // kStorageRetry, and with every rating and exchange) has written them. Set too, at once, when the
+    // vault could not store a rating (full: kStorageFullNotice, else kVaultWriteFailedNotice), until a
+    // later rating is stored there or an exchange brings the server's states into it.
     const std::optional<std::string>& storageNotice() const { return storageNotice_; }
 
     // Set when a queue of ratings (the open account's, waiting for the server, or the widgets') was
     // found damaged and set aside: what was lost (damageNoticeText, a line each); the page tells it once.
     const std::optional<std::string>& queueNotice() const { return queueNotice_; }
-    // The same for the open account's saved items and wrong-answer list.
+    // The same for the open account's saved items, wrong-answer list, exam history and settings (and
+    // the application's own settings).
     const std::optional<std::string>& listNotice() const { return listNotice_; }
-    // "Danh sách … bị hỏng …": the count lost and the count kept, or that the count is unknown.
+    // "Danh sách … bị hỏng …": the count lost and the count kept, or that the count is unknown; for
+    // settings, that they start again from their defaults.
     static std::string damageNoticeText(DamagedList list, std::optional<std::size_t> lost, std::size_t kept);
 
     std::uint64_t addObserver(Observer observer);
@@ -183,8 +192,11 @@ public:
 
     // --- Review recording and sync ----------------------------------------------------------------
     // The one sink of every rating: counts the streak now; stores the card as given in the review
-    // cache and queues its log in a task; restarts the 4 s wait before the next exchange.
-    void recordReview(const Card& card, Rating rating);
+    // cache and queues its log in a task; restarts the 4 s wait before the next exchange. `graded`
+    // says what the vault made of it: a review the vault holds with its log (logId) has that log
+    // queued and then removed from the vault; any other has a new log queued, timed when it is
+    // stored; a vault write that failed is told (storageNotice).
+    void recordReview(const Card& card, Rating rating, const StudyStore::Graded& graded = {});
     // One exchange with the server; its outcome goes to syncStatus. Never fails. Signed out: nothing.
     runtime::Task<void> syncNow();
     // Drops the waiting debounce and syncs at once.
@@ -245,7 +257,8 @@ private:
     void start();
     // Builds the stores over `folder` and opens its vault; loading is loadStores's.
     void openStudyData(const std::filesystem::path& folder);
-    void openVault(const std::filesystem::path& file);
+    // True when the folder's own vault is open (a new one included).
+    bool openVault(const std::filesystem::path& file);
     // Sets the vault file aside, opens a new one, forgets the last sync and tells the learner; false
     // when the file could not be moved.
     bool replaceDamagedVault(const std::filesystem::path& file);
@@ -259,6 +272,12 @@ private:
     static runtime::Task<void> retained(std::shared_ptr<AppModel> self, runtime::Task<void> work);
 
     runtime::Task<void> storeReviews();
+    // Queues the logs the open vault held at its opening (reviews stored by a process that ended
+    // before its queue had them), then removes them from the vault.
+    runtime::Task<void> queueVaultLogs();
+    // A vault write that failed for want of storage is told; a damaged vault is handled elsewhere.
+    void vaultWriteFailed(const NativeCoreError& error);
+    void showStorageNotice();
     // Reads whether the open queue's file holds its logs, tells the learner, and writes again later.
     runtime::Task<void> checkQueueWritten(bool writeAgain);
     void setSyncedUnlessWaiting(bool waiting);
@@ -324,6 +343,13 @@ private:
     std::optional<std::string> queueNotice_;
     std::optional<std::string> listNotice_;
     runtime::TimerHandle storageRetry_;
+    // Why storageNotice is set: the queue's file behind (true: for want of space), the last vault
+    // write failed (the same).
+    std::optional<bool> queueUnwritten_;
+    std::optional<bool> vaultUnwritten_;
+    // The logs the open vault held when it was opened, for the queue they belong to.
+    std::shared_ptr<SyncStore> vaultLogsFor_;
+    std::vector<SyncReviewLog> vaultLogs_;
     // Counts the vaults opened; read by the damage report on any thread.
     std::atomic<std::uint64_t> vaultGeneration_{0};
     runtime::Debouncer syncPush_{kSyncDebounce};
@@ -335,6 +361,8 @@ private:
     struct UnstoredReview {
         Card card;
         Rating rating;
+        std::optional<std::string> logId;  // the vault holds the review and this log
+        runtime::WallTime at;
         std::shared_ptr<ReviewCache> cache;
         std::shared_ptr<SyncStore> sync;
     };

@@ -5,8 +5,10 @@
 
 #include "ai/ExplainService.h"
 #include "app/AccountFolder.h"
+#include "models/AccountFields.h"
 #include "models/EmailAddress.h"
 #include "models/JLPTLevel.h"
+#include "passive/SignedInAccount.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -60,6 +62,11 @@ runtime::Task<void> AppModel::registerAccount(std::string email, std::string pas
         assign(authError_, std::optional<std::string>(kBadEmailText), Property::authError);
         co_return;
     }
+    // A 2,000-character name would be printed across the settings and every section's header.
+    if (auto problem = registrationFieldProblem(email, password, name)) {
+        assign(authError_, std::move(problem), Property::authError);
+        co_return;
+    }
     auto request = runtime::onBackground(
         [api = api_, email, password, name] { return api->registerAccount(email, password, name, levelText(kDefaultJLPTLevel)); });
     auto reply = co_await request;
@@ -86,6 +93,7 @@ runtime::Task<void> AppModel::signIn(APIResult<UserDTO> reply, std::string email
         auto loading = loadStores();
         co_await loading;
     }
+    SignedInAccount::write(accountTag(studyFolder_));
     auto exchange = syncNow();
     co_await exchange;
     auto binding = updateExplainCloud();
@@ -100,6 +108,7 @@ runtime::Task<void> AppModel::logout() {
         if (!reply) Log::info(kLogCategory, "sign-out not confirmed by the server: " + reply.error().errorDescription());
     }
     assign(user_, std::optional<UserDTO>(), Property::user);
+    SignedInAccount::write(std::nullopt);
     auto cloudCleared = runtime::onBackground(
         [explain = explain_, lang = glossLang_] { explain->setCloud(nullptr, std::nullopt, std::nullopt, lang); });
     co_await cloudCleared;

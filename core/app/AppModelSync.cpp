@@ -58,15 +58,34 @@ bool onMainActorAndWait(Work work) {
 }
 }  // namespace
 
-void AppModel::recordReview(const Card& card, Rating rating) {
+void AppModel::recordReview(const Card& card, Rating rating, const StudyStore::Graded& graded) {
     streak_->recordReview(currentWallTime());
     if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
-    unstoredReviews_.push_back({card, rating, reviewCache_, sync_});
+    if (graded.logId && vaultUnwritten_) {
+        vaultUnwritten_.reset();
+        showStorageNotice();
+    }
+    if (graded.failure && NativeCore::vaultReady()) vaultWriteFailed(*graded.failure);
+    unstoredReviews_.push_back({card, rating, graded.logId, graded.at, reviewCache_, sync_});
     if (!storingReviews_) {
         storingReviews_ = true;
         spawnRetained(storeReviews());
     }
     scheduleSyncPush();
+}
+
+void AppModel::vaultWriteFailed(const NativeCoreError& error) {
+    if (!isStorageFailure(error)) return;
+    vaultUnwritten_ = error.message.find("full") != std::string::npos;
+    showStorageNotice();
+}
+
+void AppModel::showStorageNotice() {
+    std::optional<std::string> text;
+    if (queueUnwritten_.value_or(false) || vaultUnwritten_.value_or(false)) text = kStorageFullNotice;
+    else if (vaultUnwritten_) text = kVaultWriteFailedNotice;
+    else if (queueUnwritten_) text = kStorageFailedNotice;
+    assign(storageNotice_, std::move(text), Property::storageNotice);
 }
 
 // One task stores the ratings one after the other, in the order they were given: separate tasks would
@@ -83,9 +102,16 @@ runtime::Task<void> AppModel::storeReviews() {
         unstoredReviews_.pop_front();
         auto cacheSave = runtime::onBackground([cache = review.cache, card = review.card] { cache->save(card); });
         co_await cacheSave;
-        const runtime::WallTime at = currentWallTime();
-        auto enqueue = runtime::onBackground([sync = review.sync, key = review.card.itemKey, rating = review.rating, at] {
-            sync->enqueue(key, rating, at);
+        // A review the vault holds keeps its log's id and moment; its copy in the vault goes once the
+        // queue's file holds it (an id the vault does not hold, after a switch of vaults, removes nothing).
+        const runtime::WallTime at = review.logId ? review.at : currentWallTime();
+        auto enqueue = runtime::onBackground([sync = review.sync, key = review.card.itemKey, rating = review.rating, at,
+                                              id = review.logId] {
+            sync->enqueue(key, rating, at, id);
+            if (id && sync->isWritten()) {
+                if (auto removed = NativeCore::vaultLogsRemove({*id}); !removed)
+                    Log::error(kLogCategory, "a queued log stays in the vault too: " + removed.error().message);
+            }
             return sync->pendingCount();
         });
         const std::size_t count = co_await enqueue;
@@ -105,13 +131,14 @@ runtime::Task<void> AppModel::checkQueueWritten(bool writeAgain) {
     if (sync != sync_) co_return;
     if (written) {
         storageRetry_.cancel();
-        assign(storageNotice_, std::optional<std::string>(), Property::storageNotice);
+        queueUnwritten_.reset();
+        showStorageNotice();
         co_return;
     }
     // The ratings are in memory and go with the next exchange; the file is written again later.
     if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
-    assign(storageNotice_, std::optional<std::string>(lackedSpace ? kStorageFullNotice : kStorageFailedNotice),
-           Property::storageNotice);
+    queueUnwritten_ = lackedSpace;
+    showStorageNotice();
     if (storageRetry_.isActive()) co_return;
     storageRetry_ = runtime::MainActor::after(kStorageRetry, [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->spawnRetained(self->checkQueueWritten(/*writeAgain=*/true));
@@ -180,6 +207,12 @@ runtime::Task<void> AppModel::syncNow() {
     });
     auto [last, count, written] = co_await queueState;
     if (sync != sync_) co_return;
+    // A new sync time says the server's states reached the vault: a rating it could not store is
+    // there now, as the server replayed it.
+    if (vaultUnwritten_ && last && last != lastSyncedAt_ && count == 0) {
+        vaultUnwritten_.reset();
+        showStorageNotice();
+    }
     setSyncedUnlessWaiting(count > 0 || !written || !unstoredReviews_.empty());
     assign(lastSyncedAt_, last, Property::lastSyncedAt);
     assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);

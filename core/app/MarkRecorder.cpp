@@ -37,9 +37,10 @@ runtime::Task<void> MarkRecorder::drain(std::shared_ptr<MarkRecorder> self, std:
             std::optional<Card> stored = co_await lookup;
             card = stored ? std::move(*stored) : std::move(mark.shown);
         }
-        card.memory = StudyStore::grade(card, mark.rating, mark.at).memory;
+        const StudyStore::Graded graded = StudyStore::grade(card, mark.rating, mark.at);
+        card.memory = graded.memory;
         self->graded_[card.itemKey] = card;
-        app->recordReview(card, mark.rating);
+        app->recordReview(card, mark.rating, graded);
     }
     self->draining_ = false;
 }

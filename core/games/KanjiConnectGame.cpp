@@ -116,6 +116,7 @@ runtime::Task<void> KanjiConnectGame::load() { return loading(shared_from_this()
 runtime::Task<void> KanjiConnectGame::loading(std::shared_ptr<KanjiConnectGame> self) {
     self->loading_ = true;
     self->error_.reset();
+    self->shortage_.reset();
     self->selKanji_.reset();
     self->selHV_.reset();
     self->matched_ = 0;
@@ -144,7 +145,7 @@ runtime::Task<void> KanjiConnectGame::loading(std::shared_ptr<KanjiConnectGame> 
     std::vector<Card> deck = co_await fetch;
     std::vector<Pair> kept = pairsFromCards(deck);
     if (kept.size() < kMinPairs) {
-        self->error_ = "Bài này chưa đủ kanji để chơi.";
+        self->shortage_ = "Bài này chưa đủ kanji để chơi. Hãy chọn bài khác.";
         self->loading_ = false;
         co_return;
     }

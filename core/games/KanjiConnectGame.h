@@ -82,6 +82,8 @@ public:
     std::int64_t mistakes() const { return mistakes_; }
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
+    // A picked lesson with too few kanji to deal a board: no failure, so nothing to try again.
+    const std::optional<std::string>& shortage() const { return shortage_; }
     std::optional<std::int64_t> lessonNo() const { return lessonNo_; }
     bool showLessonPicker() const { return showLessonPicker_; }
     const GameHaptics& haptics() const { return haptics_; }
@@ -122,6 +124,7 @@ private:
     std::int64_t matched_ = 0, streak_ = 0, mistakes_ = 0;
     bool loading_ = true;
     std::optional<std::string> error_;
+    std::optional<std::string> shortage_;
     std::optional<std::int64_t> lessonNo_;
     bool showLessonPicker_ = false;
     GameHaptics haptics_;

@@ -92,6 +92,7 @@ runtime::Task<void> KarutaGame::load() { return loading(shared_from_this()); }
 runtime::Task<void> KarutaGame::loading(std::shared_ptr<KarutaGame> self) {
     self->loading_ = true;
     self->error_.reset();
+    self->shortage_.reset();
     AppModel& app = *self->app_;
     const std::string level = app.selectedLevel();
     if (!self->lessonNo_) {
@@ -108,9 +109,9 @@ runtime::Task<void> KarutaGame::loading(std::shared_ptr<KarutaGame> self) {
         auto fetch = app.lessonDeck(level, *self->lessonNo_);
         std::vector<Card> deck = co_await fetch;
         self->setPool(cardsFromDeck(deck));
-        if (self->pool_.size() < kMinDeck) self->error_ = "Bài này chưa đủ từ vựng để chơi.";
+        if (self->pool_.size() < kMinDeck) self->shortage_ = "Bài này chưa đủ từ vựng để chơi. Hãy chọn bài khác.";
     }
-    if (!self->error_) self->newRound();
+    if (!self->error_ && !self->shortage_) self->newRound();
     self->loading_ = false;
 }
 

@@ -84,6 +84,8 @@ public:
     std::int64_t round() const { return round_; }
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
+    // A picked lesson with too few words to deal a round: no failure, so nothing to try again.
+    const std::optional<std::string>& shortage() const { return shortage_; }
     const std::optional<std::string>& pickedKey() const { return pickedKey_; }
     bool pickedRight() const { return pickedRight_; }
     std::optional<std::int64_t> lessonNo() const { return lessonNo_; }
@@ -128,6 +130,7 @@ private:
     GameBestScore best_;
     bool loading_ = true;
     std::optional<std::string> error_;
+    std::optional<std::string> shortage_;
     std::optional<std::string> pickedKey_;
     bool pickedRight_ = false;
     std::optional<std::int64_t> lessonNo_;

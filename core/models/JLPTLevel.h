@@ -6,6 +6,7 @@
 // Thread safety: plain values and pure functions.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,13 @@ constexpr std::string_view rawValue(JLPTLevel level) {
     return "N5";
 }
 inline std::string levelText(JLPTLevel level) { return std::string(rawValue(level)); }
+
+// The level a raw text names, exactly "N5" … "N1"; none for any other text (a hand-edited settings
+// file, a damaged record), which is then never printed as though it were a level.
+constexpr std::optional<JLPTLevel> jlptLevel(std::string_view raw) {
+    for (JLPTLevel level : kAllJLPTLevels)
+        if (rawValue(level) == raw) return level;
+    return std::nullopt;
+}
 
 }  // namespace velmarin

@@ -128,7 +128,8 @@ const NativeCore::EntryPoints& NativeCore::EntryPoints::linked() {
     static const EntryPoints core{
         velmarin_init_db, velmarin_calculate_fsrs, velmarin_vault_upsert, velmarin_vault_review,
         velmarin_vault_apply, velmarin_vault_delete, velmarin_vault_due, velmarin_conjugate,
-        velmarin_free_string, velmarin_vault_progress,
+        velmarin_free_string, velmarin_vault_progress, velmarin_vault_review_logged, velmarin_vault_logs,
+        velmarin_vault_logs_remove,
     };
     return core;
 }
@@ -212,11 +213,48 @@ NativeResult<bool> NativeCore::vaultUpsert(const Card& card) {
                                                         card.meaning.c_str(), card.level.c_str())));
 }
 
-NativeResult<FsrsNextState> NativeCore::vaultReview(const Card& card, Rating rating, WallTime now) {
+NativeResult<FsrsNextState> NativeCore::vaultReview(const Card& card, Rating rating, WallTime now,
+                                                    const std::optional<std::string>& logId) {
     auto [itemType, itemKey] = splitItemKey(card);
+    const double at = platform::secondsSince1970(now);
+    if (logId)
+        return watched(call<FsrsNextState>(entryPoints().vaultReviewLogged(itemType.c_str(), itemKey.c_str(),
+                                                                           card.expression.c_str(), card.level.c_str(),
+                                                                           gradeNumber(rating), at, logId->c_str(),
+                                                                           card.itemKey.c_str())));
     return watched(call<FsrsNextState>(entryPoints().vaultReview(itemType.c_str(), itemKey.c_str(),
                                                                  card.expression.c_str(), card.level.c_str(),
-                                                                 gradeNumber(rating), platform::secondsSince1970(now))));
+                                                                 gradeNumber(rating), at)));
+}
+
+NativeResult<std::vector<SyncReviewLog>> NativeCore::vaultLogs() {
+    auto rows = watched(call<json>(entryPoints().vaultLogs()));
+    if (!rows) return tl::unexpected(rows.error());
+    try {
+        std::vector<SyncReviewLog> logs;
+        for (const json& row : *rows) {
+            using namespace json_fields;
+            const auto rating = ratingFromRaw(requireInt64(row, "rating"));
+            if (!rating) throw JsonDecodingError("\"rating\": not 1 to 4");
+            logs.emplace_back(requireString(row, "id"), requireString(row, "item_key"), *rating,
+                              platform::fromSecondsSince1970(require(row, "reviewed_unix").get<double>()));
+        }
+        return logs;
+    } catch (const json::exception& error) {
+        return tl::unexpected(NativeCoreError::decoding(error.what()));
+    } catch (const JsonDecodingError& error) {
+        return tl::unexpected(NativeCoreError::decoding(error.what()));
+    }
+}
+
+NativeResult<std::int64_t> NativeCore::vaultLogsRemove(const std::vector<std::string>& ids) {
+    std::string names;
+    try {
+        names = json(ids).dump();  // throws on an id that is not UTF-8
+    } catch (const json::exception&) {
+        return tl::unexpected(NativeCoreError::decoding("ids json"));
+    }
+    return watched(call<std::int64_t>(entryPoints().vaultLogsRemove(names.c_str())));
 }
 
 NativeResult<std::vector<VaultItemState>> NativeCore::vaultDue(const std::optional<std::string>& level,

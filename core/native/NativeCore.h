@@ -37,6 +37,7 @@
 namespace velmarin {
 
 struct CardSyncDTO;
+struct SyncReviewLog;
 
 class NativeCore {
 public:
@@ -73,8 +74,16 @@ public:
     static NativeResult<FsrsNextState> calculateFsrs(Rating rating, const MemoryState& memory, WallTime now);
     // Inserts the card's item unless it exists; true when inserted. An existing row is not changed.
     static NativeResult<bool> vaultUpsert(const Card& card);
-    // Records a review in the vault (inserting a missing item) and answers the next state.
-    static NativeResult<FsrsNextState> vaultReview(const Card& card, Rating rating, WallTime now);
+    // Records a review in the vault (inserting a missing item) and answers the next state. With
+    // `logId`, the review's log (that id, the card's item key, the rating, `now`) is written in the
+    // same transaction and waits in the vault until vaultLogsRemove: a review the vault holds always
+    // has its log, wherever the process ends.
+    static NativeResult<FsrsNextState> vaultReview(const Card& card, Rating rating, WallTime now,
+                                                   const std::optional<std::string>& logId = std::nullopt);
+    // The logs written with reviews and not removed yet, oldest first.
+    static NativeResult<std::vector<SyncReviewLog>> vaultLogs();
+    // Removes those logs (the sync queue holds them now); answers how many the vault held.
+    static NativeResult<std::int64_t> vaultLogsRemove(const std::vector<std::string>& ids);
     // The items due at `now`, next review ascending; limit 0 means every one.
     static NativeResult<std::vector<VaultItemState>> vaultDue(const std::optional<std::string>& level,
                                                                const std::optional<std::string>& itemType,
@@ -103,7 +112,7 @@ public:
     // Days from the last review to `now`, in double precision, narrowed to float; 0 without one.
     static float elapsedDays(const MemoryState& memory, WallTime now);
 
-    // The ten C entry points. Tests replace them (TestingScope) to answer what the real core never
+    // The thirteen C entry points. Tests replace them (TestingScope) to answer what the real core never
     // does: no text, broken envelopes, a failing step for one grade.
     struct EntryPoints {
         char* (*initDb)(const char* dbPath);
@@ -119,6 +128,11 @@ public:
         char* (*conjugate)(const char* expression, const char* reading, const char* posJson);
         void (*freeString)(char* text);
         char* (*vaultProgress)(double nowUnix, const double* dayStarts, std::uint32_t dayCount, std::uint32_t weakLimit);
+        char* (*vaultReviewLogged)(const char* itemType, const char* itemKey, const char* termDisplay,
+                                   const char* level, std::uint8_t rating, double nowUnix, const char* logId,
+                                   const char* logItemKey);
+        char* (*vaultLogs)();
+        char* (*vaultLogsRemove)(const char* idsJson);
 
         // The core linked into this program.
         static const EntryPoints& linked();

@@ -1,5 +1,6 @@
 #include "passive/PassiveNotifier.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -91,18 +92,47 @@ void PassiveNotifier::removeCardRequests() {
     if (!cards.empty()) centre->removePending(cards);
 }
 
+namespace {
+// The card the pending schedule shows next, once its first moments have passed (their requests are no
+// longer pending); none while its first moment is still to come.
+std::optional<std::string> nextScheduledCard(const std::vector<platform::NotificationRequest>& pending) {
+    std::optional<std::int64_t> first;
+    std::optional<std::string> card;
+    for (const auto& request : pending) {
+        const nlohmann::json& info = request.content.userInfo;
+        if (!request.identifier.starts_with(PassiveNotifier::requestPrefix) || !info.is_object()) continue;
+        const auto index = info.find("fireIndex");
+        const auto key = info.find("itemKey");
+        if (index == info.end() || !index->is_number_integer() || key == info.end() || !key->is_string()) continue;
+        if (first && index->get<std::int64_t>() >= *first) continue;
+        first = index->get<std::int64_t>();
+        card = key->get<std::string>();
+    }
+    if (!first || *first == 0) return std::nullopt;
+    return card;
+}
+}  // namespace
+
 void PassiveNotifier::rescheduleNow(const DueQueue& deck, const PassiveConfig& config, std::uint64_t generation,
                                     runtime::WallTime now) {
     std::lock_guard lock(rescheduling_);
     const auto overtaken = [&] { return generation != generation_.load(); };
     if (overtaken()) return;
+    const std::optional<std::string> next = nextScheduledCard(center_->pendingRequests());
     removeCardRequests();
     if (!config.enabled || !readAuthorization()) return;
     const platform::Calendar calendar = platform::Calendar::current();
     const auto times = PassiveSchedule::times(config, now, kRequestLimit, calendar);
-    const auto cards = deck.ordered(now);
+    auto cards = deck.ordered(now);
     platform::Log::debug(kLogCategory, "notifier: " + std::to_string(cards.size()) + " cards, " + std::to_string(times.size()) + " times");
     if (times.empty() || cards.empty()) return;
+    if (cards.size() > std::size_t(kRequestLimit)) cards.resize(std::size_t(kRequestLimit));
+    // Reschedules come as often as the moments (a background refresh after each): begun again from the
+    // first due card each time, the learner would see that one card only.
+    if (next) {
+        const auto resume = std::find_if(cards.begin(), cards.end(), [&](const Card& card) { return card.itemKey == *next; });
+        std::rotate(cards.begin(), resume == cards.end() ? cards.begin() : resume, cards.end());
+    }
     auto centre = center_;
     for (std::size_t i = 0; i < times.size(); ++i) {
         if (overtaken()) return;

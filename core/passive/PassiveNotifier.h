@@ -10,7 +10,9 @@
 // Requests: "passive-<i>" for the i-th moment (0…63) in the category "PASSIVE_CARD", thread "passive",
 // user info "itemKey", "expression", "level" and "fireIndex" = i; a one-off calendar trigger on the
 // moment's local date and time. Cards cycle in due order: with fewer cards than moments the order
-// repeats, with more only the first 64 are used.
+// repeats, with more only the first 64 are used. A reschedule made after the first moments of the
+// schedule before it have passed goes on with the card that schedule would have shown next (when the
+// deck still holds it), so the cycle moves on however often the schedule is made again.
 // The daily reminder is not a card request: reschedule and cancel remove every pending request but
 // the reminder's, so a reschedule never leaves the learner without it.
 // Reschedules and cancels run one at a time, the latest winning: a call that is overtaken by a later

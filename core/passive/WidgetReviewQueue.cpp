@@ -116,8 +116,12 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
     }
     if (lost > 0)
         Log::error(kLogCategory, std::to_string(lost) + " of " + std::to_string(read.document.size()) + " ratings in " +
-                                     file.string() + " could not be read and are lost");
-    if (read.status == StoreFileRead::Status::recovered) {
+                                     file.string() + " could not be read");
+    // Written back without them, they would be gone without a word: the file goes aside first.
+    const bool damagedElements = read.status == StoreFileRead::Status::parsed && lost > 0 &&
+                                 damaged == Damaged::setAside &&
+                                 setStoreFileAside(file, kLogCategory, "ratings that could not be read");
+    if (read.status == StoreFileRead::Status::recovered || damagedElements) {
         recordDamage(read.lost + lost, contents.reviews.size());
         if (!contents.reviews.empty() && !writeLocked(file, contents.reviews, "recovered ratings"))
             contents.state = Contents::State::unreadable;  // they are in the file set aside, not lost
@@ -185,7 +189,7 @@ std::vector<WidgetReview> WidgetReviewQueue::beginDrain() {
     if (!fs::exists(file) && !fs::exists(draining)) return {};  // the common case: no lock file for nothing
     auto lock = lockQueue(file);
     if (!lock) return {};
-    Contents queued = readLocked(file, Damaged::leave);  // a damaged queue waits for the next append
+    Contents queued = readLocked(file, Damaged::setAside);  // under the lock: no append is half done
     if (!fs::exists(draining)) {
         if (queued.state != Contents::State::decoded || queued.reviews.empty()) return {};
         // A rename: the ratings are in exactly one of the two files at every moment.
@@ -223,6 +227,13 @@ void WidgetReviewQueue::finishDrain(const std::vector<WidgetReview>& putBack) {
         if (!writeLocked(file, reviews, "ratings put back")) return;
     }
     removeLocked(drainingURL());
+}
+
+void WidgetReviewQueue::settle() {
+    const fs::path file = url();
+    if (!fs::exists(file)) return;
+    auto lock = lockQueue(file);
+    if (lock) (void)readLocked(file, Damaged::setAside);
 }
 
 std::vector<WidgetReview> WidgetReviewQueue::drain() {

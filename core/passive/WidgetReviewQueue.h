@@ -21,11 +21,12 @@
 // from the rating itself), so none applies twice and none is lost.
 //
 // Both files are read and written through StoreFile under that lock. An element that does not decode
-// is skipped and loses only itself (the log says how many). A file that does not parse, or is not a
-// JSON array, is set aside by whichever call reads it ("<name>.corrupt-<seconds>", logged); the whole
-// ratings it still holds are written back at once, so a damaged queue neither blocks new ratings nor
-// is silently destroyed. What was lost waits in "widget_reviews.damage.json" ({"lost": count or null
-// when unknown, "kept": count}) until the application takes it to tell the learner (takeDamage).
+// loses only itself. A file that does not parse, is not a JSON array or holds an element that does not
+// decode is set aside by whichever call reads it to write (append, the drain, settle;
+// "<name>.corrupt-<seconds>", logged); the whole ratings it still holds are written back at once, so a
+// damaged queue neither blocks new ratings nor is silently destroyed. What was lost waits in
+// "widget_reviews.damage.json" ({"lost": count or null when unknown, "kept": count}) until the
+// application takes it to tell the learner (takeDamage).
 // The queue checks no ranges: a stored rating of 7 reads back as 7 (the drain decides).
 // Thread safety: any thread and any process; each call takes the lock for its whole length.
 // fileURLOverride is set by tests before use.
@@ -78,6 +79,9 @@ public:
     // draining file is removed. Without the lock nothing changes and the next beginDrain answers the
     // same ratings again.
     static void finishDrain(const std::vector<WidgetReview>& putBack);
+    // Reads the queue as a drain does, without taking it: a damaged queue is set aside now and its whole
+    // ratings written back, its loss waiting for takeDamage (the application's start).
+    static void settle();
     // beginDrain and finishDrain with nothing put back, for a caller that keeps the ratings itself.
     static std::vector<WidgetReview> drain();
     // The queued reviews; the file is untouched unless it is damaged.

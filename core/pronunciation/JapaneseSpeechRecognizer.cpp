@@ -94,7 +94,8 @@ runtime::Task<void> JapaneseSpeechRecognizer::startTake(std::weak_ptr<JapaneseSp
 
     const auto recognizer = self->recognizer_;
     if (!recognizer || !recognizer->isAvailable()) {
-        self->errorMessage_ = kUnavailableMessage;
+        // A recogniser that knows why it cannot serve (a damaged model) says so rather than the generic sentence.
+        self->errorMessage_ = recognizer ? recognizer->unavailableReason().value_or(kUnavailableMessage) : kUnavailableMessage;
         co_return;
     }
 
@@ -207,6 +208,11 @@ void JapaneseSpeechRecognizer::received(std::uint64_t take, std::optional<Speech
         if (error || result->isFinal) finishTake();
     } else if (error) {
         finishTake();
+    }
+    // The error's own text is not shown, but a recogniser that became unusable during the take (its
+    // model failed to load) says why instead of the no-speech sentence.
+    if (error && !recognizer_->isAvailable()) {
+        if (auto reason = recognizer_->unavailableReason()) errorMessage_ = *reason;
     }
 }
 

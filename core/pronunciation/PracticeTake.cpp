@@ -15,6 +15,11 @@ void PracticeTake::recordingChanged(bool recording, std::string_view targetKana,
     result_ = SpeechScorer::evaluate(targetKana, transcript, peakLevel);
 }
 
+void PracticeTake::attempted() {
+    result_.reset();
+    levels_.clear();
+}
+
 void PracticeTake::levelChanged(double level, bool recording) {
     if (!recording) return;
     levels_.push_back(level);

@@ -13,7 +13,9 @@ constexpr const char* kCategory = "exam";
 }
 
 ExamHistory::ExamHistory(std::optional<std::filesystem::path> file)
-    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "exam_history.json", kCategory) {}
+    // A history cut short by a crash keeps every result that is still whole.
+    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "exam_history.json", kCategory,
+            Salvage::arrayElements) {}
 
 void ExamHistory::load() {
     std::lock_guard lock(mutex_);
@@ -21,14 +23,29 @@ void ExamHistory::load() {
 }
 
 void ExamHistory::loadLocked() {
-    file_.load([this](const nlohmann::json& document) -> Expected<void> {
-        auto decoded = JsonCoder::review().decodeDocument<std::vector<ExamResult>>(document);
-        if (!decoded) return tl::unexpected(decoded.error());
+    const auto outcome = file_.load([this](const nlohmann::json& document) -> Expected<void> {
+        if (!document.is_array()) return fail("decoding", "not a JSON array");
+        // One damaged result costs only itself.
+        std::vector<ExamResult> stored;
+        for (const auto& element : document) {
+            auto decoded = JsonCoder::review().decodeDocument<ExamResult>(element);
+            if (!decoded) {
+                platform::Log::error(kCategory, "skipping an unreadable result: " + decoded.error().message);
+                file_.elementLost();
+                continue;
+            }
+            stored.push_back(std::move(*decoded));
+        }
         // Results added before the load finished later than anything in the file.
-        results_.insert(results_.end(), std::make_move_iterator(decoded->begin()),
-                        std::make_move_iterator(decoded->end()));
+        results_.insert(results_.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
         return {};
     });
+    if (outcome == StoreFileLoader::Outcome::recovered) persistLocked();  // what was kept exists only here
+}
+
+std::optional<StoreFileLoader::SetAside> ExamHistory::setAside() const {
+    std::lock_guard lock(mutex_);
+    return file_.setAside();
 }
 
 void ExamHistory::add(ExamResult result) {

@@ -4,8 +4,10 @@
 // whole by the review coders after every change.
 // The file is read once, by load() or by the first add() or clear(), whichever comes first: a result
 // added before the start-up load is put in front of the file's results instead of replacing them.
-// A file that does not decode is moved aside and the history starts empty. load() neither sorts nor
-// trims; add() trims to kCapacity.
+// A file that does not parse as an array is moved aside and the history starts empty; one cut short,
+// or holding results that do not decode, is moved aside too and the results that still read are kept
+// and written back (setAside() says what was lost). load() neither sorts nor trims; add() trims to
+// kCapacity.
 // Thread safety: an actor; every member from any thread, serialised by mutex_; files are touched
 // under it, so call it off the main actor.
 
@@ -37,6 +39,9 @@ public:
     std::size_t count() const;
     // Empties the history and deletes the file (a missing file is fine).
     void clear();
+    // Set when the load found the file damaged and set it aside: how many results were lost (none
+    // when unknown) and how many kept.
+    std::optional<StoreFileLoader::SetAside> setAside() const;
 
     const std::filesystem::path& file() const { return file_.file(); }
 

@@ -24,6 +24,13 @@ StoreFileLoader::Outcome StoreFileLoader::settle(const StoreFileRead& read, cons
         if (!taken) platform::Log::error(category_, "recovered content refused: " + taken.error().message);
         return Outcome::recovered;
     case Status::parsed:
+        if (taken && elementsLost_ > 0) {
+            // Written back without them, they would be gone without a word: the file goes aside first.
+            read_ = true;
+            return setStoreFileAside(file_, category_, std::to_string(elementsLost_) + " elements could not be read")
+                       ? Outcome::recovered
+                       : Outcome::taken;
+        }
         if (taken) {
             read_ = true;
             return Outcome::taken;

@@ -8,6 +8,7 @@
 // over it, the store keeps its changes in memory, and its next operation tries the file again.
 // Thread safety: none; the owning store serialises its calls (its mutex, or the main actor).
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -43,6 +44,11 @@ public:
     template <class Take>
     Outcome load(Take&& take);
 
+    // Called by `take` for each element of the file's array that it could not decode and skipped: once
+    // the store has taken the rest, the file is moved aside like a damaged one (outcome `recovered`),
+    // so the loss is told and the store writes back what it kept.
+    void elementLost() { ++elementsLost_; }
+
     // True once the file has been read, found missing or moved aside: the store may write it.
     bool isRead() const { return read_; }
     // Set when the read found the file damaged and moved it aside: how many elements were lost (none
@@ -69,6 +75,7 @@ private:
     const std::string category_;
     const Salvage salvage_;
     bool read_ = false;
+    std::size_t elementsLost_ = 0;  // during the last take
     std::optional<SetAside> setAside_;
 };
 
@@ -77,10 +84,13 @@ StoreFileLoader::Outcome StoreFileLoader::load(Take&& take) {
     if (read_) return Outcome::alreadyRead;
     const StoreFileRead read = readStoreFile(file_, category_, salvage_);
     Expected<void> taken;
+    elementsLost_ = 0;
     if (read.status == StoreFileRead::Status::parsed || read.status == StoreFileRead::Status::recovered)
         taken = take(read.document);
     const Outcome outcome = settle(read, taken);
-    if (outcome == Outcome::recovered) setAside_ = SetAside{read.lost, read.document.size()};
+    const std::size_t whole = read.document.is_array() ? read.document.size() : 0;
+    if (outcome == Outcome::recovered)
+        setAside_ = SetAside{read.lost + elementsLost_, whole - std::min(whole, elementsLost_)};
     if (outcome == Outcome::setAside) setAside_ = SetAside{};
     return outcome;
 }

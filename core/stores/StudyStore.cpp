@@ -9,6 +9,7 @@
 #include "models/CurrentTime.h"
 #include "native/NativeCore.h"
 #include "runtime/MainActor.h"
+#include "system/Uuid.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -118,7 +119,7 @@ void StudyStore::rate(Rating rating, runtime::WallTime now) {
     if (onCardRated_) {
         CardRatedCallback callback = onCardRated_;  // the callback may replace itself
         std::uint64_t question = questionSerial_;
-        callback(card, rating);
+        callback(card, rating, graded);
         if (question != questionSerial_) return;  // it started, skipped or reset: that wins
     }
     phase_ = queue_.empty() ? Phase::summary() : Phase::reviewing(false);
@@ -221,12 +222,14 @@ MemoryState StudyStore::nextMemory(const Card& card, Rating rating, runtime::Wal
 }
 
 StudyStore::Graded StudyStore::grade(const Card& card, Rating rating, runtime::WallTime now) {
-    auto next = NativeCore::vaultReady() ? NativeCore::vaultReview(card, rating, now)
-                                         : NativeCore::calculateFsrs(rating, card.memory, now);
+    std::optional<std::string> logId;
+    if (NativeCore::vaultReady()) logId = platform::makeUuid();
+    auto next = logId ? NativeCore::vaultReview(card, rating, now, logId)
+                      : NativeCore::calculateFsrs(rating, card.memory, now);
     if (!next) {
         platform::Log::error(kCategory, "grading " + card.itemKey + " fell back to the fixed schedule: " +
                                             describe(next.error()));
-        return {fallbackMemory(card.memory, rating, now), next.error()};
+        return {fallbackMemory(card.memory, rating, now), next.error(), std::nullopt, now};
     }
     MemoryState memory = card.memory;
     memory.stability = next->stability;
@@ -236,7 +239,7 @@ StudyStore::Graded StudyStore::grade(const Card& card, Rating rating, runtime::W
     if (rating == Rating::again) memory.lapses += 1;
     memory.lastReview = now;
     memory.due = now + daysFromNow(static_cast<double>(next->intervalDays));
-    return {memory, std::nullopt};
+    return {memory, std::nullopt, std::move(logId), now};
 }
 
 MemoryState StudyStore::fallbackMemory(const MemoryState& old, Rating rating, runtime::WallTime now) {

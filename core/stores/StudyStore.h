@@ -3,11 +3,12 @@
 // the phase, flashcard or quiz mode, the grades given, and the road from a grade to the card's next
 // memory state. It draws nothing; a study screen drives it and shows what it holds.
 //
-// A grade's next state comes from the native core: the vault review when the vault is ready, else
+// A grade's next state comes from the native core: the vault review when the vault is ready (with the
+// review's log in the same transaction, so a review the vault holds always reaches the server), else
 // the stateless FSRS step; only that one road is tried, and when it fails a fixed fallback schedule
 // applies so the session moves on. The failure is not passed off as success: it is logged and kept
 // in lastGradingError() until the next grade. The graded card leaves the queue; "again" puts it back
-// at the end. After each grade onCardRated gets the updated card and the grade.
+// at the end. After each grade onCardRated gets the updated card, the grade and how it was graded.
 //
 // Quiz: four different meanings, one right; a pick is graded by correctness and answer time, 0.85 s
 // later on the main actor's clock, so the screen can show the answer meanwhile. That delayed grade
@@ -58,13 +59,15 @@ public:
 
     // Uniform 64-bit numbers for the quiz's shuffles; tests inject a seeded one.
     using RandomSource = std::function<std::uint64_t()>;
-    using CardRatedCallback = std::function<void(const Card&, Rating)>;
-
     // The state and error of one grade's scheduling.
     struct Graded {
         MemoryState memory;
         std::optional<NativeCoreError> failure;  // set when the fallback schedule gave `memory`
+        // Set when the vault holds the review and, with it, its log under this id, timed `at`.
+        std::optional<std::string> logId;
+        runtime::WallTime at{};
     };
+    using CardRatedCallback = std::function<void(const Card&, Rating, const Graded&)>;
 
     // No source: a generator seeded from the system's entropy.
     explicit StudyStore(RandomSource random = {});

@@ -66,6 +66,7 @@ void SyncStore::loadLocked() {
             auto decoded = JsonCoder::review().decodeDocument<FileLog>(element);
             if (!decoded) {
                 platform::Log::error(kCategory, "skipping an unreadable review log: " + decoded.error().message);
+                file_.elementLost();
                 continue;
             }
             stored.push_back(std::move(decoded->log));
@@ -84,10 +85,21 @@ void SyncStore::loadLocked() {
 bool SyncStore::enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at,
                         const std::optional<std::string>& id) {
     std::lock_guard lock(mutex_);
+    // A new id is no pending log's: only a given one is looked for.
+    return enqueueLocked(SyncReviewLog(id ? *id : platform::makeUuid(), itemKey, rating, at), id.has_value());
+}
+
+bool SyncStore::enqueue(const SyncReviewLog& log) {
+    std::lock_guard lock(mutex_);
+    return enqueueLocked(log, true);
+}
+
+bool SyncStore::enqueueLocked(const SyncReviewLog& log, bool mayBePending) {
     loadLocked();
-    if (id && std::any_of(pending_.begin(), pending_.end(), [&](const SyncReviewLog& log) { return log.id == *id; }))
+    if (mayBePending &&
+        std::any_of(pending_.begin(), pending_.end(), [&](const SyncReviewLog& held) { return held.id == log.id; }))
         return false;
-    pending_.emplace_back(id ? *id : platform::makeUuid(), itemKey, rating, at);
+    pending_.push_back(log);
     if (behind_ || !appendLocked(pending_.back())) persistLocked();
     return true;
 }

@@ -52,6 +52,8 @@ public:
     // have been queued before, by a drain that did not finish). True when queued.
     bool enqueue(const std::string& itemKey, Rating rating, runtime::WallTime at,
                  const std::optional<std::string>& id = std::nullopt);
+    // Queues this log unless a pending log has its id (a log kept elsewhere until the queue held it).
+    bool enqueue(const SyncReviewLog& log);
     std::size_t pendingCount() const;
     std::vector<SyncReviewLog> pending() const;
     std::optional<runtime::WallTime> lastSyncedAt() const;
@@ -83,6 +85,7 @@ public:
 
 private:
     void loadLocked();
+    bool enqueueLocked(const SyncReviewLog& log, bool mayBePending);
     void persistLocked();
     bool appendLocked(const SyncReviewLog& log);
 

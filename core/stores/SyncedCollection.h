@@ -17,10 +17,10 @@
 // seconds)}], "edited": ["key", ...]}; the list's own file keeps its format. Without that file the
 // merge only adds, and a file without "edited" holds no edit.
 //
-// File rules (StoreFileLoader): read once, at construction; an element that does not decode is skipped
-// (logged) and loses only itself; a file that is not a JSON array is moved aside, never overwritten; an
-// array cut short or damaged inside is moved aside too, and its elements that still parse are kept
-// and written back at once (setAside() says what was lost, for the learner to be told). A file that
+// File rules (StoreFileLoader): read once, at construction; a file that is not a JSON array is moved
+// aside, never overwritten; an array cut short or damaged inside, or holding an element that does not
+// decode, is moved aside too, and its elements that still read are kept and written back at once
+// (setAside() says what was lost, for the learner to be told). A file that
 // could not be read then is tried again at each save, and what it holds joins the list.
 //
 // Traits (complete wherever the member bodies are instantiated, i.e. in the store's own source):
@@ -147,8 +147,10 @@ void SyncedCollection<Record, Traits>::load() {
                 }
             } catch (const wire::DecodeError& error) {
                 platform::Log::error(Traits::kCategory, where + error.path() + " " + wire::problemText(error));
+                file_.elementLost();
             } catch (const nlohmann::json::exception& error) {
                 platform::Log::error(Traits::kCategory, where + error.what());
+                file_.elementLost();
             }
         }
         return {};

@@ -30,7 +30,10 @@ std::vector<std::vector<KanjiDTO>> pages(const std::vector<KanjiDTO>& kanjis) {
     return all;
 }
 
-std::string screenTitle(const std::string& level) { return "Phiếu luyện viết " + level; }
+std::string screenTitle(const std::string& level) {
+    const auto named = jlptLevel(level);
+    return named ? "Phiếu luyện viết " + levelText(*named) : "Phiếu luyện viết";
+}
 
 std::string screenSubtitle(std::size_t kanjiCount) {
     return "Bố cục 5 chữ/trang · " + std::to_string(kanjiCount) + " chữ · lưới Mễ tự cách";
@@ -40,7 +43,15 @@ std::string pageLabel(std::int64_t page, std::int64_t total) {
     return std::to_string(page + 1) + "/" + std::to_string(total);
 }
 
-std::string pageTitle(const std::string& level) { return "Phiếu Luyện Viết Cấp Độ " + level; }
+std::string exportFailureText(const std::string& code) {
+    if (code == "level") return "Không xuất được PDF: cấp độ đang chọn không hợp lệ. Hãy chọn lại cấp độ (N5–N1).";
+    return "Không xuất được PDF. Hãy thử lại.";
+}
+
+std::string pageTitle(const std::string& level) {
+    const auto named = jlptLevel(level);
+    return named ? "Phiếu Luyện Viết Cấp Độ " + levelText(*named) : "Phiếu Luyện Viết";
+}
 
 const char* const kPageSubtitle = "Bố cục 5 chữ / trang · Chuẩn lưới Mễ tự cách & Âm Hán-Việt";
 
@@ -64,10 +75,9 @@ std::string hanVietLine(const KanjiDTO& kanji) {
 }
 
 std::optional<std::string> pdfFileName(const std::string& level) {
-    const bool known = std::any_of(kAllJLPTLevels.begin(), kAllJLPTLevels.end(),
-                                   [&](JLPTLevel candidate) { return rawValue(candidate) == level; });
-    if (!known) return std::nullopt;
-    return "velmarin-luyenviet-" + level + ".pdf";
+    const auto named = jlptLevel(level);
+    if (!named) return std::nullopt;
+    return "velmarin-luyenviet-" + levelText(*named) + ".pdf";
 }
 
 }  // namespace velmarin::worksheet

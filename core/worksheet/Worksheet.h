@@ -23,9 +23,14 @@ std::vector<KanjiDTO> pageKanjis(const std::vector<KanjiDTO>& kanjis, std::int64
 std::vector<std::vector<KanjiDTO>> pages(const std::vector<KanjiDTO>& kanjis);
 
 // The screen's header.
+// A level that is not N5…N1 is left out of a title: "Phiếu luyện viết".
 std::string screenTitle(const std::string& level);            // "Phiếu luyện viết N5"
 std::string screenSubtitle(std::size_t kanjiCount);           // "Bố cục 5 chữ/trang · 15 chữ · lưới Mễ tự cách"
 std::string pageLabel(std::int64_t page, std::int64_t total);  // page from 0: "1/10"
+
+// What the screen says when the export failed (`code` of the failure): a level that is not N5…N1 sends
+// the learner to choose one; anything else asks for another try.
+std::string exportFailureText(const std::string& code);
 
 // A printed page's header.
 std::string pageTitle(const std::string& level);                   // "Phiếu Luyện Viết Cấp Độ N5"

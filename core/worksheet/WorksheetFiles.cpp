@@ -85,10 +85,4 @@ Expected<std::string> pageSvg(const std::vector<KanjiDTO>& pageKanjis, const std
     return bytes;
 }
 
-fs::path temporaryFolder() {
-    std::error_code error;
-    fs::path folder = fs::temp_directory_path(error);  // reads $TMPDIR first
-    return error ? fs::path("/tmp") : folder;
-}
-
 }  // namespace velmarin::worksheet

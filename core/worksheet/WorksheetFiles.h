@@ -24,7 +24,4 @@ Expected<std::filesystem::path> exportPdf(const std::vector<KanjiDTO>& kanjis, c
 Expected<std::string> pageSvg(const std::vector<KanjiDTO>& pageKanjis, const std::string& level, std::int64_t page,
                               std::int64_t total);
 
-// $TMPDIR when set, else the system's temporary folder.
-std::filesystem::path temporaryFolder();
-
 }  // namespace velmarin::worksheet

@@ -241,4 +241,15 @@ CREATE TABLE IF NOT EXISTS user_study_settings (
 INSERT OR IGNORE INTO user_study_settings (user_id) VALUES ('default_user');
 )sql";
 
+// Written in the review's own transaction and removed once the application's queue holds the log, so
+// a review in the file always has its log somewhere that survives the process.
+const char* const kReviewLogOutbox = R"sql(
+CREATE TABLE IF NOT EXISTS review_log_outbox (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    id TEXT NOT NULL UNIQUE,
+    item_key TEXT NOT NULL,
+    rating INTEGER NOT NULL,
+    reviewed_at REAL NOT NULL
+);)sql";
+
 }  // namespace velmarin::native::schema

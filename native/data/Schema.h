@@ -13,5 +13,7 @@ extern const char* const kPassiveSettingsRow;
 extern const char* const kCurriculumBatch;
 extern const char* const kRuleBatch;
 extern const char* const kExposureBatch;
+// The logs of reviews the application has not yet taken into its sync queue.
+extern const char* const kReviewLogOutbox;
 
 }  // namespace velmarin::native::schema

@@ -301,7 +301,7 @@ Expected<void> Vault::ensure_schema() {
     if (auto step = add_missing("origin_course_id", "TEXT"); !step) return step;
     if (auto step = add_missing("origin_lesson_no", "INTEGER"); !step) return step;
 
-    for (const char* batch : {schema::kCurriculumBatch, schema::kRuleBatch, schema::kExposureBatch}) {
+    for (const char* batch : {schema::kCurriculumBatch, schema::kRuleBatch, schema::kExposureBatch, schema::kReviewLogOutbox}) {
         if (auto step = execute(db, batch); !step) return step;
     }
     return {};

@@ -107,6 +107,15 @@ struct SyncedState {
     bool wins_same_time = false;
 };
 
+// A review's log as the application's sync queue takes it: the card's item key as the application
+// names it, the rating 1 to 4 and the review's moment with its fraction.
+struct OutboxLog {
+    std::string id;
+    std::string item_key;
+    uint8_t rating = 0;
+    double reviewed_unix = 0;
+};
+
 struct ItemFilter {
     std::optional<uint32_t> limit;
     std::optional<std::string> item_type;
@@ -139,6 +148,15 @@ public:
 
     // Reschedules the row after a rating of 1 to 4 given at `now` (whole seconds).
     Expected<FsrsResult> record_review(int64_t id, uint8_t rating, const Fsrs& parameters, DateTime now);
+
+    // The same review with its log, in one transaction: the file holds both or neither, wherever the
+    // process ends (VaultOutbox.cpp).
+    Expected<FsrsResult> record_logged_review(int64_t id, uint8_t rating, const Fsrs& parameters, DateTime now,
+                                              const OutboxLog& log);
+    // The logs written with reviews and not yet removed, oldest first.
+    Expected<std::vector<OutboxLog>> outbox_logs();
+    // Removes the logs with these ids (the application's queue holds them now); answers how many.
+    Expected<int64_t> remove_outbox_logs(const std::vector<std::string>& ids);
 
     // Writes the state unless the local row was changed at the state's time or later. true when
     // written (also when no row has that id), false when skipped. A row inserted on this device

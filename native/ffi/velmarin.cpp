@@ -102,6 +102,26 @@ std::string level_or_default(const std::optional<std::string>& level) {
     return level && !is_blank(*level) ? *level : std::string(kDefaultLevel);
 }
 
+// A review, with its log in the same transaction when one is given.
+JsonWriter review_answer(const char* item_type, const char* item_key, const char* term_display, const char* level,
+                         uint8_t rating, double now_unix, const std::optional<OutboxLog>& log) {
+    auto type = text_argument(item_type);
+    auto key = text_argument(item_key);
+    if (!type || !key) return failure_answer(kItemNull);
+    const std::string display = text_argument(term_display).value_or(*key);
+    const std::string item_level = level_or_default(text_argument(level));
+    if (rating < 1 || rating > 4) return failure_answer(kRatingRange);
+    const DateTime now = datetime_from_unix(now_unix);
+    return with_vault([&](Vault& vault) {
+        auto item = find_or_insert(vault, *type, *key, display, item_level);
+        if (!item) return failure_answer(item.error().message);
+        auto result = log ? vault.record_logged_review(item->id, rating, Fsrs::defaults(), now, *log)
+                          : vault.record_review(item->id, rating, Fsrs::defaults(), now);
+        if (!result) return failure_answer(result.error().message);
+        return next_state_answer(*result);
+    });
+}
+
 }  // namespace
 }  // namespace velmarin::native
 
@@ -160,20 +180,52 @@ extern "C" char* velmarin_vault_upsert(const char* item_type, const char* item_k
 
 extern "C" char* velmarin_vault_review(const char* item_type, const char* item_key, const char* term_display,
                                        const char* level, uint8_t rating, double now_unix) {
+    return answer([&] { return review_answer(item_type, item_key, term_display, level, rating, now_unix, std::nullopt); });
+}
+
+extern "C" char* velmarin_vault_review_logged(const char* item_type, const char* item_key, const char* term_display,
+                                              const char* level, uint8_t rating, double now_unix, const char* log_id,
+                                              const char* log_item_key) {
     return answer([&]() -> JsonWriter {
-        auto type = text_argument(item_type);
-        auto key = text_argument(item_key);
-        if (!type || !key) return failure_answer(kItemNull);
-        const std::string display = text_argument(term_display).value_or(*key);
-        const std::string item_level = level_or_default(text_argument(level));
-        if (rating < 1 || rating > 4) return failure_answer(kRatingRange);
-        const DateTime now = datetime_from_unix(now_unix);
+        auto id = text_argument(log_id);
+        auto logged_key = text_argument(log_item_key);
+        if (!id || !logged_key) return failure_answer("log_id/log_item_key null");
+        return review_answer(item_type, item_key, term_display, level, rating, now_unix,
+                             OutboxLog{*id, *logged_key, rating, now_unix});
+    });
+}
+
+extern "C" char* velmarin_vault_logs(void) {
+    return answer([&]() -> JsonWriter {
         return with_vault([&](Vault& vault) {
-            auto item = find_or_insert(vault, *type, *key, display, item_level);
-            if (!item) return failure_answer(item.error().message);
-            auto result = vault.record_review(item->id, rating, Fsrs::defaults(), now);
-            if (!result) return failure_answer(result.error().message);
-            return next_state_answer(*result);
+            auto logs = vault.outbox_logs();
+            if (!logs) return failure_answer(logs.error().message);
+            return success_answer([&](JsonWriter& out) {
+                out.begin_array();
+                for (const OutboxLog& log : *logs) {
+                    out.begin_object().key("id").string(log.id).key("item_key").string(log.item_key);
+                    out.key("rating").integer(log.rating).key("reviewed_unix").number(log.reviewed_unix).end_object();
+                }
+                out.end_array();
+            });
+        });
+    });
+}
+
+extern "C" char* velmarin_vault_logs_remove(const char* ids_json) {
+    return answer([&]() -> JsonWriter {
+        auto text = text_argument(ids_json);
+        auto ids = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        if (!ids.is_array()) return failure_answer("invalid ids_json");
+        std::vector<std::string> names;
+        for (const auto& id : ids) {
+            if (!id.is_string()) return failure_answer("invalid ids_json");
+            names.push_back(id.get<std::string>());
+        }
+        return with_vault([&](Vault& vault) {
+            auto removed = vault.remove_outbox_logs(names);
+            if (!removed) return failure_answer(removed.error().message);
+            return success_answer([&](JsonWriter& out) { out.integer(*removed); });
         });
     });
 }

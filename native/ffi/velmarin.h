@@ -2,8 +2,8 @@
 ** velmarin.h: the C interface of the native study core.
 **
 ** The core owns the learner's vault (one SQLite file of study items and their
-** memory states), the FSRS scheduling step and the verb conjugator. Ten entry
-** points reach it. Nine answer with one JSON text, the envelope
+** memory states), the FSRS scheduling step and the verb conjugator. Thirteen
+** entry points reach it. Twelve answer with one JSON text, the envelope
 **
 **     {"success":true,"data":<the result>,"error":null}
 **     {"success":false,"data":null,"error":"<the message>"}
@@ -25,8 +25,8 @@
 ** double. The core truncates toward zero to whole seconds; NaN counts as 0 and
 ** a value outside the range of dates gives 1970-01-01 00:00:00.
 **
-** Threads. Any entry point may be called from any thread. The six vault
-** operations (upsert, review, apply, delete, due, progress) and the swap inside
+** Threads. Any entry point may be called from any thread. The vault
+** operations (upsert, the reviews, the logs, apply, delete, due, progress) and the swap inside
 ** velmarin_init_db serialise on one process-wide lock. velmarin_calculate_fsrs
 ** and velmarin_conjugate take no lock and share no state.
 **
@@ -108,6 +108,35 @@ char* velmarin_vault_upsert(const char* item_type, const char* item_key,
 char* velmarin_vault_review(const char* item_type, const char* item_key,
                             const char* term_display, const char* level,
                             uint8_t rating, double now_unix);
+
+/* velmarin_vault_review_logged: velmarin_vault_review, and the review's log
+** written in the same transaction, so the file holds both or neither whenever
+** the process ends. The log waits in the vault until velmarin_vault_logs_remove.
+** log_id, log_item_key: required ("log_id/log_item_key null"): the log's
+** identifier and the card's item key as the caller's sync queue names it. A log
+** whose id the vault holds already is not written again (the review is).
+** The log keeps now_unix with its fraction.
+** Otherwise as velmarin_vault_review. */
+char* velmarin_vault_review_logged(const char* item_type, const char* item_key,
+                                   const char* term_display, const char* level,
+                                   uint8_t rating, double now_unix,
+                                   const char* log_id, const char* log_item_key);
+
+/* velmarin_vault_logs: the logs written by velmarin_vault_review_logged and not
+** yet removed, oldest first.
+** data is an array of {"id","item_key","rating","reviewed_unix"}.
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_logs(void);
+
+/* velmarin_vault_logs_remove: removes the logs named by ids_json, a JSON array
+** of id strings (anything else answers "invalid ids_json"); ids the vault does
+** not hold are no error. data is the number of logs removed.
+** Before velmarin_init_db succeeds: the "Vault not initialized" error envelope.
+** Returns new UTF-8 JSON, never NULL; release once with velmarin_free_string.
+** Any thread; serialised with the other vault calls. */
+char* velmarin_vault_logs_remove(const char* ids_json);
 
 /* velmarin_vault_apply: apply a memory state synced from the server.
 ** item_type, item_key: required ("item_type/item_key null").

@@ -1,5 +1,7 @@
 #include "system/DefaultsStore.h"
 
+#include <utility>
+
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
 #include "system/Log.h"
@@ -47,6 +49,7 @@ void DefaultsStore::loadLocked() {
         auto aside = moveAside(*file_);
         Log::error("defaults", "unreadable settings file " + file_->string() + " moved aside" +
                                    (aside ? " to " + aside->string() : ": " + aside.error().message));
+        setAside_ = bool(aside);
         return;
     }
     for (auto& [key, value] : parsed.items()) values_.emplace(key, std::move(value));
@@ -59,6 +62,11 @@ void DefaultsStore::saveLocked() const {
     // A failed write is logged and keeps the value in memory for this run; the platform ignores it the
     // same way.
     writer_->write(document.dump(2));
+}
+
+bool DefaultsStore::takeSetAside() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(setAside_, false);
 }
 
 bool DefaultsStore::contains(std::string_view key) const {

@@ -6,7 +6,8 @@
 // tests. One file has one store in a process: atFile answers the live store of that file when there
 // is one, so no second store reads the file before the first has written its changes. Readers get the platform's defaults for a missing key or a value of another type:
 // false, 0, 0.0, or nothing.
-// A defaults file that cannot be parsed is moved aside (logged) and the store starts empty.
+// A defaults file that cannot be parsed is moved aside (logged) and the store starts empty; the owner
+// takes that fact once (takeSetAside) to tell the learner.
 // Thread safety: any thread; every call is serialised.
 
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
     void setNumber(std::string_view key, double value) { set(key, nlohmann::json(value)); }
     void setString(std::string_view key, std::string value) { set(key, nlohmann::json(std::move(value))); }
     void remove(std::string_view key);
+    // True once after the load moved a damaged file aside; false after that and for a sound file.
+    bool takeSetAside();
 
 private:
     explicit DefaultsStore(std::optional<std::filesystem::path> file);
@@ -60,6 +63,7 @@ private:
     // Guarded by mutex_.
     mutable std::mutex mutex_;
     std::map<std::string, nlohmann::json, std::less<>> values_;
+    bool setAside_ = false;
 };
 
 }  // namespace velmarin::platform

@@ -63,7 +63,7 @@ RequestFraming::State RequestFraming::readHead(std::string& buffer) {
     }
 
     std::optional<std::size_t> length;
-    bool chunked = false, coded = false;
+    bool chunked = false, coded = false, host = false;
     std::size_t at = buffer.find('\n') + 1;  // past the request line
     while (at < headEnd) {
         const std::size_t newline = buffer.find('\n', at);
@@ -75,6 +75,10 @@ RequestFraming::State RequestFraming::readHead(std::string& buffer) {
             auto given = number(value, 10);
             if (!given || length) return fail(State::bad);
             length = given;
+        } else if (sameName(name, "Host")) {
+            // Two names for one request: a check of the first and a route reading the second could differ.
+            if (host) return fail(State::bad);
+            host = true;
         } else if (sameName(name, "Transfer-Encoding")) {
             if (coded || !sameName(value, "chunked")) return fail(State::bad);
             coded = chunked = true;
@@ -122,11 +126,13 @@ RequestFraming::State RequestFraming::scan(std::string& buffer) {
                 const std::size_t newline = buffer.find('\n', position_);
                 if (newline == std::string::npos) {
                     if (buffer.size() - position_ > kMaxChunkLine) return fail(State::bad);
+                    if (buffer.size() > budget()) return fail(State::bodyTooLarge);
                     return State::incomplete;
                 }
                 if (newline - position_ > kMaxChunkLine) return fail(State::bad);
                 std::string_view line(buffer.data() + position_, newline - position_);
                 position_ = newline + 1;
+                if (position_ > budget()) return fail(State::bodyTooLarge);
                 if (phase_ == Phase::trailer) {
                     if (trimmed(line).empty()) return state_ = State::complete;
                     continue;
@@ -152,6 +158,7 @@ RequestFraming::State RequestFraming::scan(std::string& buffer) {
                 if (buffer.size() - position_ < 2) return State::incomplete;
                 if (buffer.compare(position_, 2, "\r\n") != 0) return fail(State::bad);
                 position_ += 2;
+                if (position_ > budget()) return fail(State::bodyTooLarge);
                 phase_ = Phase::chunkSize;
                 continue;
             }

@@ -3,8 +3,13 @@
 // head (up to the empty line), then its body by its length or by its chunks. Sizes are counted while
 // the bytes come in, so a head or a body past its cap is known as soon as the cap is passed, whatever
 // the framing, and nothing past the cap need be read.
+// Chunks carry more than their data: size lines with extensions, line ends and trailer lines. All of it
+// is counted against one budget, the head's cap and the body's together, so a request whose framing
+// grows without its data growing (kilobyte size lines for one-byte chunks, endless trailers) is
+// refused 413 like a body past its cap; the body's data alone still has its own cap.
 // Framing the HTTP library could read differently is refused (400): a length and chunks together, two
-// lengths, a transfer coding other than "chunked", a chunk size that is not hexadecimal.
+// lengths, a transfer coding other than "chunked", a chunk size that is not hexadecimal, two Host
+// headers.
 // A head that asks "Expect: 100-continue" has that line taken out of the buffer (the reading stage
 // answers it), so the request handed on is the one the client would have sent without it.
 // The body's cap may depend on the head (a route that takes files): `capOf`, when given, is asked once
@@ -41,6 +46,8 @@ private:
 
     State readHead(std::string& buffer);
     State fail(State state) { return state_ = state; }
+    // Every byte of the request, from its request line to its last trailer.
+    std::size_t budget() const { return maxHead_ + maxBody_; }
 
     // Constant after construction.
     std::size_t maxHead_;

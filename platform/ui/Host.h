@@ -116,7 +116,9 @@ public:
     // The size the page measured for a geometry reader; its content is built for it from the next render.
     bool offerSize(const std::string& key, Size size);
     Size offeredSize(const std::string& key) const;
-    bool key(const std::string& key, KeyPhase phase = KeyPhase::down);
+    // A key held with modifier keys ("command", "control", "option", "shift") runs only a shortcut
+    // declared with exactly those modifiers; without, the key-press handlers hear it first.
+    bool key(const std::string& key, KeyPhase phase = KeyPhase::down, std::vector<std::string> modifiers = {});
     bool setText(const std::string& key, const std::string& text);
     bool submit(const std::string& key);
     bool focus(const std::string& key);

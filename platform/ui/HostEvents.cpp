@@ -2,10 +2,12 @@
 // selection, stepper, image phase, back), each dispatched to the last rendered tree, then a render.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "runtime/MainActor.h"
 #include "ui/HostInternal.h"
+#include "ui/Views.h"
 
 namespace velmarin::ui {
 
@@ -198,24 +200,26 @@ Size Host::offeredSize(const std::string& key) const {
 
 namespace {
 // The first enabled button with the shortcut, in the order the views are drawn, modifier content last.
-const Node* findShortcut(const Host& host, const Node& node, const std::string& key) {
+const Node* findShortcut(const Host& host, const Node& node, const std::string& key, const std::set<std::string>& modifiers) {
     if (node.covered) return nullptr;
     if (node.kind == Kind::button) {
         for (const auto* shortcut : node.modifiersOf<mod::KeyboardShortcut>())
-            if (shortcut->key == key && shortcut->modifiers.empty() && host.isEnabled(node)) return &node;
+            if (shortcut->key == key && std::set<std::string>(shortcut->modifiers.begin(), shortcut->modifiers.end()) == modifiers &&
+                host.isEnabled(node))
+                return &node;
     }
     for (const auto& child : node.children)
-        if (const Node* found = findShortcut(host, child.node(), key)) return found;
+        if (const Node* found = findShortcut(host, child.node(), key, modifiers)) return found;
     for (const auto& m : node.modifiers) {
         const View* content = nullptr;
         if (const auto* background = std::get_if<mod::Background>(&m)) content = background->content.get();
         if (const auto* overlay = std::get_if<mod::Overlay>(&m)) content = overlay->content.get();
         if (const auto* sidebar = std::get_if<mod::TabSidebar>(&m); sidebar && sidebar->shown) content = sidebar->content.get();
         if (content)
-            if (const Node* found = findShortcut(host, content->node(), key)) return found;
+            if (const Node* found = findShortcut(host, content->node(), key, modifiers)) return found;
         if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
             for (const auto& item : toolbar->items)
-                if (const Node* found = findShortcut(host, item.node(), key)) return found;
+                if (const Node* found = findShortcut(host, item.node(), key, modifiers)) return found;
     }
     return nullptr;
 }
@@ -234,7 +238,8 @@ const Node* firstKeyView(const Node& node) {
 // nobody handled there runs exactly one keyboard shortcut: in the topmost presentation if one is up.
 // While nothing has the focus, the first view that takes keys has it, as a window's first responder
 // does: a screen's keys work as soon as it shows, before anything is clicked.
-bool Host::key(const std::string& keyName, KeyPhase phase) {
+bool Host::key(const std::string& keyName, KeyPhase phase, std::vector<std::string> modifiers) {
+    const std::set<std::string> held(modifiers.begin(), modifiers.end());
     return dispatch([&] {
         if (!find(focusedKey_)) {
             const Node& scope = presentations_.empty() ? root() : presentations_.back().content.node();
@@ -243,7 +248,7 @@ bool Host::key(const std::string& keyName, KeyPhase phase) {
                 for (const auto* focused : first->modifiersOf<mod::Focused>()) focused->isFocused.set(true);
             }
         }
-        for (const Node* node = find(focusedKey_); node; node = node->parent) {
+        for (const Node* node = held.empty() ? find(focusedKey_) : nullptr; node; node = node->parent) {
             for (const auto* press : node->modifiersOf<mod::OnKeyPress>()) {
                 const bool keyMatches = press->keys.empty() ||
                                         std::find(press->keys.begin(), press->keys.end(), keyName) != press->keys.end();
@@ -253,8 +258,8 @@ bool Host::key(const std::string& keyName, KeyPhase phase) {
         }
         if (phase != KeyPhase::down) return false;
         const Node& scope = presentations_.empty() ? root() : presentations_.back().content.node();
-        const Node* button = findShortcut(*this, scope, keyName);
-        if (!button) return keyName == "escape" && closeTopPresentation();
+        const Node* button = findShortcut(*this, scope, keyName, held);
+        if (!button) return held.empty() && keyName == "escape" && closeTopPresentation();
         auto action = button->action;
         if (action) action();
         return true;
@@ -393,8 +398,19 @@ bool Host::select(const std::string& key, std::size_t index) {
         if (!node || !node->select || !isEnabled(*node)) return false;
         if (node->kind == Kind::tabView) {
             auto& tabs = record(node->key).tabs;
-            tabs.moreList = index == node->children.size();
-            if (tabs.moreList) return true;
+            const std::size_t current = node->selectedIndex ? node->selectedIndex() : 0;
+            if (index == node->children.size()) {
+                // "More" from a tab of the bar returns to the overflow section left there, its stack as it
+                // was; from that section, or once its list was shown, it is the list.
+                if (!tabs.moreList && current < kMaxCompactTabs - 1 && tabs.lastOverflow) {
+                    node->select(*tabs.lastOverflow);
+                    return true;
+                }
+                tabs.moreList = true;
+                tabs.lastOverflow.reset();
+                return true;
+            }
+            tabs.moreList = false;
         }
         node->select(index);
         return true;

@@ -55,6 +55,7 @@ struct TabViewState {
     std::set<std::size_t> visitedTabs;
     bool moreList = false;
     std::optional<std::size_t> lastSelected;
+    std::optional<std::size_t> lastOverflow;  // the overflow tab "more" last led to
 };
 
 // A lazy list: the first row in view and how many rows fit, as the page last told.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/HostInternal.h"
+#include "ui/Views.h"
 
 namespace velmarin::ui {
 
@@ -99,6 +100,7 @@ void Host::resolveTabs(Node& node, TabViewState& tabs, Context& context) {
     }
     node.moreListShown = tabs.moreList;
     if (selected < count && !tabs.moreList) tabs.visitedTabs.insert(selected);
+    if (!sidebar && !tabs.moreList && selected < count && selected >= kMaxCompactTabs - 1) tabs.lastOverflow = selected;
     for (std::size_t i = 0; i < count; ++i) {
         std::string childKey = node.key + "/" + std::to_string(i);
         if (i == selected && !tabs.moreList) {

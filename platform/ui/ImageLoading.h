@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -18,6 +19,8 @@ namespace velmarin::ui {
 
 // The largest picture file either reader takes.
 inline constexpr std::size_t kMaxPictureFileBytes = 32u << 20;
+// The most scans a progressive JPEG may have: an encoder writes about ten.
+inline constexpr int kMaxJpegScans = 100;
 
 struct LoadedImage {
     std::filesystem::path path;
@@ -35,6 +38,12 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path);
 // `minimumWidth` is decoded at a reduced scale (1/2, 1/4 or 1/8) that keeps it at least that wide: a
 // reader of an 800-wide page needs no more, and the reduction costs a fraction of the whole decode.
 // 0 decodes every picture whole.
-Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes, int minimumWidth = 0);
+// A file is refused, as damaged ("decode"), when it asks for more work than its header allows: a PNG
+// whose image data inflates past the rows its header states, a JPEG of more than kMaxJpegScans scans.
+// `cancelled`, when given, is asked as the decoding goes (every 64 KiB inflated, every row of blocks
+// read): once it answers true the decode stops within a moment and fails with "cancelled". stb_image's
+// own pass over a PNG, bounded by the header's size, is not interrupted.
+Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes, int minimumWidth = 0,
+                                 const std::function<bool()>& cancelled = {});
 
 }  // namespace velmarin::ui

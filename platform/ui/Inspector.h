@@ -73,7 +73,9 @@ public:
     bool type(const Node& field, const std::string& text) { return host_->setText(field.key, text); }
     bool submit(const Node& node) { return host_->submit(node.key); }
     bool focus(const Node& node) { return host_->focus(node.key); }
-    bool pressKey(const std::string& key, KeyPhase phase = KeyPhase::down) { return host_->key(key, phase); }
+    bool pressKey(const std::string& key, KeyPhase phase = KeyPhase::down, std::vector<std::string> modifiers = {}) {
+        return host_->key(key, phase, std::move(modifiers));
+    }
     bool select(const Node& node, std::size_t index) { return host_->select(node.key, index); }
     bool step(const Node& stepper, int direction) { return host_->step(stepper.key, direction); }
     // A swipe across a row: a full one runs its first swipe action where the row allows it.

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -19,8 +20,32 @@ struct ErrorJump {
     jpeg_error_mgr manager{};
     std::jmp_buf back{};
     char message[JMSG_LENGTH_MAX] = {};
+    const char* code = "decode";
     bool cutShort = false;
 };
+
+// The decoder reports its progress for every row of blocks it reads; from here the decode is ended
+// like a fatal error when no one waits for it any longer or the file has more scans than the cap.
+struct Progress {
+    jpeg_progress_mgr manager{};
+    ErrorJump* jump = nullptr;
+    const std::function<bool()>* cancelled = nullptr;
+};
+
+void onProgress(j_common_ptr common) {
+    auto* progress = reinterpret_cast<Progress*>(common->progress);
+    auto* decoder = reinterpret_cast<j_decompress_ptr>(common);
+    ErrorJump& jump = *progress->jump;
+    if (*progress->cancelled && (*progress->cancelled)()) {
+        jump.code = "cancelled";
+        std::snprintf(jump.message, sizeof jump.message, "the decode was cancelled");
+        std::longjmp(jump.back, 1);
+    }
+    if (decoder->input_scan_number > kMaxJpegScans) {
+        std::snprintf(jump.message, sizeof jump.message, "more than %d scans", kMaxJpegScans);
+        std::longjmp(jump.back, 1);
+    }
+}
 
 [[noreturn]] void jumpBack(j_common_ptr decoder) {
     auto* jump = reinterpret_cast<ErrorJump*>(decoder->err);
@@ -49,19 +74,26 @@ unsigned reductionFor(unsigned width, int minimum) {
 
 }  // namespace
 
-Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, int orientation, int minimumWidth, int maxSide) {
+Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, const JpegRequest& request) {
+    const int orientation = request.orientation, minimumWidth = request.minimumWidth, maxSide = request.maxSide;
     jpeg_decompress_struct decoder{};
     ErrorJump jump;
     decoder.err = jpeg_std_error(&jump.manager);
     jump.manager.error_exit = jumpBack;
     jump.manager.emit_message = noteWarning;
+    Progress progress;
+    progress.manager.progress_monitor = onProgress;
+    progress.jump = &jump;
+    progress.cancelled = &request.cancelled;
     // Declared before the jump point: nothing after it is left half-made when the decoder jumps back.
     std::vector<std::uint8_t> pixels;
     if (setjmp(jump.back)) {
         jpeg_destroy_decompress(&decoder);
+        if (std::string_view(jump.code) == "cancelled") return fail("cancelled", jump.message);
         return fail("decode", std::string("unreadable JPEG: ") + jump.message);
     }
     jpeg_create_decompress(&decoder);
+    decoder.progress = &progress.manager;
     jpeg_mem_src(&decoder, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&decoder, TRUE);
     const unsigned width = decoder.image_width, height = decoder.image_height;

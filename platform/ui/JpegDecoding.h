@@ -6,16 +6,29 @@
 // photo's work. The caller has checked the header's kind and components; this checks the sides
 // (at most `maxSide`) before any pixel is decoded. A file the decoder warns about (cut short, damaged)
 // is refused like one it cannot read at all: code "decode", or "dimensions" for a side too large.
+// A progressive file is read scan by scan, each over the whole picture; a file of more than
+// kMaxJpegScans scans (an encoder writes about ten; a hostile file repeats one thousands of times) is
+// refused as damaged when the scan past the cap begins. `cancelled` is asked for every row of blocks
+// read: true stops the decode with "cancelled".
 // Internal to ImageLoading. Thread safety: any thread; each call has its own decoder.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "system/Error.h"
+#include "ui/ImageLoading.h"
 #include "ui/Rgba8Image.h"
 
 namespace velmarin::ui {
 
-Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, int orientation, int minimumWidth, int maxSide);
+struct JpegRequest {
+    int orientation = 1;
+    int minimumWidth = 0;
+    int maxSide = 0;
+    std::function<bool()> cancelled{};
+};
+
+Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, const JpegRequest& request);
 
 }  // namespace velmarin::ui

@@ -59,6 +59,21 @@ std::size_t readIndex(const json& event, const char* name) {
     return value->get<std::size_t>();
 }
 
+std::vector<std::string> readModifiers(const json& event) {
+    const json* value = field(event, "mods");
+    if (!value) return {};
+    if (!value->is_array() || value->size() > 4) throw Bad{"\"mods\" is not a list of modifier keys"};
+    std::vector<std::string> modifiers;
+    for (const auto& name : *value) {
+        if (!name.is_string()) throw Bad{"\"mods\" holds a value that is not a string"};
+        const auto text = name.get<std::string>();
+        if (text != "command" && text != "control" && text != "option" && text != "shift")
+            throw Bad{"\"mods\" holds an unknown modifier key"};
+        modifiers.push_back(text);
+    }
+    return modifiers;
+}
+
 int readDirection(const json& event) {
     const json* value = field(event, "dir");
     if (!value) return 0;
@@ -127,6 +142,7 @@ tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
             case Type::key:
                 parsed.name = readText(event, "key", true);
                 parsed.repeat = readText(event, "phase") == "repeat";
+                parsed.modifiers = readModifiers(event);
                 break;
             case Type::text: parsed.value = readText(event, "value"); break;
             case Type::select: parsed.index = readIndex(event, "index"); break;

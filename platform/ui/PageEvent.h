@@ -25,6 +25,8 @@ struct PageEvent {
     std::string value;  // "value": typed text
     bool flag = false;  // "down", "end", "ok", "full"
     bool repeat = false;
+    // "mods": a key's modifier keys, by the platform's names ("command", "control", "option", "shift").
+    std::vector<std::string> modifiers;
     double dx = 0, dy = 0;
     std::size_t index = 0;  // a selected option, or the row at the top of a scrolled list
     std::size_t rows = 0;   // "rows": how many rows fit in a scrolled list

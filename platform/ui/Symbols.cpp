@@ -10,7 +10,7 @@ namespace velmarin::ui {
 
 namespace {
 // The symbols the screens name, by the icon that draws them. Filled variants draw as outlines, but for
-// the filled star (style.css fills it: a rating's stars must read apart).
+// the filled star and heart (style.css fills them: a rating's stars and a game's lives must read apart).
 const std::unordered_map<std::string, std::string>& table() {
     static const std::unordered_map<std::string, std::string> map = {
         {"xmark", "x"}, {"xmark.circle.fill", "circle-x"}, {"xmark.circle", "circle-x"},
@@ -23,7 +23,7 @@ const std::unordered_map<std::string, std::string>& table() {
         {"chart.bar.fill", "chart-column"}, {"flame", "flame"}, {"flame.fill", "flame"}, {"clock", "clock"},
         {"chevron.right", "chevron-right"}, {"ellipsis", "ellipsis"}, {"chevron.left", "chevron-left"}, {"chevron.down", "chevron-down"},
         {"plus", "plus"}, {"minus", "minus"}, {"arrow.clockwise", "rotate-cw"}, {"person.crop.circle", "circle-user"},
-        {"pencil", "pencil"}, {"trash", "trash-2"}, {"heart", "heart"}, {"heart.fill", "heart"}, {"mic", "mic"},
+        {"pencil", "pencil"}, {"trash", "trash-2"}, {"heart", "heart"}, {"heart.fill", "heart"}, {"heart.slash", "heart-off"}, {"mic", "mic"},
         {"mic.fill", "mic"}, {"headphones", "headphones"}, {"bubble.left.and.bubble.right", "messages-square"},
         {"graduationcap", "graduation-cap"}, {"doc.text", "file-text"}, {"gamecontroller", "gamepad-2"},
         {"square.and.arrow.up", "share"}, {"sparkles", "sparkles"}, {"exclamationmark.triangle", "triangle-alert"},

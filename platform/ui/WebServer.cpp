@@ -226,7 +226,7 @@ struct WebServer::Impl {
             case Type::tap: host.tap(key); break;
             case Type::press: event.flag ? host.pressBegan(key) : host.pressEnded(key); break;
             case Type::drag: host.drag(key, {event.dx, event.dy}, event.flag); break;
-            case Type::key: host.key(event.name, event.repeat ? KeyPhase::repeat : KeyPhase::down); break;
+            case Type::key: host.key(event.name, event.repeat ? KeyPhase::repeat : KeyPhase::down, event.modifiers); break;
             case Type::text: host.setText(key, event.value); break;
             case Type::submit: host.submit(key); break;
             case Type::focus: host.focus(key); break;

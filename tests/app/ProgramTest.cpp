@@ -1,7 +1,8 @@
 // The velmarin program as the desktop and a shell run it: an intent started without a terminal (the
 // desktop entry's actions) answers on the desktop's notification service, on a private bus; the
 // command line refuses `search --open` without an identifier with its usage, in Vietnamese; settings
-// changed just before a stop signal are on disk when the program has ended.
+// changed just before a stop signal are on disk when the program has ended; the desktop's search
+// starts `velmarin search-provider` on the bus and finds a saved item.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,8 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "BusClient.h"
 #include "NotificationBus.h"
 #include "TempFolder.h"
+#include "app/AccountFolder.h"
+#include "spotlight/SpotlightIndexer.h"
+#include "system/search/DesktopSearchProvider.h"
+#include "system/search/FileSearchIndex.h"
 
 extern char** environ;
 
@@ -126,6 +132,39 @@ TEST(Program, SettingsChangedJustBeforeAStopSignalAreWritten) {
     ASSERT_TRUE(printed.starts_with("Velmarin: http")) << printed;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(readText(home.path() / "velmarin/defaults.json").find("velmarin_device_id"), std::string::npos);
+}
+
+// As the session bus of a desktop does it: the service file (as installed, pointed at this build)
+// starts the provider for the first search, which answers from the signed-out learner's index.
+TEST(Program, TheDesktopsSearchStartsTheProviderOnTheBus) {
+    HomeOverride home;
+    {
+        platform::FileSearchIndex index(signedOutFolder() / kSearchIndexFileName);
+        index.indexItems({SpotlightIndexer::searchableItem(
+            {SavedItemsStore::Kind::vocab, "42", "猫", "ねこ", "con mèo", "N5", std::nullopt, {}})});
+    }
+    TempFolder services;
+    writeText(services / "app.velmarin.Velmarin.SearchProvider.service",
+              std::string("[D-BUS Service]\nName=app.velmarin.Velmarin.SearchProvider\nExec=") + VELMARIN_PROGRAM +
+                  " search-provider\n");
+    PrivateBus bus(services.path().string());
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    BusClient shell(bus.address());
+    GVariantBuilder terms;
+    g_variant_builder_init(&terms, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&terms, "s", "meo");
+    std::string failure;
+    GVariant* reply = shell.call(platform::DesktopSearchProvider::kBusName, platform::DesktopSearchProvider::kShellPath,
+                                 "org.gnome.Shell.SearchProvider2", "GetInitialResultSet",
+                                 g_variant_new("(@as)", g_variant_builder_end(&terms)), "(as)", &failure);
+    ASSERT_TRUE(reply) << failure;
+    GVariant* found = g_variant_get_child_value(reply, 0);
+    ASSERT_EQ(g_variant_n_children(found), 1u);
+    const gchar* id = nullptr;
+    g_variant_get_child(found, 0, "&s", &id);
+    EXPECT_STREQ(id, "vocab:42");
+    g_variant_unref(found);
+    g_variant_unref(reply);
 }
 
 }  // namespace

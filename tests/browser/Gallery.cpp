@@ -245,7 +245,8 @@ struct Gallery {
                     .accessibilityIdentifier("tap-count"),
             }),
             HStack({.spacing = VLSpacing::sm}, std::move(keys)),
-            Text("Phím: " + s.key).font(VLType::body).foregroundStyle(VLColor::ink).accessibilityIdentifier("key-result"),
+            Text("Phím: " + s.key).font(VLType::body).foregroundStyle(VLColor::ink).accessibilityIdentifier("key-result")
+                .background(Button("", [&s] { s.key = "⌃S"; }).keyboardShortcut("s", {"control"}).opacity(0).accessibilityHidden(true)),
             Text("Nhịp: " + std::to_string(s.ticks)).font(VLType::body.monospacedDigit()).foregroundStyle(VLColor::inkSubtle)
                 .accessibilityIdentifier("ticker")
                 .task([&s](runtime::CancellationToken token) -> runtime::Task<void> {

@@ -1,7 +1,8 @@
 // The microphone's stage: one recogniser over the page's microphone, with a record button and its
 // published state as texts, so the browser suite microphone.mjs can drive the capture in a real page
-// (fake device, a WAV the suite writes) without the practice card. Recognition is the scripted
-// stand-in when VELMARIN_SPEECH_SCRIPT names a script, else there is none. Prints "READY <url>" once it
+// (fake device, a WAV the suite writes) without the practice card. Recognition is the program's: the
+// scripted stand-in when VELMARIN_SPEECH_SCRIPT names a script, else whisper when VELMARIN_SPEECH_MODEL
+// (or the application folder's models/) gives a model, else none. Prints "READY <url>" once it
 // serves; stops on SIGINT or SIGTERM.
 // Usage: velmarin_microphone_stage
 
@@ -10,6 +11,7 @@
 
 #include "StageLoop.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
+#include "recognition/SystemSpeechRecognizer.h"
 #include "runtime/MainActor.h"
 #include "ui/Host.h"
 #include "ui/PageMicrophone.h"
@@ -64,8 +66,8 @@ int main() {
         auto microphone = ui::PageMicrophone::create();
         ui::Host host{Stage{}};
         host.put(std::make_shared<JapaneseSpeechRecognizer::Services>(JapaneseSpeechRecognizer::Services{
-            .makeRecognizer = [](const std::string& locale) { return platform::speech::SpeechRecognizer::make(locale); },
-            .speechAuthorization = platform::speech::SpeechAuthorization::system(JapaneseSpeechRecognizer::kLocale),
+            .makeRecognizer = [](const std::string& locale) { return platform::recognition::makeSystemSpeechRecognizer(locale); },
+            .speechAuthorization = platform::recognition::systemSpeechAuthorization(JapaneseSpeechRecognizer::kLocale),
             .recordPermission = microphone->recordPermission(),
             .audioSession = microphone->audioSession(),
             .makeEngine = [microphone] { return microphone->makeEngine(); },

@@ -24,7 +24,7 @@ async function samePage(page) {
       if (state.v !== window.velmarin.version) return { stale: true };
       const template = document.createElement('template');
       template.innerHTML = state.html;
-      const pageOwn = new Set(['more-start', 'more-end', 'swiping', 'open']);
+      const pageOwn = new Set(['more-start', 'more-end', 'more-above', 'more-below', 'swiping', 'open']);
       const describe = (node) => {
         if (node.nodeType === Node.TEXT_NODE) return `#${node.data}`;
         if (node.nodeType !== Node.ELEMENT_NODE) return `?${node.nodeType}`;

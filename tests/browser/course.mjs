@@ -2,13 +2,13 @@
 // takes it at 390×844 and at 1280×800: the roadmap (only passed and current levels open), N5's lesson
 // list, lesson 1's workspace with each tab, a word opened and brought to the middle, a step to the next
 // word, a kanji's sheet with the kanji screen, a quiz answer, the flashcard study of the lesson and back,
-// the hands-free player and back; the study screen's "Lộ trình" chip; its "Theo bài" picker (lesson 4
-// raises the alert, "Thử lại" asks again, the toolbar's "Đóng" closes the sheet, lesson 1 starts a
+// the hands-free player and back; the study screen's "Lộ trình" chip; its "Theo bài" picker (lesson 4, with the
+// study server stopped, raises the alert, "Thử lại" asks again, the toolbar's "Đóng" closes the sheet, lesson 1 starts a
 // session); the rapid review's lesson sheet. Every sheet is tall enough to show its content, every
 // control a 44-point target. Screenshots of each screen, light and dark (--screenshots DIR). Exits
 // non-zero when a check fails.
 // Usage: node tests/browser/course.mjs <build folder> [--screenshots DIR]
-import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, suiteArguments } from './harness.mjs';
+import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('course.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('course browser tests');
@@ -128,6 +128,15 @@ try {
       await shot('lesson-quiz-answered');
     });
 
+    await check(`${width}: "Ôn bài này" studies the lesson; closing the session returns to the lesson`, async () => {
+      await tap('lesson-study-1');
+      await visible('study-card');
+      await tap('study-close');
+      await visible('lesson-study-1');
+      assert(await byId('study-start').count() === 0, 'no deck picker under the lesson\'s title');
+      assert(await page.locator('.bar h2:visible', { hasText: 'Bài 1 · N5' }).count() >= 1, 'the lesson\'s own title');
+    });
+
     await check(`${width}: "Ôn bài này" studies the lesson; back, "Nghe & học cả bài" plays it; back to the list`, async () => {
       await tap('lesson-study-1');
       await visible('study-card');
@@ -152,9 +161,12 @@ try {
       await visible('chip-lesson');
     });
 
-    await check(`${width}: "Theo bài": lesson 4 raises the alert, "Thử lại" asks again, "Đóng" closes; lesson 1 is studied`, async () => {
+    await check(`${width}: "Theo bài": lesson 4 unreachable raises the alert, "Thử lại" asks again, "Đóng" closes; lesson 1 is studied`, async () => {
       await tap('chip-lesson');
       await visible('lesson-pick-5');
+      // The list came; the lesson's own cards cannot while the study server is down.
+      const port = run.server.match[1];
+      await stopProgram(run.server);
       assert(await sheetHeight() >= 300, `the picker's screen is ${await sheetHeight()} pt high`);
       assert(await page.locator('.sheet .bar h2', { hasText: 'Chọn bài · N5' }).count() === 1, 'the title');
       assert(await isTarget('lesson-pick-1') && await isTarget('lesson-picker-close'), 'rows and "Đóng" are targets');
@@ -174,6 +186,7 @@ try {
         .catch(() => { throw new Error('"Thử lại" did not load lesson 4 again'); });
       await tap('lesson-pick-cancel');
       await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached', timeout: 5000 });
+      run.server = await run.startServer(port);
       await tap('lesson-picker-close');
       await gone('lesson-picker');
       await tap('chip-lesson');

@@ -85,8 +85,24 @@ try {
   await check('an exam-mode paper: marks, a jump through the sheet, the timer, the confirmation, the seal', async () => {
     await segment('exam-mode', 'Nộp cả bài').click();
     await page.getByText('Tô phiếu tới cuối rồi nộp — đổi đáp án tự do, đúng nhịp phòng thi.').waitFor({ timeout: 3000 });
-    await byId('exam-start').click();
+    // By keyboard: return is the set-up's default action, from anywhere a control does not take it.
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    await page.keyboard.press('Enter');
     await byId('exam-taking').waitFor({ timeout: 8000 });
+    // Space and return on a focused option pick it, and the focus stays on it.
+    for (const [position, key] of [[1, 'Space'], [2, 'Enter']]) {
+      const option = byId(`exam-opt-${position}`).first();
+      const before = await option.innerHTML();
+      await page.keyboard.press('Tab');  // a keyboard's focus, as the learner's would be
+      await option.evaluate((e) => (e.matches('button') ? e : e.querySelector('button')).focus());
+      await page.keyboard.press(key);
+      await page.waitForFunction(([id, html]) => {
+        const element = document.querySelector(`[data-testid="${id}"]`);
+        return element && element.innerHTML !== html;
+      }, [`exam-opt-${position}`, before], { timeout: 3000 }).catch(() => { throw new Error(`${key} did not pick option ${position}`); });
+      const focused = await page.evaluate(() => document.activeElement && document.activeElement.closest('[data-testid^="exam-opt-"]')?.dataset.testid);
+      assert(focused === `exam-opt-${position}`, `after ${key} the focus is on ${focused || 'the page'}`);
+    }
     await choose(1);
     await choose(2);
     await page.waitForFunction(() => document.querySelectorAll('[data-testid^="exam-opt-"]').length === 4);

@@ -165,8 +165,11 @@ export function pageSteps(page) {
     openSection: async (title, raw) => {
       if (raw && page.viewportSize().width >= 700) { await byId(`sidebar-${raw}`).click(); return; }
       if (await tab(title).count()) { await tab(title).click(); return; }
+      // "Thêm" returns to the folded section last shown, if any; on it, "Thêm" is the list.
+      const row = page.locator('.more-row', { hasText: title });
       await tab('Thêm').click();
-      await page.locator('.more-row', { hasText: title }).click();
+      await row.waitFor({ timeout: 1500 }).catch(() => tab('Thêm').click());
+      await row.click();
     },
   };
 }

@@ -94,8 +94,8 @@ try {
     assert(await page.locator('nav.tabbar button.on', { hasText: 'Thêm' }).count() === 1, '"Thêm" is the selected item');
     await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
     await page.waitForFunction(() => document.querySelector('.bar h2')?.textContent === 'Ôn tập');
+    // "Thêm" from another tab comes back to the section last shown under it, with its state.
     await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
-    await rows.filter({ hasText: 'Kaiwa' }).click();
     await page.waitForFunction(() => document.querySelector('[data-testid="tab-counter"]')?.textContent.includes('Đếm: 2'), null,
                                { timeout: 3000 });
     await page.locator('.bar [data-sel]').click();  // back to the list

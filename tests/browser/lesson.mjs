@@ -6,7 +6,9 @@
 // Usage: node tests/browser/lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, galleryCases, launchChromium, pageErrorsOf, profileFolder, startGallery, stopProgram } from './harness.mjs';
+import {
+  checker, evaluateWithColours, galleryCases, launchChromium, measurePage, pageErrorsOf, profileFolder, startGallery, stopProgram,
+} from './harness.mjs';
 
 const galleryPath = process.argv[2];
 if (!galleryPath) { console.error('usage: lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]'); process.exit(2); }
@@ -58,6 +60,14 @@ try {
       assert((await text('focus-progress')) === '1/18', `progress ${await text('focus-progress')}`);
       assert((await label('focus-play')) === 'Phát hết bài', 'opens paused');
       await shot('focus-card');
+      // The card's texts (meaning, reading, example and its translation) read at 4.5:1 at night too.
+      await page.emulateMedia({ colorScheme: 'dark' });
+      await page.waitForTimeout(300);
+      const cardTexts = (await byId('focus-card').first().innerText()).split('\n').map((t) => t.trim().slice(0, 24)).filter(Boolean);
+      const { texts } = await evaluateWithColours(page, measurePage);
+      await page.emulateMedia({ colorScheme: 'light' });
+      const faint = texts.filter((t) => cardTexts.includes(t.text) && t.ratio < (t.large ? 3 : 4.5));
+      assert(cardTexts.length >= 4 && faint.length === 0, `dark card texts under 4.5:1: ${JSON.stringify(faint)}`);
       const scrolled = () => page.evaluate(() => [window.scrollY, ...[...document.querySelectorAll('.scr')].map((s) => s.scrollTop)].join());
       const before = await scrolled();
       await page.keyboard.press('Space');
@@ -127,10 +137,12 @@ try {
       await openCase('quiz');
       const note = await text('quiz-note');
       assert(note === '10/11 câu — làm lại để bốc bộ câu khác', note);
-      const options = byId('quiz-0').locator('[data-testid^="omr-option-"]');
-      await options.nth(1).click();  // wrong: the right one is the first
+      // The quiz's own rows: no lettered answer-sheet bubble.
+      assert(await byId('quiz-0').locator('[data-testid^="omr-option-"]').count() === 0, 'the exam\'s answer-sheet row in the quiz');
+      const option = (i) => page.locator(`button[data-testid="quiz-0-option-${i}"], [data-testid="quiz-0-option-${i}"] button`).first();
+      await option(1).click();  // wrong: the right one is the first
       await byId('quiz-0-explain').waitFor({ timeout: 3000 });
-      for (let i = 0; i < 4; ++i) assert(await options.nth(i).isDisabled(), `option ${i} still enabled`);
+      for (let i = 0; i < 4; ++i) assert(await option(i).isDisabled(), `option ${i} still enabled`);
       await shot('quiz-answered');
       await leaveCase();
     });

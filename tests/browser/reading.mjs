@@ -8,7 +8,8 @@
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/reading.mjs <build folder> [--screenshots DIR]
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, stopProgram,
+  suiteArguments,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('reading.mjs <build folder> [--screenshots DIR]');
@@ -40,7 +41,7 @@ try {
     for (const label of ['Tất cả', 'Văn ngắn', 'Văn vừa', 'Văn dài', 'Tra cứu tin']) await page.getByText(label, { exact: true }).first().waitFor();
     assert(await byId('reader-r-n4-apology').count() === 0, 'an N4 passage among the N5 ones');
     await waitText('reader-r-n5-sunday', 'Văn ngắn');
-    await waitText('reader-r-n5-essay', 'essay');
+    await waitText('reader-r-n5-essay', 'Văn ngắn');
     await shot('reader-list');
     await byId('reader-genre-long').click();
     await byId('reader-r-n4-hometown').waitFor({ timeout: 5000 });
@@ -130,6 +131,30 @@ try {
     await shot('listening-detail');
     await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
     await shot('listening-detail-end');
+  });
+
+  // With the study server stopped, every failure reads in Vietnamese: the transfer library's own words
+  // ("Failed to connect", "Couldn't connect to server", the port) stay in the log.
+  await check('the study server stopped: "Đọc hiểu" and "Luyện thi" say so in Vietnamese', async () => {
+    await stopProgram(server);
+    server = null;
+    const english = /Failed|connect to|Couldn't|port \d|[Ss]erver\b|timed out/;
+    const readFailure = async (id) => {
+      await byId(id).waitFor({ timeout: 15000 });
+      const shown = (await byId(id).first().innerText()).trim();
+      assert(!english.test(shown), `English reaches the learner: ${shown}`);
+      assert(shown.includes('Lỗi kết nối: Không kết nối được máy chủ.'), `the failure: ${shown}`);
+      return shown;
+    };
+    await openSection('Đọc hiểu');
+    await byId('reader-genre-short').click();  // a load now, against no server
+    await readFailure('reader-screen');
+    await shot('reader-offline');
+    await openSection('Luyện thi', 'exam');
+    await byId('exam-start').waitFor({ timeout: 5000 });
+    await byId('exam-start').click();
+    await readFailure('exam-failed');
+    await shot('exam-offline');
   });
 
   await noPageErrors(pageErrors);

@@ -1,7 +1,7 @@
 // Browser tests of the UI layer in headless Chromium: the design-system page renders, a tap reaches its
-// handler, a key press works, a timer-driven change arrives without a click, Japanese glyphs are drawn
-// (not boxes), texts are escaped, and the server refuses requests without the token or from another
-// host. Measures the event round trip (event -> morphed DOM); its 16 ms budget fails the run only with
+// handler, a key press works (one held with Control or Alt only where a shortcut asks for it), a
+// timer-driven change arrives without a click, Japanese glyphs are drawn (not boxes), texts are
+// escaped, and the server refuses requests without the token or from another host. Measures the event round trip (event -> morphed DOM); its 16 ms budget fails the run only with
 // --enforce-budget, since a loaded CI machine says little about it (the benchmark numbers are kept in
 // docs/performance.md). Exits non-zero when a check fails.
 // Usage: node tests/browser/run.mjs <velmarin_ui_gallery> [--screenshot file.png] [--rounds N]
@@ -66,6 +66,26 @@ try {
     await page.locator('body').click({ position: { x: 5, y: 5 } });
     await page.keyboard.press('3');
     await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: 3', null, { timeout: 3000 });
+  });
+
+  await check('a key held with Control reaches a shortcut that asks for it, and only then leaves the browser without it', async () => {
+    await page.keyboard.press('1');
+    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: 1', null, { timeout: 3000 });
+    await page.evaluate(() => {
+      window.__keys = [];
+      window.__results = [];
+      document.addEventListener('keydown', (e) => { setTimeout(() => window.__keys.push(`${e.key}:${e.defaultPrevented}`)); }, true);
+      const result = document.querySelector('[data-testid="key-result"]');
+      new MutationObserver(() => window.__results.push(result.textContent)).observe(result, { subtree: true, characterData: true, childList: true });
+    });
+    await page.keyboard.press('Control+3');
+    await page.keyboard.press('Alt+2');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: ⌃S', null, { timeout: 3000 });
+    const keys = await page.evaluate(() => window.__keys.filter((k) => !k.startsWith('Control') && !k.startsWith('Alt')));
+    const results = await page.evaluate(() => [...new Set(window.__results)]);
+    assert(JSON.stringify(keys) === JSON.stringify(['3:false', '2:false', 's:true']), `keys ${keys}`);
+    assert(JSON.stringify(results) === JSON.stringify(['Phím: ⌃S']), `the shown key went ${results}`);
   });
 
   await check('a timer-driven change arrives without a click', async () => {

@@ -189,6 +189,45 @@ try {
     await shot('back');
   });
 
+  await check('short windows: the rating strip is never under the turned card, the close button stays in view', async () => {
+    // At each size: every rating button is its own element at its centre, the close button lies in the
+    // window, and still after a wheel over the card; the turned card's scroll area says it scrolls.
+    const measure = () => page.evaluate(() => {
+      const own = (id) => {
+        const element = document.querySelector(`[data-testid="${id}"]`);
+        const r = element.getBoundingClientRect();
+        const under = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return { own: !!under && element.contains(under), under: under ? (under.dataset.testid || under.className) : 'nothing' };
+      };
+      const close = document.querySelector('[data-testid="study-close"]').getBoundingClientRect();
+      const back = document.querySelector('[data-testid="card-back"]');
+      return {
+        ratings: ['rating-1', 'rating-2', 'rating-3', 'rating-4'].map((id) => ({ id, ...own(id) })),
+        close: close.top >= 0 && close.bottom <= innerHeight && close.left >= 0 && close.right <= innerWidth,
+        backScrolls: back.scrollHeight > back.clientHeight + 1,
+        backSays: back.classList.contains('more-below') || back.classList.contains('more-above'),
+      };
+    });
+    for (const [width, height] of [[390, 560], [844, 390], [1280, 500], [390, 844]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+      await byId('card-back').evaluate((element) => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await page.waitForTimeout(400);  // the region's height comes back from the host
+      for (const round of ['as shown', 'after a wheel']) {
+        const seen = await measure();
+        for (const r of seen.ratings) assert(r.own, `${width}×${height} ${round}: ${r.under} lies over ${r.id}`);
+        assert(seen.close, `${width}×${height} ${round}: the close button leaves the window`);
+        if (seen.backScrolls) assert(seen.backSays, `${width}×${height}: the card's scroll area does not say it scrolls`);
+        const box = await byId('study-card').boundingBox();
+        await page.mouse.move(box.x + box.width / 2, box.y + Math.min(box.height / 2, 40));
+        await page.mouse.wheel(0, 600);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      }
+      if (width === 390 && height === 560) await shot('back-short');
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
+  });
+
   await check('the digit keys rate: "3" then, on the next card, "1"', async () => {
     const total = Number((await count()).split('/')[1].split(' ')[0]);
     const first = await expression();

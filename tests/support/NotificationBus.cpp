@@ -25,14 +25,32 @@ constexpr const char* kIntrospection = R"(<node><interface name="org.freedesktop
 
 }  // namespace
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(std::optional<std::string> serviceFolder) {
+    std::string config = "--session";
+    if (serviceFolder) {
+        char name[] = "/tmp/velmarin-bus-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) return;
+        configFile_ = name;
+        const std::string text =
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+            "<servicedir>" + *serviceFolder + "</servicedir>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+            "<allow own=\"*\"/></policy></busconfig>\n";
+        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(fd);
+        if (!written) return;
+        config = "--config-file=" + configFile_;
+    }
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
+    char* argv[] = {const_cast<char*>("dbus-daemon"), config.data(), const_cast<char*>("--nofork"),
                     const_cast<char*>("--print-address=1"), nullptr};
     const int spawned = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -56,6 +74,7 @@ PrivateBus::~PrivateBus() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    if (!configFile_.empty()) unlink(configFile_.c_str());
 }
 
 struct RecordingServer::Glib {
@@ -185,6 +204,98 @@ void RecordingServer::emitAction(std::uint32_t id, const char* key) {
 
 void RecordingServer::emitClosed(std::uint32_t id, std::uint32_t reason) {
     glib_->emit("NotificationClosed", g_variant_new("(uu)", id, reason));
+}
+
+struct LauncherListener::Glib {
+    GMainContext* context = g_main_context_new();
+    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, subscribed = false;
+    std::vector<LauncherUpdate> updates;
+
+    static void onUpdate(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                         gpointer self) {
+        auto* glib = static_cast<Glib*>(self);
+        LauncherUpdate update;
+        const gchar* application = nullptr;
+        GVariant* properties = nullptr;
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv})"))) return;
+        g_variant_get(parameters, "(&s@a{sv})", &application, &properties);
+        update.application = application;
+        gint64 count = -1;
+        gboolean visible = FALSE;
+        g_variant_lookup(properties, "count", "x", &count);
+        g_variant_lookup(properties, "count-visible", "b", &visible);
+        g_variant_unref(properties);
+        update.count = count;
+        update.countVisible = visible;
+        std::lock_guard lock(glib->mutex);
+        glib->updates.push_back(update);
+        glib->changed.notify_all();
+    }
+
+    void serve(const std::string& address) {
+        g_main_context_push_thread_default(context);
+        GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        guint subscription = 0;
+        if (connection) {
+            subscription = g_dbus_connection_signal_subscribe(connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update",
+                                                              nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Glib::onUpdate, this,
+                                                              nullptr);
+            // The bus applies the match rule before it answers a call that follows it.
+            GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                          "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                                          G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+            if (reply) g_variant_unref(reply);
+        }
+        {
+            std::lock_guard lock(mutex);
+            started = true;
+            subscribed = connection != nullptr;
+        }
+        changed.notify_all();
+        g_main_loop_run(loop);
+        if (connection) {
+            g_dbus_connection_signal_unsubscribe(connection, subscription);
+            g_dbus_connection_close_sync(connection, nullptr, nullptr);
+            g_object_unref(connection);
+        }
+        g_main_context_pop_thread_default(context);
+    }
+};
+
+LauncherListener::LauncherListener(const std::string& address) : glib_(std::make_unique<Glib>()) {
+    glib_->thread = std::thread([glib = glib_.get(), address] { glib->serve(address); });
+    std::unique_lock lock(glib_->mutex);
+    glib_->changed.wait(lock, [this] { return glib_->started; });
+}
+
+LauncherListener::~LauncherListener() {
+    g_main_context_invoke(glib_->context, [](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+    }, glib_->loop);
+    glib_->thread.join();
+    g_main_loop_unref(glib_->loop);
+    g_main_context_unref(glib_->context);
+}
+
+bool LauncherListener::listening() {
+    std::lock_guard lock(glib_->mutex);
+    return glib_->subscribed;
+}
+
+std::vector<LauncherUpdate> LauncherListener::waitFor(std::size_t count) {
+    std::unique_lock lock(glib_->mutex);
+    // Returns as soon as the signals are in; the bound only ends a test whose signals never come (a loaded
+    // machine, a sanitized build: GIO is loaded and connected on the first badge).
+    glib_->changed.wait_for(lock, std::chrono::seconds(30), [&] { return glib_->updates.size() >= count; });
+    return glib_->updates;
 }
 
 }  // namespace velmarin::testing

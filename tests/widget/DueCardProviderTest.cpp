@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "WidgetFiles.h"
+#include "passive/SignedInAccount.h"
 
 using namespace velmarin;
 using namespace std::chrono_literals;
@@ -63,6 +64,29 @@ TEST(DueCardProviderTest, TimelineStepsThroughTheSnapshotEveryHalfHourFromOneBas
             }
         }
         EXPECT_EQ(timeline.entries.back().date - timeline.entries.front().date, 11h + 30min);
+    }
+}
+
+// Ratings given on the board for an account that is not signed in (or while no one is) wait for that
+// account's next sign-in: every entry counts them, for the board to say so.
+TEST(DueCardProviderTest, EntriesCountTheRatingsThatWaitForAnAccountToSignIn) {
+    vt::HomeOverride home;  // where the application says who is signed in
+    vt::WidgetFiles files;
+    PassiveSnapshot::write(vt::widgetCards(2), PassiveSnapshot::kCardLimit, "an");
+    for (const std::optional<std::string>& account : {std::optional<std::string>("an"), std::optional<std::string>("an"),
+                                                     std::optional<std::string>("binh"), std::optional<std::string>()})
+        WidgetReviewQueue::append({"vocab:1", 3, files.runtime.now(), account});
+    struct Case {
+        const char* name;
+        std::optional<std::string> signedIn;
+        std::int64_t held;  // a rating of no known account goes to whoever is signed in
+    };
+    const Case cases[] = {{"no one signed in", std::nullopt, 4}, {"an signed in", "an", 1}, {"binh signed in", "binh", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignedInAccount::write(c.signedIn);
+        for (const auto& entry : timelineOf(DueCardProvider{}).entries) EXPECT_EQ(entry.heldRatings, c.held);
+        EXPECT_EQ(snapshotOf(DueCardProvider{}).heldRatings, c.held);
     }
 }
 

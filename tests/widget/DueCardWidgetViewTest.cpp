@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -40,8 +42,9 @@ struct Drawn {
     }
 };
 
-Drawn draw(WidgetFamily family, std::optional<Card> card) {
-    return {std::make_unique<ui::Inspector>(DueCardWidgetView{.family = family, .entry = {runtime::ManualClock::defaultStart(), card}})};
+Drawn draw(WidgetFamily family, std::optional<Card> card, std::int64_t held = 0) {
+    return {std::make_unique<ui::Inspector>(
+        DueCardWidgetView{.family = family, .entry = {runtime::ManualClock::defaultStart(), card, held}})};
 }
 
 ui::Font fontOf(const ui::Node& node) { return node.modifier<ui::mod::FontMod>()->font; }
@@ -122,6 +125,20 @@ TEST_F(DueCardWidgetViewTest, MediumShowsTheSampleWithTwoButtonsThatRateItWithou
         const ui::Node* node = &drawn.text(button);
         while (node->kind != ui::Kind::button) node = node->parent;
         EXPECT_EQ(node->modifier<ui::mod::ButtonStyleMod>()->builtin, ui::BuiltinButtonStyle::bordered);
+    }
+}
+
+// Ratings waiting for an account that is not signed in: the medium family says when they apply, with
+// a card or without one; with none waiting it says nothing.
+TEST_F(DueCardWidgetViewTest, MediumTellsOfRatingsThatWaitForTheirAccountsSignIn) {
+    for (const std::optional<Card>& card : {std::optional<Card>(DueCardProvider::sample()), std::optional<Card>()}) {
+        SCOPED_TRACE(card ? "with a card" : "without a card");
+        const auto told = draw(WidgetFamily::systemMedium, card, 2).texts();
+        EXPECT_NE(std::find(told.begin(), told.end(), DueCardWidgetView::heldText(2)), told.end());
+        EXPECT_NE(DueCardWidgetView::heldText(2).find("2 lượt chấm"), std::string::npos);
+        const auto quiet = draw(WidgetFamily::systemMedium, card, 0).texts();
+        EXPECT_EQ(std::find(quiet.begin(), quiet.end(), DueCardWidgetView::heldText(0)), quiet.end());
+        EXPECT_EQ(quiet.size() + 1, told.size());
     }
 }
 

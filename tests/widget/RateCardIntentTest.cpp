@@ -142,8 +142,20 @@ TEST_F(RateCardIntentTest, FromTheCommandLineGoodInputQueuesAndBadInputQueuesNot
         EXPECT_EQ(runCommand(arguments, err), 2);
         EXPECT_FALSE(err.empty());
     }
-    // A number outside the grades is a well-formed request that does nothing.
-    EXPECT_EQ(runCommand({"RateCardIntent", "itemKey=vocab:2", "rating=7"}, err), 0);
+    // Well-formed words whose values no drain could ever apply: told why, with exit 2, nothing queued.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> inapplicable = {
+        {{"RateCardIntent", "itemKey=../../x", "rating=3"}, "không phải khoá thẻ"},
+        {{"RateCardIntent", "itemKey=audio:1", "rating=3"}, "không phải khoá thẻ"},
+        {{"RateCardIntent", "itemKey=kanji:", "rating=3"}, "không phải khoá thẻ"},
+        {{"RateCardIntent", "itemKey=vocab:2\nvocab:3", "rating=3"}, "không phải khoá thẻ"},
+        {{"RateCardIntent", "itemKey=vocab:2", "rating=7"}, "phải từ 1 (Quên) đến 4 (Dễ)"},
+        {{"RateCardIntent", "itemKey=vocab:2", "rating=0"}, "phải từ 1 (Quên) đến 4 (Dễ)"},
+    };
+    for (const auto& [arguments, why] : inapplicable) {
+        SCOPED_TRACE(arguments[1] + " " + arguments[2]);
+        EXPECT_EQ(runCommand(arguments, err), 2);
+        EXPECT_NE(err.find(why), std::string::npos) << err;
+    }
     EXPECT_EQ(WidgetReviewQueue::pending().size(), 1u);
 }
 

@@ -26,6 +26,7 @@ std::optional<std::string> text(const Json& body, const char* key) {
 // An address with a control byte (a NUL, a line break) names no mailbox and would cut or split where it
 // is stored or logged.
 const char* kWrongPassword = "Sai email hoặc mật khẩu";
+const char* kBusy = "Máy chủ đang bận — hãy thử lại sau giây lát";
 
 std::string stamp(runtime::WallTime now) { return platform::formatIso8601(now, platform::Fraction::without); }
 
@@ -137,8 +138,13 @@ Expected<void> recordSignIn(sqlite3* db, const User& user, const Json& body, run
 
 }  // namespace
 
-Accounts::Accounts(Database& database, std::int64_t passwordRounds)
-    : database_(database), passwordRounds_(passwordRounds) {}
+Accounts::Accounts(Database& database, std::int64_t passwordRounds, LoginLimits limits)
+    : database_(database),
+      passwordRounds_(passwordRounds),
+      // No derivation gives 32 zero bytes, so no password matches it; its rounds are the real ones.
+      decoy_{std::string(32, '0'), std::string(64, '0'), passwordRounds},
+      gate_(limits.hashingSlots, limits.hashingQueue),
+      throttle_(limits.throttle) {}
 
 Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
     auto email = text(body, "email"), password = text(body, "password"), name = text(body, "name"),
@@ -154,8 +160,9 @@ Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
     if (existing) return Reply::failure(409, "Email này đã được đăng ký");
 
     // Hashed before the transaction: the rounds take far longer than the insert.
-    User user{0, *email, *name, *level, "email", std::nullopt, stamp(now), std::nullopt, std::nullopt,
-              hashPassword(*password, passwordRounds_)};
+    std::optional<PasswordHash> hashed;
+    if (!gate_.run([&] { hashed = hashPassword(*password, passwordRounds_); })) return Reply::later(503, kBusy, 1);
+    User user{0, *email, *name, *level, "email", std::nullopt, stamp(now), std::nullopt, std::nullopt, std::move(hashed)};
     bool inserted = false;
     auto stored = database_.write([&](sqlite3* db) {
         return insertUser(db, user).map([&](bool fresh) { inserted = fresh; });
@@ -165,7 +172,7 @@ Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
     return Reply::ok(publicUser(user));
 }
 
-Reply Accounts::login(const Json& body, runtime::WallTime now) {
+Reply Accounts::login(const Json& body, runtime::WallTime now, const std::string& client) {
     auto email = text(body, "email");
     auto deviceId = text(body, "device_id");
     if (!email || email->empty() || !deviceId) return Reply::failure(400, "Thiếu email hoặc mã thiết bị");
@@ -190,16 +197,36 @@ Reply Accounts::login(const Json& body, runtime::WallTime now) {
         return Reply::ok(publicUser(answer));  // last_login: the sign-in before this one
     }
 
+    return passwordLogin(body, *email, now, client);
+}
+
+Reply Accounts::passwordLogin(const Json& body, const std::string& email, runtime::WallTime now, const std::string& client) {
+    const auto started = LoginThrottle::Clock::now();
+    if (auto wait = throttle_.shutOut(email, client, started))
+        return Reply::later(429, "Đăng nhập sai quá nhiều lần — hãy thử lại sau " + std::to_string(wait->count()) + " giây",
+                            wait->count());
+    // The account is looked up inside the gate too: a caller turned away costs no more than its parsing.
     std::optional<User> user;
-    auto found = database_.read([&](sqlite3* db) {
-        return findUser(db, *email).map([&](std::optional<User> row) { user = std::move(row); });
-    });
-    if (!found) return Reply::storageFailure(found.error());
-    auto password = text(body, "password");
-    if (!user || !password || !user->password || !verifyPassword(*password, *user->password))
-        return Reply::failure(401, kWrongPassword);
+    Expected<void> found;
+    const std::string password = text(body, "password").value_or("");
+    bool matched = false;
     std::optional<PasswordHash> rehashed;
-    if (user->password->rounds < passwordRounds_) rehashed = hashPassword(*password, passwordRounds_);
+    const bool hashed = gate_.run([&] {
+        found = database_.read([&](sqlite3* db) {
+            return findUser(db, email).map([&](std::optional<User> row) { user = std::move(row); });
+        });
+        if (!found) return;
+        const bool known = user && user->password;
+        matched = verifyPassword(password, known ? *user->password : decoy_) && known;
+        if (matched && user->password->rounds < passwordRounds_) rehashed = hashPassword(password, passwordRounds_);
+    });
+    if (!hashed) return Reply::later(503, kBusy, 1);
+    if (!found) return Reply::storageFailure(found.error());
+    if (!matched) {
+        throttle_.failed(email, client, started);
+        return Reply::failure(401, kWrongPassword);
+    }
+    throttle_.succeeded(email);
     auto stored = database_.write([&](sqlite3* db) { return recordSignIn(db, *user, body, now, rehashed); });
     if (!stored) return Reply::storageFailure(stored.error());
     return Reply::ok(publicUser(*user));

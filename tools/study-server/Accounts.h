@@ -5,27 +5,47 @@
 // signs in. A provider sign-in (a body with "provider") signs the e-mail in and creates its account on
 // first use; the identity token is not verified (a development server has no provider to ask).
 // "last_login" answers the previous sign-in. A change the database cannot store answers 5xx.
+// Hashing is bounded (HashingGate: past it, 503 with Retry-After) and guessing slowed (LoginThrottle:
+// 429 with Retry-After). A failed login costs one hash whether or not the e-mail has an account (an
+// unknown e-mail, or one without a password, is checked against a fixed record of the same rounds), so
+// the answer's time does not tell which accounts exist.
 // Thread safety: any thread; passwords are hashed outside any transaction.
 
 #include <cstdint>
+#include <string>
 
 #include "Database.h"
+#include "HashingGate.h"
+#include "LoginThrottle.h"
+#include "Passwords.h"
 #include "Reply.h"
 #include "runtime/Clock.h"
 
 namespace velmarin::studyserver {
 
+struct LoginLimits {
+    std::size_t hashingSlots = 2;  // hashes at once: a quarter of a small machine's cores
+    std::size_t hashingQueue = 4;  // callers waiting for a slot
+    LoginThrottle::Limits throttle{};
+};
+
 class Accounts {
 public:
-    Accounts(Database& database, std::int64_t passwordRounds);
+    Accounts(Database& database, std::int64_t passwordRounds, LoginLimits limits = {});
 
     Reply registerUser(const Json& body, runtime::WallTime now);
-    Reply login(const Json& body, runtime::WallTime now);
+    // `client`: the caller's address, under which its failures are counted.
+    Reply login(const Json& body, runtime::WallTime now, const std::string& client);
     Reply logout(const Json& body);
 
 private:
+    Reply passwordLogin(const Json& body, const std::string& email, runtime::WallTime now, const std::string& client);
+
     Database& database_;
     const std::int64_t passwordRounds_;
+    const PasswordHash decoy_;  // matches no password; checked for accounts that do not exist
+    HashingGate gate_;
+    LoginThrottle throttle_;
 };
 
 }  // namespace velmarin::studyserver

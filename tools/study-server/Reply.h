@@ -5,6 +5,8 @@
 // Thread safety: a value.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/WireCoding.h"
 #include "system/Error.h"
@@ -15,9 +17,16 @@ namespace velmarin::studyserver {
 struct Reply {
     int status = 200;
     Json body;
+    std::vector<std::pair<std::string, std::string>> headers{};
 
-    static Reply ok(Json body) { return {200, std::move(body)}; }
-    static Reply failure(int status, const std::string& detail) { return {status, Json{{"detail", detail}}}; }
+    static Reply ok(Json body) { return {200, std::move(body), {}}; }
+    static Reply failure(int status, const std::string& detail) { return {status, Json{{"detail", detail}}, {}}; }
+    // A refusal the caller may try again after `seconds` (429 too many attempts, 503 busy).
+    static Reply later(int status, const std::string& detail, long long seconds) {
+        Reply reply = failure(status, detail);
+        reply.headers.emplace_back("Retry-After", std::to_string(seconds));
+        return reply;
+    }
     static Reply storageFailure(const Error& error) {
         platform::Log::error("study-server", "not stored: " + error.message);
         if (error.code == "full") return failure(507, "Máy chủ hết chỗ lưu trữ, chưa lưu được dữ liệu");

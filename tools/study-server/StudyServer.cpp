@@ -16,6 +16,7 @@
 #include "Database.h"
 #include "LegacyFiles.h"
 #include "Progress.h"
+#include "TextBounds.h"
 #include "system/AppPaths.h"
 #include "system/BoundedJson.h"
 #include "system/HttpServer.h"
@@ -79,6 +80,7 @@ QueryItems queryOf(const std::string& target) {
 
 void send(Response& response, const Reply& reply) {
     response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     response.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
@@ -186,7 +188,7 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     server->database_ = std::move(*database);
     if (auto imported = importLegacyFiles(*server->database_, server->options_.dataFolder); !imported)
         return tl::unexpected(imported.error());
-    server->accounts_ = std::make_unique<Accounts>(*server->database_, server->options_.passwordRounds);
+    server->accounts_ = std::make_unique<Accounts>(*server->database_, server->options_.passwordRounds, server->options_.login);
     server->progress_ = std::make_unique<Progress>(*server->database_, *server->content_);
     server->server_ = std::make_unique<platform::HttpServer>(kWholeRequest, kWorkers);
     // Keep-alive requests would wait for the client's delayed acknowledgement without it.
@@ -221,11 +223,13 @@ void StudyServer::waitUntilStopped() {
     if (thread_.joinable()) thread_.join();
 }
 
-Reply StudyServer::answerBody(std::string_view route, std::string_view body) const {
+Reply StudyServer::answerBody(std::string_view route, std::string_view body, const std::string& client) const {
     auto handle = bodyRoutes_.find(route);
     if (handle == bodyRoutes_.end()) return Reply::failure(404, "Không có đường dẫn này");
     auto json = jsonBody(body);
-    return json ? handle->second(*json) : Reply::failure(400, kBadBody);
+    if (!json) return Reply::failure(400, kBadBody);
+    if (auto key = overlongText(*json)) return Reply::failure(400, "Trường \"" + *key + "\" quá dài");
+    return handle->second(*json, client);
 }
 
 std::string StudyServer::rootUrl() const { return "http://" + options_.host + ":" + std::to_string(port_); }
@@ -287,12 +291,17 @@ void StudyServer::routes() {
     http.Get(api + "health", [](const Request&, Response& res) { send(res, Reply::ok({{"status", "ok"}})); });
 
     // A route that reads a JSON object body: answered by answerBody, which the HTTP path shares.
-    auto withBody = [this, &http, &api](const std::string& route, BodyRoute handle) {
+    auto withCaller = [this, &http, &api](const std::string& route, BodyRoute handle) {
         bodyRoutes_.emplace(route, std::move(handle));
-        http.Post(api + route, [this, route](const Request& req, Response& res) { send(res, answerBody(route, req.body)); });
+        http.Post(api + route, [this, route](const Request& req, Response& res) {
+            send(res, answerBody(route, req.body, req.remote_addr));
+        });
+    };
+    auto withBody = [&withCaller](const std::string& route, std::function<Reply(const Json&)> handle) {
+        withCaller(route, [handle = std::move(handle)](const Json& b, const std::string&) { return handle(b); });
     };
     withBody("auth/register", [&accounts, now](const Json& b) { return accounts.registerUser(b, now()); });
-    withBody("auth/login", [&accounts, now](const Json& b) { return accounts.login(b, now()); });
+    withCaller("auth/login", [&accounts, now](const Json& b, const std::string& client) { return accounts.login(b, now(), client); });
     withBody("auth/logout", [&accounts](const Json& b) { return accounts.logout(b); });
 
     // Reads share the rules: "limit" defaults to 20; an integer that is not one is a 400.
@@ -429,6 +438,8 @@ void StudyServer::routes() {
         if (auto sample = characterFile(drawings, req.matches[1], ".svg")) svg = std::move(sample);
         else svg = strokeOrderSvg({japaneseStrokes, strokes}, req.matches[1]);
         if (!svg) return send(res, Reply::failure(404, "Chưa có sơ đồ nét cho " + std::string(req.matches[1])));
+        // Opened on its own, a drawing is a document: it may draw with its own styles, never run a script.
+        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
         res.set_content(*svg, "image/svg+xml");
     });
     http.Get("/img/vocab/([0-9]+)\\.png", [&content](const Request& req, Response& res) {

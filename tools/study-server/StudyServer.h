@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "Accounts.h"
 #include "Passwords.h"
 #include "Reply.h"
 #include "api/ApiUrl.h"
@@ -40,7 +41,6 @@ class HttpServer;
 namespace velmarin::studyserver {
 
 class Content;
-class Accounts;
 class Database;
 class Progress;
 
@@ -54,6 +54,8 @@ struct ServerOptions {
     std::function<runtime::WallTime()> now = [] { return runtime::SystemClock::shared().wallNow(); };
     // PBKDF2 rounds for new and upgraded password hashes.
     std::int64_t passwordRounds = kPasswordRounds;
+    // How much hashing runs at once and how guessing is slowed.
+    LoginLimits login{};
     // When positive, the database holds at most this many pages: a full disk on cue for tests.
     std::int64_t maxDatabasePages = 0;
     // Whether seenRequests() remembers requests, for tests that read them; the executable, which no
@@ -96,7 +98,8 @@ public:
     // "sync/push" …, under /api/v1/), as the HTTP path answers it: a body that is not a JSON object is
     // a 400, a route that reads no body a 404. A handler's exception comes out of here; on the HTTP path
     // it would be a 500, which no body may cause.
-    Reply answerBody(std::string_view route, std::string_view body) const;
+    // `client`: the caller's address, as the HTTP path has it (login failures are counted under it).
+    Reply answerBody(std::string_view route, std::string_view body, const std::string& client = "local") const;
 
     std::vector<SeenRequest> seenRequests() const;
     SeenRequest lastRequest() const;  // an empty record when none came
@@ -114,7 +117,7 @@ private:
     std::unique_ptr<Database> database_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Progress> progress_;
-    using BodyRoute = std::function<Reply(const Json&)>;
+    using BodyRoute = std::function<Reply(const Json&, const std::string& client)>;
     std::map<std::string, BodyRoute, std::less<>> bodyRoutes_;  // Constant once started.
     std::unique_ptr<platform::HttpServer> server_;
     std::thread thread_;

@@ -17,4 +17,11 @@ View gameLoadFailedView(const std::string& title, const std::string& message, st
         .accessibilityIdentifier(prefix + "-error");
 }
 
+View gameShortageView(const std::string& message, const std::string& prefix) {
+    return ContentUnavailableView("Chưa đủ nội dung", "text.book.closed", message)
+        .padding(VLSpacing::md)
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .accessibilityIdentifier(prefix + "-shortage");
+}
+
 }  // namespace velmarin

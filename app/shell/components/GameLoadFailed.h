@@ -13,5 +13,9 @@ namespace velmarin {
 
 ui::View gameLoadFailedView(const std::string& title, const std::string& message, std::function<void()> retry,
                             const std::string& prefix);
+// What it shows when the lesson picked holds too little to play: no network failure, so a book rather
+// than "wifi.slash" and no "Thử lại" (the same lesson would give the same); the toolbar's lesson button
+// picks another. Identified "<prefix>-shortage".
+ui::View gameShortageView(const std::string& message, const std::string& prefix);
 
 }  // namespace velmarin

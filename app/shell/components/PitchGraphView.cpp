@@ -7,7 +7,9 @@ namespace velmarin {
 using namespace ui;
 
 namespace {
-constexpr double kHigh = 0.2, kLow = 0.72;
+// The low line keeps the largest dot (10 points) clear of the captions' row below it, whose glyphs
+// rise a little above the row's box.
+constexpr double kHigh = 0.2, kLow = 0.6;
 constexpr double kCaptionBand = 16;  // the captions' row, centred 8 points above the bottom
 double levelOf(char pitch, double height) { return (pitch == 'H' ? kHigh : kLow) * height; }
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // PitchGraphView: the melody of a word as a line graph: one dot per mora, high (a fifth of the way
-// down) or low (at 72 %), a line through them running on to the point of a following particle, the
+// down) or low (at 60 %, clear of the captions), a line through them running on to the point of a following particle, the
 // morae along the bottom and the particle が at the end. The width is divided into one slot per mora
 // plus one for the particle, whatever width the container gives: the page stretches the drawing to
 // it (dots and line keep their size), so layout() answers the geometry for any width.

@@ -8,6 +8,7 @@
 #include "runtime/MainActor.h"
 #include "shell/design/VLTheme.h"
 #include "system/AtomicFile.h"
+#include "system/RunFolder.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -72,10 +73,13 @@ std::optional<StrokeOrderView::Prepared> StrokeOrderView::prepare(const std::str
     Prepared prepared{placed(*drawing), std::nullopt};
     if (auto png = renderBackground(drawing->background, static_cast<int>(kWidth) * kPixelScale,
                                     static_cast<int>(kHeight) * kPixelScale)) {
-        // Named by content, so views of one kanji share one file and a changed drawing gets a new one.
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("velmarin-strokes-" + std::to_string(std::hash<std::string>{}(*png)) + ".png");
-        if (auto written = platform::writeFileAtomically(file, *png)) prepared.backgroundFile = file.string();
+        // Named by content, so views of one kanji share one file and a changed drawing gets a new one; in
+        // this run's own folder, where no other program can put a file of that name first.
+        const auto folder = platform::runFolder();
+        const auto file = folder ? *folder / ("strokes-" + std::to_string(std::hash<std::string>{}(*png)) + ".png")
+                                 : std::filesystem::path();
+        auto written = folder ? platform::writeFileAtomically(file, *png) : Expected<void>(tl::unexpected(folder.error()));
+        if (written) prepared.backgroundFile = file.string();
         else platform::Log::error("strokes", "the background of " + url + " could not be written: " + written.error().message);
     } else {
         platform::Log::error("strokes", "the background of " + url + " could not be rendered");

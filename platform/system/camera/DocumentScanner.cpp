@@ -49,6 +49,8 @@ void DocumentScanner::receive(std::vector<std::uint8_t>, std::function<void(Erro
 }
 
 void PendingScan::replace(DocumentScanner::Handlers handlers, runtime::CancellationToken token) {
+    work_.cancel();
+    work_ = runtime::CancellationToken{};
     handlers_ = std::move(handlers);
     token_ = std::move(token);
     ++generation_;
@@ -58,6 +60,7 @@ std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> 
     if (!isOpen()) return std::nullopt;
     auto taken = std::make_pair(std::move(*handlers_), token_);
     handlers_.reset();
+    work_.cancel();
     return taken;
 }
 
@@ -161,9 +164,10 @@ void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::functio
     // The presentation stays open while the photo is decoded: a photo that cannot be read leaves it
     // waiting for another, and one that can goes to this presentation only.
     const std::uint64_t presentation = pending_->generation();
+    auto stop = [screen = pending_->token(), work = pending_->work()] { return screen.isCancelled() || work.isCancelled(); };
     runtime::background(
-        [bytes = std::move(bytes), width = pageWidth_]() -> Expected<ui::Rgba8Image> {
-            auto picture = ui::decodeImage(bytes, 2 * width);
+        [bytes = std::move(bytes), width = pageWidth_, stop]() -> Expected<ui::Rgba8Image> {
+            auto picture = ui::decodeImage(bytes, 2 * width, stop);
             if (!picture) return picture;
             return SheetFinder::page(*picture);
         },

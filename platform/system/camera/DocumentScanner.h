@@ -71,10 +71,15 @@ public:
     std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> take();
     // Counts presentations: a result computed for one is not taken by the next.
     std::uint64_t generation() const { return generation_; }
+    // Cancelled when the presentation's screen goes away or the presentation is cancelled or replaced:
+    // work for it (a photo being decoded) may stop.
+    const runtime::CancellationToken& work() const { return work_; }
+    const runtime::CancellationToken& token() const { return token_; }
 
 private:
     std::optional<DocumentScanner::Handlers> handlers_;
     runtime::CancellationToken token_;
+    runtime::CancellationToken work_;
     std::uint64_t generation_ = 0;
 };
 
@@ -82,7 +87,9 @@ private:
 // background pool (ui::decodeImage: PNG or JPEG, its orientation applied, laid on white), finds the sheet
 // in the picture and straightens it (SheetFinder; a picture with no sheet found is taken as the page),
 // and answers onScan with the page; a file it cannot read is refused with the decoder's reason (logged),
-// and the presentation waits for another. Photos received while none is open are ignored. `pageWidth`
+// and the presentation waits for another. A decode stops within a moment once no one waits for it: the
+// screen went away (its token), the presentation was cancelled (cancel()) or replaced. Photos received
+// while none is open are ignored. `pageWidth`
 // is the width the screens reading its pages need: a JPEG photo is decoded reduced to no less than
 // twice that, since a sheet photographed on a table fills about half of the picture (0: whole).
 // With a camera feed, present() opens the camera and every still it hands over is looked at where it

@@ -25,6 +25,8 @@ Expected<AnyIntent> IntentRegistry::make(const std::string& name, const Paramete
                                                             : std::holds_alternative<std::int64_t>(value->second);
         if (!typed) return fail("parameter", "tham số " + parameter.name + " sai kiểu");
     }
+    if (found->second.invalid)
+        if (auto why = found->second.invalid(values)) return fail("parameter", *why);
     return found->second.make(values);
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "system/Log.h"
-#include "system/SharedLibrary.h"
+#include "system/dbus/GioLibrary.h"
 
 namespace velmarin::platform {
 
@@ -19,40 +19,9 @@ constexpr const char* kLogCategory = "notifications";
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr int kCallTimeoutMs = 2000;
-
-// GIO's D-Bus entries, loaded when a session bus is there to connect to: GIO brings a dozen libraries
-// (gmodule, mount, selinux, ffi…) that a start without a bus never needs. GLib and GObject, which every
-// run uses, are linked.
-struct GioLibrary {
-    decltype(&g_dbus_connection_new_for_address_sync) connect = nullptr;
-    decltype(&g_dbus_connection_set_exit_on_close) setExitOnClose = nullptr;
-    decltype(&g_dbus_connection_signal_subscribe) subscribe = nullptr;
-    decltype(&g_dbus_connection_signal_unsubscribe) unsubscribe = nullptr;
-    decltype(&g_dbus_connection_close_sync) close = nullptr;
-    decltype(&g_dbus_connection_call_sync) call = nullptr;
-
-    static const Expected<GioLibrary>& load() {
-        static const Expected<GioLibrary> loaded = []() -> Expected<GioLibrary> {
-            LibraryBinder bind("libgio-2.0.so.0");
-            GioLibrary gio;
-            bind(gio.connect, "g_dbus_connection_new_for_address_sync");
-            bind(gio.setExitOnClose, "g_dbus_connection_set_exit_on_close");
-            bind(gio.subscribe, "g_dbus_connection_signal_subscribe");
-            bind(gio.unsubscribe, "g_dbus_connection_signal_unsubscribe");
-            bind(gio.close, "g_dbus_connection_close_sync");
-            bind(gio.call, "g_dbus_connection_call_sync");
-            if (bind.failure()) return tl::unexpected(*bind.failure());
-            return gio;
-        }();
-        return loaded;
-    }
-};
-
-std::string takeMessage(GError* error) {
-    std::string message = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return message;
-}
+// Docks match the signal's application to a desktop entry by its id; the path is ours to choose.
+constexpr const char* kLauncherEntryApp = "application://velmarin.desktop";
+constexpr const char* kLauncherEntryPath = "/com/canonical/unity/launcherentry/velmarin";
 
 }  // namespace
 
@@ -102,15 +71,10 @@ struct DesktopNotifications::Bus {
             Log::info(kLogCategory, "desktop notifications unavailable: " + loaded.error().message);
         } else {
             gio = &*loaded;
-            GError* error = nullptr;
-            connection = gio->connect(
-                address.c_str(),
-                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, &error);
-            if (!connection) Log::info(kLogCategory, "desktop notifications unavailable: " + takeMessage(error));
+            if (auto made = gio->connectTo(address)) connection = *made;
+            else Log::info(kLogCategory, "desktop notifications unavailable: " + made.error().message);
         }
         if (connection) {
-            gio->setExitOnClose(connection, FALSE);
             subscription = gio->subscribe(connection, nullptr, kService, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                           &Bus::onSignal, this, nullptr);
         }
@@ -139,7 +103,7 @@ struct DesktopNotifications::Bus {
         GError* error = nullptr;
         GVariant* reply = gio->call(connection, destination, path, interface, method, parameters,
                                                       replyType, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-        if (!reply) failure = takeMessage(error);
+        if (!reply) failure = takeGioMessage(error);
         return reply;
     }
 };
@@ -215,6 +179,18 @@ void DesktopNotifications::close(std::uint32_t id) {
         return;
     }
     g_variant_unref(reply);
+}
+
+void DesktopNotifications::showBadge(std::int64_t count) {
+    if (!bus_->connection) return;
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count));
+    g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count > 0));
+    GError* error = nullptr;
+    if (!bus_->gio->emitSignal(bus_->connection, nullptr, kLauncherEntryPath, "com.canonical.Unity.LauncherEntry", "Update",
+                               g_variant_new("(sa{sv})", kLauncherEntryApp, &properties), &error))
+        Log::debug(kLogCategory, "the launcher's badge was not sent: " + takeGioMessage(error));
 }
 
 void DesktopNotifications::setEvents(Events events) {

@@ -6,6 +6,9 @@
 // ActionInvoked and NotificationClosed signals and hands them to the events handler. Notify carries the request's title and body, the buttons as action pairs (identifier,
 // title) followed by "default" (a tap on the notification), the first attachment as the "image-path"
 // hint, and "sound-name" when the content asks for a sound.
+// The badge goes to docks and launchers as the com.canonical.Unity.LauncherEntry Update signal
+// (count, count-visible) for application://velmarin.desktop, the desktop entry's id; nobody needs to
+// listen.
 // Without a bus, or when the connection fails, nothing is shown and serviceRuns() is false (logged once).
 // Thread safety: any thread; calls block for the bus's answer (at most 2 s).
 
@@ -26,6 +29,7 @@ public:
     Expected<std::uint32_t> show(const NotificationRequest& request, const std::vector<NotificationAction>& actions,
                                  std::uint32_t replacesId) override;
     void close(std::uint32_t id) override;
+    void showBadge(std::int64_t count) override;
     void setEvents(Events events) override;
 
 private:

@@ -54,6 +54,7 @@ void LocalUserNotificationCenter::start() {
     closeWithButtons();
     deliverDue(runtime::MainActor::clock().wallNow());
     arm();
+    presenter_->showBadge(badge());  // a launcher keeps no count across the program's restarts
 }
 
 void LocalUserNotificationCenter::stop() {
@@ -355,9 +356,14 @@ void LocalUserNotificationCenter::removeDelivered(const std::vector<std::string>
 }
 
 Expected<void> LocalUserNotificationCenter::setBadge(std::int64_t count) {
-    std::lock_guard lock(mutex_);
-    state_.badge = count;
-    return store_.save(state_);
+    Expected<void> saved;
+    {
+        std::lock_guard lock(mutex_);
+        state_.badge = count;
+        saved = store_.save(state_);
+    }
+    presenter_->showBadge(count);
+    return saved;
 }
 
 std::int64_t LocalUserNotificationCenter::badge() const {

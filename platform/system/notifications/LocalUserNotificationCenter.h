@@ -22,6 +22,7 @@
 // shown list, so a close that follows an action answers nothing.
 // Notifications with buttons that are still on screen are closed by stop() (a clean exit) and, when
 // the program ended otherwise, by start() from their stored ids: no button is left that nobody hears.
+// The badge is stored and handed to the presenter's launcher at every set and at start().
 // Thread safety: the UserNotificationCenter members from any thread; start() and stop() on the main
 // actor, which must be installed while the centre lives. The state is under mutex_; the presenter and
 // the delegate are called outside it.

@@ -6,6 +6,8 @@
 //                                       of ours on screen to replace in place. Answers the screen's id.
 //   close(id)                           takes a notification of ours off the screen
 //   serviceRuns()                       whether anything can show notifications now
+//   showBadge(count)                    the count on the program's launcher (none shown at 0); a
+//                                       launcher that is not there is no failure
 //   setEvents(handler)                  the handler hears of button presses and taps (action, with the
 //                                       action's identifier, "default" for a tap) and of closing (closed,
 //                                       with the reason: 1 expired, 2 closed by the learner, 3 closed by
@@ -41,6 +43,7 @@ public:
     virtual Expected<std::uint32_t> show(const NotificationRequest& request, const std::vector<NotificationAction>& actions,
                                          std::uint32_t replacesId) = 0;
     virtual void close(std::uint32_t id) = 0;
+    virtual void showBadge(std::int64_t count) = 0;
     virtual void setEvents(Events events) = 0;
 };
 

@@ -2,16 +2,18 @@
 
 #include <cstdlib>
 
+#include "system/BrowserOpener.h"
+#include "system/signin/LoopbackGoogleSignIn.h"
+
 namespace velmarin::platform {
 
 namespace {
 
-class LinuxGoogleSignInClient final : public GoogleSignInClient {
+class UnconfiguredGoogleSignInClient final : public GoogleSignInClient {
 public:
     void signIn(Completion completion) override {
         completion(tl::unexpected(GoogleSignInError{
-            GoogleSignInError::unknown,
-            "Bản Linux chưa có trình đăng nhập Google (cần một OAuth client cho máy tính) — hãy dùng email."}));
+            GoogleSignInError::unknown, std::string("Chưa cấu hình đăng nhập Google: thiếu mã khách (") + kClientIdentifierKey + ")"}));
     }
 };
 
@@ -28,6 +30,10 @@ std::optional<std::string> GoogleSignInClient::configuredClientIdentifier() {
     return std::string(value);
 }
 
-std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient() { return std::make_shared<LinuxGoogleSignInClient>(); }
+std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient() {
+    auto config = GoogleOAuthConfig::fromEnvironment();
+    if (!config) return std::make_shared<UnconfiguredGoogleSignInClient>();
+    return std::make_shared<LoopbackGoogleSignInClient>(*config, [](const std::string& url) { openInBrowser(url, "velmarin"); });
+}
 
 }  // namespace velmarin::platform

@@ -3,9 +3,9 @@
 // Connect). The client is configured by a client identifier, which the platform reads from the
 // application's information dictionary; here it is the environment variable named by
 // kClientIdentifierKey (VELMARIN_GOOGLE_CLIENT_ID). Without it the application counts Google
-// sign-in as not configured. With it, this system's client still cannot run the provider's browser
-// flow (there is no OAuth client registered for Linux builds), so a sign-in of this system's client
-// (makeLinuxGoogleSignInClient) completes with an error that says so; tests hand a scripted client.
+// sign-in as not configured. With it, this system's client (makeLinuxGoogleSignInClient) runs the
+// provider's flow in the desktop's browser (LoopbackGoogleSignIn); tests hand a scripted client or
+// one pointed at a provider of their own.
 // Thread safety: the configuration from any thread; signIn on the main actor.
 
 #include <functional>
@@ -49,8 +49,8 @@ public:
     static std::optional<std::string> configuredClientIdentifier();
 };
 
-// This system's client: every sign-in fails with "Bản Linux chưa có trình đăng nhập Google (cần một
-// OAuth client cho máy tính) — hãy dùng email."
+// This system's client: the loopback flow in the desktop's browser with the configured identifier;
+// without one every sign-in fails saying that Google sign-in is not configured.
 std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient();
 
 }  // namespace velmarin::platform

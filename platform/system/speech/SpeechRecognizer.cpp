@@ -40,6 +40,11 @@ void SpeechAudioBufferRecognitionRequest::wake() {
     arrived_.notify_all();
 }
 
+bool SpeechAudioBufferRecognitionRequest::hasPending() const {
+    std::lock_guard lock(mutex_);
+    return !pending_.empty();
+}
+
 bool SpeechAudioBufferRecognitionRequest::audioEnded() const {
     std::lock_guard lock(mutex_);
     return ended_;
@@ -73,7 +78,11 @@ private:
 }  // namespace
 
 std::shared_ptr<SpeechAuthorization> SpeechAuthorization::system(const std::string& locale) {
-    return std::make_shared<LinuxSpeechAuthorization>(SpeechRecognizer::make(locale) != nullptr);
+    return whenRecognizer(SpeechRecognizer::make(locale) != nullptr);
+}
+
+std::shared_ptr<SpeechAuthorization> SpeechAuthorization::whenRecognizer(bool exists) {
+    return std::make_shared<LinuxSpeechAuthorization>(exists);
 }
 
 runtime::Task<SpeechAuthorizationStatus> RecordingSpeechAuthorization::requestAuthorization() {

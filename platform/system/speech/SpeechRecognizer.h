@@ -2,9 +2,9 @@
 // Speech recognition: a recogniser for one locale, the audio request that a take's buffers are
 // appended to, and the recognition task that turns them into results.
 //
-// - SpeechRecognizer::make(locale): the system's recogniser, or none where it has none for the locale.
-//   Linux has no recogniser for Japanese; VELMARIN_SPEECH_SCRIPT may name a script
-//   (ScriptedSpeechRecognizer) that stands in for one, for demonstrations and tests.
+// - SpeechRecognizer::make(locale): the scripted recogniser for Japanese when VELMARIN_SPEECH_SCRIPT
+//   names a script (ScriptedSpeechRecognizer, for demonstrations and tests), else none. The program's
+//   own recogniser, over a speech model when one is found, is made by recognition/SystemSpeechRecognizer.
 // - SpeechAudioBufferRecognitionRequest: append() from the capture thread, endAudio() once the take's
 //   audio is over; the running task reads what was appended, in order. It keeps at most kMaxPending
 //   buffers not yet read (a recogniser that falls behind drops the oldest, which a live take would
@@ -52,6 +52,8 @@ public:
     audio::SharedAudioBuffer next(const std::atomic<bool>& stop);
     void wake();
     bool audioEnded() const;
+    // Whether buffers wait to be read (a recogniser that decodes in stretches waits until it caught up).
+    bool hasPending() const;
 
 private:
     mutable std::mutex mutex_;
@@ -74,6 +76,8 @@ public:
     virtual ~SpeechRecognizer() = default;
     // Whether it can serve now.
     virtual bool isAvailable() const = 0;
+    // When it cannot serve and knows why (its model is damaged, say): the reason, for the learner.
+    virtual std::optional<std::string> unavailableReason() const { return std::nullopt; }
     virtual std::shared_ptr<SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, RecognitionHandler handler) = 0;
 
@@ -89,8 +93,10 @@ public:
     virtual SpeechAuthorizationStatus authorizationStatus() const = 0;
     virtual runtime::Task<SpeechAuthorizationStatus> requestAuthorization() = 0;
 
-    // Linux: authorized when the system has a recogniser for the locale, else denied; nobody is asked.
+    // Linux: authorized when make(locale) gives a recogniser, else denied; nobody is asked.
     static std::shared_ptr<SpeechAuthorization> system(const std::string& locale);
+    // Linux's answer for a recogniser that exists or not.
+    static std::shared_ptr<SpeechAuthorization> whenRecognizer(bool exists);
 };
 
 // Answers from fields and counts the questions, for tests.

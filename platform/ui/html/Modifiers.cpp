@@ -1,6 +1,7 @@
 // Modifiers: each applied modifier becomes CSS on the view's element, in the order applied; one that
 // must enclose what came before (a frame, a padding over a padding, a swipe) first wraps the element
 // in a new one. Then the element and its wrappers are written around the kind's content.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -228,7 +229,17 @@ void apply(const mod::ColorSchemeMod& m, Wrapping& w) {
     w.e().style += m.scheme == ColorScheme::dark ? "color-scheme:dark;" : "color-scheme:light;";
 }
 
-void apply(const mod::KeyboardShortcut& m, Wrapping& w) { attr(w.e(), "data-key", m.key); }
+// The page passes a key held with Control, Option or Command on only where a shortcut asks for exactly
+// those modifiers (data-key-mods, sorted), and leaves every other such key to the browser.
+void apply(const mod::KeyboardShortcut& m, Wrapping& w) {
+    attr(w.e(), "data-key", m.key);
+    if (m.modifiers.empty()) return;
+    std::vector<std::string> sorted = m.modifiers;
+    std::sort(sorted.begin(), sorted.end());
+    std::string joined;
+    for (const auto& name : sorted) joined += (joined.empty() ? "" : ",") + name;
+    attr(w.e(), "data-key-mods", joined);
+}
 
 void apply(const mod::OnTap&, Wrapping& w) {
     w.d.interactive();

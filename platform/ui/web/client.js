@@ -270,17 +270,24 @@
     scroller.scrollBy({ top: delta, behavior: 'smooth' });
   }
 
-  // A row that scrolls sideways says so: the side with more to see fades out (classes more-start and
-  // more-end), kept true after every render, resize and scroll.
+  // A scroll view says that it scrolls: the side with more to see fades out (classes more-start and
+  // more-end sideways, more-above and more-below up and down), kept true after every render, resize
+  // and scroll. Overlay scroll bars show only while scrolling, so without it a text cut at the edge of a
+  // card's scroll area reads as the card's end.
   function markScrollers() {
     for (const row of document.querySelectorAll('.scr-h')) {
       const end = row.scrollWidth - row.clientWidth - row.scrollLeft;
       row.classList.toggle('more-start', row.scrollLeft > 1);
       row.classList.toggle('more-end', end > 1);
     }
+    for (const column of document.querySelectorAll('.scr:not(.scr-h)')) {
+      const below = column.scrollHeight - column.clientHeight - column.scrollTop;
+      column.classList.toggle('more-above', column.scrollTop > 1);
+      column.classList.toggle('more-below', below > 1);
+    }
   }
   document.addEventListener('scroll', (event) => {
-    if (event.target instanceof Element && event.target.matches('.scr-h')) markScrollers();
+    if (event.target instanceof Element && event.target.matches('.scr')) markScrollers();
   }, true);
 
   // Swipe actions: a row slides sideways over its buttons; let go past half the buttons' width it stays
@@ -694,9 +701,38 @@
     });
   }
 
+  // Whether the focus last moved by a pointer (a click) rather than by the keyboard (tab).
+  let focusedByPointer = true;
+  document.addEventListener('pointerdown', () => { focusedByPointer = true; }, true);
+  document.addEventListener('keydown', (event) => { if (event.key === 'Tab') focusedByPointer = false; }, true);
+
+  // A key held with Control, Option or Command goes to the host only where a shortcut of the page asks
+  // for exactly those modifiers; every other such key is the browser's or the desktop's.
+  function modifiedShortcut(event) {
+    const mods = [];
+    if (event.metaKey) mods.push('command');
+    if (event.ctrlKey) mods.push('control');
+    if (event.altKey) mods.push('option');
+    if (event.shiftKey) mods.push('shift');
+    const key = keyNames[event.key] || (event.key.length === 1 ? event.key.toLowerCase() : null);
+    if (!key) return null;
+    const wanted = mods.sort().join(',');
+    for (const element of document.querySelectorAll('[data-key-mods]')) {
+      if (element.dataset.key === key && element.dataset.keyMods === wanted && !element.disabled) return { key, mods };
+    }
+    return null;
+  }
+
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
-    if (notice || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (notice) return;
+    if (event.ctrlKey || event.metaKey || event.altKey) {
+      const shortcut = modifiedShortcut(event);
+      if (!shortcut) return;
+      event.preventDefault();
+      post({ type: 'key', key: shortcut.key, mods: shortcut.mods, phase: event.repeat ? 'repeat' : 'down' });
+      return;
+    }
     const field = event.target.closest && event.target.closest('input[data-text], textarea[data-text]');
     if (field) {
       if (event.key === 'Enter' && field.tagName === 'INPUT') post({ type: 'submit', k: field.dataset.k });
@@ -704,6 +740,10 @@
       return;
     }
     if (event.target.tagName === 'SELECT') return;
+    // Space and return on a button the keyboard focused press it, as the platform's keyboard does: the
+    // browser clicks it and focus stays on it. A button a pointer clicked holds no keys (the platform's
+    // buttons take no focus from a click), so space still reaches the screen's shortcuts.
+    if ((event.key === ' ' || event.key === 'Enter') && !focusedByPointer && event.target.matches && event.target.matches('button.b')) return;
     const key = keyNames[event.key] || (event.key.length === 1 ? event.key : null);
     if (!key) return;
     if (key === 'space' || key.endsWith('Arrow')) event.preventDefault();

@@ -6,11 +6,8 @@
 // order, odd and repeated identities from the server, empty and unordered lesson lists.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <set>
 
-#include "ScriptedServer.h"
+#include "HeldReplies.h"
 #include "ShellFixture.h"
 #include "app/Course.h"
 #include "native/NativeCore.h"
@@ -123,10 +120,26 @@ TEST_F(CourseScreens, TheRoadmapLinksPassedAndCurrentLevelsToTheirOwnLists) {
     EXPECT_EQ(requestsTo("courses/jlpt-n4/lessons"), 1u);
 }
 
+// A sighted learner reads what is awaited: each course load shows its text under the spinner.
+TEST_F(CourseScreens, EachLoadingViewShowsItsText) {
+    ui = show(InStack<LessonListView>{{.level = "N5"}});
+    EXPECT_EQ(ui->texts(ui->findId("lessons-loading")), std::vector<std::string>{"Đang tải lộ trình…"});
+    renderUntil([&] { return stateOf<LessonListView>().loads >= 1; });
+    ui = show(PickerHost{});
+    EXPECT_EQ(ui->texts(ui->findId("picker-loading")), std::vector<std::string>{"Đang tải danh sách bài…"});
+    renderUntil([&] { return ui->hasId("lesson-picker-list"); });
+    ui = show(InStack<LessonWorkspaceView>{{.level = "N5", .lessonNo = 2}});
+    EXPECT_EQ(ui->texts(ui->findId("lesson-loading")), std::vector<std::string>{"Đang tải bài học…"});
+    renderUntil([&] { return stateOf<LessonWorkspaceView>().loads >= 1; });
+}
+
 TEST_F(CourseScreens, TheLessonListShowsTheServersLessonsElsePlaceholders) {
     ui = show(InStack<LessonListView>{{.level = "N5"}});
     renderUntil([&] { return stateOf<LessonListView>().loads >= 1; });
-    EXPECT_EQ(rowIds("lesson-row-"), (std::vector<std::string>{"1", "2", "3", "4", "5"})) << "4 and 5 are listed only";
+    EXPECT_EQ(rowIds("lesson-row-"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    // Every lesson listed has a title and content: none is an empty shell.
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-4")), (std::vector<std::string>{"4", "Bài 4", "7 từ · 4 kanji · 2 ngữ pháp"}));
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-5")), (std::vector<std::string>{"5", "Bài 5", "6 từ · 2 kanji · 2 ngữ pháp"}));
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-3")), (std::vector<std::string>{"3", "Ôn tập khối", "2 từ · 0 kanji · 0 ngữ pháp"}));
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-1")).at(1), "Bài 1");
 
@@ -172,18 +185,17 @@ TEST_F(CourseScreens, APickWithoutCardsRaisesTheAlertAndRetriesTheSameLesson) {
     std::vector<std::int64_t> picked;
     ui = show(PickerHost{.onPick = [&](std::int64_t n, std::vector<Card>) { picked.push_back(n); }});
     renderUntil([&] { return ui->hasId("lesson-pick-4"); });
+    stopServer();  // the list came; the lesson's own cards cannot
     ui->tapId("lesson-pick-4");
     renderUntil([&] { return !ui->alerts().empty(); });
     EXPECT_EQ(ui->alerts().at(0)->title, "Không tải được bài học");
     EXPECT_EQ(ui->alerts().at(0)->message, "Kiểm tra kết nối rồi thử lại.");
-    EXPECT_EQ(requestsTo("courses/jlpt-n5/lessons/4"), 1u);
 
     ui->tapId("lesson-pick-retry");
     ui->render();
     EXPECT_TRUE(ui->alerts().empty());
     EXPECT_TRUE(ui->hasId("lesson-pick-spinner")) << "lesson 4 again";
     renderUntil([&] { return !ui->alerts().empty(); });
-    EXPECT_EQ(requestsTo("courses/jlpt-n5/lessons/4"), 2u);
 
     ui->tapId("lesson-pick-cancel");
     ui->render();
@@ -192,6 +204,14 @@ TEST_F(CourseScreens, APickWithoutCardsRaisesTheAlertAndRetriesTheSameLesson) {
     EXPECT_FALSE(ui->findId("lesson-pick-1").modifier<ui::mod::Disabled>()->disabled) << "the list stays usable";
     EXPECT_TRUE(picked.empty());
     EXPECT_EQ(ui->sheets().size(), 1u);
+
+    // The retry asks for the lesson that failed: with the server back, lesson 4's cards arrive.
+    ui->tapId("lesson-pick-4");
+    renderUntil([&] { return !ui->alerts().empty(); });
+    startServer();
+    ui->tapId("lesson-pick-retry");
+    renderUntil([&] { return !picked.empty(); });
+    EXPECT_EQ(picked, std::vector<std::int64_t>{4});
 }
 
 // Closed during a pick, the sheet's state is gone; the deck still reaches the presenting screen.
@@ -297,33 +317,17 @@ TEST_F(CourseScreens, BackFromStudyTheReloadedDeckCarriesTheNewMemory) {
 }
 
 TEST_F(CourseScreens, ALessonTheServerDoesNotHaveShowsTheFailedViewWithoutLinks) {
-    openLesson(4);
+    openLesson(6);
     const ui::Node& failed = ui->findId("lesson-failed");
-    EXPECT_EQ(failed.text, "Không tải được bài 4");
+    EXPECT_EQ(failed.text, "Không tải được bài 6");
     EXPECT_EQ(failed.symbol, "wifi.exclamationmark");
     EXPECT_EQ(failed.detail, "Kiểm tra kết nối mạng rồi thử lại.");
-    EXPECT_FALSE(ui->hasId("lesson-study-4"));
+    EXPECT_FALSE(ui->hasId("lesson-study-6"));
 
     // The review block: its banner, and the tabs it has (no reading, no patterns).
     openLesson(3);
     EXPECT_TRUE(ui->hasId("lesson-review-banner"));
     EXPECT_EQ(ui->texts(ui->findId("lesson-tabs")), (std::vector<std::string>{"Từ vựng", "2", "Quiz", "2"}));
-}
-
-// A load or a look-up answered after the screen is gone lands nowhere.
-TEST_F(CourseScreens, RepliesAfterTheWorkspaceIsGoneTouchNothing) {
-    ui = show(InStack<LessonWorkspaceView>{{.level = "N5", .lessonNo = 1}});
-    ui.reset();  // the load is in flight
-    settle();
-    runtime.runUntilIdle();
-
-    openLesson(1);
-    ui->tapId("lesson-tab-1");
-    ui->tapId("lesson-kanji-detail-人");
-    ui.reset();  // the look-up is in flight
-    serveUntil([&] { return requestsTo("kanji/search") == 1; });
-    settle();
-    runtime.runUntilIdle();
 }
 
 // A level with a quote, a space, "<" or "/" asks the server for no other address, lists the placeholder
@@ -348,59 +352,6 @@ TEST_F(CourseScreens, AnOddLevelFailsClearlyAndReachesThePageAsText) {
     }
 }
 
-// Replies a test releases: a request to a held path waits on the server until its path is released.
-class HeldReplies {
-public:
-    ~HeldReplies() { releaseAll(); }
-    std::string base() const { return server_.base(); }
-    std::vector<ScriptedServer::Request> requests() const { return server_.requests(); }
-    void hold(const std::string& path, std::string body) {
-        server_.on("GET", path, [this, path, body = std::move(body)](const ScriptedServer::Request&) {
-            std::unique_lock lock(mutex_);
-            ++arrived_;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return all_ || released_.count(path) > 0; });
-            ++answered_;
-            changed_.notify_all();
-            return ScriptedServer::Reply{200, body};
-        });
-    }
-    void answer(const std::string& path, std::string body) {
-        server_.on("GET", path, [body = std::move(body)](const ScriptedServer::Request&) { return ScriptedServer::Reply{200, body}; });
-    }
-    void rearm() {
-        std::lock_guard lock(mutex_);
-        released_.clear();
-        arrived_ = answered_ = 0;
-    }
-    void release(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        released_.insert(path);
-        changed_.notify_all();
-    }
-    void releaseAll() {
-        std::lock_guard lock(mutex_);
-        all_ = true;
-        changed_.notify_all();
-    }
-    bool reached(int arrived, int answered) {
-        std::lock_guard lock(mutex_);
-        return arrived_ >= arrived && answered_ >= answered;
-    }
-    int answered() {
-        std::lock_guard lock(mutex_);
-        return answered_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::set<std::string> released_;
-    bool all_ = false;
-    int arrived_ = 0, answered_ = 0;
-    ScriptedServer server_;  // last: its threads end before what they wait on
-};
-
 // The model talks to the scripted server; the local study server only lends its lesson 1 and patterns.
 class CourseScreensScripted : public CourseScreens {
 protected:
@@ -424,6 +375,12 @@ protected:
     void TearDown() override {
         held.releaseAll();
         CourseScreens::TearDown();
+    }
+    // The loop is served in short spans: a request reaching the server posts nothing to wake it.
+    bool serveUntilReached(int arrived, int answered) {
+        for (int i = 0; i < 400 && !held.reached(arrived, answered); ++i)
+            runtime.runUntil([&] { return held.reached(arrived, answered); }, std::chrono::milliseconds(25));
+        return held.reached(arrived, answered);
     }
     std::string lessonBody, patternBody;
     HeldReplies held;
@@ -451,12 +408,6 @@ TEST_F(CourseScreensScripted, TheWorkspaceAppliesItsRepliesInOneOrderWhicheverAr
             const Seen now{s.loading, s.ws.has_value(), s.patterns.size(), s.deck.size()};
             if (!(now == seen.back())) seen.push_back(now);
         });
-        // The loop is served in short spans: a request reaching the server posts nothing to wake it.
-        const auto serveUntilReached = [&](int arrived, int answered) {
-            for (int i = 0; i < 400 && !held.reached(arrived, answered); ++i)
-                runtime.runUntil([&] { return held.reached(arrived, answered); }, std::chrono::milliseconds(25));
-            return held.reached(arrived, answered);
-        };
         ASSERT_TRUE(serveUntilReached(2, 0));
         EXPECT_EQ(held.answered(), 0) << "both requests are out before either is answered";
         held.release(first);
@@ -469,6 +420,38 @@ TEST_F(CourseScreensScripted, TheWorkspaceAppliesItsRepliesInOneOrderWhicheverAr
         EXPECT_TRUE(ui->hasId("lesson-study-1"));
         ui.reset();
     }
+}
+
+// A load or a look-up answered after the screen is gone lands nowhere: nothing follows it (the deck's
+// hydration, a sheet), and the next screen loads as usual. Under the sanitizers a late write into the
+// gone screen's state fails here.
+TEST_F(CourseScreensScripted, RepliesAfterTheWorkspaceIsGoneTouchNothing) {
+    held.hold("courses/jlpt-n5/lessons/1", lessonBody);
+    held.hold("patterns", patternBody);
+    held.hold("kanji/search", R"([{"id":1,"ch":"人","on_yomi":"ジン","kun_yomi":"ひと","han_viet":"NHÂN","meaning_vi":"người","strokes":2,"jlpt_level":"N5"}])");
+    ui = show(InStack<LessonWorkspaceView>{{.level = "N5", .lessonNo = 1}});
+    ui->render();
+    ASSERT_TRUE(serveUntilReached(2, 0));
+    ui.reset();  // both replies are on their way
+    held.release("courses/jlpt-n5/lessons/1");
+    held.release("patterns");
+    ASSERT_TRUE(serveUntilReached(2, 2));
+    settle();
+    runtime.runUntilIdle();
+    EXPECT_EQ(held.requests().size(), 2u) << "nothing followed the replies";
+
+    openLesson(1);
+    EXPECT_TRUE(ui->hasId("lesson-study-1"));
+    ui->tapId("lesson-tab-1");
+    ui->tapId("lesson-kanji-detail-人");
+    ASSERT_TRUE(serveUntilReached(3, 2));
+    ui.reset();  // the look-up is on its way
+    held.release("kanji/search");
+    ASSERT_TRUE(serveUntilReached(3, 3));
+    settle();
+    runtime.runUntilIdle();
+    openLesson(1);
+    EXPECT_FALSE(ui->hasId("lesson-kanji-sheet")) << "the look-up opened no sheet on the next screen";
 }
 
 // Identities from the server with a quote, a space or "<", and repeated ones: every row is drawn, the

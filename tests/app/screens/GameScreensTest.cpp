@@ -183,12 +183,25 @@ TEST_F(GameScreens, AFinishedRushShowsTheEndAndTheBest) {
     ui->render();
     EXPECT_TRUE(ui->hasText("120"));
     EXPECT_EQ(defaults->integer("velmarin_game_rush_best"), 120);
+    // A life lost differs from one left in shape, not in colour alone.
+    const auto hearts = [&] {
+        std::vector<std::string> symbols;
+        for (const ui::Node* image : ui->findAll([&](const ui::Node& n) {
+                 return n.kind == ui::Kind::image && n.key.starts_with(ui->findId("rush-lives").key);
+             }))
+            symbols.push_back(image->symbol);
+        return symbols;
+    };
+    EXPECT_EQ(hearts(), (std::vector<std::string>{"heart.fill", "heart.fill", "heart.fill"}));
     for (int miss = 0; miss < 3; ++miss) {
         runtime.advance(900ms);
         ui->render();
         ASSERT_TRUE(ui->hasId("rush-opt0"));
         runtime.advance(4s);  // left alone: a timeout
         ui->render();
+        if (miss == 0) {
+            EXPECT_EQ(hearts(), (std::vector<std::string>{"heart.fill", "heart.fill", "heart.slash"}));
+        }
     }
     runtime.advance(900ms);
     ui->render();

@@ -191,15 +191,19 @@ TEST_F(GamesViewTest, KanjiConnectTilesShowSelectionAndTheMissFlashThenTheSummar
     EXPECT_EQ(ui->findId("connect-matched").text, "0 cặp");
 }
 
-TEST_F(GamesViewTest, KanjiConnectLessonButtonAndTheErrorStateWithRetry) {
+// A lesson too short to play is no network failure: its own view, with no "Thử lại" that could never win.
+TEST_F(GamesViewTest, KanjiConnectLessonButtonAndTheShortLessonWithoutRetry) {
     ui = showGame<KanjiConnectView>();
     serveUntilShown("connect-matched");
     EXPECT_EQ(ui->texts(ui->findId("game-lesson-picker")), (std::vector<std::string>{"Bài"}));
     EXPECT_FALSE(ui->hasId("game-lesson-clear"));
     runtime::spawn(stateOf<KanjiConnectView>().game->pickLesson(2));
-    serveUntilShown("connect-error");
-    EXPECT_TRUE(ui->hasText("Không tải được"));
-    EXPECT_TRUE(hasDescription("Bài này chưa đủ kanji để chơi."));
+    serveUntilShown("connect-shortage");
+    EXPECT_TRUE(ui->hasText("Chưa đủ nội dung"));
+    EXPECT_TRUE(hasDescription("Bài này chưa đủ kanji để chơi. Hãy chọn bài khác."));
+    EXPECT_FALSE(ui->hasId("connect-retry"));
+    EXPECT_FALSE(ui->hasId("connect-error"));
+    EXPECT_TRUE(ui->findAll([](const ui::Node& n) { return n.symbol == "wifi.slash"; }).empty());
     EXPECT_EQ(ui->texts(ui->findId("game-lesson-picker")), (std::vector<std::string>{"Bài 2"}));
     ui->tapId("game-lesson-clear");
     serveUntilShown("connect-matched");
@@ -260,16 +264,14 @@ TEST_F(GamesViewTest, KarutaCardsBordersAndDimmingThroughAGrabAndSpeechStopsOnLe
     settle();
 }
 
-TEST_F(GamesViewTest, KarutaSummaryAndTheLessonErrorWithRetry) {
+TEST_F(GamesViewTest, KarutaSummaryAndTheShortLessonWithoutRetry) {
     ui = showGame<KarutaView>();
     serveUntilShown("karuta-hear");
     auto game = stateOf<KarutaView>().game;
     runtime::spawn(game->pickLesson(3));
-    serveUntilShown("karuta-error");
-    EXPECT_TRUE(ui->hasText("Không tải được bộ bài"));
-    EXPECT_TRUE(hasDescription("Bài này chưa đủ từ vựng để chơi."));
-    ui->tapId("karuta-retry");
-    serveUntilShown("karuta-error");
+    serveUntilShown("karuta-shortage");
+    EXPECT_TRUE(hasDescription("Bài này chưa đủ từ vựng để chơi. Hãy chọn bài khác."));
+    EXPECT_FALSE(ui->hasId("karuta-retry"));
 
     runtime::spawn(game->clearLesson());
     serveUntilShown("karuta-hear");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "shell/design/VLTheme.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
 
@@ -144,6 +145,17 @@ TEST_F(LessonFocusViewTest, EachCardShowsItsKindItsNumberAndOnlyTheLinesItHas) {
         EXPECT_EQ(ui->hasId("focus-hanviet"), c.hanViet);
         EXPECT_EQ(ui->hasId("focus-example-block"), c.example);
     }
+}
+
+// At night the card is the dark glass of every card, so its light texts keep their contrast; a light
+// paper tint there left the meaning, the translation and the reading at 2–3:1.
+TEST_F(LessonFocusViewTest, TheCardIsDarkGlassAtNight) {
+    const auto* glass = ui->findId("focus-card").modifier<ui::mod::GlassEffect>();
+    ASSERT_NE(glass, nullptr);
+    ASSERT_TRUE(glass->glass.tintColor);
+    EXPECT_EQ(glass->glass.tintColor->resolve(ui::ColorScheme::dark), (ui::Rgba{0.1, 0.15, 0.26, 0.62}));
+    const auto& block = ui->findId("focus-example-block").modifier<ui::mod::Background>()->content->node();
+    EXPECT_EQ(block.fill->resolve(ui::ColorScheme::dark), VLColor::surface.opacity(0.6).resolve(ui::ColorScheme::dark));
 }
 
 TEST_F(LessonFocusViewTest, TheFinishViewReplacesCardAndControlsAndKeysStillWork) {

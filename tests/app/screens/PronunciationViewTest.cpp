@@ -137,21 +137,47 @@ TEST_F(PronunciationScreen, OwnTextIsTheTargetAndListenSpeaksTheReadingAtTheStan
     ui->tapId("pron-listen");
     ui->tapId("pron-cat-Tự nhập");
     EXPECT_FALSE(ui->hasId("pron-item-1"));
+    // An empty box is nothing to practise: no verdict, no graph, nothing to hear or record.
     EXPECT_EQ(text("pron-kanji"), "—");
-    EXPECT_EQ(text("pron-kana"), " ");
-    EXPECT_EQ(text("pron-type-jp"), "平板型 [0]");
+    EXPECT_FALSE(ui->hasId("pron-type-jp"));
+    EXPECT_FALSE(ui->hasId("pron-graph"));
+    EXPECT_EQ(text("pron-notice"), PronunciationSelection::kEmptyOwnText);
+    EXPECT_FALSE(ui->isEnabled(ui->findId("pron-record")));
+    EXPECT_FALSE(ui->isEnabled(ui->findId("pron-listen")));
     EXPECT_FALSE(ui->hasId("pron-meaning"));
     ui->tapId("pron-listen");
     ui->type(ui->findId("pron-custom"), "  こんにちは ");
     EXPECT_EQ(text("pron-kanji"), "こんにちは");
     EXPECT_EQ(text("pron-kana"), "こんにちは");
+    EXPECT_FALSE(ui->hasId("pron-notice"));
+    EXPECT_TRUE(ui->isEnabled(ui->findId("pron-record")));
     EXPECT_FALSE(ui->hasId("pron-tip"));
     ui->tapId("pron-listen");
     ui->tapId("pron-cat-Hội Thoại");
     ui->tapId("pron-cat-Tự nhập");
     EXPECT_EQ(text("pron-kanji"), "こんにちは") << "the own text comes back";
     const std::string rate = std::to_string(0.85f * speech::kDefaultSpeechRate);
-    EXPECT_EQ(spoken(), (std::vector<std::string>{"きって@" + rate, "@" + rate, "こんにちは@" + rate}));
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"きって@" + rate, "こんにちは@" + rate}));
+}
+
+// Vietnamese, emoji and a pasted page: no made-up verdict, and the card keeps its width (the text is
+// held to its first sixteen characters, so the graph's morae fit).
+TEST_F(PronunciationScreen, OwnTextThatIsNotJapaneseOrTooLongGetsNoVerdict) {
+    show();
+    ui->tapId("pron-cat-Tự nhập");
+    for (const char* typed : {"xin chào", "😀😀", "はし😀"}) {
+        SCOPED_TRACE(typed);
+        ui->type(ui->findId("pron-custom"), typed);
+        EXPECT_FALSE(ui->hasId("pron-type-jp"));
+        EXPECT_FALSE(ui->hasId("pron-graph"));
+        EXPECT_EQ(text("pron-notice"), PronunciationSelection::kNotJapanese);
+        EXPECT_FALSE(ui->isEnabled(ui->findId("pron-record")));
+    }
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "あ";
+    ui->type(ui->findId("pron-custom"), many);
+    EXPECT_EQ(text("pron-kanji"), many.substr(0, PronunciationSelection::kOwnTextLimit * std::string("あ").size()));
+    EXPECT_TRUE(ui->hasId("pron-graph"));
 }
 
 // Each way a take cannot start, and a take without speech, shows its sentence under the controls.
@@ -260,5 +286,19 @@ TEST_F(PronunciationScreen, TheLastScoreStaysUntilTheNextTakeBegins) {
     EXPECT_EQ(text("pron-heard"), "Nghe được: きって");
     record();
     EXPECT_TRUE(recording());
+    EXPECT_FALSE(ui->hasId("pron-result"));
+}
+
+// A take the microphone refuses still leaves the last word's score behind: no score under another word.
+TEST_F(PronunciationScreen, ADeniedMicrophoneClearsTheLastWordsScore) {
+    show(R"({"steps": [{"after": 0.01, "final": "きって"}]})");
+    record();
+    feed(0.3);
+    serveUntil([&] { return ui->hasId("pron-result"); });
+    microphone->status = audio::RecordPermissionStatus::denied;
+    ui->tapId("pron-item-6");
+    record();
+    EXPECT_EQ(text("pron-kanji"), "東京");
+    EXPECT_EQ(text("pron-error"), Recognizer::kPermissionMessage);
     EXPECT_FALSE(ui->hasId("pron-result"));
 }

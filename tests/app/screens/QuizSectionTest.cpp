@@ -1,18 +1,19 @@
-// The lesson quiz in the inspector: the shown set and its note, one answer per question drawn in the
-// answer row's states, and questions the decoder would refuse (no options, a `correct` that names no
-// option) built by hand; then the quiz of N5 lesson 1 of the local study server.
+// The lesson quiz in the inspector: its own option row's look per state (not the exam's lettered row),
+// the shown set and its note, one answer per question drawn in the row's states, and questions the
+// decoder would refuse (no options, a `correct` that names no option) built by hand; then the quiz of
+// N5 lesson 1 of the local study server.
 #include "screens/QuizSection.h"
 
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "shell/components/OMRRow.h"
+#include "screens/QuizOptionRow.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin::testing {
 namespace {
 
-using RowState = OMROptionRow::State;
+using RowState = QuizOptionRow::State;
 
 LessonQuizDTO question(std::string text, std::int64_t correct, std::vector<std::string> options = {"a", "b", "c", "d"}) {
     return LessonQuizDTO{.q = std::move(text), .options = std::move(options), .correct = correct, .explain = "Vì thế."};
@@ -26,7 +27,7 @@ std::vector<LessonQuizDTO> quizOf(std::size_t n) {
 
 RowState stateOf(ui::Inspector& ui, int qi, int oi) {
     const ui::Node& row = ui.findId("quiz-" + std::to_string(qi) + "-option-" + std::to_string(oi));
-    return static_cast<const ui::ComponentModelOf<OMROptionRow>&>(*row.component).component().state;
+    return static_cast<const ui::ComponentModelOf<QuizOptionRow>&>(*row.component).component().state;
 }
 
 // A tap on an option's row (the button inside the row's component).
@@ -38,6 +39,41 @@ bool tapOption(ui::Inspector& ui, int qi, int oi) {
 
 const ui::Color& explainColor(ui::Inspector& ui, int qi) {
     return ui.findId("quiz-" + std::to_string(qi) + "-explain").modifier<ui::mod::Foreground>()->color;
+}
+
+TEST(QuizOptionRowLook, FourStatesWithoutTheAnswerSheetsLetter) {
+    struct Case {
+        RowState state;
+        ui::Color fill, border;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {RowState::open, ui::Color::clear(), VLColor::inkSubtle.opacity(0.25), nullptr},
+        {RowState::correctOption, VLColor::matcha.opacity(0.15), VLColor::matcha, "checkmark.circle.fill"},
+        {RowState::wrongPick, VLColor::sakura.opacity(0.15), VLColor::sakura, "xmark.circle.fill"},
+        {RowState::other, ui::Color::clear(), VLColor::inkSubtle.opacity(0.25), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        ui::Inspector ui{QuizOptionRow{.text = "食べます", .state = c.state}};
+        EXPECT_EQ(ui.texts(ui.find(ui::Kind::button)), std::vector<std::string>{"食べます"}) << "no lettered bubble";
+        EXPECT_EQ(ui.findText("食べます").modifier<ui::mod::FontMod>()->font, VLType::note);
+        const ui::Node& row = ui.find(ui::Kind::hstack);
+        const auto& fill = row.modifier<ui::mod::Background>()->content->node();
+        EXPECT_EQ(fill.fill, c.fill);
+        EXPECT_EQ(fill.shape.cornerRadius, 12);
+        const auto& border = row.modifier<ui::mod::Overlay>()->content->node();
+        EXPECT_TRUE(border.strokeBorder);
+        EXPECT_EQ(border.strokeColor, c.border);
+        const auto images = ui.findAll(ui::Kind::image);
+        if (c.mark) {
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_EQ(images.front()->symbol, c.mark);
+            EXPECT_EQ(images.front()->modifier<ui::mod::Foreground>()->color, c.border);
+        } else {
+            EXPECT_TRUE(images.empty());
+        }
+    }
 }
 
 TEST(QuizSectionShown, TheFirstTenWithANoteWhenThereAreMore) {
@@ -58,18 +94,18 @@ TEST(QuizSectionShown, TheFirstTenWithANoteWhenThereAreMore) {
 TEST(QuizSectionAnswers, ARightPickAWrongPickAndASecondTap) {
     ui::Inspector ui{QuizSection{.quiz = {question("Q1", 2), question("Q2", 1)}}};
     tapOption(ui, 0, 2);  // right
-    EXPECT_EQ(stateOf(ui, 0, 2), RowState::pickedRight);
-    for (int oi : {0, 1, 3}) EXPECT_EQ(stateOf(ui, 0, oi), RowState::missed);
+    EXPECT_EQ(stateOf(ui, 0, 2), RowState::correctOption);
+    for (int oi : {0, 1, 3}) EXPECT_EQ(stateOf(ui, 0, oi), RowState::other);
     EXPECT_EQ(explainColor(ui, 0), VLColor::matcha);
     for (int oi = 0; oi < 4; ++oi) EXPECT_FALSE(ui.isEnabled(ui.findId("quiz-0-option-" + std::to_string(oi))));
-    for (int oi = 0; oi < 4; ++oi) EXPECT_EQ(stateOf(ui, 1, oi), RowState::neutral) << "the other question stays open";
+    for (int oi = 0; oi < 4; ++oi) EXPECT_EQ(stateOf(ui, 1, oi), RowState::open) << "the other question stays open";
     EXPECT_FALSE(ui.hasId("quiz-1-explain"));
 
     tapOption(ui, 1, 3);  // wrong
     EXPECT_FALSE(tapOption(ui, 1, 1)) << "a second tap changes nothing";
-    EXPECT_EQ(stateOf(ui, 1, 3), RowState::pickedWrong);
-    EXPECT_EQ(stateOf(ui, 1, 1), RowState::correct);
-    EXPECT_EQ(stateOf(ui, 1, 0), RowState::missed);
+    EXPECT_EQ(stateOf(ui, 1, 3), RowState::wrongPick);
+    EXPECT_EQ(stateOf(ui, 1, 1), RowState::correctOption);
+    EXPECT_EQ(stateOf(ui, 1, 0), RowState::other);
     EXPECT_EQ(explainColor(ui, 1), VLColor::sakura);
     EXPECT_EQ(ui.findId("quiz-1-option-3").modifier<ui::mod::AccessibilityLabel>()->text, "Đáp án 4: d");
 }
@@ -81,8 +117,8 @@ TEST(QuizSectionAnswers, QuestionsTheDecoderWouldRefuse) {
     for (int qi : {1, 2}) {
         SCOPED_TRACE(qi);
         tapOption(ui, qi, 0);
-        EXPECT_EQ(stateOf(ui, qi, 0), RowState::pickedWrong);
-        for (int oi : {1, 2, 3}) EXPECT_EQ(stateOf(ui, qi, oi), RowState::missed);
+        EXPECT_EQ(stateOf(ui, qi, 0), RowState::wrongPick);
+        for (int oi : {1, 2, 3}) EXPECT_EQ(stateOf(ui, qi, oi), RowState::other);
         EXPECT_EQ(explainColor(ui, qi), VLColor::sakura);
     }
 }
@@ -98,7 +134,7 @@ TEST_F(QuizSectionLesson, TheLessonQuizShowsTenOfItsElevenQuestions) {
     EXPECT_TRUE(ui.hasId("quiz-9"));
     EXPECT_FALSE(ui.hasId("quiz-10"));
     tapOption(ui, 2, 2);  // 私（　）学生です。 — は
-    EXPECT_EQ(stateOf(ui, 2, 2), RowState::pickedRight);
+    EXPECT_EQ(stateOf(ui, 2, 2), RowState::correctOption);
     EXPECT_TRUE(ui.hasText("Trợ từ は đánh dấu chủ đề trong mẫu 〜は〜です."));
 }
 

@@ -114,7 +114,6 @@ TEST_F(ReadingScreensTest, TheReadingListAsksTheLevelThenEveryLevelWithTheGenreC
     EXPECT_EQ(queriesTo("reading"), (std::vector<QueryItems>{{{"limit", "20"}, {"has_questions", "true"}, {"level", "N5"}}}));
     EXPECT_FALSE(ui->hasId("reader-r-n4-apology"));
     EXPECT_NE(ui->findAllText("Văn ngắn").size(), 1u) << "the chip and the sunday passage's row";
-    EXPECT_TRUE(ui->hasText("essay")) << "a code outside the table shows itself";
     EXPECT_TRUE(ui->hasText("3 câu"));
 
     // No N5 passage is long: the fallback asks every level for the same genre, and the row shows N4.
@@ -134,6 +133,33 @@ TEST_F(ReadingScreensTest, TheReadingListAsksTheLevelThenEveryLevelWithTheGenreC
     waitFor("reader-r-n5-sunday");
     serveUntil([&] { return !ui->hasText("Đang tải bài đọc…"); });
     EXPECT_EQ(queriesTo("reading").back(), (QueryItems{{"limit", "20"}, {"has_questions", "true"}, {"level", "N5"}}));
+}
+
+// Back from a passage, a conversation or an item the list asks the server again: what was done there
+// (and what changed meanwhile) shows. One request before the push, one after the return.
+TEST_F(ReadingScreensTest, EachListLoadsAgainOnComingBackFromARow) {
+    struct Case {
+        std::function<void()> open;
+        std::string path, row, detail;
+    };
+    const Case cases[] = {
+        {[this] { open(InStack<ReaderView>{}); }, "reading", "reader-r-n5-sunday", "reader-passage"},
+        {[this] { open(InStack<DialogueView>{}); }, "conversations", "kaiwa-c-n5-konbini", "kaiwa-detail"},
+        {[this] { open(InStack<ListeningView>{}); }, "listening", "listening-l-n5-meeting", "listening-detail"},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        waitFor(c.row);
+        const std::size_t before = queriesTo(c.path).size();
+        ui->tapId(c.row);
+        waitFor(c.detail);
+        EXPECT_EQ(queriesTo(c.path).size(), before) << c.path << ": the push asks nothing";
+        ui->host().back(ui->find(ui::Kind::navigationStack).key);
+        ui->render();
+        serveUntil([&] { return queriesTo(c.path).size() == before + 1; });
+        waitFor(c.row);
+        EXPECT_EQ(queriesTo(c.path).size(), before + 1) << c.path;
+    }
 }
 
 TEST_F(ReadingScreensTest, AFailedLoadShowsItsTextAndKeepsTheChipsAndRetries) {

@@ -9,6 +9,7 @@
 
 #include "ShellFixture.h"
 #include "screens/WorksheetView.h"
+#include "system/RunFolder.h"
 
 namespace velmarin::testing {
 namespace {
@@ -90,12 +91,12 @@ TEST_F(WorksheetScreen, PagesThroughTheLevelsKanjiToTheEnds) {
 }
 
 TEST_F(WorksheetScreen, ALevelWithoutKanjiTriesEveryLevelOnce) {
-    model->selectLevel("N1");
+    model->selectLevel("N6");  // every level of the sample has kanji: one the server does not know
     open();
-    EXPECT_EQ(levelsAsked(), (std::vector<std::string>{"N1", ""}));
-    EXPECT_TRUE(ui->hasText("Phiếu luyện viết N1")) << "the heading keeps the selected level";
-    EXPECT_TRUE(ui->hasText("Bố cục 5 chữ/trang · 24 chữ · lưới Mễ tự cách"));
-    EXPECT_EQ(ui->texts(ui->findId("worksheet-page")), std::vector<std::string>{"1/5"});
+    EXPECT_EQ(levelsAsked(), (std::vector<std::string>{"N6", ""}));
+    EXPECT_TRUE(ui->hasText("Phiếu luyện viết")) << "a level that is not N5…N1 is printed nowhere";
+    EXPECT_TRUE(ui->hasText("Bố cục 5 chữ/trang · 36 chữ · lưới Mễ tự cách"));
+    EXPECT_EQ(ui->texts(ui->findId("worksheet-page")), std::vector<std::string>{"1/8"});
 }
 
 TEST_F(WorksheetScreen, AFailedLoadShowsItsErrorUntilARetrySucceeds) {
@@ -157,7 +158,10 @@ TEST_F(WorksheetScreen, ExportWritesEveryPageThenOffersTheFileToShare) {
     EXPECT_TRUE(state().exporting);
     EXPECT_TRUE(disabled("worksheet-export")) << "one export at a time";
     renderUntil([&] { return !state().exporting; });
-    const fs::path expected = temporary / "velmarin-luyenviet-N4.pdf";
+    // The run's own private folder holds it, never the shared temporary folder itself.
+    const auto folder = platform::runFolder();
+    ASSERT_TRUE(folder);
+    const fs::path expected = *folder / "velmarin-luyenviet-N4.pdf";
     ASSERT_EQ(state().pdfURL, expected);
     EXPECT_TRUE(fs::file_size(expected) > 1000);
     const ui::Node& share = ui->findId("worksheet-share");
@@ -166,14 +170,26 @@ TEST_F(WorksheetScreen, ExportWritesEveryPageThenOffersTheFileToShare) {
     EXPECT_FALSE(ui->hasId("worksheet-export"));
 }
 
-TEST_F(WorksheetScreen, ALevelThatMayNotNameAFileExportsNothing) {
+// A stored level that names no level is printed nowhere, and the export that it refuses says so on
+// the screen (not in the log only); the next try clears the text while it runs.
+TEST_F(WorksheetScreen, ALevelThatMayNotNameAFileExportsNothingAndSaysSo) {
     model->selectLevel("../N5");
     open();
     ASSERT_FALSE(state().kanjis.empty());  // the all-levels second try
+    EXPECT_TRUE(ui->hasText("Phiếu luyện viết"));
+    EXPECT_FALSE(ui->hasId("worksheet-export-error"));
     ui->tapId("worksheet-export");
     renderUntil([&] { return !state().exporting; });
     EXPECT_FALSE(state().pdfURL);
     EXPECT_FALSE(ui->hasId("worksheet-share"));
+    EXPECT_EQ(ui->texts(ui->findId("worksheet-export-error")),
+              std::vector<std::string>{"Không xuất được PDF: cấp độ đang chọn không hợp lệ. Hãy chọn lại cấp độ (N5–N1)."});
+    for (const std::string& text : ui->texts(ui->find(ui::Kind::navigationStack)))
+        EXPECT_EQ(text.find("../N5"), std::string::npos) << text;
+    ui->tapId("worksheet-export");
+    EXPECT_FALSE(ui->hasId("worksheet-export-error")) << "a new try clears the last failure";
+    renderUntil([&] { return !state().exporting; });
+    EXPECT_TRUE(ui->hasId("worksheet-export-error"));
     EXPECT_TRUE(fs::is_empty(temporary.path()) ||
                 std::none_of(fs::directory_iterator(temporary.path()), fs::directory_iterator(),
                              [](const fs::directory_entry& e) { return e.path().extension() == ".pdf"; }));

@@ -113,6 +113,10 @@ TEST_F(WriterPracticeTest, ALessonsKanjiCardsAndALessonWithout) {
     writer->clearLesson();  // the level's search again
     serveUntil([&] { return writer->kanjiList().size() > 10; });
     EXPECT_FALSE(writer->listError());
+
+    writer->chooseLevel("N6");  // a level the server holds nothing of: said, not a spinner for ever
+    loaded();
+    EXPECT_EQ(writer->listError(), "Chưa có kanji cấp N6 để luyện.");
 }
 
 TEST_F(WriterPracticeTest, WritingKouAlongItsCentreLinesToDone) {

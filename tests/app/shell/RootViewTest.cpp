@@ -291,7 +291,8 @@ TEST_F(RootViewDamagedVaultTest, AVaultSetAsideIsToldOnce) {
     EXPECT_TRUE(ui->alerts().empty()) << "told once";
 }
 
-// A queue of ratings cut inside a record at start: the window tells once what was lost.
+// A queue of ratings, a list, the exam history and the settings damaged at start: the window tells once
+// what was lost.
 class RootViewDamagedQueueTest : public RootViewTest {
 protected:
     void SetUp() override {
@@ -299,6 +300,8 @@ protected:
         writeText(signedOutFolder() / "pending_sync.json",
                   R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},{"id":"3b0c)");
         writeText(signedOutFolder() / "saved-items.json", "[{\"kind\"");
+        writeText(signedOutFolder() / "exam_history.json", "[{\"id\"");
+        writeText(signedOutFolder() / "settings.json", "{\"velmarin_daily_goal\": 12,");
         RootViewTest::SetUp();
     }
 };
@@ -307,7 +310,10 @@ TEST_F(RootViewDamagedQueueTest, ADamagedQueueOrListIsToldOnceWithWhatWasLost) {
     ASSERT_TRUE(model->queueNotice());
     ASSERT_EQ(ui->alerts().size(), 2u);
     EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::pendingSync, 1, 1));
-    EXPECT_EQ(ui->alerts()[1]->message, AppModel::damageNoticeText(AppModel::DamagedList::savedItems, 1, 0));
+    // The lists, the exam history and the settings in one notice, a line each.
+    EXPECT_EQ(ui->alerts()[1]->message, AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0) + "\n" +
+                                            AppModel::damageNoticeText(AppModel::DamagedList::savedItems, 1, 0) + "\n" +
+                                            AppModel::damageNoticeText(AppModel::DamagedList::examHistory, 1, 0));
     ui->tapId("queue-notice-ok");
     ui->tapId("list-notice-ok");
     EXPECT_TRUE(ui->alerts().empty());

@@ -12,6 +12,7 @@
 
 #include "ScriptedServer.h"
 #include "api/VelmarinAPI.h"
+#include "system/Log.h"
 
 namespace velmarin::testing {
 namespace {
@@ -35,13 +36,20 @@ int closedPort() {
 
 const char* kVocab = R"({"id":1,"expression":"水","reading":"みず","gloss_vi":["nước"],"gloss_en":["water"],"levels":["N5"]})";
 
-TEST(APIErrorMapping, RefusedConnectionIsTransport) {
-    VelmarinAPI api("http://127.0.0.1:" + std::to_string(closedPort()) + "/api/v1");
+// The learner reads Vietnamese; the library's own words (English, with the port) reach the log only.
+TEST(APIErrorMapping, RefusedConnectionIsTransportInVietnameseWithTheLibraryWordsLogged) {
+    std::vector<std::string> logged;
+    platform::Log::setSink([&](auto, auto, std::string_view message) { logged.emplace_back(message); });
+    const int port = closedPort();
+    VelmarinAPI api("http://127.0.0.1:" + std::to_string(port) + "/api/v1");
     auto reply = api.health();
+    platform::Log::setSink({});
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().kind(), APIError::Kind::transport);
-    EXPECT_EQ(reply.error().errorDescription().rfind("Lỗi kết nối: ", 0), 0u) << reply.error().errorDescription();
-    EXPECT_FALSE(reply.error().message().empty());
+    EXPECT_EQ(reply.error().errorDescription(),
+              "Lỗi kết nối: Không kết nối được máy chủ. Hãy kiểm tra mạng hoặc thử lại sau.");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(std::to_string(port)), std::string::npos) << logged[0];
 }
 
 TEST(APIErrorMapping, StatusOutsideSuccessCarriesTheFirst300Characters) {
@@ -123,6 +131,7 @@ TEST(APIErrorMapping, AReplySlowerThanTheTimeoutIsTransport) {
     released.notify_all();
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().kind(), APIError::Kind::transport);
+    EXPECT_EQ(reply.error().message(), "Máy chủ không trả lời kịp. Hãy thử lại sau.");
     EXPECT_LT(waited, 4s);
 }
 

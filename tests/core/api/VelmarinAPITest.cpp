@@ -204,9 +204,9 @@ TEST_F(VelmarinAPIEndpoints, PassiveNextAnswersACardOrNone) {
     ASSERT_TRUE(*card);
     EXPECT_FALSE((*card)->meaningVi.empty());
 
-    auto none = api().passiveNext("N1");  // no N1 sample: the server answers null
+    auto none = api().passiveNext("N6");  // a level without words: the server answers null
     ASSERT_TRUE(none) << none.error().errorDescription();
-    expectRead("passive/next", {{"level", "N1"}});
+    expectRead("passive/next", {{"level", "N6"}});
     EXPECT_FALSE(*none);
 }
 

@@ -72,6 +72,33 @@ TEST_F(AppModelAccount, AnAddressWithoutAnAtIsRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(requestsTo("auth/login").empty());
 }
 
+// Fields past a server's bounds are refused in Vietnamese before anything is sent; a field at its
+// bound (counted in the characters a learner sees, a Vietnamese letter with its tone mark as one) goes.
+TEST_F(AppModelAccount, RegistrationFieldsPastTheirBoundsAreRefusedBeforeAnythingIsSent) {
+    const auto repeat = [](const std::string& unit, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += unit;
+        return out;
+    };
+    struct Case { std::string email, password, name; const char* error; };
+    const Case cases[] = {
+        {"lan@example.vn", "matkhau-1", repeat("a", 2000), "Tên tối đa 50 ký tự"},
+        {"lan@example.vn", "matkhau-1", repeat("ệ", 51), "Tên tối đa 50 ký tự"},
+        {repeat("a", 250) + "@e.vn", "matkhau-1", "Lan", "Email tối đa 254 ký tự"},
+        {"lan@example.vn", repeat("m", 129), "Lan", "Mật khẩu tối đa 128 ký tự"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        runTask(runtime, model->registerAccount(c.email, c.password, c.name));
+        EXPECT_EQ(model->authError(), std::optional<std::string>(c.error));
+        EXPECT_FALSE(model->isLoggedIn());
+    }
+    EXPECT_TRUE(requestsTo("auth/register").empty());
+    // "ệ" written as e + two combining marks is still one character.
+    runTask(runtime, model->registerAccount("lan@example.vn", repeat("m", 128), repeat("e\u0323\u0302", 50)));
+    EXPECT_TRUE(model->isLoggedIn()) << model->authError().value_or("");
+}
+
 TEST_F(AppModelAccount, AProviderSignInSendsOnlyTheKeysItHas) {
     runTask(runtime, model->loginOAuth("google", " Mai@Example.vn ", std::nullopt, std::nullopt, std::nullopt));
     ASSERT_TRUE(model->isLoggedIn()) << model->authError().value_or("");

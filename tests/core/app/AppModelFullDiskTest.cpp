@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "AppModelFixture.h"
 #include "app/AccountFolder.h"
 #include "native/NativeCore.h"
+#include "stores/StudyStore.h"
 #include "stores/SyncStore.h"
 
 using namespace velmarin;
@@ -20,6 +22,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kEmail = "an@example.vn";
+
+// A vault that refuses every logged review, as a full device makes SQLite do.
+char* fullVaultReview(const char*, const char*, const char*, const char*, std::uint8_t, double, const char*, const char*) {
+    return ::strdup(R"({"success":false,"data":null,"error":"database or disk is full"})");
+}
 const std::string kPassword = "matkhau-1";
 
 // A small memory file system on `folder` while it lives, where the machine allows mounting one (a
@@ -57,10 +64,9 @@ protected:
         startServer();
         ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kEmail, kPassword, "An", "N5"));
     }
-    // The study screen's road: the vault review (which a full device refuses), then the model's record.
+    // The study screen's road: the grade's vault review (which a full device refuses), then the model's record.
     void rate(const Card& card) {
-        (void)NativeCore::vaultReview(card, Rating::good, runtime.clock().wallNow());
-        model->recordReview(card, Rating::good);
+        model->recordReview(card, Rating::good, StudyStore::grade(card, Rating::good, runtime.clock().wallNow()));
         settle();
     }
     std::vector<std::string> queuedOnDisk() const {
@@ -113,7 +119,6 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
     disk.empty();
     runtime.advance(AppModel::kStorageRetry);
     settle();
-    EXPECT_EQ(model->storageNotice(), std::nullopt);
     EXPECT_EQ(queuedOnDisk(), (std::vector<std::string>{cards[2].itemKey, cards[3].itemKey, cards[4].itemKey}));
 
     // The server back: the three go once, the status says synced, and the vault (which the full
@@ -122,6 +127,7 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
     runTask(runtime, model->flushSync());
     settle();
     EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::synced);
+    EXPECT_EQ(model->storageNotice(), std::nullopt) << "the vault holds the server's states of the three";
     EXPECT_TRUE(queuedOnDisk().empty());
     std::map<std::string, std::int64_t> onServer, inVault;
     SyncPushRequest everything;
@@ -135,6 +141,41 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
     for (const auto& row : *rows)
         if (row.reps > 0) inVault[row.itemType + ":" + row.itemKey] = row.reps;
     EXPECT_EQ(inVault, onServer);
+    model.reset();
+    runtime.runUntilIdle();
+}
+
+// The vault refuses the rating while the queue's file still takes its log: the learner is told at once,
+// and until the vault stores a rating again.
+TEST_F(FullDisk, AVaultThatCannotStoreARatingIsToldAtOnceThoughTheQueueTookIt) {
+    makeModel();
+    runTask(runtime, model->login(kEmail, kPassword));
+    settle();
+    runTask(runtime, model->loadDeck());
+    const Card card = model->dueQueue().cards.at(0);
+    static const NativeCore::EntryPoints full = [] {
+        NativeCore::EntryPoints entries = NativeCore::EntryPoints::linked();
+        entries.vaultReviewLogged = &fullVaultReview;
+        return entries;
+    }();
+    {
+        NativeCore::TestingScope scope(full, true);
+        const auto graded = StudyStore::grade(card, Rating::good, runtime.clock().wallNow());
+        ASSERT_TRUE(graded.failure);
+        model->recordReview(card, Rating::good, graded);
+        EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice)) << "told at once";
+        settle();
+    }
+    EXPECT_EQ(queuedOnDisk(), std::vector<std::string>{card.itemKey}) << "the queue took the log";
+    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice))
+        << "a written queue does not make the card stored";
+
+    // The next rating the vault stores ends the notice.
+    const Card next = model->dueQueue().cards.at(1);
+    model->recordReview(next, Rating::good, StudyStore::grade(next, Rating::good, runtime.clock().wallNow()));
+    EXPECT_EQ(model->storageNotice(), std::nullopt);
+    settle();
+    EXPECT_EQ(queuedOnDisk(), (std::vector<std::string>{card.itemKey, next.itemKey}));
     model.reset();
     runtime.runUntilIdle();
 }

@@ -13,8 +13,10 @@
 #include "app/AccountSearchIndex.h"
 #include "native/NativeCore.h"
 #include "passive/PassiveSnapshot.h"
+#include "passive/SignedInAccount.h"
 #include "passive/SnapshotSurfaces.h"
 #include "passive/WidgetReviewQueue.h"
+#include "stores/ExamHistory.h"
 #include "stores/StreakStore.h"
 #include "stores/SyncStore.h"
 #include "spotlight/SpotlightIndexer.h"
@@ -122,11 +124,14 @@ TEST_F(LearnerData, AWidgetRatingAfterASignOutReachesOnlyTheLearnerWhoseCardItWa
         model->setPassiveSurfaces(withSnapshotSurfaces({}));
         if (!c.snapshotOfA)  // what passive learning writes before anyone signs in
             PassiveSnapshot::write({makeCard("vocab:999999", "猫", "con mèo", "N5")}, 64, accountTag(model->studyFolder()));
+        EXPECT_EQ(SignedInAccount::read(), std::nullopt) << "no one signed in at start";
         signIn(kA);
+        EXPECT_EQ(SignedInAccount::read(), accountTag(accountFolder(kA)));
         runTask(runtime, model->loadDeck());
         const Card card = model->dueQueue().cards.at(0);
         if (c.snapshotOfA) PassiveSnapshot::write(model->dueQueue().cards, 64, accountTag(model->studyFolder()));
         signOut();
+        EXPECT_EQ(SignedInAccount::read(), std::nullopt) << "the board tells that its ratings wait";
 
         // The board's rating: what the rate-card intent queues.
         const std::string rated = c.snapshotOfA ? card.itemKey : "vocab:999999";
@@ -183,9 +188,10 @@ void overwrite(const std::filesystem::path& file, std::uintmax_t offset, std::si
 // A damaged vault is set aside, the learner told, and the learner's card states come back from the
 // server (the last sync time forgotten, so the exchange is a full pull).
 TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
-    enum class Damage { header, midFile, foundWhileStudying };
+    enum class Damage { header, midFile, emptied, foundWhileStudying };
     const std::pair<Damage, const char*> cases[] = {
         {Damage::header, "the header overwritten, found at start"},
+        {Damage::emptied, "cut to nothing while the program was stopped"},
         {Damage::midFile, "16 KB overwritten mid-file, found at start by the quick check"},
         {Damage::foundWhileStudying, "SQLite answers \"malformed\" while studying"},
     };
@@ -229,6 +235,7 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
             ASSERT_TRUE(NativeCore::initializeVault(elsewhere.path() / "other.sqlite"));
             const auto size = std::filesystem::file_size(vault);
             if (damage == Damage::header) overwrite(vault, 0, 100);
+            else if (damage == Damage::emptied) std::filesystem::resize_file(vault, 0);
             else overwrite(vault, size / 2 - 8192 > 4096 ? size / 2 - 8192 : 4096, 16384);
             makeModel();
             signIn(kA);
@@ -249,10 +256,12 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
     }
 }
 
-// A queue or list cut inside a record (a crash, a full device) or no JSON at all: the whole records
-// are kept and the learner is told once what was lost.
+// A queue, list or settings file cut inside a record (a crash, a full device), holding a record that
+// does not decode, or no JSON at all: the whole records are kept and the learner is told once, at the
+// start, what was lost.
 TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) {
     const std::string savedItem = R"({"kind":"vocab","key":"1","title":"先生","subtitle":"せんせい","meaning":"giáo viên","level":"N5","addedAt":"2025-12-10T10:00:00Z"})";
+    const std::string examResult = R"({"id":"r1","level":"N5","correct":3,"total":5,"seconds":60,"perTask":{},"finishedAt":1765360800})";
     struct Case {
         const char* name;
         const char* file;  // in the account's folder; "" for the widgets' queue
@@ -268,6 +277,8 @@ TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) 
         case AppModel::DamagedList::savedItems: return model->savedItems().items().size();
         case AppModel::DamagedList::wrongAnswers: return model->wrongBook().entries().size();
         case AppModel::DamagedList::widgetQueue: return WidgetReviewQueue::pending().size();
+        case AppModel::DamagedList::examHistory: return model->examHistory()->count();
+        case AppModel::DamagedList::settings: return std::size_t(model->streak().dailyGoal());
         }
         return 0;
     };
@@ -280,24 +291,27 @@ TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) 
         {"saved items", "saved-items.json", "[" + savedItem + R"(,{"kind":"vocab","key":"2","tit)",
          AppModel::DamagedList::savedItems, 1, 1, 1},
         {"wrong answers", "wrong-answers.json", "\x01\x02 no JSON", AppModel::DamagedList::wrongAnswers, std::nullopt, 0, 0},
-        {"the widgets' ratings", "",
+        // Found at the start, not at the next widget rating; the whole ratings wait for the drain.
+        {"the widgets' ratings, cut short", "",
          R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":"someone"},{"itemKey":"vocab:2","ra)",
-         AppModel::DamagedList::widgetQueue, 1, 1, 2},
+         AppModel::DamagedList::widgetQueue, 1, 1, 1},
+        {"the widgets' ratings, one that does not decode", "",
+         R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":"someone"},{"itemKey":7}])",
+         AppModel::DamagedList::widgetQueue, 1, 1, 1},
+        {"exam results", "exam_history.json", "[" + examResult + R"(,{"id":"r2","lev)",
+         AppModel::DamagedList::examHistory, 1, 1, 1},
+        // The day's goal back to its default: told, not silently.
+        {"account settings", "settings.json", R"({"velmarin_daily_goal": 12, "velmarin_str)",
+         AppModel::DamagedList::settings, std::nullopt, 0, 20 /* the default goal */},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HomeOverride home;
         std::filesystem::create_directories(accountFolder(kA));
         defaults->setString(AppModel::kEmailKey, kA);
-        if (*c.file) {
-            writeText(accountFolder(kA) / c.file, c.text);
-        } else {
-            writeText(WidgetReviewQueue::url(), c.text);
-            // The extension's next rating finds the queue damaged; the application tells at its drain.
-            WidgetReviewQueue::append({"vocab:3", 2, std::chrono::system_clock::now(), "someone"});
-        }
+        if (*c.file) writeText(accountFolder(kA) / c.file, c.text);
+        else writeText(WidgetReviewQueue::url(), c.text);
         makeModel();
-        if (!*c.file) model->drainWidgetReviews();
         const bool rated = c.list == AppModel::DamagedList::pendingSync || c.list == AppModel::DamagedList::widgetQueue;
         const auto& notice = rated ? model->queueNotice() : model->listNotice();
         ASSERT_TRUE(notice);
@@ -308,7 +322,6 @@ TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) 
         model.reset();
         runtime.runUntilIdle();
         makeModel();
-        if (!*c.file) model->drainWidgetReviews();
         EXPECT_EQ(model->queueNotice(), std::nullopt);
         EXPECT_EQ(model->listNotice(), std::nullopt);
         EXPECT_EQ(held(c.list), c.held);

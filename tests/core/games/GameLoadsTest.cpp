@@ -93,7 +93,7 @@ TEST_F(GameLoads, BattleSearchesAgainWithoutALevelBelowEightVerbs) {
         EXPECT_EQ(queryItem(seen[0], "examples"), std::nullopt);
         if (c.searches == 2) {
             EXPECT_EQ(queryItem(seen[1], "level"), std::nullopt);
-            EXPECT_EQ(battle->verbs().size(), 18u) << "every level's verbs replace the seven";
+            EXPECT_EQ(battle->verbs().size(), 23u) << "every level's verbs replace the seven";
         } else {
             EXPECT_EQ(battle->verbs().size(), 8u);
         }

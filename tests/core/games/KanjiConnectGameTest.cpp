@@ -245,7 +245,7 @@ TEST_F(KanjiConnectGameTest, LoadsTheLevelOnceAndALevelWithTooFewEntriesFromEver
     ASSERT_EQ(searches.size(), 3u);
     EXPECT_EQ(searches[1].query, (QueryItems{{"q", ""}, {"limit", "50"}, {"level", "N4"}}));
     EXPECT_EQ(searches[2].query, (QueryItems{{"q", ""}, {"limit", "50"}}));
-    EXPECT_EQ(game->pairs().size(), 23u) << "every level's kanji but 込, which has no Hán-Việt; the first answer dropped";
+    EXPECT_EQ(game->pairs().size(), 35u) << "every level's kanji but 込, which has no Hán-Việt; the first answer dropped";
 }
 
 TEST_F(KanjiConnectGameTest, ALessonNeedsFourPairsAndClearingItReturnsToTheLevel) {
@@ -263,14 +263,15 @@ TEST_F(KanjiConnectGameTest, ALessonNeedsFourPairsAndClearingItReturnsToTheLevel
     runtime::spawn(game->pickLesson(2));  // three kanji
     runtime.runUntilIdle();
     serveUntil([&] { return !game->loading(); });
-    EXPECT_EQ(game->error(), "Bài này chưa đủ kanji để chơi.");
+    EXPECT_EQ(game->shortage(), "Bài này chưa đủ kanji để chơi. Hãy chọn bài khác.");
+    EXPECT_FALSE(game->error()) << "too little content is not a failure";
     EXPECT_EQ(game->matched(), 0) << "the counters start afresh with every load, a refused one too";
     EXPECT_EQ(game->pairs().size(), 3u) << "the last game stays behind the message";
 
     runtime::spawn(game->pickLesson(3));  // vocabulary only
     runtime.runUntilIdle();
     serveUntil([&] { return !game->loading(); });
-    EXPECT_EQ(game->error(), "Bài này chưa đủ kanji để chơi.");
+    EXPECT_EQ(game->shortage(), "Bài này chưa đủ kanji để chơi. Hãy chọn bài khác.");
 
     runtime::spawn(game->clearLesson());
     runtime.runUntilIdle();

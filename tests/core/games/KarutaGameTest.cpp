@@ -267,7 +267,8 @@ TEST_F(KarutaGameTest, LoadsTheLevelOnceAndTooFewWordsFromEveryLevel) {
 TEST_F(KarutaGameTest, ALessonNeedsFourWordsAndAFailedSearchKeepsThePool) {
     runtime::spawn(game->pickLesson(3));  // two words
     waitForLoad();
-    EXPECT_EQ(game->error(), "Bài này chưa đủ từ vựng để chơi.");
+    EXPECT_EQ(game->shortage(), "Bài này chưa đủ từ vựng để chơi. Hãy chọn bài khác.");
+    EXPECT_FALSE(game->error()) << "too little content is not a failure";
     EXPECT_FALSE(game->target()) << "no round dealt";
     runtime::spawn(game->pickLesson(2));  // six words
     waitForLoad();

@@ -38,6 +38,17 @@ char* vaultReview(const char* type, const char* key, const char* term, const cha
                     .rating = rating, .nowUnix = now});
 }
 
+char* vaultReviewLogged(const char* type, const char* key, const char* term, const char* level, std::uint8_t rating,
+                        double now, const char* logId, const char* logItemKey) {
+    return respond({.entry = "vault_review_logged",
+                    .texts = {text(type), text(key), text(term), text(level), text(logId), text(logItemKey)},
+                    .rating = rating, .nowUnix = now});
+}
+
+char* vaultLogs() { return respond({.entry = "vault_logs"}); }
+
+char* vaultLogsRemove(const char* idsJson) { return respond({.entry = "vault_logs_remove", .texts = {text(idsJson)}}); }
+
 char* vaultApply(const char* type, const char* key, const char* stateJson) {
     return respond({.entry = "vault_apply", .texts = {text(type), text(key), text(stateJson)}});
 }
@@ -74,7 +85,8 @@ State& state() {
 const NativeCore::EntryPoints& entryPoints() {
     state() = State{};
     static const NativeCore::EntryPoints fake{initDb, calculateFsrs, vaultUpsert, vaultReview, vaultApply,
-                                              vaultDelete, vaultDue, conjugate, freeString, vaultProgress};
+                                              vaultDelete, vaultDue, conjugate, freeString, vaultProgress,
+                                              vaultReviewLogged, vaultLogs, vaultLogsRemove};
     return fake;
 }
 

@@ -103,6 +103,26 @@ TEST_F(PassiveNotifierSchedule, SixtyFourRequestsCycleTheDueOrderAndKeepTheRemin
     EXPECT_TRUE(notifier->authorized());
 }
 
+// A background refresh reschedules after every moment: each new schedule goes on with the next card.
+TEST_F(PassiveNotifierSchedule, ReschedulesAfterEachMomentGoOnThroughTheCards) {
+    const PassiveConfig config;
+    const std::vector<Card> abc{card("vocab:A"), card("kanji:B"), card("grammar:C")};
+    std::vector<std::string> shown;
+    for (int moment = 0; moment < 5; ++moment) {
+        runTask(runtime, notifier->reschedule(DueQueue{abc}, config));
+        const auto requests = cardRequests();
+        ASSERT_EQ(requests.size(), 64u);
+        EXPECT_EQ(requests[0].identifier, "passive-0");
+        shown.push_back(requests[0].content.userInfo.at("itemKey").get<std::string>());
+        center->removePending({requests[0].identifier});  // its moment comes: delivered, no longer pending
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"vocab:A", "kanji:B", "grammar:C", "vocab:A", "kanji:B"}));
+
+    // A new deck without the card that was next starts from its own first card.
+    runTask(runtime, notifier->reschedule(DueQueue{deckOf(2)}, config));
+    EXPECT_EQ(cardRequests()[0].content.userInfo.at("itemKey"), "vocab:0");
+}
+
 TEST_F(PassiveNotifierSchedule, WhatEachDeckAndSettingLeavesPending) {
     struct Case {
         const char* name;

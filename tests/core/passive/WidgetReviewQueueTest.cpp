@@ -70,14 +70,16 @@ TEST(WidgetReviewQueue, DrainTakesEverythingOnce) {
     EXPECT_TRUE(WidgetReviewQueue::drain().empty());
 }
 
-TEST(WidgetReviewQueue, NothingToDrainLeavesTheFileAsItWas) {
-    struct Case { const char* name; std::optional<std::string> text; };
+// Nothing to drain takes nothing; a damaged queue is set aside by the drain (its text kept beside it),
+// not left for the next widget rating.
+TEST(WidgetReviewQueue, NothingToDrainTakesNothingAndADamagedQueueIsSetAside) {
+    struct Case { const char* name; std::optional<std::string> text; bool setAside; };
     const Case cases[] = {
-        {"missing", std::nullopt},
-        {"empty array", "[]"},
-        {"not JSON", "{{{"},
-        {"entry without at", R"([{"itemKey":"vocab:1","rating":3}])"},
-        {"rating as text", R"([{"itemKey":"vocab:1","rating":"3","at":1}])"},
+        {"missing", std::nullopt, false},
+        {"empty array", "[]", false},
+        {"not JSON", "{{{", true},
+        {"entry without at", R"([{"itemKey":"vocab:1","rating":3}])", true},
+        {"rating as text", R"([{"itemKey":"vocab:1","rating":"3","at":1}])", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,10 +87,12 @@ TEST(WidgetReviewQueue, NothingToDrainLeavesTheFileAsItWas) {
         if (c.text) writeText(q.file, *c.text);
         EXPECT_TRUE(WidgetReviewQueue::drain().empty());
         EXPECT_TRUE(WidgetReviewQueue::pending().empty());
-        EXPECT_EQ(fs::exists(q.file), c.text.has_value());
-        if (c.text) {
-            EXPECT_EQ(readText(q.file), *c.text);
-        }
+        EXPECT_EQ(fs::exists(q.file), c.text.has_value() && !c.setAside);
+        std::optional<std::string> aside;
+        if (fs::exists(q.file.parent_path()))
+            for (const auto& entry : fs::directory_iterator(q.file.parent_path()))
+                if (entry.path().filename().string().starts_with("widget_reviews.json.corrupt-")) aside = readText(entry.path());
+        EXPECT_EQ(aside, c.setAside ? c.text : std::nullopt);
     }
 }
 

@@ -27,11 +27,13 @@ public:
         bool cancelled = false;
     };
     bool available = true;
+    std::optional<std::string> reason;
     std::vector<speech::RecognitionHandler> handlers;
     std::vector<std::shared_ptr<Task>> tasks;
     std::vector<std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest>> requests;
 
     bool isAvailable() const override { return available; }
+    std::optional<std::string> unavailableReason() const override { return reason; }
     std::shared_ptr<speech::SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest> request, speech::RecognitionHandler handler) override {
         requests.push_back(std::move(request));
@@ -264,6 +266,10 @@ TEST(JapaneseSpeechRecognizer, EachFailureLeavesItsMessageAndNoTake) {
     const Case cases[] = {
         {"no recogniser for Japanese", [](Fixture& f) { f.recognizer = nullptr; }, JapaneseSpeechRecognizer::kUnavailableMessage},
         {"recogniser not available", [](Fixture& f) { f.manual().available = false; }, JapaneseSpeechRecognizer::kUnavailableMessage},
+        {"recogniser not available and saying why", [](Fixture& f) {
+             f.manual().available = false;
+             f.manual().reason = "Tệp mô hình hỏng.";
+         }, "Tệp mô hình hỏng."},
         {"speech denied", [](Fixture& f) { f.speech->status = SpeechAuthorizationStatus::denied; }, JapaneseSpeechRecognizer::kPermissionMessage},
         {"speech restricted", [](Fixture& f) { f.speech->status = SpeechAuthorizationStatus::restricted; }, JapaneseSpeechRecognizer::kPermissionMessage},
         {"speech refused when asked", [](Fixture& f) {
@@ -294,6 +300,23 @@ TEST(JapaneseSpeechRecognizer, EachFailureLeavesItsMessageAndNoTake) {
             EXPECT_FALSE(engine->hasTap()) << "a failed start keeps no tap";
             EXPECT_FALSE(engine->running);
         }
+    }
+}
+
+// A recogniser whose model fails while a take runs ends the take with an error and says why, not that
+// nothing was heard; an error from one that still serves keeps the no-speech sentence.
+TEST(JapaneseSpeechRecognizer, AnErrorFromARecogniserThatBecameUnusableShowsItsReason) {
+    for (bool becameUnusable : {true, false}) {
+        SCOPED_TRACE(becameUnusable ? "unusable" : "still usable");
+        Fixture f;
+        auto& r = f.make();
+        runTask(f.runtime, r.start());
+        ASSERT_TRUE(r.isRecording());
+        f.manual().available = !becameUnusable;
+        f.manual().reason = "Tệp mô hình hỏng.";
+        f.hear(0, std::nullopt, Error{"recognition", "the model did not load"});
+        EXPECT_FALSE(r.isRecording());
+        EXPECT_EQ(r.errorMessage(), becameUnusable ? "Tệp mô hình hỏng." : JapaneseSpeechRecognizer::kNoSpeechMessage);
     }
 }
 

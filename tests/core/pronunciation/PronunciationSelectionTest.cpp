@@ -63,19 +63,19 @@ TEST(PronunciationSelection, OwnTextIsTrimmedKeptAndPractisedWithoutItemDetails)
     EXPECT_TRUE(selection.ownTextMode());
     EXPECT_TRUE(selection.filtered().empty());
     EXPECT_EQ(selection.selected().id, 11) << "own-text mode keeps the hidden selection";
-    EXPECT_EQ(selection.cardInputs(), (PracticeCardInputs{.ownText = true}));
+    EXPECT_EQ(selection.cardInputs(), (PracticeCardInputs{.ownText = true, .notice = PronunciationSelection::kEmptyOwnText}));
 
-    struct Case { const char* typed; const char* target; };
+    struct Case { const char* typed; const char* target; std::optional<std::string> notice; };
     const Case cases[] = {
-        {"  こんにちは ", "こんにちは"},
-        {"\t\u3000せんせい\u3000", "せんせい"},  // the ideographic space of a Japanese keyboard
-        {"   ", ""},
-        {"こん\nにちは\n", "こん\nにちは\n"},  // line breaks are not blanks here
+        {"  こんにちは ", "こんにちは", std::nullopt},
+        {"\t\u3000せんせい\u3000", "せんせい", std::nullopt},  // the ideographic space of a Japanese keyboard
+        {"   ", "", PronunciationSelection::kEmptyOwnText},
+        {"こん\nにちは\n", "こん\nにちは\n", std::nullopt},  // line breaks are not blanks here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         selection.setCustomText(c.typed);
-        EXPECT_EQ(selection.cardInputs(), (PracticeCardInputs{.kanji = c.target, .kana = c.target, .ownText = true}));
+        EXPECT_EQ(selection.cardInputs(), (PracticeCardInputs{.kanji = c.target, .kana = c.target, .ownText = true, .notice = c.notice}));
     }
 
     selection.setCustomText("  こんにちは ");
@@ -85,4 +85,48 @@ TEST(PronunciationSelection, OwnTextIsTrimmedKeptAndPractisedWithoutItemDetails)
     selection.chooseCategory("Tự nhập");
     EXPECT_EQ(selection.customText(), "  こんにちは ") << "the typed text comes back as typed";
     EXPECT_EQ(selection.targetKana(), "こんにちは");
+}
+
+// Only Japanese gets a pitch verdict: anything else (Vietnamese, Latin, emoji, mixed) is named as not
+// practisable rather than analysed as though it were kana.
+TEST(PronunciationSelection, OwnTextThatIsNotJapaneseHasANotice) {
+    PronunciationSelection selection;
+    selection.chooseCategory("Tự nhập");
+    struct Case { const char* typed; std::optional<std::string> notice; };
+    const Case cases[] = {
+        {"カタカナー", std::nullopt},
+        {"日々の勉強", std::nullopt},
+        {"ｶﾀｶﾅ", std::nullopt},
+        {"か\u3099", std::nullopt},  // が with a combining voicing mark
+        {"はし はし", std::nullopt},
+        {"xin chào", PronunciationSelection::kNotJapanese},
+        {"Tiếng Việt", PronunciationSelection::kNotJapanese},
+        {"😀", PronunciationSelection::kNotJapanese},
+        {"こんにちは😀", PronunciationSelection::kNotJapanese},
+        {"はし1", PronunciationSelection::kNotJapanese},
+        {"\xff\xfe", PronunciationSelection::kNotJapanese},
+        {"", PronunciationSelection::kEmptyOwnText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        selection.setCustomText(c.typed);
+        EXPECT_EQ(selection.cardInputs().notice, c.notice);
+    }
+}
+
+// A pasted page of text keeps its first characters only: whole characters, never a broken sequence.
+TEST(PronunciationSelection, OwnTextKeepsItsFirstSixteenCharacters) {
+    PronunciationSelection selection;
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "あ";
+    selection.setCustomText(many);
+    std::string sixteen;
+    for (std::size_t i = 0; i < PronunciationSelection::kOwnTextLimit; ++i) sixteen += "あ";
+    EXPECT_EQ(selection.customText(), sixteen);
+    std::string voiced;
+    for (int i = 0; i < 20; ++i) voiced += "か\u3099";
+    selection.setCustomText(voiced);
+    EXPECT_EQ(selection.customText(), voiced.substr(0, 16 * std::string("か\u3099").size()));
+    selection.setCustomText("こんにちは");
+    EXPECT_EQ(selection.customText(), "こんにちは");
 }

@@ -184,11 +184,12 @@ TEST(SavedItemsStore, SkimCardsTakeEveryFieldFromTheItemAndAFreshMemory) {
 // One bad element loses only itself; a file that is not an array is kept aside, not overwritten.
 TEST(SavedItemsStore, UnreadableContentLosesOnlyWhatIsBad) {
     const std::string good = R"({"kind":"vocab","key":"1","title":"一","subtitle":"","meaning":"","level":"N5","addedAt":"2026-01-01T00:00:00Z"})";
+    // An element that does not decode is a loss told: the file goes aside, the rest is kept.
     struct Case { const char* name; std::string content; std::size_t loaded; bool setAside; };
     const Case cases[] = {
-        {"unknown kind", "[" + good + R"(,{"kind":"phrase","key":"2","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00Z"}])", 1, false},
-        {"fractional seconds", "[" + good + R"(,{"kind":"kanji","key":"2","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00.5Z"}])", 1, false},
-        {"missing key", "[" + good + R"(,{"kind":"kanji","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00Z"}])", 1, false},
+        {"unknown kind", "[" + good + R"(,{"kind":"phrase","key":"2","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00Z"}])", 1, true},
+        {"fractional seconds", "[" + good + R"(,{"kind":"kanji","key":"2","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00.5Z"}])", 1, true},
+        {"missing key", "[" + good + R"(,{"kind":"kanji","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00Z"}])", 1, true},
         {"not an array", "{" + good.substr(1), 0, true},
         {"not JSON", "[" + good, 0, true},
     };

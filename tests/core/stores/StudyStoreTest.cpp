@@ -64,7 +64,7 @@ TEST_F(StudyStoreTest, FlashcardSessionOnAVaultEndToEnd) {
 
     StudyStore store;
     std::vector<std::pair<Card, Rating>> rated;
-    store.setOnCardRated([&](const Card& card, Rating rating) { rated.emplace_back(card, rating); });
+    store.setOnCardRated([&](const Card& card, Rating rating, const StudyStore::Graded&) { rated.emplace_back(card, rating); });
     store.start(DueQueue{deck}.ordered(now()), Mode::flashcard);
     EXPECT_EQ(store.phase(), Phase::reviewing(false));
     EXPECT_EQ(store.mode(), Mode::flashcard) << "three meanings are too few for a quiz anyway";
@@ -128,7 +128,7 @@ TEST_F(StudyStoreTest, QuizGradesByAnswerTimeAfterTheDelay) {
         SCOPED_TRACE(::testing::PrintToString(c.answerAfter.count()) + (c.correct ? " right" : " wrong"));
         StudyStore store(seeded(7));
         std::vector<Rating> graded;
-        store.setOnCardRated([&](const Card&, Rating rating) { graded.push_back(rating); });
+        store.setOnCardRated([&](const Card&, Rating rating, const StudyStore::Graded&) { graded.push_back(rating); });
         store.start(fiveCards(), Mode::quiz);
         ASSERT_EQ(store.mode(), Mode::quiz);
         const std::string answer = store.current()->meaning;
@@ -197,7 +197,7 @@ TEST_F(StudyStoreTest, DelayedGradeNeverReachesAnotherCard) {
         SCOPED_TRACE(c.name);
         StudyStore store(seeded(3));
         int calls = 0;
-        store.setOnCardRated([&](const Card&, Rating) { ++calls; });
+        store.setOnCardRated([&](const Card&, Rating, const StudyStore::Graded&) { ++calls; });
         store.start(fiveCards(), Mode::quiz);
         store.pickQuizOption(0, now() + 1s);
         runtime_.advance(400ms);
@@ -244,7 +244,7 @@ TEST_F(StudyStoreTest, EmptyLastAndSkippedCards) {
     NativeCore::TestingScope scope(false);
     StudyStore store;
     int calls = 0;
-    store.setOnCardRated([&](const Card&, Rating) { ++calls; });
+    store.setOnCardRated([&](const Card&, Rating, const StudyStore::Graded&) { ++calls; });
     EXPECT_EQ(store.elapsedMinutes(), 0);
 
     store.start({}, Mode::quiz);
@@ -326,13 +326,13 @@ TEST_F(StudyStoreTest, VaultFailureIsReportedNotHidden) {
     });
     StudyStore store;
     std::optional<Card> ratedCard;
-    store.setOnCardRated([&](const Card& card, Rating) { ratedCard = card; });
+    store.setOnCardRated([&](const Card& card, Rating, const StudyStore::Graded&) { ratedCard = card; });
     store.start({makeCard("a", "một"), makeCard("b", "hai")}, Mode::flashcard);
     store.rate(Rating::good, now());
     platform::Log::setSink({});
 
     ASSERT_EQ(fake::state().calls.size(), 1u);
-    EXPECT_EQ(fake::state().calls[0].entry, "vault_review") << "only the vault road is tried";
+    EXPECT_EQ(fake::state().calls[0].entry, "vault_review_logged") << "only the vault road is tried";
     EXPECT_EQ(store.lastGradingError(), NativeCoreError::native("disk I/O error"));
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("disk I/O error"), std::string::npos);

@@ -96,7 +96,7 @@ TEST(SyncStore, ReadsWhatItCanAndSetsAsideWhatItCannot) {
         {"not an array", R"({"id":"x"})", 0, true},
         {"one bad element", R"([{"id":"A","item_key":"vocab:1","rating":"good","reviewed_at":1.5,"duration_ms":1200},
                                 {"id":"B","item_key":"vocab:2","rating":"good","reviewed_at":"2026-01-01T00:00:00Z"}])",
-         1, false},
+         1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,6 +53,16 @@ TEST(WorksheetTexts, HeadersAndLabels) {
     EXPECT_EQ(pageNumber(1, 10), "Trang 1 / 10");
 }
 
+// A stored level that names no level (a hand-edited settings file) is never printed as one.
+TEST(WorksheetTexts, ALevelThatIsNotN5ToN1IsLeftOutOfTheTitles) {
+    for (const char* level : {"a/b", "n5", "N6", "", "N5 ", "<b>N5</b>"}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(screenTitle(level), "Phiếu luyện viết");
+        EXPECT_EQ(pageTitle(level), "Phiếu Luyện Viết");
+    }
+    EXPECT_EQ(screenTitle("N1"), "Phiếu luyện viết N1");
+}
+
 TEST(WorksheetTexts, HanVietLineTakesTwoReadingsUpperCased) {
     EXPECT_EQ(hanVietLine(withReadings({})), "");
     EXPECT_EQ(hanVietLine(withReadings({"nhật"})), "NHẬT");

@@ -55,8 +55,8 @@ TEST_F(VaultTest, NewFileHoldsTheWholeSchemaAndReopeningChangesNothing) {
     const std::set<std::string> expected = {
         "crg_by_axis", "cri_by_batch", "cri_lookup", "curriculum_course", "curriculum_item_by_lesson",
         "curriculum_item_lookup", "curriculum_lesson", "curriculum_lesson_item", "curriculum_meta",
-        "curriculum_rule_group", "curriculum_rule_item", "curriculum_vocab_freq", "passive_settings", "uel_recent",
-        "uie_hold", "uie_recency", "uie_retry", "user_course_enrollment", "user_daily_counters",
+        "curriculum_rule_group", "curriculum_rule_item", "curriculum_vocab_freq", "passive_settings", "review_log_outbox",
+        "uel_recent", "uie_hold", "uie_recency", "uie_retry", "user_course_enrollment", "user_daily_counters",
         "user_encounter_log", "user_item_exposure", "user_lesson_progress", "user_saved_items",
         "user_study_settings", "usi_due", "usi_origin"};
     EXPECT_EQ(std::set<std::string>(objects.begin(), objects.end()), expected);

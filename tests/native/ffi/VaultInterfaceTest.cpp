@@ -34,6 +34,9 @@ TEST(VaultInterfaceWithoutVault, EveryVaultCallAnswersNotInitialized) {
     velmarin::testing::dropProcessVault();
     EXPECT_EQ(take(velmarin_vault_upsert("vocab", "k", "k", nullptr, nullptr, nullptr, "N5")), kNotInitialized);
     EXPECT_EQ(take(velmarin_vault_review("vocab", "k", nullptr, nullptr, 3, kMay1)), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_review_logged("vocab", "k", nullptr, nullptr, 3, kMay1, "L", "vocab:k")), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_logs()), kNotInitialized);
+    EXPECT_EQ(take(velmarin_vault_logs_remove("[]")), kNotInitialized);
     EXPECT_EQ(take(velmarin_vault_apply("vocab", "k", state("1714557600").c_str())), kNotInitialized);
     EXPECT_EQ(take(velmarin_vault_delete("vocab", "k")), kNotInitialized);
     EXPECT_EQ(take(velmarin_vault_due(nullptr, nullptr, 0, kMay1)), kNotInitialized);
@@ -106,6 +109,34 @@ TEST_F(FfiVaultTest, ReviewOfAnUnknownKeyInsertsItThenFindsIt) {
     EXPECT_GT(data["stability"].get<double>(), 2.3065);
     EXPECT_EQ(probe.value("SELECT term_display || '/' || level || '/' || repetition_count FROM user_saved_items"),
               "new/N5/2");
+}
+
+// A logged review keeps its log beside the row until it is removed; the log keeps the fraction of the
+// moment the row truncates, and a failing review leaves no log.
+TEST_F(FfiVaultTest, ALoggedReviewKeepsItsLogUntilRemoved) {
+    EXPECT_EQ(take(velmarin_vault_logs()), R"({"success":true,"data":[],"error":null})");
+    EXPECT_EQ(take(velmarin_vault_review_logged("vocab", "k", nullptr, nullptr, 3, kMay1 + 0.25, "L1", "vocab:k")).substr(0, 16),
+              R"({"success":true,)");
+    EXPECT_EQ(take(velmarin_vault_review_logged("vocab", "k", nullptr, nullptr, 1, kMay1 + 60, "L2", "vocab:k")).substr(0, 16),
+              R"({"success":true,)");
+    EXPECT_EQ(take(velmarin_vault_review_logged("vocab", "k", nullptr, nullptr, 9, kMay1, "L3", "vocab:k")),
+              error("Rating must be between 1 and 4"));
+    EXPECT_EQ(take(velmarin_vault_review_logged("vocab", "k", nullptr, nullptr, 3, kMay1, nullptr, "vocab:k")),
+              error("log_id/log_item_key null"));
+    // Refused inside the transaction (the next review would fall after 9999): rolled back, no log.
+    EXPECT_NE(take(velmarin_vault_review_logged("vocab", "k", nullptr, nullptr, 4, 253402214400.0, "L4", "vocab:k")).find("9999"),
+              std::string::npos);
+    EXPECT_EQ(take(velmarin_vault_logs()),
+              R"({"success":true,"data":[{"id":"L1","item_key":"vocab:k","rating":3,"reviewed_unix":1714557600.25},)"
+              R"({"id":"L2","item_key":"vocab:k","rating":1,"reviewed_unix":1714557660.0}],"error":null})");
+    SqlProbe probe(path());
+    EXPECT_EQ(probe.value("SELECT repetition_count FROM user_saved_items"), "2");
+
+    EXPECT_EQ(take(velmarin_vault_logs_remove(R"(["L1","unknown"])")), R"({"success":true,"data":1,"error":null})");
+    EXPECT_EQ(take(velmarin_vault_logs_remove(R"(["L1",2])")), error("invalid ids_json"));
+    EXPECT_EQ(take(velmarin_vault_logs_remove(nullptr)), error("invalid ids_json"));
+    EXPECT_EQ(take(velmarin_vault_logs()),
+              R"({"success":true,"data":[{"id":"L2","item_key":"vocab:k","rating":1,"reviewed_unix":1714557660.0}],"error":null})");
 }
 
 // Lesson cards may carry an empty level; stored at the default level rather than refused.

@@ -162,6 +162,12 @@ TEST_F(HttpServerTest, CapsHoldForEveryFramingAndAreCountedWhileReading) {
     const std::string chunk = std::string("4000\r\n") + std::string(0x4000, 'x') + "\r\n";
     std::string chunked;
     for (int i = 0; i < 8; ++i) chunked += chunk;  // twice the cap, and no last chunk
+    // Framing that grows while the data does not: kilobyte extensions on one-byte chunks, then
+    // trailer lines without end. Both pass the cap of head and body together long before the deadline.
+    std::string extended;
+    for (int i = 0; i < 200; ++i) extended += "1;" + std::string(1000, 'e') + "\r\nx\r\n";
+    std::string trailers = "1\r\nx\r\n0\r\n";
+    for (int i = 0; i < 200; ++i) trailers += "X-Trailer: " + std::string(1000, 't') + "\r\n";
     std::string manyHeaders;
     for (int i = 0; i < 2000; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'y') + "\r\n";
     struct Case {
@@ -176,6 +182,11 @@ TEST_F(HttpServerTest, CapsHoldForEveryFramingAndAreCountedWhileReading) {
         {"chunked within the cap", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk + chunk +
                                        "0\r\n\r\n", "ok 32768"},
         {"bad chunk size", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", " 400 "},
+        {"chunk extensions past the cap", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + extended, " 413 "},
+        {"trailers past the cap", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + trailers, " 413 "},
+        {"extensions within the cap", std::string("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n") +
+                                                       "2;name=value\r\nxy\r\n0\r\n\r\n", "ok 2"},
+        {"a second Host", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: example.com\r\n\r\n", " 400 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

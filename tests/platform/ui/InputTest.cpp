@@ -32,10 +32,13 @@ TEST(HostKeys, ExactlyOneShortcutHandlerRunsPerKey) {
         EXPECT_TRUE(ui.pressKey("1"));
         EXPECT_TRUE(ui.pressKey("1"));
         EXPECT_FALSE(ui.pressKey("2")) << "a shortcut with modifier keys needs them";
+        EXPECT_TRUE(ui.pressKey("2", ui::KeyPhase::down, {"shift"}));
+        EXPECT_FALSE(ui.pressKey("2", ui::KeyPhase::down, {"shift", "control"})) << "exactly those modifiers";
+        EXPECT_FALSE(ui.pressKey("1", ui::KeyPhase::down, {"control"})) << "a held modifier runs no plain shortcut";
         EXPECT_FALSE(ui.pressKey("9"));
         EXPECT_FALSE(ui.pressKey("1", ui::KeyPhase::repeat)) << "shortcuts act on key-down only";
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"first", "first"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "first", "shift"}));
     log.clear();
     ui::Inspector ui{Root{.log = &log, .firstDisabled = true}};
     ui.pressKey("1");
@@ -65,6 +68,7 @@ TEST(HostKeys, KeyPressesGoToTheFocusedViewFirstWithPhases) {
     ui.pressKey("upArrow");
     EXPECT_TRUE(state.focused) << "with nothing focused, the first view that takes keys has the focus";
     ui.pressKey("upArrow", ui::KeyPhase::repeat);
+    EXPECT_FALSE(ui.pressKey("upArrow", ui::KeyPhase::down, {"option"})) << "a modified key is a shortcut's or nobody's";
     ui.pressKey("downArrow");
     EXPECT_EQ(state.seen, (std::vector<std::string>{"upArrow", "upArrow+", "down button"}))
         << "a key the focused view leaves goes to the shortcut";

@@ -249,11 +249,49 @@ TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
         EXPECT_EQ(reply->status, c.status);
         EXPECT_NE(reply->body.find(c.contains), std::string::npos);
     }
+    // The sample drawing that carries a script is served with a policy under which no script runs.
+    auto sample = client.Get("/assets/kanji/%E7%81%AB.svg");
+    ASSERT_TRUE(sample);
+    EXPECT_NE(sample->body.find("<script"), std::string::npos);
+    const std::string policy = sample->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << policy;
+    EXPECT_EQ(policy.find("script-src"), std::string::npos) << policy;
     // One centre line per stroke of 日 (four strokes), each drawn as an open path.
     std::string svg = client.Get("/assets/kanji/%E6%97%A5.svg")->body;
     std::size_t open = 0;
     for (std::size_t at = svg.find("fill=\"none\""); at != std::string::npos; at = svg.find("fill=\"none\"", at + 1)) ++open;
     EXPECT_EQ(open, 4u);
+}
+
+// A text no caller needs that long is refused before it is stored: identifiers at 1 KiB, any other
+// text at 256 KiB; texts within are kept.
+TEST(StudyServer, TextsPastASaneLengthAreRefused) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    httplib::Client raw("127.0.0.1", server->port());
+    auto post = [&](const char* route, const nlohmann::json& body) {
+        auto answer = raw.Post(std::string("/api/v1/") + route, {{"x-velmarin-client", "velmarin-apple"}}, body.dump(), "application/json");
+        return answer ? answer->status : -1;
+    };
+    const nlohmann::json account = {{"email", "lan@x.vn"}, {"password", "bí mật"}, {"name", "Lan"}, {"target_level", "N5"}};
+    nlohmann::json levelTooLong = account;
+    levelTooLong["target_level"] = std::string(1 << 20, 'N');
+    EXPECT_EQ(post("auth/register", levelTooLong), 400);
+    EXPECT_EQ(post("auth/register", account), 200);
+    nlohmann::ordered_json push =
+        SyncPushRequest{"d", "lan@x.vn", std::nullopt, {SyncReviewLog("l1", "kanji:日", Rating::good, runtime::ManualClock::defaultStart())}, {}, {}, {}}
+            .toJson();
+    nlohmann::ordered_json keyTooLong = push;
+    keyTooLong["new_logs"][0]["item_key"] = "kanji:" + std::string(3 << 20, 'x');
+    EXPECT_EQ(post("sync/push", keyTooLong), 400);
+    nlohmann::json explain = {{"email", "lan@x.vn"}, {"device_id", "d"}, {"item_key", "vocab:1"}, {"expression", "水"},
+                              {"reading", "みず"}, {"meaning", std::string(300 * 1024, 'x')}, {"kind", "vocab"},
+                              {"level", "N5"}, {"lang", "vi"}};
+    EXPECT_EQ(post("ai/explain", explain), 400);
+    EXPECT_EQ(post("sync/push", push), 200);
+    explain["meaning"] = std::string(100 * 1024, 'x');
+    EXPECT_EQ(post("ai/explain", explain), 200);
 }
 
 // Explanations are remembered as written for the latest pairs only: a caller naming ever new cards

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <future>
 
 #include <nlohmann/json.hpp>
 
 #include "ShellFixture.h"
+#include "StandInProvider.h"
 #include "system/signin/AppleSignIn.h"
 #include "system/signin/GoogleSignIn.h"
+#include "system/signin/LoopbackGoogleSignIn.h"
 
 namespace velmarin::testing {
 namespace {
@@ -213,6 +217,49 @@ TEST_F(AuthViewTest, ConfiguredGoogleStaysBusyThroughTheAccountRequest) {
     serveUntil([&] { return model->isLoggedIn(); });
     settle();
     EXPECT_EQ(model->user()->email, "g@gmail.com");
+}
+
+// The whole way in: the button, the consent page in the browser (a provider of our own), the identity
+// token verified, and its claims handed to the study server's provider sign-in.
+TEST_F(AuthViewTest, GoogleInTheBrowserSignsInWithTheTokensClaims) {
+    StandInProvider provider;
+    setenv(platform::GoogleSignInClient::kClientIdentifierKey, StandInProvider::kClientId, 1);
+    std::future<int> browsing;
+    open(std::make_shared<platform::LoopbackGoogleSignInClient>(provider.config(), [&](const std::string& url) {
+        browsing = std::async(std::launch::async, [&provider, url] { return provider.browse(url); });
+    }));
+    ui->tapId("google-sign-in");
+    EXPECT_TRUE(ui->sheets().empty()) << "no e-mail sheet with a client identifier";
+    serveUntil([&] { return model->isLoggedIn(); });
+    settle();
+    EXPECT_EQ(browsing.get(), 200);
+    nlohmann::json body;
+    for (const auto& request : server->seenRequests())
+        if (request.path == "/api/v1/auth/login") body = nlohmann::json::parse(request.body);
+    EXPECT_EQ(body.value("provider", ""), "google");
+    EXPECT_EQ(body.value("email", ""), "hoa.nguyen@gmail.com");
+    EXPECT_EQ(body.value("name", ""), "Nguyễn Hoa");
+    EXPECT_EQ(body.value("avatar_url", ""), "https://lh3.example/a/ACg8oc=s96");
+    const std::string token = body.value("provider_token", "");
+    EXPECT_EQ(std::count(token.begin(), token.end(), '.'), 2) << "the identity token travels on";
+}
+
+TEST_F(AuthViewTest, ARefusedGoogleConsentIsShownAndTheButtonsComeBack) {
+    StandInProvider provider;
+    provider.setConsent(StandInProvider::Consent::refused);
+    setenv(platform::GoogleSignInClient::kClientIdentifierKey, StandInProvider::kClientId, 1);
+    std::future<int> browsing;
+    open(std::make_shared<platform::LoopbackGoogleSignInClient>(provider.config(), [&](const std::string& url) {
+        browsing = std::async(std::launch::async, [&provider, url] { return provider.browse(url); });
+    }));
+    ui->tapId("google-sign-in");
+    serveUntil([&] {
+        ui->render();
+        return ui->hasText(platform::kGoogleConsentRefusedText);
+    });
+    browsing.wait();
+    EXPECT_TRUE(ui->isEnabled(ui->findId("google-sign-in")));
+    EXPECT_FALSE(model->isLoggedIn());
 }
 
 TEST(AuthSheet, EmailIsTrimmedOfSpacesAndTabsAndLowerCased) {

@@ -28,7 +28,7 @@ void expectNear(const std::vector<ui::Point>& actual, const std::vector<ui::Poin
 TEST(PitchGraphView, GeometryOfAFallingWord) {
     const PitchAccentInfo kyou = PitchAccent::analyze("今日", "きょう");
     const auto geometry = PitchGraphView::layout(kyou, 300, 60);
-    expectNear(geometry.line, points({{50, 12}, {150, 43.2}, {250, 43.2}}));
+    expectNear(geometry.line, points({{50, 12}, {150, 36}, {250, 36}}));
     ASSERT_EQ(geometry.dots.size(), 2u);
     EXPECT_EQ(geometry.dots[0].diameter, 10);
     EXPECT_TRUE(geometry.dots[0].kernel);
@@ -42,13 +42,23 @@ TEST(PitchGraphView, GeometryOfAFallingWord) {
     EXPECT_EQ(PitchGraphView::accessibilityText(kyou), "Trọng âm Cao đầu (Atamadaka): きょ cao, う thấp");
 }
 
+// A low dot, even the kernel's larger one, stays clear of the captions' row at the card's height: the
+// kana under it is not drawn over (the row's glyphs reach a few points above its 16-point box).
+TEST(PitchGraphView, LowDotsStayClearOfTheCaptions) {
+    for (const char* kana : {"きって", "はし", "さくら", "いく"}) {
+        SCOPED_TRACE(kana);
+        const auto geometry = PitchGraphView::layout(PitchAccent::analyze(kana, kana), 300, 72);
+        for (const auto& dot : geometry.dots) EXPECT_LE(dot.centre.y + 10.0 / 2, 72 - 16 - 4);
+    }
+}
+
 TEST(PitchGraphView, FlatWordsAndNoMorae) {
     // Two morae flat: the last stretch runs level at the high line.
     const auto flat = PitchGraphView::layout(PitchAccent::analyze("行く", "いく"), 300, 100);
-    expectNear(flat.line, points({{50, 72}, {150, 20}, {250, 20}}));
+    expectNear(flat.line, points({{50, 60}, {150, 20}, {250, 20}}));
     // One mora flat: rises from its low dot to the high particle.
     const auto one = PitchGraphView::layout(PitchAccent::analyze("木", "き", 0), 200, 100);
-    expectNear(one.line, points({{50, 72}, {150, 20}}));
+    expectNear(one.line, points({{50, 60}, {150, 20}}));
     // Nothing to draw but が in the middle.
     const PitchAccentInfo none = PitchAccent::analyze("漢字", "");
     const auto empty = PitchGraphView::layout(none, 300, 60);
@@ -65,7 +75,7 @@ TEST(PitchGraphView, ViewDrawsLineDotsAndCaptions) {
     ui::Inspector ui{PitchGraphView{.info = sensei, .height = 72}};
     auto strokes = ui.findAll([](const ui::Node& n) { return n.kind == ui::Kind::shape && n.stroke; });
     ASSERT_EQ(strokes.size(), 5u);  // the line and four dots
-    EXPECT_EQ(strokes[0]->shape.path->svg(), "M0.5 51.84L1.5 14.4L2.5 14.4L3.5 51.84L4.5 51.84");
+    EXPECT_EQ(strokes[0]->shape.path->svg(), "M0.5 43.2L1.5 14.4L2.5 14.4L3.5 43.2L4.5 43.2");
     EXPECT_EQ(strokes[0]->stroke->lineWidth, 2.5);
     EXPECT_EQ(strokes[3]->stroke->lineWidth, 10);  // the kernel, third mora
     EXPECT_EQ(*strokes[3]->strokeColor, VLColor::seal);

@@ -3,7 +3,9 @@
 // every Notify and emits the signals a learner's clicks would.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "NotificationBus.h"
 #include "TempFolder.h"
@@ -109,6 +111,44 @@ TEST_F(DesktopNotificationsOnABus, ACardArrivesAtItsTimeAndTheLearnersClicksCome
     EXPECT_EQ(delegate->seen().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(picture));
     center->stop();
+}
+
+// The badge reaches docks as the launcher entry's Update signal, keyed by the desktop entry's id: the
+// stored count at start, then every count set.
+TEST_F(DesktopNotificationsOnABus, TheBadgeIsSignalledToTheLauncher) {
+    TestRuntime runtime;
+    TempFolder folder;
+    {
+        auto earlier = platform::LocalUserNotificationCenter::make(folder / "notifications.json",
+                                                                   std::make_shared<platform::DesktopNotifications>());
+        ASSERT_TRUE(earlier->setBadge(4));
+    }
+    // The dock comes after the run that stored the count, as after a restart: it learns the count from
+    // the new run's start, whether or not the earlier run's last signal left with its connection.
+    LauncherListener dock(bus.address());
+    ASSERT_TRUE(dock.listening());
+    auto center = platform::LocalUserNotificationCenter::make(folder / "notifications.json",
+                                                              std::make_shared<platform::DesktopNotifications>());
+    center->start();
+    ASSERT_TRUE(center->setBadge(12));
+    ASSERT_TRUE(center->setBadge(0));
+    const std::string app = "application://velmarin.desktop";
+    EXPECT_EQ(dock.waitFor(3), (std::vector<LauncherUpdate>{{app, 4, true}, {app, 12, true}, {app, 0, false}}));
+    center->stop();
+}
+
+// Without a session bus the count is still kept; the launcher is simply not told.
+TEST(DesktopNotificationsWithoutABus, TheBadgeIsKeptAndNothingFails) {
+    const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    TestRuntime runtime;
+    TempFolder folder;
+    auto center = platform::LocalUserNotificationCenter::make(folder / "notifications.json",
+                                                              std::make_shared<platform::DesktopNotifications>());
+    EXPECT_TRUE(center->setBadge(5));
+    EXPECT_EQ(center->badge(), 5);
+    if (kept) setenv("DBUS_SESSION_BUS_ADDRESS", kept->c_str(), 1);
 }
 
 }  // namespace

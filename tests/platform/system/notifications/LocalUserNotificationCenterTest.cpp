@@ -36,6 +36,10 @@ public:
         std::lock_guard lock(mutex);
         closed.push_back(id);
     }
+    void showBadge(std::int64_t count) override {
+        std::lock_guard lock(mutex);
+        badges.push_back(count);
+    }
     void setEvents(Events handler) override { events = std::move(handler); }
     void emit(PresenterEvent event) { events(event); }
     std::vector<Shown> shown() {
@@ -47,6 +51,7 @@ public:
     std::mutex mutex;
     std::vector<Shown> shows;
     std::vector<std::uint32_t> closed;
+    std::vector<std::int64_t> badges;
     std::uint32_t lastId = 100;
     Events events;
 };
@@ -232,6 +237,7 @@ TEST_F(LocalCenterRestart, PendingRequestsSurviveAndWhatWasMissedIsDeliveredOnce
     EXPECT_EQ(center->pendingRequests().size(), 5u);
     EXPECT_EQ(center->badge(), 7);
     center->start();
+    EXPECT_EQ(presenter->badges, (std::vector<std::int64_t>{0, 7, 7})) << "shown at start, set, shown again at the next start";
     ASSERT_TRUE(waitForShows(2));
     serve();
     auto shows = presenter->shown();

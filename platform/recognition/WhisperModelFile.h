@@ -1,0 +1,33 @@
+#pragma once
+// WhisperModelFile: checks a speech model file before the engine reads it. The engine trusts its
+// input: a file cut short can load with weights it never read, and odd dimensions stop the whole
+// program in an assertion of its maths. So every byte the engine would read is accounted for here
+// first: the header's dimensions are those of a real whisper model, the filters and the vocabulary
+// are whole, every tensor the header implies comes exactly once with its shape and the size its type
+// gives, and nothing follows. A model that reads English only is refused on its own: it cannot hear
+// Japanese.
+// Thread safety: pure function over the file.
+
+#include <filesystem>
+#include <string>
+
+#include "recognition/WhisperModelLayout.h"
+#include "system/Error.h"
+
+namespace velmarin::platform::recognition {
+
+enum class ModelProblem { unreadable, damaged, englishOnly };
+
+struct ModelRefusal {
+    ModelProblem problem = ModelProblem::damaged;
+    std::string detail;  // for the log
+};
+
+struct ModelSummary {
+    WhisperHeader header;
+    std::string size;  // "tiny", "base", … by the encoder's depth; "custom" otherwise
+};
+
+tl::expected<ModelSummary, ModelRefusal> checkWhisperModel(const std::filesystem::path& file);
+
+}  // namespace velmarin::platform::recognition

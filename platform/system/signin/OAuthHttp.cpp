@@ -1,0 +1,78 @@
+#include "system/signin/OAuthHttp.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+
+namespace velmarin::platform::oauth {
+
+namespace {
+
+constexpr std::size_t kMaxBody = 1 << 20;
+constexpr long kTimeoutMs = 20000;
+
+std::size_t appendCapped(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* body = static_cast<std::string*>(target);
+    if (body->size() + size * count > kMaxBody) return 0;  // curl ends the transfer with an error
+    body->append(data, size * count);
+    return size * count;
+}
+
+Expected<HttpAnswer> perform(const std::string& url, const std::string* form) {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    if (!handle) return fail("transport", "libcurl could not start a request");
+    char errorText[CURL_ERROR_SIZE] = {};
+    HttpAnswer answer;
+    curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT_MS, kTimeoutMs);
+    curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, appendCapped);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &answer.body);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        curl_slist_append(nullptr, "Accept: application/json"), &curl_slist_free_all);
+    curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
+    if (form) {
+        curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, form->data());
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->size()));
+    }
+    const CURLcode code = curl_easy_perform(handle.get());
+    if (code != CURLE_OK) return fail("transport", errorText[0] ? errorText : curl_easy_strerror(code));
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &answer.status);
+    return answer;
+}
+
+}  // namespace
+
+std::string urlEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string form;
+    for (const auto& [name, value] : fields) {
+        if (!form.empty()) form += '&';
+        form += urlEncode(name) + '=' + urlEncode(value);
+    }
+    return form;
+}
+
+Expected<HttpAnswer> postForm(const std::string& url, const std::string& form) { return perform(url, &form); }
+
+Expected<HttpAnswer> get(const std::string& url) { return perform(url, nullptr); }
+
+}  // namespace velmarin::platform::oauth

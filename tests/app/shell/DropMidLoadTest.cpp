@@ -1,0 +1,161 @@
+// Every section that loads, dropped in the middle of its load and of its retry: by a sign-out (the
+// sections' screens are gone when the reply comes) and by a change of section (the screen is kept,
+// its load's reply comes while another section shows). The replies are held on a scripted server
+// until the drop is done. Under the sanitizers a reply that writes into a gone screen's state fails.
+#include "shell/RootView.h"
+#include "sections/SectionTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "HeldReplies.h"
+#include "ShellFixture.h"
+#include "shell/flow/SceneEvents.h"
+#include "system/notifications/NotificationCenter.h"
+
+namespace velmarin::testing {
+namespace {
+
+struct Loading {
+    AppSection section;
+    std::vector<std::string> taps;  // from the section's first screen to the one that loads
+    std::string path;               // the request held
+    std::string shown;              // once loaded
+    std::string retry;              // the failed view's retry; empty: the screen has none
+};
+
+const Loading kLoadings[] = {
+    {AppSection::worksheet, {}, "kanji/search", "worksheet", "worksheet-retry"},
+    {AppSection::course, {"course-level-N5"}, "courses/jlpt-n5/lessons", "lesson-list", ""},
+    {AppSection::reader, {}, "reading", "reader-screen", "reader-retry"},
+    {AppSection::comprehension, {}, "listening", "listening-screen", "listening-retry"},
+    {AppSection::dialogue, {}, "conversations", "kaiwa-screen", "kaiwa-retry"},
+    {AppSection::exam, {}, "exam/tasks", "exam-setup", ""},
+};
+
+enum class Drop { signOut, otherSection };
+
+class DropMidLoad : public ShellFixture {
+protected:
+    // A new learner, registered on the local study server, signed in through the scripted one, which
+    // answers the sign-in with the local server's own answer.
+    void newSession() {
+        ui.reset();
+        const std::string email = "learner" + std::to_string(++learners) + "@velmarin.app";
+        const VelmarinAPI local(apiBase(), std::chrono::milliseconds(5000));
+        ASSERT_TRUE(local.registerAccount(email, "matkhau", "Người học", "N5"));
+        auto user = local.login(email, "matkhau", "device-" + std::to_string(learners), "desktop", "test", "Linux");
+        ASSERT_TRUE(user) << user.error().errorDescription();
+        held.answer("auth/login", user->toJson().dump(), "POST");
+        if (!scripted) {
+            model.reset();
+            runtime.runUntilIdle();
+            model = AppModel::create(std::make_shared<VelmarinAPI>(held.base(), std::chrono::milliseconds(5000)), defaults,
+                                     standardDefaults);
+            scripted = true;
+        }
+        runTask(runtime, model->login(email, "matkhau"));
+        settle();
+        ASSERT_TRUE(model->isLoggedIn());
+    }
+    void TearDown() override {
+        ui.reset();
+        held.releaseAll();
+        settle();
+        ShellFixture::TearDown();
+    }
+    void showRoot() {
+        ui = show<RootView>(RootView{.screens = sectionScreen}, sceneEvents, notices, platform::DefaultsStore::standard());
+        ui->render();
+    }
+    void selectTab(AppSection section) {
+        const auto& order = iOSTabs();
+        ui->select(ui->find(ui::Kind::tabView), std::find(order.begin(), order.end(), section) - order.begin());
+        ui->render();
+    }
+    void renderUntil(const std::function<bool()>& done) {
+        serveUntil([&] {
+            ui->render();
+            return done();
+        });
+    }
+    // The loop is served in short spans: a request reaching the server posts nothing to wake it.
+    bool serveUntilReached(int arrived, int answered) {
+        for (int i = 0; i < 400 && !held.reached(arrived, answered); ++i)
+            runtime.runUntil([&] {
+                ui->render();
+                return held.reached(arrived, answered);
+            }, std::chrono::milliseconds(25));
+        return held.reached(arrived, answered);
+    }
+    // The section's loading screen, its request out and held; with a retry, the first request failed
+    // and the retry's is the one held.
+    void reachLoad(const Loading& row, bool retrying) {
+        newSession();
+        held.rearm();
+        if (retrying) held.fail(row.path);
+        else held.hold(row.path, "[]");
+        showRoot();
+        selectTab(row.section);
+        for (const std::string& id : row.taps) ui->tapId(id);
+        if (retrying) {
+            renderUntil([&] { return ui->hasId(row.retry); });
+            held.hold(row.path, "[]");
+            ui->tapId(row.retry);
+        }
+        ASSERT_TRUE(serveUntilReached(1, 0));
+    }
+    void drop(const Loading& row, Drop how) {
+        if (how == Drop::signOut) {
+            runtime::spawn(model->logout());
+            renderUntil([&] { return ui->hasId("auth-submit"); });
+        } else {
+            selectTab(row.section == AppSection::study ? AppSection::progress : AppSection::study);
+        }
+        held.release(row.path);
+        ASSERT_TRUE(serveUntilReached(1, 1));
+        settle();
+        runtime.runUntilIdle();
+        ui->render();
+    }
+
+    HeldReplies held;
+    int learners = 0;
+    bool scripted = false;  // the model talks to the scripted server
+    std::shared_ptr<SceneEvents> sceneEvents = std::make_shared<SceneEvents>();
+    std::shared_ptr<platform::NotificationCenter> notices = std::make_shared<platform::NotificationCenter>();
+    std::unique_ptr<ui::Inspector> ui;
+};
+
+TEST_F(DropMidLoad, ASignOutDuringALoadOrARetryLeavesTheSignInScreen) {
+    for (const Loading& row : kLoadings) {
+        for (bool retrying : {false, true}) {
+            if (retrying && row.retry.empty()) continue;
+            SCOPED_TRACE(row.path + (retrying ? " (retry)" : ""));
+            reachLoad(row, retrying);
+            drop(row, Drop::signOut);
+            EXPECT_TRUE(ui->hasId("auth-submit"));
+            EXPECT_FALSE(ui->hasId(row.shown));
+        }
+    }
+}
+
+TEST_F(DropMidLoad, AnotherSectionDuringALoadOrARetryFindsTheScreenLoadedOnReturn) {
+    for (const Loading& row : kLoadings) {
+        for (bool retrying : {false, true}) {
+            if (retrying && row.retry.empty()) continue;
+            SCOPED_TRACE(row.path + (retrying ? " (retry)" : ""));
+            reachLoad(row, retrying);
+            drop(row, Drop::otherSection);
+            selectTab(row.section);
+            renderUntil([&] { return ui->hasId(row.shown); });
+            if (!row.retry.empty()) {
+                EXPECT_FALSE(ui->hasId(row.retry));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmarin::testing

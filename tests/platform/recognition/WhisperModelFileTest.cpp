@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "TempFolder.h"
+#include "TinyWhisperModel.h"
+#include "recognition/WhisperModelFile.h"
+
+using namespace velmarin;
+using platform::recognition::checkWhisperModel;
+using platform::recognition::ModelProblem;
+
+namespace {
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void overwriteField(std::string& bytes, int field, std::int32_t value) {
+    std::memcpy(bytes.data() + 4 + 4 * field, &value, sizeof value);
+}
+
+// Where the tensors begin in the tiny model: magic, header, filters, vocabulary (" " and せんせい).
+constexpr std::size_t kTensorsStart = 4 + 44 + 8 + 80 * 201 * 4 + 4 + (4 + 1) + (4 + 12);
+
+}  // namespace
+
+TEST(WhisperModelFile, AcceptsAWholeModel) {
+    velmarin::testing::TempFolder folder;
+    velmarin::testing::writeTinyWhisperModel(folder / "model.bin");
+    auto checked = checkWhisperModel(folder / "model.bin");
+    ASSERT_TRUE(checked) << checked.error().detail;
+    EXPECT_EQ(checked->header.audioState, 16);
+    EXPECT_EQ(checked->size, "custom");
+}
+
+// Each damage is one the engine would read without noticing, or stop the program on.
+TEST(WhisperModelFile, RefusesDamagedFilesBeforeTheEngineReadsThem) {
+    velmarin::testing::TempFolder folder;
+    velmarin::testing::writeTinyWhisperModel(folder / "model.bin");
+    const std::string whole = bytesOf(folder / "model.bin");
+    ASSERT_GT(whole.size(), kTensorsStart);
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> cases{
+        {"not a ggml file", [](std::string& b) { b[0] ^= 1; }},
+        {"cut in the header", [](std::string& b) { b.resize(30); }},
+        {"cut in the vocabulary", [](std::string& b) { b.resize(kTensorsStart - 3); }},
+        {"no tensors at all (the engine loads it empty)", [](std::string& b) { b.resize(kTensorsStart); }},
+        {"cut in the last tensor's data (the engine keeps what it read)", [](std::string& b) { b.resize(b.size() - 1); }},
+        {"bytes after the last tensor", [](std::string& b) { b += "ggml"; }},
+        {"a head count that does not divide the state", [](std::string& b) { overwriteField(b, 3, 3); }},
+        {"an unknown weight type (an assertion in the engine)", [](std::string& b) { overwriteField(b, 10, 4); }},
+        {"another context length", [](std::string& b) { overwriteField(b, 1, 1499); }},
+        {"a tensor of another name", [](std::string& b) { b[b.find("decoder.ln.bias")] = 'D'; }},
+        {"a shape that does not fit", [](std::string& b) { overwriteField(b, 2, 32); overwriteField(b, 6, 32); }},
+    };
+    for (const auto& [name, damage] : cases) {
+        std::string bytes = whole;
+        damage(bytes);
+        std::ofstream(folder / "damaged.bin", std::ios::binary | std::ios::trunc) << bytes;
+        auto checked = checkWhisperModel(folder / "damaged.bin");
+        ASSERT_FALSE(checked) << name;
+        EXPECT_EQ(checked.error().problem, ModelProblem::damaged) << name;
+        EXPECT_FALSE(checked.error().detail.empty()) << name;
+    }
+}
+
+TEST(WhisperModelFile, TellsAnEnglishOnlyModelAndAMissingFileApart) {
+    velmarin::testing::TempFolder folder;
+    velmarin::testing::writeTinyWhisperModel(folder / "english.bin", {.vocabulary = 51864});
+    auto english = checkWhisperModel(folder / "english.bin");
+    ASSERT_FALSE(english);
+    EXPECT_EQ(english.error().problem, ModelProblem::englishOnly);
+    auto missing = checkWhisperModel(folder / "none.bin");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().problem, ModelProblem::unreadable);
+}

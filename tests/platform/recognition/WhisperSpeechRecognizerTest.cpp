@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "SpokenJapanese.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "TinyWhisperModel.h"
+#include "pronunciation/JapaneseSpeechRecognizer.h"
+#include "pronunciation/SpeechScorer.h"
+#include "recognition/WhisperSpeechRecognizer.h"
+#include "system/Log.h"
+#include "system/audio/FakeAudioEngine.h"
+
+using namespace velmarin;
+using namespace velmarin::platform;
+using recognition::SpeechModelLoad;
+using recognition::WhisperSpeechRecognizer;
+using speech::SpeechAudioBufferRecognitionRequest;
+using speech::SpeechRecognitionResult;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a task reported, waited for from the test's thread.
+struct Heard {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<SpeechRecognitionResult> results;
+    std::vector<Error> errors;
+
+    speech::RecognitionHandler handler() {
+        return [this](std::optional<SpeechRecognitionResult> result, std::optional<Error> error) {
+            std::lock_guard lock(mutex);
+            if (result) results.push_back(*result);
+            if (error) errors.push_back(*error);
+            changed.notify_all();
+        };
+    }
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, done);
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return results.size() + errors.size();
+    }
+};
+
+// せんせい as espeak-ng says it, then silence up to `seconds`, cut into the page's 1024-frame buffers.
+std::vector<audio::SharedAudioBuffer> spokenTake(double seconds) {
+    auto spoken = velmarin::testing::speakJapanese("せんせい");
+    EXPECT_TRUE(spoken) << (spoken ? "" : spoken.error().message);
+    if (!spoken) return {};
+    auto samples = spoken->samples;
+    samples.resize(std::max(samples.size(), static_cast<std::size_t>(seconds * spoken->sampleRate)), 0.0f);
+    std::vector<audio::SharedAudioBuffer> buffers;
+    for (std::size_t at = 0; at < samples.size(); at += 1024) {
+        const auto end = std::min(samples.size(), at + 1024);
+        buffers.push_back(audio::AudioPCMBuffer::mono({samples.begin() + static_cast<long>(at), samples.begin() + static_cast<long>(end)}, spoken->sampleRate));
+    }
+    return buffers;
+}
+
+struct ModelFixture {
+    velmarin::testing::TempFolder folder;
+    std::filesystem::path file = folder / "ggml-tiny-test.bin";
+    explicit ModelFixture(velmarin::testing::TinyWhisperOptions options = {}) { velmarin::testing::writeTinyWhisperModel(file, options); }
+    std::shared_ptr<WhisperSpeechRecognizer> recognizer() {
+        return std::make_shared<WhisperSpeechRecognizer>(SpeechModelLoad::of(file));
+    }
+};
+
+}  // namespace
+
+TEST(WhisperSpeechRecognizer, HearsSpokenJapaneseWithPartialResultsThenAFinalOne) {
+    ModelFixture model;
+    auto recognizer = model.recognizer();
+    ASSERT_TRUE(recognizer->isAvailable());
+    const auto buffers = spokenTake(2.5);
+    ASSERT_FALSE(buffers.empty());
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    Heard heard;
+    auto task = recognizer->recognitionTask(request, heard.handler());
+    // The first half: a partial result while the take goes on.
+    const std::size_t half = buffers.size() / 2;
+    for (std::size_t i = 0; i < half; ++i) request->append(buffers[i]);
+    ASSERT_TRUE(heard.waitFor([&] { return !heard.results.empty() || !heard.errors.empty(); }));
+    {
+        std::lock_guard lock(heard.mutex);
+        ASSERT_TRUE(heard.errors.empty()) << heard.errors[0].message;
+        EXPECT_EQ(heard.results[0].formattedString, "せんせい");
+        EXPECT_FALSE(heard.results[0].isFinal);
+    }
+    for (std::size_t i = half; i < buffers.size(); ++i) request->append(buffers[i]);
+    request->endAudio();
+    ASSERT_TRUE(heard.waitFor([&] { return !heard.results.empty() && heard.results.back().isFinal; }));
+    std::lock_guard lock(heard.mutex);
+    EXPECT_EQ(heard.results.back().formattedString, "せんせい");
+    EXPECT_TRUE(heard.errors.empty());
+}
+
+TEST(WhisperSpeechRecognizer, ReportsOnlyTheFinalResultWhenPartialsAreNotAsked) {
+    ModelFixture model;
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = false;
+    Heard heard;
+    auto task = model.recognizer()->recognitionTask(request, heard.handler());
+    for (const auto& buffer : spokenTake(2.5)) request->append(buffer);
+    request->endAudio();
+    ASSERT_TRUE(heard.waitFor([&] { return !heard.results.empty() || !heard.errors.empty(); }));
+    std::this_thread::sleep_for(50ms);
+    std::lock_guard lock(heard.mutex);
+    ASSERT_EQ(heard.results.size(), 1u);
+    EXPECT_TRUE(heard.results[0].isFinal);
+    EXPECT_EQ(heard.results[0].formattedString, "せんせい");
+}
+
+// With a model of base's dimensions a decoding takes long enough to be stopped in its middle.
+TEST(WhisperSpeechRecognizer, CancellingStopsADecodingUnderWayPromptly) {
+    ModelFixture model({.size = velmarin::testing::TinyWhisperOptions::Size::base});
+    auto recognizer = model.recognizer();
+    const auto buffers = spokenTake(20);
+    const auto decode = [&](std::optional<std::chrono::milliseconds> cancelAfter) {
+        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+        request->shouldReportPartialResults = false;
+        Heard heard;
+        auto task = recognizer->recognitionTask(request, heard.handler());
+        for (const auto& buffer : buffers) request->append(buffer);
+        const auto start = std::chrono::steady_clock::now();
+        request->endAudio();
+        if (!cancelAfter) {
+            EXPECT_TRUE(heard.waitFor([&] { return heard.results.size() + heard.errors.size() > 0; }, 120s));
+            return std::pair{std::chrono::steady_clock::now() - start, heard.count()};
+        }
+        std::this_thread::sleep_for(*cancelAfter);
+        const auto cancelling = std::chrono::steady_clock::now();
+        task->cancel();
+        const auto took = std::chrono::steady_clock::now() - cancelling;
+        std::this_thread::sleep_for(50ms);
+        return std::pair{took, heard.count()};
+    };
+    const auto [again, reports] = decode(std::nullopt);  // loads the model too, so a little longer than a decoding
+    ASSERT_EQ(reports, 1u);
+    // The cost of loading and decoding a 20 s take at base's size, for the figures (--gtest_output=json).
+    ::testing::Test::RecordProperty("baseFinalDecodeMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(again).count()));
+    const auto quarter = std::chrono::duration_cast<std::chrono::milliseconds>(again / 4);
+    const auto [cancelling, afterCancel] = decode(quarter);
+    EXPECT_EQ(afterCancel, 0u) << "nothing is reported once cancelled";
+    EXPECT_LT(cancelling, again / 2) << "a decoding of " << std::chrono::duration_cast<std::chrono::milliseconds>(again).count() << " ms";
+}
+
+TEST(WhisperSpeechRecognizer, ADamagedOrEnglishOnlyModelIsRefusedWithItsMessageAndALogLine) {
+    velmarin::testing::TempFolder folder;
+    velmarin::testing::writeTinyWhisperModel(folder / "whole.bin");
+    std::filesystem::copy_file(folder / "whole.bin", folder / "cut.bin");
+    std::filesystem::resize_file(folder / "cut.bin", std::filesystem::file_size(folder / "whole.bin") / 2);
+    velmarin::testing::writeTinyWhisperModel(folder / "english.bin", {.vocabulary = 51864});
+    std::vector<std::string> lines;
+    Log::setSink([&](LogLevel level, std::string_view category, std::string_view message) {
+        if (level == LogLevel::error && category == "speech") lines.emplace_back(message);
+    });
+    for (const auto& [file, message] : {std::pair{"cut.bin", WhisperSpeechRecognizer::kDamagedMessage},
+                                        std::pair{"english.bin", WhisperSpeechRecognizer::kEnglishOnlyMessage}}) {
+        WhisperSpeechRecognizer recognizer(SpeechModelLoad::of(folder / file));
+        EXPECT_FALSE(recognizer.isAvailable()) << file;
+        EXPECT_EQ(recognizer.unavailableReason(), message) << file;
+    }
+    Log::setSink({});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("cut.bin"), std::string::npos) << lines[0];
+    // The whole model beside them serves.
+    EXPECT_TRUE(WhisperSpeechRecognizer(SpeechModelLoad::of(folder / "whole.bin")).isAvailable());
+}
+
+// The practice card's way: the page's microphone (a fake engine fed espeak-ng's speech), the take's
+// partial result as the transcript when the learner stops, and the score of that transcript.
+TEST(WhisperSpeechRecognizer, ATakeFromTheMicrophoneToItsScore) {
+    ModelFixture model;
+    velmarin::testing::TestRuntime runtime;
+    auto engines = std::make_shared<audio::FakeAudioEngine::Factory>();
+    auto r = JapaneseSpeechRecognizer::create({
+        .makeRecognizer = [&](const std::string& locale) -> std::shared_ptr<speech::SpeechRecognizer> {
+            return locale == JapaneseSpeechRecognizer::kLocale ? model.recognizer() : nullptr;
+        },
+        .speechAuthorization = std::make_shared<speech::RecordingSpeechAuthorization>(),
+        .recordPermission = std::make_shared<audio::RecordingRecordPermission>(),
+        .audioSession = std::make_shared<speech::RecordingAudioSession>(),
+        .makeEngine = [engines] { return engines->make(); },
+    });
+    velmarin::testing::runTask(runtime, r->start());
+    ASSERT_TRUE(r->isRecording());
+    for (const auto& buffer : spokenTake(2.0)) ASSERT_TRUE(engines->latest()->feed(buffer));
+    ASSERT_TRUE(runtime.runUntil([&] { return !r->transcript().empty(); }, 30s));
+    r->stop();
+    EXPECT_FALSE(r->isRecording());
+    EXPECT_FALSE(r->errorMessage());
+    const auto scored = SpeechScorer::evaluate("せんせい", r->transcript(), r->peakLevel());
+    EXPECT_EQ(scored.transcript, "せんせい");
+    EXPECT_EQ(scored, SpeechScorer::evaluate("せんせい", "せんせい", r->peakLevel())) << "scored as the word itself";
+    EXPECT_GT(r->peakLevel(), 0.05);
+}
