@@ -35,7 +35,6 @@
 #include "app/AppModel.h"
 #include "exam/OMRSheetGeometry.h"
 #include "passive/LiveRapidReviewActivity.h"
-#include "passive/PassiveConfigStore.h"
 #include "passive/PassiveNotifier.h"
 #include "passive/RapidReviewActivity.h"
 #include "passive/ReviewReminder.h"
@@ -393,15 +392,7 @@ int main(int argc, char** argv) {
                                                *services.passive);
         services.passive->updateReminder = [reminder](std::int64_t due) { return reminder->update(due); };
         // The reminder timer follows passive learning: installed while it is on, removed when it is off.
-        std::uint64_t timerObserver = 0;
-        if (reminderTimer) {
-            reminderTimer->follow(PassiveConfigStore::load(*services.defaults).enabled);
-            timerObserver = platform::NotificationCenter::defaultCenter().addObserver(
-                PassiveConfigStore::changedNotification, [&reminderTimer, defaults = services.defaults](const platform::Notification&) {
-                    const bool on = PassiveConfigStore::load(*defaults).enabled;
-                    runtime::MainActor::post([&reminderTimer, on] { reminderTimer->follow(on); });
-                });
-        }
+        if (reminderTimer) reminderTimer->followPassiveLearning(services.defaults);
         auto window = application.makeWindow();
         services.putInto(*window, notifier, rapidActivity);
         auto page = startPage(*window, options->port, services);
@@ -412,7 +403,6 @@ int main(int argc, char** argv) {
         } else {
             serveUntilStopped(*page, *options, channelPath, services.sceneEvents, stopSignals, loop);
         }
-        platform::NotificationCenter::defaultCenter().removeObserver(timerObserver);
         window.reset();
         // Let the model's own tasks (a sync under way) end before it goes.
         loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));

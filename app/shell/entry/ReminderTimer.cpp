@@ -3,19 +3,33 @@
 #include <cstdlib>
 
 #include "ReminderUnits.h"
+#include "passive/PassiveConfigStore.h"
 #include "system/Log.h"
+#include "system/notifications/NotificationCenter.h"
 
 namespace velmarin {
 
-std::optional<ReminderTimer> ReminderTimer::forThisProgram() {
-    if (const char* home = std::getenv("VELMARIN_HOME"); home && *home) return std::nullopt;
+std::unique_ptr<ReminderTimer> ReminderTimer::forThisProgram() {
+    if (const char* home = std::getenv("VELMARIN_HOME"); home && *home) return nullptr;
     std::error_code error;
     auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
         platform::Log::error("timer", "the program's own path is unknown: " + error.message());
-        return std::nullopt;
+        return nullptr;
     }
-    return ReminderTimer(std::move(program), platform::UserTimer(kName));
+    return std::make_unique<ReminderTimer>(std::move(program), platform::UserTimer(kName));
+}
+
+ReminderTimer::~ReminderTimer() {
+    if (observer_) platform::NotificationCenter::defaultCenter().removeObserver(observer_);
+}
+
+void ReminderTimer::followPassiveLearning(std::shared_ptr<platform::DefaultsStore> defaults) {
+    follow(PassiveConfigStore::load(*defaults).enabled);
+    if (observer_) return;
+    observer_ = platform::NotificationCenter::defaultCenter().addObserver(
+        PassiveConfigStore::changedNotification,
+        [this, defaults](const platform::Notification&) { follow(PassiveConfigStore::load(*defaults).enabled); });
 }
 
 Expected<ReminderTimer::Units> ReminderTimer::units(const std::filesystem::path& program) {

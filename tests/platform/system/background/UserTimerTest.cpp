@@ -2,31 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
-
+#include "FakeSystemctl.h"
 #include "TempFolder.h"
 
 using namespace velmarin;
 using platform::UserTimer;
 
-namespace {
+using velmarin::testing::fakeSystemctl;
 using velmarin::testing::readText;
-
-// A systemctl that writes each call's arguments as a line of `log`; a user manager answers when
-// `manager` is true.
-std::filesystem::path fakeSystemctl(const std::filesystem::path& folder, const std::filesystem::path& log, bool manager) {
-    const auto path = folder / (manager ? "systemctl" : "systemctl-without-manager");
-    std::ofstream script(path);
-    script << "#!/bin/sh\necho \"$*\" >> '" << log.string() << "'\n";
-    if (!manager) script << "[ \"$2\" = show-environment ] && exit 1\n";
-    script << "exit 0\n";
-    script.close();
-    chmod(path.c_str(), 0700);
-    return path;
-}
-}  // namespace
 
 // Installed: both files written, the manager reloaded and the timer enabled and started; the same
 // texts again change nothing on disk and reload nothing; removed: the timer disabled and stopped, the
