@@ -38,26 +38,33 @@ async function photographs(sheetPng, width, height, poses) {
     await page.evaluate(([style]) => { document.getElementById('sheet').style.cssText += style; }, [pose]);
     const png = await page.screenshot();
     first = first || png;
-    const rgba = await page.evaluate(async (data) => {
+    // The frame's planes (Y, then U and V at half size, as Y4M's 4:2:0 lays them), made in a page and
+    // handed over as base64: a frame's worth of numbers is too much for one answer.
+    const planes = await page.evaluate(async (data) => {
       const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob());
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const w = bitmap.width, h = bitmap.height;
+      const canvas = new OffscreenCanvas(w, h);
       const context = canvas.getContext('2d');
       context.drawImage(bitmap, 0, 0);
-      return Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data);
-    }, png.toString('base64'));
-    const y = Buffer.alloc(width * height), u = Buffer.alloc(width * height / 4), v = Buffer.alloc(width * height / 4);
-    for (let row = 0; row < height; row++) {
-      for (let col = 0; col < width; col++) {
-        const i = (row * width + col) * 4;
-        y[row * width + col] = Math.round(0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2]);
-        if (row % 2 === 0 && col % 2 === 0) {
-          const j = (row / 2) * (width / 2) + col / 2;
-          u[j] = Math.max(0, Math.min(255, Math.round(128 - 0.168736 * rgba[i] - 0.331264 * rgba[i + 1] + 0.5 * rgba[i + 2])));
-          v[j] = Math.max(0, Math.min(255, Math.round(128 + 0.5 * rgba[i] - 0.418688 * rgba[i + 1] - 0.081312 * rgba[i + 2])));
+      const rgba = context.getImageData(0, 0, w, h).data;
+      const out = new Uint8Array(w * h * 3 / 2);
+      const clamp = (x) => Math.max(0, Math.min(255, Math.round(x)));
+      for (let row = 0; row < h; row++) {
+        for (let col = 0; col < w; col++) {
+          const i = (row * w + col) * 4;
+          out[row * w + col] = clamp(0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2]);
+          if (row % 2 === 0 && col % 2 === 0) {
+            const j = (row / 2) * (w / 2) + col / 2;
+            out[w * h + j] = clamp(128 - 0.168736 * rgba[i] - 0.331264 * rgba[i + 1] + 0.5 * rgba[i + 2]);
+            out[w * h * 5 / 4 + j] = clamp(128 + 0.5 * rgba[i] - 0.418688 * rgba[i + 1] - 0.081312 * rgba[i + 2]);
+          }
         }
       }
-    }
-    frames.push(Buffer.from('FRAME\n'), y, u, v);
+      let text = '';
+      for (let at = 0; at < out.length; at += 0x8000) text += String.fromCharCode(...out.subarray(at, at + 0x8000));
+      return btoa(text);
+    }, png.toString('base64'));
+    frames.push(Buffer.from('FRAME\n'), Buffer.from(planes, 'base64'));
   }
   await browser.close();
   return { y4m: Buffer.concat([header, ...frames]), png: first };
@@ -68,13 +75,13 @@ const sheetPath = join(folders.home, 'phieu.png');
 execFileSync(join(build, 'tools/answer-sheet/velmarin-answer-sheet'), ['-o', sheetPath, '--answers', marks, '--width', '900']);
 const sheet = readFileSync(sheetPath);
 const held = await photographs(sheet, 1280, 720,
-  ['left:430px;top:-60px;width:420px;transform:rotateX(28deg) rotateZ(-12deg)']);
+  ['left:430px;top:40px;width:420px;transform:rotateX(28deg) rotateZ(-12deg)']);
 const stillPath = join(folders.home, 'held.y4m');
 writeFileSync(stillPath, held.y4m);
 // A circle of thirty places, one a frame: no two stills a quarter of a second apart find it in one place.
 const moving = await photographs(sheet, 640, 480, Array.from({ length: 30 }, (_, i) => {
   const angle = (2 * Math.PI * i) / 30;
-  return `left:${Math.round(215 + 60 * Math.cos(angle))}px;top:${Math.round(-20 + 30 * Math.sin(angle))}px;width:210px;transform:rotateX(24deg) rotateZ(9deg)`;
+  return `left:${Math.round(215 + 60 * Math.cos(angle))}px;top:${Math.round(60 + 30 * Math.sin(angle))}px;width:210px;transform:rotateX(24deg) rotateZ(9deg)`;
 }));
 const movingPath = join(folders.home, 'moving.y4m');
 writeFileSync(movingPath, moving.y4m);

@@ -15,8 +15,6 @@ namespace velmarin::platform {
 namespace {
 
 constexpr const char* kLogCategory = "search";
-constexpr const char* kShellInterface = "org.gnome.Shell.SearchProvider2";
-constexpr const char* kRunnerInterface = "org.kde.krunner1";
 constexpr const char* kIconName = "velmarin";
 constexpr std::uint32_t kDoNotQueue = 4, kPrimaryOwner = 1;
 constexpr std::int32_t kPossibleMatch = 30;  // KRunner's match types: 30 for an item the query may mean
