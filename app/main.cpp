@@ -10,6 +10,8 @@
 //                                        session bus for GNOME Shell's overview and KRunner)
 //   velmarin intent NAME key=value…      runs an intent; without a terminal (the desktop entry's actions)
 //                                        its answer is also a desktop notification
+//   velmarin deliver                     shows the reminders that fall due while Velmarin is closed (what
+//                                        the reminder timer runs; ReminderDelivery)
 // Messages are in Vietnamese; an argument repeated in one is cut to a readable length.
 // The study server is the built-in production one unless VELMARIN_SERVER_URL names another.
 // One instance per user: a second start shows the running instance's window. Stops on SIGINT or SIGTERM.
@@ -46,6 +48,8 @@
 #include "shell/PassiveLearning.h"
 #include "shell/PassiveManager.h"
 #include "shell/entry/IntentCommands.h"
+#include "shell/entry/ReminderDelivery.h"
+#include "shell/entry/ReminderTimer.h"
 #include "shell/entry/SearchCommand.h"
 #include "shell/entry/SearchProviderCommand.h"
 #include "shell/entry/VelmarinApp.h"
@@ -54,6 +58,7 @@
 #include "system/AppPaths.h"
 #include "system/BrowserOpener.h"
 #include "system/CoalescedFile.h"
+#include "system/FileLock.h"
 #include "system/InstanceChannel.h"
 #include "system/RunFolder.h"
 #include "system/UrlOpener.h"
@@ -71,6 +76,7 @@
 #include "tts/JapaneseTTS.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
 #include "recognition/SystemSpeechRecognizer.h"
+#include "ui/PageCamera.h"
 #include "ui/PageMicrophone.h"
 #include "writing/KanjiStrokeStore.h"
 #include "ui/PageAddress.h"
@@ -123,9 +129,11 @@ struct WindowServices {
                 return page ? page->makeEngine() : nullptr;
             },
         });
-    // The document camera's stand-in: the answer-sheet scan takes a photo file chosen in the page, read
-    // at no less than the width the bubble reader works at.
-    std::shared_ptr<platform::DocumentScanner> scanner = std::make_shared<platform::PhotoDocumentScanner>(OMRSheetGeometry::kPageWidth);
+    // The document camera's stand-in: the answer-sheet scan watches the page's camera and takes a photo
+    // file chosen in the page, the sheet found and straightened for the bubble reader's width.
+    std::shared_ptr<ui::PageCamera> camera = ui::PageCamera::create();
+    std::shared_ptr<platform::DocumentScanner> scanner =
+        std::make_shared<platform::PhotoDocumentScanner>(OMRSheetGeometry::kPageWidth, camera);
 
     void putInto(ui::Host& window, std::shared_ptr<PassiveNotifier> notifier, RapidReviewActivity& activity) const {
         window.put(speech);
@@ -159,7 +167,8 @@ int usage(int status) {
                                         "       velmarin search-provider\n"
                                         "       velmarin intent NAME key=value…\n"
                                         "       velmarin intent --phrase \"PHRASE\"\n"
-                                        "       velmarin shortcuts\n";
+                                        "       velmarin shortcuts\n"
+                                        "       velmarin deliver\n";
     return status;
 }
 
@@ -234,7 +243,7 @@ std::optional<int> handToRunningInstance(const Options& options, const std::file
 
 // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port that
 // another program took gives way to a free one. None when no port could be opened.
-std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port, std::shared_ptr<ui::PageMicrophone> microphone) {
+std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port, const WindowServices& services) {
     const auto addressFile = platform::AppPaths::appFolder() / ui::PageAddress::kFileName;
     const auto kept = ui::PageAddress::load(addressFile);
     auto serve = [&](int chosen) {
@@ -244,7 +253,8 @@ std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port, std::shared
                                                                             .port = chosen,
                                                                             .token = kept ? kept->token : "",
                                                                             .imageOrigins = pictureOrigins(),
-                                                                            .microphone = microphone});
+                                                                            .microphone = services.microphone,
+                                                                            .camera = services.camera});
     };
     auto page = serve(port ? port : kept ? kept->port : 0);
     bool started = page->start();
@@ -305,6 +315,7 @@ int runIntent(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});
+    if (argc == 2 && std::string(argv[1]) == "deliver") return runReminderDelivery(std::cerr);
     if (argc == 2 && std::string(argv[1]) == "shortcuts") {
         listShortcuts(std::cout);
         return 0;
@@ -343,11 +354,21 @@ int main(int argc, char** argv) {
 
     runtime::RunLoop loop(runtime::SystemClock::shared());
     runtime::MainActor::install(&loop);
+    // The notifications are this program's while it runs: a delivery the reminder timer started ends
+    // first (closing what it shows), and the store's lock keeps the next one aside until the program ends.
+    auto reminderTimer = ReminderTimer::forThisProgram();
+    if (reminderTimer) reminderTimer->stopDelivery();
+    const auto notificationStore = platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName;
+    const auto notificationsLock = [&notificationStore] {
+        auto held = platform::FileLock::tryAcquire(notificationStore);
+        if (held || held.error().code != "held") return held;
+        std::cerr << "velmarin: đang chờ lượt nhắc ôn tập đang chạy kết thúc…" << std::endl;
+        return platform::FileLock::acquire(notificationStore);
+    }();
+    if (!notificationsLock) std::cerr << "velmarin: không khóa được lịch thông báo: " << notificationsLock.error().message << "\n";
     // The notification centre first: what was missed while the program was not running is delivered
     // before passive learning reschedules, and the notifier hears responses from the start.
-    auto notifications = platform::LocalUserNotificationCenter::make(
-        platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName,
-        std::make_shared<platform::DesktopNotifications>());
+    auto notifications = platform::LocalUserNotificationCenter::make(notificationStore, std::make_shared<platform::DesktopNotifications>());
     notifications->start();
     auto notifier = PassiveNotifier::make(notifications);
     {
@@ -370,9 +391,11 @@ int main(int argc, char** argv) {
                                                 .widgets = &widgets, .defaults = services.defaults},
                                                *services.passive);
         services.passive->updateReminder = [reminder](std::int64_t due) { return reminder->update(due); };
+        // The reminder timer follows passive learning: installed while it is on, removed when it is off.
+        if (reminderTimer) reminderTimer->followPassiveLearning(services.defaults);
         auto window = application.makeWindow();
         services.putInto(*window, notifier, rapidActivity);
-        auto page = startPage(*window, options->port, services.microphone);
+        auto page = startPage(*window, options->port, services);
         if (!page) {
             std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
                       << "\n";

@@ -4,6 +4,7 @@
 #include "shell/components/OMRRow.h"
 #include "shell/design/VLTheme.h"
 #include "system/Log.h"
+#include "ui/CameraPreview.h"
 
 namespace velmarin {
 
@@ -149,18 +150,24 @@ View DocumentScannerView::body(State& s) const {
                               [&s, dismiss](const ScenePhase&, const ScenePhase& now) {
                                   if (now == ScenePhase::background && s.reading) dismiss();
                               })
-        // Escape, the backdrop or a page read: whatever the camera sends later goes nowhere, and a photo
-        // still being decoded stops.
-        .onDisappear([&s] { s.presentation.cancel(); });
+        // Escape, the backdrop or a page read: whatever the camera sends later goes nowhere, a photo
+        // still being decoded stops, and the page's camera is let go.
+        .onDisappear([&s, camera] {
+            s.presentation.cancel();
+            camera->stopCamera();
+        });
 }
 
-// The stand-in camera takes a photo of the sheet as a file: it reads the bubbles where they are in the
-// picture, so the photo must show the sheet alone, upright.
+// The stand-in camera watches the page's camera, where the browser lets it, and takes a photo of the
+// sheet as a file; either way the sheet is found in the picture and straightened.
 View DocumentScannerView::photoPanel(State& s) const {
+    const platform::DocumentScanner::CameraView view = scanner->cameraView();
+    const bool watching = view.status != platform::CameraFeed::Status::off;
     return VStack({.spacing = VLSpacing::md}, {
-        Image("doc.viewfinder").font(VLType::display).foregroundStyle(VLColor::seal).accessibilityHidden(true),
+        When(!watching, Image("doc.viewfinder").font(VLType::display).foregroundStyle(VLColor::seal).accessibilityHidden(true)),
         Text("Ảnh phiếu trả lời").font(VLType::title).foregroundStyle(VLColor::ink),
-        Text("Chọn ảnh PNG hoặc JPEG chụp thẳng, cắt sát mép phiếu.")
+        When(watching, cameraSection(view)),
+        Text(watching ? "Hoặc chọn ảnh PNG hoặc JPEG chụp cả tờ phiếu." : "Chọn ảnh PNG hoặc JPEG chụp cả tờ phiếu.")
             .font(VLType::caption)
             .foregroundStyle(VLColor::inkSubtle)
             .multilineTextAlignment(TextAlignment::center),
@@ -181,6 +188,37 @@ View DocumentScannerView::photoPanel(State& s) const {
                                                    .accessibilityIdentifier("omr-photo-error")),
     })
         .frame({.maxWidth = 420});
+}
+
+// The camera's picture with the sheet it sees outlined, and what the learner is to do; a camera that
+// cannot be used says why, and the photo file stays.
+View DocumentScannerView::cameraSection(const platform::DocumentScanner::CameraView& view) {
+    using Status = platform::CameraFeed::Status;
+    const std::string text = platform::PhotoDocumentScanner::cameraText(view);
+    if (view.status != Status::starting && view.status != Status::live)
+        return Text(text)
+            .font(VLType::caption)
+            .foregroundStyle(VLColor::seal)
+            .multilineTextAlignment(TextAlignment::center)
+            .accessibilityIdentifier("omr-camera-error");
+    std::optional<CameraOutline> outline;
+    if (view.sheet) {
+        outline = CameraOutline{.stillWidth = view.stillWidth, .stillHeight = view.stillHeight};
+        for (std::size_t i = 0; i < 4; ++i) outline->corners[i] = {view.sheet->points[i].x, view.sheet->points[i].y};
+    }
+    return VStack({.spacing = VLSpacing::sm}, {
+        CameraPreview(outline)
+            .frame({.maxWidth = infinity})
+            .frame({.height = 300})
+            .clipShape(RoundedRectangle(VLRadius::card))
+            .accessibilityHidden(true)  // the text below says what the camera sees
+            .accessibilityIdentifier("omr-camera"),
+        Text(text)
+            .font(VLType::caption)
+            .foregroundStyle(view.sheet ? VLColor::ink : VLColor::inkSubtle)
+            .multilineTextAlignment(TextAlignment::center)
+            .accessibilityIdentifier("omr-camera-state"),
+    });
 }
 
 void DocumentScannerView::choose(platform::DocumentScanner* camera, State& s, ChosenFile file) {

@@ -6,8 +6,9 @@
 // `onApply` and closes the sheet; cancelling or a failure of the camera, Escape or the backdrop close
 // it without applying. Without a camera the grid shows at once, empty, for entry by hand.
 // DocumentScannerView: the camera while it waits for its page. A scanner that takes photo files shows its
-// panel: a chooser for a PNG or JPEG photo of the sheet, the reason a chosen file was refused, and
-// "Hủy"; a camera scanner shows that it waits.
+// panel: the camera it watches (its picture with the sheet it sees outlined, or why it cannot be used),
+// a chooser for a PNG or JPEG photo of the sheet, the reason a chosen file was refused, and "Hủy"; a
+// camera scanner shows that it waits.
 // Main actor only.
 
 #include <functional>
@@ -58,6 +59,7 @@ struct DocumentScannerView {
 
 private:
     ui::View photoPanel(State& s) const;
+    static ui::View cameraSection(const platform::DocumentScanner::CameraView& view);
     static void choose(platform::DocumentScanner* camera, State& s, ui::ChosenFile file);
 };
 

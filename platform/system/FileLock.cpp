@@ -11,7 +11,11 @@
 
 namespace velmarin::platform {
 
-Expected<FileLock> FileLock::acquire(const std::filesystem::path& guardedFile) {
+Expected<FileLock> FileLock::acquire(const std::filesystem::path& guardedFile) { return take(guardedFile, LOCK_EX); }
+
+Expected<FileLock> FileLock::tryAcquire(const std::filesystem::path& guardedFile) { return take(guardedFile, LOCK_EX | LOCK_NB); }
+
+Expected<FileLock> FileLock::take(const std::filesystem::path& guardedFile, int operation) {
     if (guardedFile.has_parent_path()) {
         if (auto made = ensureFolder(guardedFile.parent_path()); !made) return tl::unexpected(made.error());
     }
@@ -27,10 +31,12 @@ Expected<FileLock> FileLock::acquire(const std::filesystem::path& guardedFile) {
         ::close(fd);
         return fail("io", "cannot restrict " + lockPath.string() + ": " + reason);
     }
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (::flock(fd, operation) != 0) {
         if (errno == EINTR) continue;
+        const bool held = errno == EWOULDBLOCK;
         std::string reason = std::strerror(errno);
         ::close(fd);
+        if (held) return fail("held", lockPath.string() + " is held by another holder");
         return fail("locked", "cannot lock " + lockPath.string() + ": " + reason);
     }
     return FileLock(fd);

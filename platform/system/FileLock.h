@@ -13,6 +13,8 @@ namespace velmarin::platform {
 class FileLock {
 public:
     static Expected<FileLock> acquire(const std::filesystem::path& guardedFile);
+    // The lock if nobody holds it now, else at once the error "held".
+    static Expected<FileLock> tryAcquire(const std::filesystem::path& guardedFile);
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&&) = delete;
     FileLock(const FileLock&) = delete;
@@ -20,6 +22,7 @@ public:
 
 private:
     explicit FileLock(int fd) : fd_(fd) {}
+    static Expected<FileLock> take(const std::filesystem::path& guardedFile, int operation);
     int fd_ = -1;
 };
 

@@ -32,6 +32,7 @@ enum class Kind {
     shareFile,     // a share link to a file: the page downloads it from the page server
     fileChooser,   // the system's file chooser behind a button: the page posts the chosen file (FileChooser.h)
     presentation,  // a sheet, alert or pushed screen placed by the host
+    cameraPreview, // what the page's camera sees, with the outline of a sheet found (CameraPreview.h)
     geometryReader
 };
 
@@ -154,6 +155,13 @@ struct ButtonData {
     std::shared_ptr<const View> label;
 };
 // A share link to a file: the file the page downloads, and the link's label.
+// A camera preview's outline of the sheet found: the still's size as a view box ("width height") and the
+// corners as polygon points ("x,y x,y …"), both in the still's pixels; empty while nothing is found.
+struct CameraPreviewData {
+    std::string viewBox;
+    std::string points;
+};
+
 struct ShareFileData {
     std::string path;
     std::shared_ptr<const View> label;
@@ -220,7 +228,7 @@ struct SplitViewData {
 
 using KindData = std::variant<std::monostate, StackData, SpacerData, ScrollData, ListData, SectionData, GridData, FlowData,
                               GeometryReaderData, TextData, ImageData, AsyncImageData, UnavailableData, ButtonData,
-                              ShareFileData, FileChooserData, ToggleData, PickerData, StepperData, FieldData, ProgressData,
+                              ShareFileData, FileChooserData, CameraPreviewData, ToggleData, PickerData, StepperData, FieldData, ProgressData,
                               ShapeData, ComponentData, NavigationStackData, NavigationLinkData, TabViewData, SplitViewData>;
 
 }  // namespace velmarin::ui

@@ -21,6 +21,7 @@
 #include "ui/HtmlRenderer.h"
 #include "ui/PageAnswers.h"
 #include "ui/PageEvent.h"
+#include "ui/PageCamera.h"
 #include "ui/PageMicrophone.h"
 #include "ui/Symbols.h"
 
@@ -158,8 +159,10 @@ struct WebServer::Impl {
         if (options.webRoot.empty()) options.webRoot = webClientFolder();
         if (options.nodeModules.empty()) options.nodeModules = nodeModulesFolder();
         renderer.setLocalImageQuery("t=" + token);  // an <img> asks without the page's headers
-        if (options.microphone)
-            renderer.setRootAttributes([microphone = options.microphone] { return microphone->rootAttributes(); });
+        if (options.microphone || options.camera)
+            renderer.setRootAttributes([microphone = options.microphone, camera = options.camera] {
+                return (microphone ? microphone->rootAttributes() : std::string()) + (camera ? camera->rootAttributes() : std::string());
+            });
     }
 
     // Main actor: after every render, keep the page if it changed and wake the event streams.
@@ -263,6 +266,7 @@ struct WebServer::Impl {
                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
                "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
                std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
+               std::string(options.camera ? "<meta name=\"vl-camera\" content=\"on\">" : "") +
                "<title>" + HtmlRenderer::escape(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
                "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
                "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
@@ -286,6 +290,14 @@ struct WebServer::Impl {
         eventRoute();
         streamRoute();
         microphoneRoutes();
+        cameraRoutes();
+    }
+
+    // The page's camera: its requests and stills (a still, as a chosen file, may pass the ordinary cap).
+    void cameraRoutes() {
+        if (!options.camera) return;
+        server.allowLargerBody("/camera/still", PageCamera::kMaxStillBytes, [this](std::string_view head) { return admitsUpload(head); });
+        options.camera->addRoutes(server);
     }
 
     // The page's microphone: its requests and audio, and the worklet that captures in the page.

@@ -34,6 +34,7 @@
 namespace velmarin::ui {
 
 class PageMicrophone;
+class PageCamera;
 
 struct WebServerOptions {
     std::string title = "Velmarin";
@@ -53,6 +54,9 @@ struct WebServerOptions {
     // The page's microphone: its requests ride on the page's root and its routes are served under
     // /mic/ (with the worklet that captures, /microphone-worklet.js); none: the page has no microphone.
     std::shared_ptr<PageMicrophone> microphone{};
+    // The page's camera: its requests ride on the page's root and its routes are served under
+    // /camera/; none: the page has no camera.
+    std::shared_ptr<PageCamera> camera{};
 };
 
 class WebServer {

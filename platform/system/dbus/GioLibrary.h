@@ -2,7 +2,7 @@
 // GioLibrary: GIO's D-Bus entries, loaded (SharedLibrary) the first time a session bus is there to talk
 // to: GIO brings a dozen libraries (gmodule, mount, selinux, ffi…) that a start without a bus never
 // needs. GLib and GObject, which every run uses, are linked; GVariant is GLib's.
-// Also sessionBusConnection: a private connection to the bus at an address, made with these entries.
+// Also connectTo: a private connection to the bus at an address, made with these entries (BusThread serves one).
 // Thread safety: load() from any thread (loaded once); the entries are GIO's own.
 
 #include <gio/gio.h>

@@ -2,14 +2,11 @@
 
 #include <gio/gio.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
-#include <thread>
 
 #include "system/Log.h"
-#include "system/dbus/GioLibrary.h"
+#include "system/dbus/BusThread.h"
 
 namespace velmarin::platform {
 
@@ -18,25 +15,18 @@ namespace {
 constexpr const char* kLogCategory = "notifications";
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr int kCallTimeoutMs = 2000;
 // Docks match the signal's application to a desktop entry by its id; the path is ours to choose.
 constexpr const char* kLauncherEntryApp = "application://velmarin.desktop";
 constexpr const char* kLauncherEntryPath = "/com/canonical/unity/launcherentry/velmarin";
 
 }  // namespace
 
+// The signals heard and where they go; the bus thread, when there is a bus to talk to.
 struct DesktopNotifications::Bus {
-    GMainContext* context = g_main_context_new();
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
-    GDBusConnection* connection = nullptr;  // made with gio's entries, which are loaded while it is set
-    const GioLibrary* gio = nullptr;
-    guint subscription = 0;
-    std::thread thread;
-
-    std::mutex mutex;  // guards events and ready
-    std::condition_variable readyChanged;
-    bool ready = false;
+    std::mutex mutex;  // guards events
     Events events;
+    guint subscription = 0;  // set on the bus thread before start() answers
+    std::unique_ptr<BusThread> thread;  // last: it stops before the events go
 
     static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
                          GVariant* parameters, gpointer self) {
@@ -61,81 +51,48 @@ struct DesktopNotifications::Bus {
         if (handler) handler(event);
     }
 
-    // On the GLib thread: connect and subscribe with this context as the thread's default, so the
-    // signals are dispatched here.
-    void serve(std::string address) {
-        g_main_context_push_thread_default(context);
-        if (address.empty()) {
-            Log::info(kLogCategory, "no session bus: desktop notifications unavailable");
-        } else if (const auto& loaded = GioLibrary::load(); !loaded) {
-            Log::info(kLogCategory, "desktop notifications unavailable: " + loaded.error().message);
-        } else {
-            gio = &*loaded;
-            if (auto made = gio->connectTo(address)) connection = *made;
-            else Log::info(kLogCategory, "desktop notifications unavailable: " + made.error().message);
-        }
-        if (connection) {
-            subscription = gio->subscribe(connection, nullptr, kService, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                          &Bus::onSignal, this, nullptr);
-        }
-        {
-            std::lock_guard lock(mutex);
-            ready = true;
-        }
-        readyChanged.notify_all();
-        g_main_loop_run(loop);
-        if (connection) {
-            gio->unsubscribe(connection, subscription);
-            gio->close(connection, nullptr, nullptr);
-            g_object_unref(connection);
-            connection = nullptr;
-        }
-        g_main_context_pop_thread_default(context);
+    void connect(const std::string& address) {
+        auto started = BusThread::start(
+            address, {.attach =
+                          [this](const GioLibrary& gio, GDBusConnection* connection) -> Expected<void> {
+                              subscription = gio.subscribe(connection, nullptr, kService, nullptr, kPath, nullptr,
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, &Bus::onSignal, this, nullptr);
+                              return {};
+                          },
+                      .detach = [this](const GioLibrary& gio, GDBusConnection* connection) {
+                          gio.unsubscribe(connection, subscription);
+                      }});
+        if (started) thread = std::move(*started);
+        else Log::info(kLogCategory, "desktop notifications unavailable: " + started.error().message);
     }
 
-    GVariant* call(const char* destination, const char* path, const char* interface, const char* method,
-                   GVariant* parameters, const GVariantType* replyType, std::string& failure) {
-        if (!connection) {
+    Expected<GVariant*> call(const char* destination, const char* path, const char* interface, const char* method,
+                             GVariant* parameters, const GVariantType* replyType) {
+        if (!thread) {
             if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-            failure = "no session bus";
-            return nullptr;
+            return fail("dbus", "no session bus");
         }
-        GError* error = nullptr;
-        GVariant* reply = gio->call(connection, destination, path, interface, method, parameters,
-                                                      replyType, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-        if (!reply) failure = takeGioMessage(error);
-        return reply;
+        return thread->call(destination, path, interface, method, parameters, replyType);
     }
 };
 
 DesktopNotifications::DesktopNotifications() : bus_(std::make_unique<Bus>()) {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    bus_->thread = std::thread([bus = bus_.get(), address = std::string(address ? address : "")] { bus->serve(address); });
-    std::unique_lock lock(bus_->mutex);
-    bus_->readyChanged.wait(lock, [this] { return bus_->ready; });
+    bus_->connect(address ? address : "");
 }
 
-DesktopNotifications::~DesktopNotifications() {
-    g_main_context_invoke(bus_->context, [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-    }, bus_->loop);
-    bus_->thread.join();
-    g_main_loop_unref(bus_->loop);
-    g_main_context_unref(bus_->context);
-}
+DesktopNotifications::~DesktopNotifications() = default;
 
 bool DesktopNotifications::serviceRuns() {
-    std::string failure;
-    GVariant* reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                                 g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"), failure);
+    auto reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                            g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"));
     if (!reply) {
-        Log::debug(kLogCategory, "cannot ask the session bus for a notification service: " + failure);
+        Log::debug(kLogCategory, "cannot ask the session bus for a notification service: " + reply.error().message);
         return false;
     }
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+    g_variant_get(*reply, "(b)", &owned);
+    g_variant_unref(*reply);
     if (!owned) Log::debug(kLogCategory, "no desktop notification service on the session bus");
     return owned;
 }
@@ -159,37 +116,35 @@ Expected<std::uint32_t> DesktopNotifications::show(const NotificationRequest& re
     }
     if (request.content.sound) g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string("message-new-instant"));
 
-    std::string failure;
-    GVariant* reply = bus_->call(kService, kPath, kService, "Notify",
-                                 g_variant_new("(susssasa{sv}i)", "Velmarin", replacesId, "", request.content.title.c_str(),
-                                               request.content.body.c_str(), &actionList, &hints, -1),
-                                 G_VARIANT_TYPE("(u)"), failure);
-    if (!reply) return fail("notifications", "Notify failed: " + failure);
+    auto reply = bus_->call(kService, kPath, kService, "Notify",
+                            g_variant_new("(susssasa{sv}i)", "Velmarin", replacesId, "", request.content.title.c_str(),
+                                          request.content.body.c_str(), &actionList, &hints, -1),
+                            G_VARIANT_TYPE("(u)"));
+    if (!reply) return fail("notifications", "Notify failed: " + reply.error().message);
     std::uint32_t id = 0;
-    g_variant_get(reply, "(u)", &id);
-    g_variant_unref(reply);
+    g_variant_get(*reply, "(u)", &id);
+    g_variant_unref(*reply);
     return id;
 }
 
 void DesktopNotifications::close(std::uint32_t id) {
-    std::string failure;
-    GVariant* reply = bus_->call(kService, kPath, kService, "CloseNotification", g_variant_new("(u)", id), nullptr, failure);
+    auto reply = bus_->call(kService, kPath, kService, "CloseNotification", g_variant_new("(u)", id), nullptr);
     if (!reply) {
-        Log::debug(kLogCategory, "CloseNotification " + std::to_string(id) + " failed: " + failure);
+        Log::debug(kLogCategory, "CloseNotification " + std::to_string(id) + " failed: " + reply.error().message);
         return;
     }
-    g_variant_unref(reply);
+    g_variant_unref(*reply);
 }
 
 void DesktopNotifications::showBadge(std::int64_t count) {
-    if (!bus_->connection) return;
+    if (!bus_->thread) return;
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count));
     g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count > 0));
     GError* error = nullptr;
-    if (!bus_->gio->emitSignal(bus_->connection, nullptr, kLauncherEntryPath, "com.canonical.Unity.LauncherEntry", "Update",
-                               g_variant_new("(sa{sv})", kLauncherEntryApp, &properties), &error))
+    if (!bus_->thread->gio().emitSignal(bus_->thread->connection(), nullptr, kLauncherEntryPath, "com.canonical.Unity.LauncherEntry",
+                                        "Update", g_variant_new("(sa{sv})", kLauncherEntryApp, &properties), &error))
         Log::debug(kLogCategory, "the launcher's badge was not sent: " + takeGioMessage(error));
 }
 

@@ -378,6 +378,14 @@ std::vector<NotificationRequest> LocalUserNotificationCenter::shown() const {
     return requests;
 }
 
+std::optional<WallTime> LocalUserNotificationCenter::nextFire() const {
+    std::lock_guard lock(mutex_);
+    std::optional<WallTime> earliest;
+    for (const auto& entry : state_.pending)
+        if (entry.nextFire && (!earliest || *entry.nextFire < *earliest)) earliest = entry.nextFire;
+    return earliest;
+}
+
 std::vector<NotificationAction> LocalUserNotificationCenter::actionsFor(const NotificationRequest& request) const {
     for (const auto& category : state_.categories)
         if (category.identifier == request.content.categoryIdentifier) return category.actions;

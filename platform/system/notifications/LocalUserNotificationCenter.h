@@ -69,6 +69,8 @@ public:
 
     std::int64_t badge() const;
     std::vector<NotificationRequest> shown() const;
+    // The earliest moment a pending request fires; none when none will.
+    std::optional<WallTime> nextFire() const;
 
 private:
     LocalUserNotificationCenter(std::filesystem::path storeFile, std::shared_ptr<NotificationPresenter> presenter,

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "system/Log.h"
-#include "system/dbus/GioLibrary.h"
+#include "system/dbus/BusThread.h"
 #include "system/search/SearchText.h"
 
 namespace velmarin::platform {
@@ -17,8 +15,6 @@ namespace velmarin::platform {
 namespace {
 
 constexpr const char* kLogCategory = "search";
-constexpr const char* kShellInterface = "org.gnome.Shell.SearchProvider2";
-constexpr const char* kRunnerInterface = "org.kde.krunner1";
 constexpr const char* kIconName = "velmarin";
 constexpr std::uint32_t kDoNotQueue = 4, kPrimaryOwner = 1;
 constexpr std::int32_t kPossibleMatch = 30;  // KRunner's match types: 30 for an item the query may mean
@@ -71,21 +67,23 @@ GVariant* stringArray(const std::vector<std::string>& values) {
 }  // namespace
 
 struct DesktopSearchProvider::Bus {
-    GMainContext* context = g_main_context_new();
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    SearchProviderHandlers handlers;
+    // Set on the bus thread before serve() answers.
     const GioLibrary* gio = nullptr;
-    GDBusConnection* connection = nullptr;
     GDBusNodeInfo* node = nullptr;
     std::vector<guint> registrations;
-    SearchProviderHandlers handlers;
-    std::thread thread;
 
     std::mutex mutex;  // guards the rest
     std::condition_variable changed;
-    bool ready = false;
     bool closed = false;  // the bus went away: nobody can ask any more
-    std::optional<Error> failure;
     std::chrono::steady_clock::time_point lastCall = std::chrono::steady_clock::now();
+
+    std::unique_ptr<BusThread> thread;  // last: it stops first
+
+    ~Bus() {
+        thread.reset();
+        if (node) gio->releaseNodeInfo(node);
+    }
 
     // The identifiers of the items that match, at most kMaxResults, among `within` when given.
     std::vector<std::string> find(const std::vector<std::string>& terms, const std::vector<std::string>* within) {
@@ -204,14 +202,9 @@ struct DesktopSearchProvider::Bus {
         bus->changed.notify_all();
     }
 
-    Expected<void> start(const std::string& address) {
-        if (address.empty()) return fail("dbus", "no session bus");
-        const auto& loaded = GioLibrary::load();
-        if (!loaded) return tl::unexpected(loaded.error());
-        gio = &*loaded;
-        auto made = gio->connectTo(address);
-        if (!made) return tl::unexpected(made.error());
-        connection = *made;
+    // On the bus thread: the two objects exported.
+    Expected<void> attach(const GioLibrary& library, GDBusConnection* connection) {
+        gio = &library;
         g_signal_connect(connection, "closed", G_CALLBACK(&Bus::onClosed), this);
         GError* error = nullptr;
         node = gio->parseNodeInfo(kIntrospection, &error);
@@ -222,34 +215,18 @@ struct DesktopSearchProvider::Bus {
             if (!id) return fail("dbus", takeGioMessage(error));
             registrations.push_back(id);
         }
-        GVariant* reply = gio->call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "RequestName", g_variant_new("(su)", kBusName, kDoNotQueue), G_VARIANT_TYPE("(u)"),
-                                    G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
-        if (!reply) return fail("dbus", takeGioMessage(error));
-        std::uint32_t result = 0;
-        g_variant_get(reply, "(u)", &result);
-        g_variant_unref(reply);
-        if (result != kPrimaryOwner) return fail("owned", std::string(kBusName) + " is another process's");
         return {};
     }
 
-    void serve(const std::string& address) {
-        g_main_context_push_thread_default(context);
-        auto started = start(address);
-        {
-            std::lock_guard lock(mutex);
-            ready = true;
-            if (!started) failure = started.error();
-        }
-        changed.notify_all();
-        if (started) g_main_loop_run(loop);
-        if (connection) {
-            for (guint id : registrations) gio->unregisterObject(connection, id);
-            gio->close(connection, nullptr, nullptr);
-            g_object_unref(connection);
-        }
-        if (node) gio->releaseNodeInfo(node);
-        g_main_context_pop_thread_default(context);
+    Expected<void> claimName() {
+        auto reply = thread->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                                  g_variant_new("(su)", kBusName, kDoNotQueue), G_VARIANT_TYPE("(u)"));
+        if (!reply) return tl::unexpected(reply.error());
+        std::uint32_t result = 0;
+        g_variant_get(*reply, "(u)", &result);
+        g_variant_unref(*reply);
+        if (result != kPrimaryOwner) return fail("owned", std::string(kBusName) + " is another process's");
+        return {};
     }
 };
 
@@ -257,29 +234,22 @@ Expected<std::unique_ptr<DesktopSearchProvider>> DesktopSearchProvider::serve(co
                                                                               SearchProviderHandlers handlers) {
     auto bus = std::make_unique<Bus>();
     bus->handlers = std::move(handlers);
-    bus->thread = std::thread([raw = bus.get(), busAddress] { raw->serve(busAddress); });
-    std::optional<Error> failure;
-    {
-        std::unique_lock lock(bus->mutex);
-        bus->changed.wait(lock, [&] { return bus->ready; });
-        failure = bus->failure;
-    }
-    std::unique_ptr<DesktopSearchProvider> provider(new DesktopSearchProvider(std::move(bus)));
-    if (failure) return tl::unexpected(*failure);  // the thread has ended; the destructor joins it
-    return provider;
+    auto started = BusThread::start(
+        busAddress, {.attach = [raw = bus.get()](const GioLibrary& gio, GDBusConnection* connection) { return raw->attach(gio, connection); },
+                     .detach =
+                         [raw = bus.get()](const GioLibrary& gio, GDBusConnection* connection) {
+                             for (guint id : raw->registrations) gio.unregisterObject(connection, id);
+                         }});
+    if (!started) return tl::unexpected(started.error());
+    bus->thread = std::move(*started);
+    // The objects answer before the name is ours, so a search that starts the provider finds them.
+    if (auto claimed = bus->claimName(); !claimed) return tl::unexpected(claimed.error());
+    return std::unique_ptr<DesktopSearchProvider>(new DesktopSearchProvider(std::move(bus)));
 }
 
 DesktopSearchProvider::DesktopSearchProvider(std::unique_ptr<Bus> bus) : bus_(std::move(bus)) {}
 
-DesktopSearchProvider::~DesktopSearchProvider() {
-    g_main_context_invoke(bus_->context, [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-    }, bus_->loop);
-    bus_->thread.join();
-    g_main_loop_unref(bus_->loop);
-    g_main_context_unref(bus_->context);
-}
+DesktopSearchProvider::~DesktopSearchProvider() = default;
 
 void DesktopSearchProvider::waitUntilIdle(std::chrono::milliseconds idle) {
     std::unique_lock lock(bus_->mutex);

@@ -100,6 +100,17 @@ void drawFileChooser(Draw& d) {
     };
 }
 
+// The page's camera feeds every video marked data-camera; the outline is in the still's pixels, fitted
+// into the frame as the video is.
+void drawCameraPreview(Draw& d) {
+    const auto& outline = d.node.as<CameraPreviewData>();
+    d.element.cls = "cam";
+    d.inner = "<video data-camera muted playsinline autoplay></video>";
+    if (outline.viewBox.empty()) return;
+    d.inner += "<svg class=\"cam-sheet\" viewBox=\"0 0 " + escape(outline.viewBox) +
+               "\" preserveAspectRatio=\"xMidYMid meet\" aria-hidden=\"true\"><polygon points=\"" + escape(outline.points) + "\"/></svg>";
+}
+
 void drawToggle(Draw& d) {
     const Node& n = d.node;
     d.element.tag = "label";
@@ -185,6 +196,7 @@ bool drawControls(Draw& d) {
         case Kind::button: case Kind::navigationLink: drawButton(d); return true;
         case Kind::shareFile: drawShareFile(d); return true;
         case Kind::fileChooser: drawFileChooser(d); return true;
+        case Kind::cameraPreview: drawCameraPreview(d); return true;
         case Kind::toggle: drawToggle(d); return true;
         case Kind::picker: drawPicker(d); return true;
         case Kind::stepper: drawStepper(d); return true;

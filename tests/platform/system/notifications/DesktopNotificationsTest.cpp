@@ -3,7 +3,9 @@
 // every Notify and emits the signals a learner's clicks would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <mutex>
 #include <optional>
 
@@ -135,6 +137,21 @@ TEST_F(DesktopNotificationsOnABus, TheBadgeIsSignalledToTheLauncher) {
     const std::string app = "application://velmarin.desktop";
     EXPECT_EQ(dock.waitFor(3), (std::vector<LauncherUpdate>{{app, 4, true}, {app, 12, true}, {app, 0, false}}));
     center->stop();
+}
+
+// The last badge a run sends, just before its connection closes, still reaches the dock: several
+// presenters in a row each send one count and go at once.
+TEST_F(DesktopNotificationsOnABus, TheBadgeSentJustBeforeStoppingArrives) {
+    LauncherListener dock(bus.address());
+    ASSERT_TRUE(dock.listening());
+    constexpr std::int64_t kRuns = 12;
+    for (std::int64_t count = 1; count <= kRuns; ++count) platform::DesktopNotifications().showBadge(count);
+    std::vector<std::int64_t> counts;
+    for (const auto& update : dock.waitFor(kRuns)) counts.push_back(update.count);
+    std::sort(counts.begin(), counts.end());  // each run has its own connection: the bus keeps no order between them
+    std::vector<std::int64_t> sent(kRuns);
+    std::iota(sent.begin(), sent.end(), 1);
+    EXPECT_EQ(counts, sent);
 }
 
 // Without a session bus the count is still kept; the launcher is simply not told.

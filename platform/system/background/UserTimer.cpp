@@ -1,0 +1,137 @@
+#include "system/background/UserTimer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "system/AtomicFile.h"
+#include "system/Log.h"
+
+extern char** environ;
+
+namespace velmarin::platform {
+namespace {
+
+bool writable(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+// A word as systemd reads a quoted one: backslashes and quotes escaped, "%" doubled.
+std::string systemdWord(std::string_view word) {
+    std::string out = "\"";
+    for (char c : word) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string();
+}
+
+void replaceAll(std::string& text, std::string_view mark, const std::string& with) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
+        text.replace(at, mark.size(), with);
+}
+
+}  // namespace
+
+UserTimer::UserTimer(std::string name, std::filesystem::path folder, std::string systemctl)
+    : name_(std::move(name)), folder_(std::move(folder)), systemctl_(std::move(systemctl)) {}
+
+std::filesystem::path UserTimer::unitFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return std::filesystem::path(config) / "systemd/user";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "") / ".config/systemd/user";
+}
+
+Expected<std::string> UserTimer::fill(std::string_view unitTemplate, const std::vector<std::string>& command,
+                                      const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::string exec, lines;
+    for (const auto& word : command) {
+        if (!writable(word)) return fail("arguments", "a command word holds a control character");
+        exec += (exec.empty() ? "" : " ") + systemdWord(word);
+    }
+    for (const auto& [name, value] : environment) {
+        if (!writable(name) || !writable(value)) return fail("arguments", "an environment value holds a control character");
+        lines += "Environment=" + systemdWord(name + "=" + value) + "\n";
+    }
+    std::string text(unitTemplate);
+    replaceAll(text, "@EXEC@", exec);
+    replaceAll(text, "@ENVIRONMENT@\n", lines);
+    return text;
+}
+
+bool UserTimer::systemctl(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> words{systemctl_, "--user"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool UserTimer::isRunning() const { return systemctl({"show-environment"}); }
+
+bool UserTimer::isInstalled() const { return std::filesystem::exists(timerPath()) && std::filesystem::exists(servicePath()); }
+
+Expected<void> UserTimer::install(const std::string& serviceText, const std::string& timerText) {
+    // The user manager's folder, not ours: made if missing, its permissions left as the learner set them.
+    std::error_code madeError;
+    std::filesystem::create_directories(folder_, madeError);
+    if (madeError) return fail("io", "cannot make " + folder_.string() + ": " + madeError.message());
+    bool changed = false;
+    for (const auto& [path, text] : {std::pair{servicePath(), &serviceText}, std::pair{timerPath(), &timerText}}) {
+        if (readText(path) == *text) continue;
+        if (auto written = writeFileAtomically(path, *text); !written) return written;
+        changed = true;
+    }
+    if (!isRunning()) return {};
+    if (changed && !systemctl({"daemon-reload"})) Log::error("timer", "systemctl --user daemon-reload failed");
+    if (!systemctl({"enable", "--now", name_ + ".timer"})) return fail("systemctl", "systemctl --user enable --now " + name_ + ".timer failed");
+    return {};
+}
+
+Expected<void> UserTimer::remove() {
+    if (!isInstalled()) return {};
+    const bool running = isRunning();
+    if (running && !systemctl({"disable", "--now", name_ + ".timer"})) Log::error("timer", "systemctl --user disable --now failed");
+    std::error_code error;
+    for (const auto& path : {timerPath(), servicePath()}) {
+        std::filesystem::remove(path, error);
+        if (error) return fail("io", "cannot remove " + path.string() + ": " + error.message());
+    }
+    if (running && !systemctl({"daemon-reload"})) Log::error("timer", "systemctl --user daemon-reload failed");
+    return {};
+}
+
+void UserTimer::stopService() const {
+    if (isInstalled() && isRunning()) systemctl({"stop", name_ + ".service"});
+}
+
+}  // namespace velmarin::platform

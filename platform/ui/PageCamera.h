@@ -1,0 +1,57 @@
+#pragma once
+// PageCamera: the camera of the browser that shows the page, as a feed of stills (CameraFeed), on the
+// microphone's route (PageMicrophone). The host asks and the page answers: an open feed is written onto
+// the page's root as data-cam (its request number), so it reaches every open page with the next render;
+// the first visible page to claim it (POST /camera/claim?r=N) serves it. That page opens its camera
+// with getUserMedia (the browser's own prompt), shows it in every camera preview of the page
+// (CameraPreview), and says /camera/started, or /camera/failed {"error": the DOMException's name} when
+// the camera was refused ("NotAllowedError", "SecurityError": denied), is missing ("NotFoundError",
+// "OverconstrainedError": absent) or did not open (failed). It then posts stills, one at a time, to
+// /camera/still?r=N (a JPEG, at most kMaxStillBytes). /camera/ended says its capture stopped (the track
+// ended, the page was hidden or closed): the feed is offered again under a new number, for the next
+// visible page. close() takes the request off the root, and the page stops its tracks; a post for a
+// request that is not being served is answered 409, and the page stops on that too.
+// Every route sits behind the page server's token and Host checks and its body cap.
+// Thread safety: open and close on the main actor; the routes on the HTTP threads.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "system/camera/CameraFeed.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace velmarin::ui {
+
+class PageCamera final : public platform::CameraFeed, public std::enable_shared_from_this<PageCamera> {
+public:
+    static constexpr std::size_t kMaxStillBytes = 8u << 20;
+
+    static std::shared_ptr<PageCamera> create() { return std::shared_ptr<PageCamera>(new PageCamera()); }
+
+    void open(Handlers handlers) override;
+    void close() override;
+
+    // What the page's root carries (main actor, at every render): the open request, if any.
+    std::string rootAttributes() const;
+    // The routes under /camera/ (the server checks token and Host first).
+    void addRoutes(httplib::Server& server);
+    // The request the pages are asked to serve (0: none), for tests.
+    std::uint64_t requested() const;
+
+    struct Request;
+
+private:
+    PageCamera() = default;
+
+    mutable std::mutex mutex_;
+    // Guarded by mutex_.
+    std::shared_ptr<Request> request_;
+    std::uint64_t requests_ = 0;
+};
+
+}  // namespace velmarin::ui

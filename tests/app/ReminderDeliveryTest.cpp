@@ -1,0 +1,231 @@
+// The reminders while Velmarin is closed: the user timer's units as systemd reads them, and `velmarin
+// deliver` run as the timer runs it, on a private session bus with a recording notification service.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeSystemctl.h"
+#include "NotificationBus.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "models/Card.h"
+#include "passive/PassiveConfigStore.h"
+#include "passive/PassiveNotifier.h"
+#include "passive/WidgetReviewQueue.h"
+#include "shell/entry/ReminderTimer.h"
+#include "system/AppPaths.h"
+#include "system/CoalescedFile.h"
+#include "system/DefaultsStore.h"
+#include "system/FileLock.h"
+#include "system/notifications/DesktopNotifications.h"
+#include "system/notifications/LocalUserNotificationCenter.h"
+
+extern char** environ;
+
+namespace velmarin::testing {
+namespace {
+
+// Starts `words` with stdout and stderr into `log`; the process's id, 0 when it did not start.
+pid_t start(std::vector<std::string> words, const std::filesystem::path& log) {
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
+// The exit status once the process ended within `limit`; -1 otherwise (it is then killed).
+int exitWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The trigger of the local moment `seconds` from now.
+platform::CalendarTrigger secondsFromNow(int seconds) {
+    const std::time_t at = std::time(nullptr) + seconds;
+    std::tm local{};
+    localtime_r(&at, &local);
+    return {.year = local.tm_year + 1900, .month = local.tm_mon + 1, .day = local.tm_mday, .hour = local.tm_hour,
+            .minute = local.tm_min, .second = local.tm_sec};
+}
+
+// The schedule the running program leaves behind: the card category and one card notification for
+// "vocab:7" two seconds from now.
+void leaveSchedule() {
+    TestRuntime rt(std::chrono::system_clock::now());  // the fire date is the real clock's, as the run reads it
+    auto center = platform::LocalUserNotificationCenter::make(
+        platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName, std::make_shared<platform::DesktopNotifications>());
+    auto notifier = PassiveNotifier::make(center);
+    Card card;
+    card.itemKey = "vocab:7";
+    card.expression = "猫";
+    platform::NotificationRequest request{.identifier = "passive-0", .content = PassiveNotifier::content(card, PassiveConfig{}),
+                                          .trigger = secondsFromNow(2)};
+    request.content.userInfo = {{"itemKey", "vocab:7"}, {"expression", "猫"}, {"level", "N5"}, {"fireIndex", 0}};
+    ASSERT_TRUE(center->add(request));
+    rt.runUntilIdle();
+}
+
+// Whether `holds` becomes true within ten seconds (the timer's steps run on the background pool).
+bool eventually(const std::function<bool()>& holds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holds() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return holds();
+}
+
+int waitsForNotification(RecordingServer& server, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (server.notified().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return static_cast<int>(server.notified().size());
+}
+
+}  // namespace
+
+// The units made for the built program, with data and settings folders whose names need quoting, are
+// what systemd-analyze verify accepts.
+TEST(ReminderTimer, UnitsPassSystemdVerify) {
+    if (access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
+    TempFolder folder;
+    setenv("XDG_DATA_HOME", (folder.path() / "dữ liệu 100%").c_str(), 1);
+    auto units = ReminderTimer::units(VELMARIN_PROGRAM);
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(units);
+    EXPECT_NE(units->service.find("ExecStart=\"" + std::string(VELMARIN_PROGRAM) + "\" \"deliver\""), std::string::npos) << units->service;
+    EXPECT_NE(units->service.find("dữ liệu 100%%"), std::string::npos) << units->service;
+    writeText(folder.path() / "velmarin-reminders.service", units->service);
+    writeText(folder.path() / "velmarin-reminders.timer", units->timer);
+    const auto log = folder.path() / "verify.log";
+    // A user manager of its own for the check, whatever session the test runs in.
+    TempFolder runtime;
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const pid_t pid = start({"systemd-analyze", "--user", "verify", (folder.path() / "velmarin-reminders.service").string(),
+                             (folder.path() / "velmarin-reminders.timer").string()},
+                            log);
+    if (kept) setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(exitWithin(pid, std::chrono::seconds(60)), 0) << readText(log);
+    EXPECT_EQ(readText(log).find("velmarin-reminders"), std::string::npos) << readText(log);
+}
+
+// Passive learning on at a first start: the units are written for this program and the timer enabled;
+// turned off, the timer is disabled and its units removed; on again, they are back.
+TEST(ReminderTimer, FollowsPassiveLearning) {
+    HomeOverride home;
+    const auto units = home.path() / "systemd/user";
+    const auto log = home.path() / "systemctl.log";
+    auto defaults = platform::DefaultsStore::atFile(platform::AppPaths::defaultsFile());
+    ReminderTimer timer(VELMARIN_PROGRAM, platform::UserTimer(ReminderTimer::kName, units, fakeSystemctl(home.path(), log, true).string()));
+    const auto installed = [&](bool wanted) {
+        return eventually([&] { return std::filesystem::exists(units / "velmarin-reminders.timer") == wanted; });
+    };
+    const auto asked = [&](const std::string& call, std::size_t times) {
+        return eventually([&] {
+            const std::string calls = readText(log);
+            std::size_t seen = 0;
+            for (auto at = calls.find(call); at != std::string::npos; at = calls.find(call, at + 1)) ++seen;
+            return seen == times;
+        });
+    };
+
+    timer.followPassiveLearning(defaults);
+    ASSERT_TRUE(installed(true));
+    EXPECT_NE(readText(units / "velmarin-reminders.service").find("ExecStart=\"" + std::string(VELMARIN_PROGRAM) + "\" \"deliver\""),
+              std::string::npos);
+    PassiveConfig config;
+    config.enabled = false;
+    PassiveConfigStore::save(config, *defaults);
+    ASSERT_TRUE(installed(false));
+    EXPECT_FALSE(std::filesystem::exists(units / "velmarin-reminders.service"));
+    config.enabled = true;
+    PassiveConfigStore::save(config, *defaults);
+    ASSERT_TRUE(installed(true));
+    EXPECT_TRUE(asked("--user enable --now velmarin-reminders.timer\n", 2)) << readText(log);
+    EXPECT_TRUE(asked("--user disable --now velmarin-reminders.timer\n", 1)) << readText(log);
+}
+
+// What falls due while Velmarin is closed is shown with "Quên" and "Nhớ"; "Nhớ" waits in the widget
+// queue as a good rating of the card, and the run ends by itself once nothing waits for an answer.
+TEST(ReminderDelivery, ShowsWhatFallsDueAndQueuesTheRating) {
+    HomeOverride home;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    RecordingServer server(bus.address());
+    ASSERT_TRUE(server.owned());
+    leaveSchedule();
+
+    const auto log = home.path() / "deliver.log";
+    const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
+    ASSERT_NE(pid, 0);
+    ASSERT_EQ(waitsForNotification(server, std::chrono::seconds(15)), 1) << readText(log);
+    const Notified shown = server.notified().front();
+    EXPECT_EQ(shown.summary, "猫");
+    EXPECT_EQ(shown.actions, (std::vector<std::string>{"PASSIVE_AGAIN", "Quên", "PASSIVE_GOOD", "Nhớ", "default", ""}));
+    server.emitAction(shown.id, "PASSIVE_GOOD");
+    EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(log);
+
+    const auto queued = WidgetReviewQueue::pending();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].itemKey, "vocab:7");
+    EXPECT_EQ(queued[0].rating, 3);
+}
+
+// Velmarin running (it holds the schedule's lock) or passive learning off: nothing is shown; with
+// passive learning off the card leaves the schedule, as Velmarin itself would remove it.
+TEST(ReminderDelivery, StandsAsideWhenVelmarinRunsOrPassiveLearningIsOff) {
+    HomeOverride home;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    RecordingServer server(bus.address());
+    ASSERT_TRUE(server.owned());
+    leaveSchedule();
+    const auto store = platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName;
+    const auto log = home.path() / "deliver.log";
+    {
+        auto running = platform::FileLock::acquire(store);
+        ASSERT_TRUE(running);
+        const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
+        EXPECT_EQ(exitWithin(pid, std::chrono::seconds(10)), 0) << readText(log);
+    }
+    auto defaults = platform::DefaultsStore::atFile(platform::AppPaths::defaultsFile());
+    PassiveConfig off;
+    off.enabled = false;
+    PassiveConfigStore::save(off, *defaults);
+    platform::CoalescedFile::flushAll();
+    const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
+    EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(log);
+    EXPECT_TRUE(server.notified().empty());
+    EXPECT_EQ(readText(store).find("passive-0"), std::string::npos) << readText(store);
+}
+
+}  // namespace velmarin::testing
