@@ -201,13 +201,19 @@ try {
       await second.locator('.tabs > aside').waitFor({ timeout: 3000 });
       await expect(page, false, 'the first tab made narrow');
       await expect(second, true, 'the second tab made wide');
-      // "Thêm" in the narrow tab is its list; the wide tab keeps showing the section, without the list.
-      await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).click();
+      // "Thêm" in the narrow tab is its list (the first tap may return to the folded section last shown);
+      // the wide tab keeps showing the selected section, without the list.
+      const more = page.locator('nav.tabbar:visible button', { hasText: 'Thêm' });
+      await more.click();
+      await page.locator('.more-row').first().waitFor({ timeout: 1500 }).catch(() => more.click());
       await page.locator('.more-row', { hasText: 'Cài đặt' }).waitFor({ timeout: 3000 });
       await second.waitForFunction(() => document.querySelector('.more') !== null, null, { timeout: 3000 });
       const wide = await expect(second, true, 'the wide tab while the narrow one shows "Thêm"');
       assert(!wide.more, 'the wide tab shows the "Thêm" list');
-      assert(await second.locator('[data-testid="dict-screen"]').isVisible(), 'the wide tab lost its section');
+      const shown = (p) => p.evaluate(() => [...document.querySelectorAll('.tabs > .tab-content > *')]
+        .filter((e) => e.checkVisibility()).map((e) => (e.classList.contains('more') ? 'list' : 'section')).join(', '));
+      assert(await shown(second) === 'section', `the wide tab shows ${await shown(second) || 'nothing'}`);
+      assert(await shown(page) === 'list', `the narrow tab shows ${await shown(page) || 'nothing'}`);
       await page.locator('.more-row', { hasText: 'Cài đặt' }).click();
       await second.locator('[data-testid="sign-out"]').waitFor({ timeout: 3000 });
       await byId('sign-out').waitFor({ timeout: 3000 });
