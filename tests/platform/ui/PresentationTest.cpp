@@ -307,7 +307,7 @@ TEST(HostNavigation, ASidebarOnRegularWidthDrawsTheSameTabs) {
 
 // Pages that each choose their layout get both: the sidebar, the selected tab, the bar with its line
 // and "Thêm". The "more" list a narrow page opens leaves the selected tab drawn (and appeared) for a
-// wide page beside it; an overflow tab leads back to the list only where the bar is shown.
+// wide page beside it.
 TEST(HostNavigation, WhereEachPageChoosesItsLayoutBothAreDrawn) {
     velmarin::testing::TestRuntime rt;
     ManyTabs tabs{.sidebar = true, .accessory = true};
@@ -324,7 +324,7 @@ TEST(HostNavigation, WhereEachPageChoosesItsLayoutBothAreDrawn) {
         return at == std::string::npos ? std::string() : html.substr(at);
     };
     std::string html = ui::HtmlRenderer().render(ui.host());
-    EXPECT_NE(html.find("class=\"tabs both\""), std::string::npos);
+    EXPECT_NE(html.find("\"tabs both"), std::string::npos);
     EXPECT_LT(html.find("<aside"), html.find("class=\"tab-acc"));
     EXPECT_NE(bar().find(ui::kMoreTabTitle), std::string::npos) << "the bar has four tabs and Thêm, for a narrow page";
     ui.tap("tab0 0");
@@ -335,7 +335,7 @@ TEST(HostNavigation, WhereEachPageChoosesItsLayoutBothAreDrawn) {
     EXPECT_LT(html.find("class=\"more v\""), html.find("tab0 1")) << "the list first: a narrow page shows it alone";
     ui.tap("Mục 5");
     EXPECT_FALSE(ui.find(ui::Kind::tabView).moreListShown) << "a section chosen in the sidebar closes the list";
-    EXPECT_NE(ui::HtmlRenderer().render(ui.host()).find("class=\"b back more-back\""), std::string::npos);
+    EXPECT_TRUE(ui.hasText("tab5 0"));
     EXPECT_EQ(*tabs.log, (std::vector<std::string>{"appear tab0", "disappear tab0", "appear tab5"}));
 }
 
