@@ -134,7 +134,10 @@ View LessonWorkspaceView::links(State& s) const {
             .frame({.maxWidth = infinity, .minHeight = 44})
             .background(Fill(RoundedRectangle(VLRadius::control), VLColor::seal));
     };
-    return VStack({.spacing = VLSpacing::sm}, {
+    // Side by side where two fit (a phone held sideways keeps a row of height for the lesson), else
+    // one under the other; the page's own width decides.
+    const GridItem column{.size = GridItem::Size::adaptive, .minimum = 280};
+    return LazyVGrid({column}, VLSpacing::sm, {
                Button(label("Ôn bài này", "rectangle.stack"),
                       [&s] {
                           // Made once, here: the pushed screen is rebuilt on every render.

@@ -78,25 +78,31 @@ View PronunciationPracticeView::targetHeader(const PitchAccentInfo* analysis) co
             .lineLimit(1).minimumScaleFactor(0.3)
             .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
             .accessibilityIdentifier("pron-kanji");
+    // A phrase keeps to one line: the glyph shrinks in the room the labels leave. An own phrase may
+    // run to its limit, which at a phone's width fits only across the whole card: the labels go under it.
+    View glyph = Text(kanji.empty() ? "—" : kanji).font(VLType::glyph).foregroundStyle(VLColor::ink)
+                     .lineLimit(1).minimumScaleFactor(0.3)
+                     .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                     .accessibilityIdentifier("pron-kanji");
+    View reading = Text(kana.empty() ? " " : kana).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)
+                       .accessibilityIdentifier("pron-kana");
+    View labels = VStack({.alignment = HAlign::trailing, .spacing = VLSpacing::xs}, {
+        // The labels keep their one line; the glyph gives way.
+        Text(analysis->typeLabelJp).font(VLType::caption).foregroundStyle(VLColor::seal).fixedSize().accessibilityIdentifier("pron-type-jp"),
+        Text(analysis->typeLabelVi).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).fixedSize().accessibilityIdentifier("pron-type-vi"),
+        When(!meaning.empty(), Text(meaning).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)
+                                   .multilineTextAlignment(TextAlignment::trailing).accessibilityIdentifier("pron-meaning")),
+    });
+    if (customText)
+        return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
+            std::move(glyph),
+            HStack({.alignment = VAlign::top, .spacing = VLSpacing::md}, {std::move(reading), Spacer(), std::move(labels)}),
+        });
     return HStack({.alignment = VAlign::firstTextBaseline, .spacing = VLSpacing::md}, {
-        // A phrase keeps to one line: the glyph shrinks in the room the labels leave.
-        VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
-            Text(kanji.empty() ? "—" : kanji).font(VLType::glyph).foregroundStyle(VLColor::ink)
-                .lineLimit(1).minimumScaleFactor(0.3)
-                .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                .accessibilityIdentifier("pron-kanji"),
-            Text(kana.empty() ? " " : kana).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)
-                .accessibilityIdentifier("pron-kana"),
-        })
+        VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {std::move(glyph), std::move(reading)})
             // Fills the row as the spacer would, and lets the glyph shrink within it.
             .frame({.maxWidth = infinity, .alignment = Alignment::topLeading()}),
-        VStack({.alignment = HAlign::trailing, .spacing = VLSpacing::xs}, {
-            // The labels keep their one line; the glyph gives way.
-            Text(analysis->typeLabelJp).font(VLType::caption).foregroundStyle(VLColor::seal).fixedSize().accessibilityIdentifier("pron-type-jp"),
-            Text(analysis->typeLabelVi).font(VLType::micro).foregroundStyle(VLColor::inkSubtle).fixedSize().accessibilityIdentifier("pron-type-vi"),
-            When(!meaning.empty(), Text(meaning).font(VLType::micro).foregroundStyle(VLColor::inkSubtle)
-                                       .multilineTextAlignment(TextAlignment::trailing).accessibilityIdentifier("pron-meaning")),
-        }),
+        std::move(labels),
     });
 }
 

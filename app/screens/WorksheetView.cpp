@@ -154,21 +154,22 @@ View WorksheetView::content(State& s, AppModel& app) {
 
 View WorksheetView::header(State& s, AppModel& app) {
     const std::int64_t total = worksheet::totalPages(s.kanjis.size());
-    return HStack({
-               VStack({.alignment = HAlign::leading, .spacing = 2}, {
+    // The subtitle under the whole row: beside the pager it had a third of a phone's width, and wrapped.
+    return VStack({.alignment = HAlign::leading, .spacing = 2}, {
+               HStack({
                    Text(worksheet::screenTitle(app.selectedLevel())).font(VLType::lead),
-                   Text(worksheet::screenSubtitle(s.kanjis.size())).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+                   Spacer(),
+                   Button(Image("chevron.left"), [&s] { s.page = std::max<std::int64_t>(0, s.page - 1); })
+                       .disabled(s.page == 0)
+                       .accessibilityLabel("Trang trước")
+                       .accessibilityIdentifier("worksheet-previous"),
+                   Text(worksheet::pageLabel(s.page, total)).font(VLType::caption).fixedSize().accessibilityIdentifier("worksheet-page"),
+                   Button(Image("chevron.right"), [&s, total] { s.page = std::min(s.page + 1, total - 1); })
+                       .disabled(s.page + 1 >= total)
+                       .accessibilityLabel("Trang sau")
+                       .accessibilityIdentifier("worksheet-next"),
                }),
-               Spacer(),
-               Button(Image("chevron.left"), [&s] { s.page = std::max<std::int64_t>(0, s.page - 1); })
-                   .disabled(s.page == 0)
-                   .accessibilityLabel("Trang trước")
-                   .accessibilityIdentifier("worksheet-previous"),
-               Text(worksheet::pageLabel(s.page, total)).font(VLType::caption).fixedSize().accessibilityIdentifier("worksheet-page"),
-               Button(Image("chevron.right"), [&s, total] { s.page = std::min(s.page + 1, total - 1); })
-                   .disabled(s.page + 1 >= total)
-                   .accessibilityLabel("Trang sau")
-                   .accessibilityIdentifier("worksheet-next"),
+               Text(worksheet::screenSubtitle(s.kanjis.size())).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
            })
         .padding(Edges::horizontal, VLSpacing::lg);
 }

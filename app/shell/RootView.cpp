@@ -108,25 +108,23 @@ View RootView::body(State& s) const {
         });
 }
 
-// One set of sections in both layouts: a tab bar with the status line on compact width (or none), a
-// sidebar beside the selected section on regular width. Each section is the same view either way, so
-// every visited section keeps its screen's state across a resize, not only the study session: on a
-// desktop the window is resized far more often than a tablet turns, and a resize must not end a
+// One set of sections in both layouts: a tab bar with the status line over it on compact width (or
+// none), a sidebar beside the selected section on regular width. Each section is the same view either
+// way, so every visited section keeps its screen's state across a resize, not only the study session:
+// on a desktop the window is resized far more often than a tablet turns, and a resize must not end a
 // running rapid review.
 View RootView::content(State& s, AppModel& app) const {
-    const bool regular = environment().horizontalSizeClass == SizeClass::regular;
     std::vector<View> tabs;
     for (AppSection section : iOSTabs()) {
-        tabs.push_back(VStack({.spacing = 0}, {
-                           NavigationStack(detail(s, section)).frame({.maxWidth = infinity, .maxHeight = infinity}),
-                           When(!regular, statusAccessory(s, app)),
-                       })
+        tabs.push_back(NavigationStack(detail(s, section))
+                           .frame({.maxWidth = infinity, .maxHeight = infinity})
                            .tabItem(std::string(title(section)), std::string(symbol(section)))
                            .tag(section));
     }
     return TabView<AppSection>({[&s] { return s.selection; }, [&s](AppSection next) { s.selection = next; }},
                                std::move(tabs))
         .tabViewSidebar(NavigationStack(sidebarRows(s).navigationTitle("Velmarin")), 200, 230, 280)
+        .tabViewBottomAccessory(statusAccessory(s, app))
         .tint(VLColor::seal)
         .accessibilityIdentifier("section-tabs");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // RootView: the content of every window. Until someone is signed in it shows the sign-in screen;
-// then the fifteen sections: a tab bar with a status line under the tab content on compact width
+// then the fifteen sections: a tab bar with a status line over it on compact width
 // (or no size class), a sidebar beside the detail on regular width, one set of sections drawn either
 // way, so every visited section keeps its screen across switching sections and layouts. It owns the
 // selected section and the one study session of the study section, which survives switching sections

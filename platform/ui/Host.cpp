@@ -264,8 +264,12 @@ void Host::resolveModifierViews(Node& node, Context& context) {
             overlay->content = carried(overlay->content);
         } else if (auto* sidebar = std::get_if<mod::TabSidebar>(&m)) {
             // Only a regular width shows the sidebar: elsewhere it is not resolved, so it is no view at all.
-            sidebar->shown = context.values.horizontalSizeClass == SizeClass::regular;
+            sidebar->shown = context.values.layoutPerPage || context.values.horizontalSizeClass == SizeClass::regular;
             if (sidebar->shown) sidebar->content = carried(sidebar->content);
+        } else if (auto* accessory = std::get_if<mod::TabAccessory>(&m)) {
+            accessory->shown = context.values.layoutPerPage || context.values.horizontalSizeClass != SizeClass::regular ||
+                               !node.modifier<mod::TabSidebar>();
+            if (accessory->shown) accessory->content = carried(accessory->content);
         } else if (auto* toolbar = std::get_if<mod::Toolbar>(&m)) {
             each(toolbar->items);
         } else if (auto* swipe = std::get_if<mod::SwipeActions>(&m)) {

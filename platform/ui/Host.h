@@ -28,6 +28,9 @@ struct EnvironmentValues {
     bool reduceMotion = false;
     ColorScheme colorScheme = ColorScheme::light;
     std::optional<SizeClass> horizontalSizeClass;
+    // The window is seen through pages that each choose their layout by their own width (several may
+    // be open at once): a tab view draws its sidebar and its bar both, and each page shows one.
+    bool layoutPerPage = false;
     ScenePhase scenePhase = ScenePhase::active;
     // Closes the sheet or pops the pushed screen the view is in; does nothing elsewhere.
     std::function<void()> dismiss = [] {};

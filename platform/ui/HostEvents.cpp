@@ -36,10 +36,14 @@ const Node* Host::nearest(const std::string& key, const std::function<bool(const
 }
 
 bool Host::isEnabled(const Node& node) const {
+    constexpr auto notEnabled = static_cast<unsigned>(AccessibilityTraits::notEnabled);
     for (const Node* n = &node; n; n = n->parent) {
         if (n->covered) return false;
-        for (const auto& m : n->modifiers)
+        for (const auto& m : n->modifiers) {
             if (const auto* disabled = std::get_if<mod::Disabled>(&m); disabled && disabled->disabled) return false;
+            if (const auto* traits = std::get_if<mod::AccessibilityTraitsMod>(&m); traits && static_cast<unsigned>(traits->traits) & notEnabled)
+                return false;
+        }
     }
     return true;
 }
@@ -216,6 +220,7 @@ const Node* findShortcut(const Host& host, const Node& node, const std::string& 
         if (const auto* background = std::get_if<mod::Background>(&m)) content = background->content.get();
         if (const auto* overlay = std::get_if<mod::Overlay>(&m)) content = overlay->content.get();
         if (const auto* sidebar = std::get_if<mod::TabSidebar>(&m); sidebar && sidebar->shown) content = sidebar->content.get();
+        if (const auto* accessory = std::get_if<mod::TabAccessory>(&m); accessory && accessory->shown) content = accessory->content.get();
         if (content)
             if (const Node* found = findShortcut(host, content->node(), key, modifiers)) return found;
         if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))

@@ -95,7 +95,8 @@ void Host::buildLazyRows(Node& node, const LazyListState& window) {
 
 // Only the selected tab is resolved; tabs shown before keep their records (state, pushed screens) as
 // hidden views: their disappearance ran, and they appear again when selected. While the "more" list
-// is up, no tab's content is shown.
+// is up, no tab's content is shown, unless each page chooses between a sidebar and the bar: a wide
+// page beside a narrow one showing the list still shows the selected tab.
 void Host::resolveTabs(Node& node, TabViewState& tabs, Context& context) {
     const std::size_t count = node.children.size();
     auto& data = node.as<TabViewData>();
@@ -107,11 +108,12 @@ void Host::resolveTabs(Node& node, TabViewState& tabs, Context& context) {
         tabs.lastSelected = selected;
     }
     data.moreListShown = tabs.moreList;
-    if (selected < count && !tabs.moreList) tabs.visitedTabs.insert(selected);
+    const bool tabShown = !tabs.moreList || (context.values.layoutPerPage && node.modifier<mod::TabSidebar>());
+    if (selected < count && tabShown) tabs.visitedTabs.insert(selected);
     if (!sidebar && !tabs.moreList && selected < count && selected >= kMaxCompactTabs - 1) tabs.lastOverflow = selected;
     for (std::size_t i = 0; i < count; ++i) {
         std::string childKey = node.key + "/" + std::to_string(i);
-        if (i == selected && !tabs.moreList) {
+        if (i == selected && tabShown) {
             node.children[i] = resolve(node.children[i], childKey, &node, context);
             continue;
         }

@@ -17,6 +17,7 @@ void walk(const Node& node, std::vector<const Node*>& out) {
         if (const auto* toolbar = std::get_if<mod::Toolbar>(&m))
             for (const auto& item : toolbar->items) walk(item.node(), out);
         if (const auto* sidebar = std::get_if<mod::TabSidebar>(&m); sidebar && sidebar->shown) walk(sidebar->content->node(), out);
+        if (const auto* accessory = std::get_if<mod::TabAccessory>(&m); accessory && accessory->shown) walk(accessory->content->node(), out);
     }
 }
 

@@ -155,7 +155,6 @@ tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
             case Type::swipe: parsed.flag = readFlag(event, "full", false); break;
             case Type::env:
                 parsed.visible = readFlag(event, "visible", true);
-                parsed.width = readNumber(event, "width");
                 parsed.reduceMotion = readFlag(event, "reduceMotion", false);
                 parsed.dark = readFlag(event, "dark", false);
                 break;

@@ -31,9 +31,8 @@ struct PageEvent {
     std::size_t index = 0;  // a selected option, or the row at the top of a scrolled list
     std::size_t rows = 0;   // "rows": how many rows fit in a scrolled list
     int direction = 0;
-    // The environment: visibility, width in CSS pixels, reduce motion, dark scheme.
+    // The environment: visibility, reduce motion, dark scheme (the page's width is its own: client.js).
     bool visible = true, reduceMotion = false, dark = false;
-    double width = 0;
     // A located drag's locations ("pts": x, y, x, y … in the view's points, at most
     // kMaxLocations of them) and whether they begin its stroke ("start"; "end" is `flag`).
     std::vector<Point> points;

@@ -160,6 +160,9 @@ View& View::tabBarHidden(bool hidden) { return addModifier(mod::TabBarHidden{hid
 View& View::tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth) {
     return addModifier(mod::TabSidebar{std::make_shared<const View>(std::move(sidebar)), minWidth, idealWidth, maxWidth});
 }
+View& View::tabViewBottomAccessory(View accessory) {
+    return addModifier(mod::TabAccessory{std::make_shared<const View>(std::move(accessory))});
+}
 View& View::tabItem(std::string title, std::string symbol) {
     return addModifier(mod::TabItem{std::move(title), std::move(symbol)});
 }

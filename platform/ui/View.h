@@ -44,8 +44,10 @@ enum class PresentationDetent { medium, large };
 enum class ToolbarPlacement { automatic, cancellationAction };
 enum class HorizontalEdge { leading, trailing };
 // What assistive technology hears of a control's state: a button that is on or chosen (a chip, a
-// sidebar row) is selected; one that could be but is not says it is a toggle.
-enum class AccessibilityTraits : unsigned { none = 0, isSelected = 1, isToggle = 2 };
+// sidebar row) is selected; one that could be but is not says it is a toggle. A control that is not
+// enabled takes no tap, but unlike a disabled one keeps the keyboard's focus where it stands (an
+// answer's option once it is answered, which the learner's keys were on).
+enum class AccessibilityTraits : unsigned { none = 0, isSelected = 1, isToggle = 2, notEnabled = 4 };
 
 // A custom pressed-state look of buttons, the platform's button style protocol.
 class ButtonStyle {
@@ -168,6 +170,8 @@ struct TabItem { std::string title; std::string symbol; };
 // A tab view drawn on regular width as a sidebar (content resolved only then) beside the selected tab,
 // in place of its tab bar: the tabs are the same views either way, so their state survives the change.
 struct TabSidebar { std::shared_ptr<const View> content; double minWidth, idealWidth, maxWidth; bool shown = false; };
+// A line that belongs to a tab view's bar: drawn over it, with it (resolved only then), on every tab.
+struct TabAccessory { std::shared_ptr<const View> content; bool shown = false; };
 struct Tag { AnyValue value; };
 struct ScrollTarget { std::string id; };
 struct UserActivityMod { std::string type; bool isActive; std::function<void(UserActivity&)> update; };
@@ -203,7 +207,7 @@ using Modifier = std::variant<
     mod::NavigationDestination, mod::NavigationTitle,
     mod::Toolbar, mod::TabItem, mod::TabSidebar, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
     mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable,
-    mod::TabBarHidden>;
+    mod::TabBarHidden, mod::TabAccessory>;
 
 struct Node {
     Kind kind = Kind::empty;
@@ -403,6 +407,9 @@ public:
     // On regular width a tab view shows `sidebar` (its rows select tabs) beside the selected tab, column
     // widths in points; compact width keeps the tab bar. The tabs keep their state across the change.
     View& tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth);
+    // A line drawn just over a tab view's bar, whatever tab is selected; it comes and goes with the bar
+    // (no sidebar shows it).
+    View& tabViewBottomAccessory(View accessory);
     template <class T>
     View& tag(const T& value) { return addModifier(mod::Tag{AnyValue::of(value)}); }
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -157,6 +158,10 @@ struct WebServer::Impl {
           symbols((options.nodeModules.empty() ? nodeModulesFolder() : options.nodeModules) / "lucide-static/icons"),
           renderer([this](const std::string& name) { return symbols.svg(name); }) {
         if (options.webRoot.empty()) options.webRoot = webClientFolder();
+        // Several pages may show the window at once, each at its own width: the host draws what every
+        // layout needs and each page shows its own (so no page's width is the host's size class).
+        host.values().layoutPerPage = true;
+        host.values().horizontalSizeClass.reset();
         if (options.nodeModules.empty()) options.nodeModules = nodeModulesFolder();
         renderer.setLocalImageQuery("t=" + token);  // an <img> asks without the page's headers
         if (options.microphone || options.camera)
@@ -244,7 +249,6 @@ struct WebServer::Impl {
             case Type::env: {
                 auto& values = host.values();
                 values.scenePhase = event.visible ? ScenePhase::active : ScenePhase::background;
-                values.horizontalSizeClass = event.width >= options.regularWidth ? SizeClass::regular : SizeClass::compact;
                 values.reduceMotion = event.reduceMotion;
                 values.colorScheme = event.dark ? ColorScheme::dark : ColorScheme::light;
                 host.render();
@@ -264,7 +268,8 @@ struct WebServer::Impl {
         }
         return "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-               "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
+               "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-regular-width\" content=\"" +
+               std::to_string(std::lround(options.regularWidth)) + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
                std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
                std::string(options.camera ? "<meta name=\"vl-camera\" content=\"on\">" : "") +
                "<title>" + HtmlRenderer::escape(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"

@@ -6,10 +6,11 @@
 // the page holds (header X-Velmarin-Version, the stream's query `v`) when that is shorter than the page
 // (PageAnswers), else the page whole; GET /page is the page whole, for a page that could not apply a
 // change. An event whose page says its stream is open (header X-Velmarin-Stream: open) is answered with
-// the new version only: the stream brings that page. The browser tab's visibility,
-// width, colour scheme and reduce-motion preference come back as the scene phase, size class and
-// environment; when the last open page's event stream ends (its tab closed), the scene goes to the
-// background.
+// the new version only: the stream brings that page. The browser tab's visibility, colour scheme and
+// reduce-motion preference come back as the scene phase and environment; its width stays its own: the
+// host draws what both layouts need (EnvironmentValues::layoutPerPage) and each page shows one by its
+// width against `regularWidth`. When the last open page's event stream ends (its tab closed), the
+// scene goes to the background.
 //
 // Security: it binds 127.0.0.1 only; every request (but the icon's) must carry this launch's random token (query `t`
 // or header X-Velmarin-Token) and a Host header naming 127.0.0.1 or localhost at this port (so other
@@ -44,7 +45,7 @@ struct WebServerOptions {
     std::filesystem::path nodeModules{};  // empty: nodeModulesFolder()
     int port = 0;                         // 0: any free port
     std::string token{};                  // empty: a new random token (else a kept one, PageAddress)
-    double regularWidth = 700;            // CSS pixels from which the size class is regular
+    double regularWidth = 700;            // CSS pixels from which a page shows the regular layout
     // How often an idle event stream is pinged; a closed tab is noticed at once by its hang-up, or at
     // the latest at the next ping.
     std::chrono::milliseconds streamPing{10'000};

@@ -1,6 +1,6 @@
 // Browser tests of the mock exams and the root-bottleneck diagnostic in headless Chromium, against the
-// local study server: the N5 setup with its task chips; a practice paper answered, submitted by moving
-// past the last question, its result, the review and back; an exam-mode paper of 10 with marks, a jump
+// local study server: the N5 setup with its task chips; a practice paper answered (its first picks by
+// keyboard, which keep the focus), submitted by moving past the last question, its result, the review and back; an exam-mode paper of 10 with marks, a jump
 // through the question sheet, the running timer, the confirmation and the tilted result seal; the retake
 // of the wrong questions with no server call; after a restart the history and the retake count; the
 // diagnostic from the progress screen to its result. The tab bar stays away while a paper is taken.
@@ -28,12 +28,29 @@ try {
   const { byId, text, waitText, openSection } = pageSteps(page);
   const generated = [];
   const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
-  const tabBarShown = () => page.locator('nav.tabbar').count();
+  const tabBarShown = () => page.locator('nav.tabbar:visible').count();
   // The picker's segment with this text.
   const segment = (picker, label) => byId(picker).getByText(label, { exact: true });
   // Answers the shown question with the option at `position` (0 = A).
   const choose = (position) => byId(`exam-opt-${position}`).first().click();
   const position = () => text('exam-position');
+  const focusedOption = () => page.evaluate(() => document.activeElement?.closest('[data-testid^="exam-opt-"]')?.dataset.testid);
+  // In practice mode a pick is judged at once: the options take no more picks, yet the focus stays on
+  // the one picked and the others are still reached by Tab.
+  const pickByKeyKeepingFocus = async (key) => {
+    await page.keyboard.press('Tab');  // a keyboard's focus, as the learner's would be
+    await byId('exam-opt-0').first().evaluate((e) => (e.matches('button') ? e : e.querySelector('button')).focus());
+    await page.keyboard.press(key);
+    await byId('exam-explanation').waitFor({ timeout: 3000 });
+    assert(await focusedOption() === 'exam-opt-0', `after ${key} the focus is on ${await focusedOption() || 'the page'}`);
+    const states = await page.locator('[data-testid^="exam-opt-"]').evaluateAll((options) => options.map((o) => {
+      const button = o.matches('button') ? o : o.querySelector('button');
+      return `${button.disabled}/${button.getAttribute('aria-disabled')}`;
+    }));
+    assert(states.every((s) => s === 'false/true'), `answered options are ${states.join(', ')}`);
+    await page.keyboard.press('Tab');
+    assert(await focusedOption() === 'exam-opt-1', `Tab from the pick reaches ${await focusedOption() || 'the page'}`);
+  };
 
   await check('the N5 setup lists its task types with counts, modes and question counts', async () => {
     await page.goto(app.match[1]);
@@ -58,7 +75,8 @@ try {
     assert(await tabBarShown() === 0, 'no tab bar while taking');
     await waitText('exam-position', 'CÂU 1 / 10');
     for (let i = 0; i < 10; ++i) {
-      await choose(0);
+      if (i < 2) await pickByKeyKeepingFocus(i === 0 ? 'Space' : 'Enter');
+      else await choose(0);
       await byId('exam-explanation').waitFor({ timeout: 3000 });
       await byId('exam-next').click();
       if (i < 9) await waitText('exam-position', `CÂU ${i + 2} / 10`);

@@ -27,7 +27,7 @@ const wide = { width: 1280, height: 800 };
 // In the page: the content boxes that cross a part of the frame (tab bar, sidebar, status line), each
 // content box clipped by the scroll views around it first.
 function frameOverlaps() {
-  const parts = [...document.querySelectorAll('nav.tabbar, .split.tabs > aside, [data-testid="status-accessory"]')]
+  const parts = [...document.querySelectorAll('nav.tabbar, .tabs > aside, [data-testid="status-accessory"]')]
     .map((element) => ({ element, box: element.getBoundingClientRect() }));
   const clip = (element) => {
     let box = element.getBoundingClientRect();
@@ -68,8 +68,8 @@ try {
   const { byId, text, openSection } = pageSteps(page);
   const resize = async (size) => {
     await page.setViewportSize(size);
-    // The width is reported after a short pause; the layout follows the host's answer.
-    await page.waitForFunction((wanted) => (document.querySelector('.split.tabs') !== null) === wanted, size.width >= 700, { timeout: 5000 });
+    // The page chooses its layout by its own width.
+    await page.waitForFunction((wanted) => document.querySelector('.tabs > aside')?.checkVisibility() === wanted, size.width >= 700, { timeout: 5000 });
   };
   const settle = () => page.waitForTimeout(700);  // entrances and turns
 

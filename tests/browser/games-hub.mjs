@@ -87,17 +87,17 @@ try {
 
   await check('at 390, "Thêm" → "Trò chơi" → a game, another tab and back to "Thêm": the game, as left', async () => {
     await page.setViewportSize({ width: 390, height: 844 });
-    await page.waitForFunction(() => document.querySelector('nav.tabbar') !== null);
+    await page.locator('nav.tabbar').waitFor({ timeout: 3000 });
     await openGames();
     await byId('game-Karuta').click();
     await byId('karuta-screen').waitFor({ timeout: 5000 });
-    await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
+    await page.locator('nav.tabbar:visible button', { hasText: 'Ôn tập' }).click();
     await byId('study-screen').waitFor({ timeout: 5000 });
-    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).click();
     await byId('karuta-screen').waitFor({ timeout: 5000 });
     assert(await page.locator('.more-row').count() === 0, 'not the "Thêm" list');
     // "Thêm" once more, on the section: its list.
-    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
+    await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).click();
     await page.locator('.more-row').first().waitFor({ timeout: 5000 });
     await page.locator('.more-row', { hasText: 'Trò chơi' }).click();
     await byId('karuta-screen').waitFor({ timeout: 5000 });

@@ -153,7 +153,7 @@ export function pageErrorsOf(page) {
 // bar, or the "Thêm" list when the tab bar has no room).
 export function pageSteps(page) {
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
-  const tab = (title) => page.locator('nav.tabbar button', { hasText: title });
+  const tab = (title) => page.locator('nav.tabbar:visible button', { hasText: title });
   return {
     byId,
     tab,

@@ -31,7 +31,7 @@ try {
   const barWidth = () => byId('skim-bar').evaluate((bar) => bar.getBoundingClientRect().width);
   const playLabel = () => byId('skim-play').getAttribute('aria-label');
   const openSkim = async () => {
-    await page.locator('nav.tabbar button', { hasText: 'Lướt nhanh' }).click();
+    await page.locator('nav.tabbar:visible button', { hasText: 'Lướt nhanh' }).click();
     await byId('skim-card').waitFor({ timeout: 15000 });
   };
   const signInAs = async (register) => {

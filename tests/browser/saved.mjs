@@ -340,7 +340,7 @@ try {
     await byId('auth-email').fill(email);
     await byId('auth-password').fill('matkhau-789');
     await byId('auth-submit').click();
-    await page.locator('nav.tabbar button', { hasText: 'Thêm' }).or(page.locator('nav.tabbar button', { hasText: 'Đã lưu' })).first().waitFor({ timeout: 8000 });
+    await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).or(page.locator('nav.tabbar:visible button', { hasText: 'Đã lưu' })).first().waitFor({ timeout: 8000 });
     await openSection('Đã lưu');
     await byId('saved-filter-0').waitFor({ timeout: 8000 });
     await page.waitForFunction(() => document.querySelector('[data-testid="saved-filter-0"]').textContent.includes('1000'), null, { timeout: 8000 });

@@ -1,6 +1,6 @@
 // Browser tests of the application shell in headless Chromium, against the local study server: sign-in
 // errors and registration, landing on the study section, switching sections by the tab bar (narrow
-// window) and by the sidebar (wide window), a deep link handed over by `velmarin open` and by
+// window) and by the sidebar (wide window), two tabs at two widths each in its own layout, a deep link handed over by `velmarin open` and by
 // `velmarin intent OpenSavedIntent`, the settings
 // and passive-learning settings, and signing out. Measures the start-up time to the first page and the
 // memory of the running application. Exits non-zero when a check fails.
@@ -87,7 +87,7 @@ try {
   await check('registration lands on the study section', async () => {
     await signIn(page, { name: 'Nguyễn Thị Hoa', email: 'hoa@velmarin.app', password: 'matkhau-123' });
     await byId('study-start').waitFor({ timeout: 8000 });
-    assert(await page.locator('nav.tabbar button').count() === 5, 'four tabs and "Thêm"');
+    assert(await page.locator('nav.tabbar:visible button').count() === 5, 'four tabs and "Thêm"');
     await byId('status-accessory').waitFor({ timeout: 3000 });
     await shot('study-narrow');
   });
@@ -148,12 +148,11 @@ try {
 
   await check('a wide window signs in and moves by the sidebar', async () => {
     await page.setViewportSize({ width: 1200, height: 800 });
-    await page.waitForTimeout(400);  // the resize is reported after a short pause
     await byId('auth-email').fill('hoa@velmarin.app');
     await byId('auth-password').fill('matkhau-123');
     await byId('auth-password').press('Enter');  // Return in the password field signs in
     await byId('sidebar-study').waitFor({ timeout: 8000 });
-    assert(await page.locator('nav.tabbar').count() === 0, 'no tab bar on a wide window');
+    assert(await page.locator('nav.tabbar:visible').count() === 0, 'no tab bar on a wide window');
     await byId('sidebar-saved').click();
     await byId('saved-screen').waitFor({ timeout: 3000 });
     await byId('sidebar-pronunciation').click();
@@ -171,6 +170,57 @@ try {
       if (scheme === 'dark') await shot('settings-wide-dark');
     }
     await page.emulateMedia({ colorScheme: 'light' });
+  });
+
+  await check('two tabs at 1200 and 390 each keep their own layout, after the other connects and after resizes', async () => {
+    const layout = (p) => p.evaluate(() => ({
+      sidebar: document.querySelector('.tabs > aside')?.checkVisibility() ?? false,
+      tabBar: document.querySelector('nav.tabbar')?.checkVisibility() ?? false,
+      more: document.querySelector('.more')?.checkVisibility() ?? false,
+    }));
+    const expect = async (p, wide, where) => {
+      const l = await layout(p);
+      assert(l.sidebar === wide && l.tabBar === !wide, `${where}: sidebar ${l.sidebar}, tab bar ${l.tabBar}`);
+      return l;
+    };
+    const second = await context.newPage();
+    second.on('pageerror', (error) => pageErrors.push(error.message));
+    try {
+      await second.setViewportSize({ width: 390, height: 844 });
+      await second.goto(url);
+      await second.locator('nav.tabbar').waitFor({ timeout: 5000 });
+      // A section chosen in the narrow tab reaches the wide one as a render: both then show it, each its way.
+      await second.locator('nav.tabbar button', { hasText: 'Tra cứu' }).click();
+      await byId('dict-screen').waitFor({ timeout: 5000 });
+      await expect(page, true, 'the wide tab after the narrow one connected');
+      await expect(second, false, 'the narrow tab');
+      // Each resized across the breakpoint: the layouts trade places.
+      await page.setViewportSize({ width: 390, height: 844 });
+      await second.setViewportSize({ width: 1280, height: 800 });
+      await page.locator('nav.tabbar').waitFor({ timeout: 3000 });
+      await second.locator('.tabs > aside').waitFor({ timeout: 3000 });
+      await expect(page, false, 'the first tab made narrow');
+      await expect(second, true, 'the second tab made wide');
+      // "Thêm" in the narrow tab is its list (the first tap may return to the folded section last shown);
+      // the wide tab keeps showing the selected section, without the list.
+      const more = page.locator('nav.tabbar:visible button', { hasText: 'Thêm' });
+      await more.click();
+      await page.locator('.more-row').first().waitFor({ timeout: 1500 }).catch(() => more.click());
+      await page.locator('.more-row', { hasText: 'Cài đặt' }).waitFor({ timeout: 3000 });
+      await second.waitForFunction(() => document.querySelector('.more') !== null, null, { timeout: 3000 });
+      const wide = await expect(second, true, 'the wide tab while the narrow one shows "Thêm"');
+      assert(!wide.more, 'the wide tab shows the "Thêm" list');
+      const shown = (p) => p.evaluate(() => [...document.querySelectorAll('.tabs > .tab-content > *')]
+        .filter((e) => e.checkVisibility()).map((e) => (e.classList.contains('more') ? 'list' : 'section')).join(', '));
+      assert(await shown(second) === 'section', `the wide tab shows ${await shown(second) || 'nothing'}`);
+      assert(await shown(page) === 'list', `the narrow tab shows ${await shown(page) || 'nothing'}`);
+      await page.locator('.more-row', { hasText: 'Cài đặt' }).click();
+      await second.locator('[data-testid="sign-out"]').waitFor({ timeout: 3000 });
+      await byId('sign-out').waitFor({ timeout: 3000 });
+    } finally {
+      await second.close();
+    }
+    await page.setViewportSize({ width: 1200, height: 800 });
     await byId('sign-out').click();
     await byId('auth-submit').waitFor({ timeout: 5000 });
   });

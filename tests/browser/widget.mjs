@@ -238,7 +238,7 @@ try {
     const before = await small();
     await appPage.bringToFront();
     await appPage.setViewportSize({ width: 390, height: 844 });  // the phone's tab bar
-    const tab = (title) => appPage.locator('nav.tabbar button', { hasText: title });
+    const tab = (title) => appPage.locator('nav.tabbar:visible button', { hasText: title });
     await tab('Ôn tập').click();
     await appPage.locator('[data-testid="level-picker"] button', { hasText: 'N4' }).click();
     await byId('study-start').click();  // the N4 deck loads: Velmarin writes the snapshot and asks for a reload

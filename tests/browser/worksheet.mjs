@@ -47,18 +47,23 @@ try {
     await shot('worksheet-first');
   });
 
-  await check('at 390 "Xuất PDF" lies inside its button and the heading keeps one line', async () => {
+  await check('at 390 "Xuất PDF" lies inside its button and the heading and its subtitle keep one line each', async () => {
     const fit = await page.evaluate(() => {
       const button = document.querySelector('[data-testid="worksheet-export"]');
       const label = [...button.querySelectorAll('.t')].find((e) => e.textContent.includes('Xuất PDF'));
-      const heading = [...document.querySelectorAll('.t')].find((e) => e.textContent.trim() === 'Phiếu luyện viết N5');
-      const b = button.getBoundingClientRect(), l = label.getBoundingClientRect(), h = heading.getBoundingClientRect();
-      const line = parseFloat(getComputedStyle(heading).lineHeight) || h.height;
-      return { inside: l.left >= b.left - 0.5 && l.right <= b.right + 0.5, inWindow: b.right <= innerWidth, lines: Math.round(h.height / line), b, l };
+      const lines = (text) => {
+        const element = [...document.querySelectorAll('.t')].find((e) => e.textContent.trim().startsWith(text));
+        const h = element.getBoundingClientRect();
+        return Math.round(h.height / (parseFloat(getComputedStyle(element).lineHeight) || h.height));
+      };
+      const b = button.getBoundingClientRect(), l = label.getBoundingClientRect();
+      return { inside: l.left >= b.left - 0.5 && l.right <= b.right + 0.5, inWindow: b.right <= innerWidth, b, l,
+               lines: lines('Phiếu luyện viết N5'), subtitleLines: lines('Bố cục 5 chữ/trang') };
     });
     assert(fit.inside, `label ${fit.l.left}–${fit.l.right} in button ${fit.b.left}–${fit.b.right}`);
     assert(fit.inWindow, 'the button stays in the window');
     assert(fit.lines === 1, `the heading on ${fit.lines} lines`);
+    assert(fit.subtitleLines === 1, `the subtitle on ${fit.subtitleLines} lines`);
   });
 
   await check('the page buttons flip the preview and stop at the ends', async () => {

@@ -67,7 +67,8 @@ ui::View OMROptionRow::body() const {
                       .overlay(StrokeBorder(RoundedRectangle(VLRadius::control), look.outline, 1)),
                   action)
         .buttonStyle(VLTactileButtonStyle{})
-        .disabled(isRevealed(state))
+        // Not disabled: a learner answering by keyboard keeps the focus on the option just picked.
+        .accessibilityAddTraits(isRevealed(state) ? ui::AccessibilityTraits::notEnabled : ui::AccessibilityTraits::none)
         .accessibilityIdentifier("omr-option-" + std::to_string(index));
 }
 

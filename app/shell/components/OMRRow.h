@@ -1,8 +1,8 @@
 #pragma once
 // OMROptionRow: the one look of a multiple-choice answer: a full-width button with a lettered bubble
 // (A for the first option), the option's text and, once the answer is shown, a mark for right or wrong.
-// The row draws the state its caller gives and reports taps; rows in the four revealed states are
-// disabled. Letters run A to Z; a position outside 0…25 shows "?" rather than a code point past Z.
+// The row draws the state its caller gives and reports taps; rows in the four revealed states take
+// no tap but keep the keyboard's focus (not enabled, not disabled). Letters run A to Z; a position outside 0…25 shows "?" rather than a code point past Z.
 // Main actor only.
 
 #include <cstdint>

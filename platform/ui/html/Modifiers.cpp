@@ -222,6 +222,7 @@ void apply(const mod::AccessibilityTraitsMod& m, Wrapping& w) {
     const auto traits = static_cast<unsigned>(m.traits);
     if (traits & static_cast<unsigned>(AccessibilityTraits::isSelected)) attr(w.e(), "aria-pressed", "true");
     else if (traits & static_cast<unsigned>(AccessibilityTraits::isToggle)) attr(w.e(), "aria-pressed", "false");
+    if (traits & static_cast<unsigned>(AccessibilityTraits::notEnabled)) attr(w.e(), "aria-disabled", "true");
 }
 
 // Adaptive colours inside (light-dark()) follow the element's scheme.

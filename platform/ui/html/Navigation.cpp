@@ -10,12 +10,17 @@ namespace {
 
 std::string tabIcon(const std::string& symbol, Out& o) { return "<span class=\"ic\">" + icon(symbol, o) + "</span>"; }
 
-// The regular width: the sidebar's column, then the selected tab filling the rest.
-void tabsBesideSidebar(const Node& n, const mod::TabSidebar& sidebar, Out& o) {
+void sidebarColumn(const mod::TabSidebar& sidebar, Out& o) {
     o.html += "<aside class=\"v\" style=\"width:" + px(sidebar.idealWidth) + ";min-width:" + px(sidebar.minWidth) +
               ";max-width:" + px(sidebar.maxWidth) + "\">";
     node(sidebar.content->node(), o, 'v');
-    o.html += "</aside><main class=\"tab-content v\">";
+    o.html += "</aside>";
+}
+
+// The regular width: the sidebar's column, then the selected tab filling the rest.
+void tabsBesideSidebar(const Node& n, const mod::TabSidebar& sidebar, Out& o) {
+    sidebarColumn(sidebar, o);
+    o.html += "<main class=\"tab-content v\">";
     const std::size_t selected = n.as<TabViewData>().selection.current();
     if (selected < n.children.size()) node(n.children[selected].node(), o, 'v');
     o.html += "</main>";
@@ -45,29 +50,43 @@ bool hidesTabBar(const Node& node) {
     return false;
 }
 
+// The line a tab view's bar carries over it, when it has one.
+void tabAccessory(const Node& n, Out& o) {
+    const auto* accessory = n.modifier<mod::TabAccessory>();
+    if (!accessory || !accessory->shown) return;
+    o.html += "<div class=\"tab-acc v\">";
+    node(accessory->content->node(), o, 'v');
+    o.html += "</div>";
+}
+
 // On compact width (or none) more than five tabs become four and a "more" tab whose list opens the
-// rest; an overflow tab's screen leads back to that list.
+// rest; an overflow tab's screen leads back to that list. Where each page chooses its layout, both are
+// drawn: the sidebar, the selected tab (also under the "more" list), the bar; the page's own width
+// shows the sidebar or the bar and the list (style.css, by the size client.js gives the page).
 void tabs(const Node& n, Out& o) {
-    if (const auto* sidebar = n.modifier<mod::TabSidebar>(); sidebar && sidebar->shown) return tabsBesideSidebar(n, *sidebar, o);
+    const auto* sidebar = n.modifier<mod::TabSidebar>();
+    const Host* host = o.page->host;
+    const bool both = sidebar && sidebar->shown && host && host->environmentValues().layoutPerPage;
+    if (sidebar && sidebar->shown && !both) return tabsBesideSidebar(n, *sidebar, o);
     const TabViewData& data = n.as<TabViewData>();
     const std::size_t count = n.children.size();
     const std::size_t selected = data.selection.current();
-    const Host* host = o.page->host;
-    const bool compact = !host || host->environmentValues().horizontalSizeClass != SizeClass::regular;
+    const bool compact = both || !host || host->environmentValues().horizontalSizeClass != SizeClass::regular;
     const bool overflow = compact && count > kMaxCompactTabs;
     const std::size_t shown = overflow ? kMaxCompactTabs - 1 : count;
     const bool moreSelected = overflow && (data.moreListShown || selected >= shown);
 
+    if (both) sidebarColumn(*sidebar, o);
     o.html += "<div class=\"tab-content v\">";
-    if (data.moreListShown) {
-        moreList(n, shown, o);
-    } else if (selected < count) {
+    if (data.moreListShown) moreList(n, shown, o);
+    if ((!data.moreListShown || both) && selected < count) {
         if (selected >= shown) o.moreBackKey = n.key, o.moreIndex = count;
         node(n.children[selected].node(), o, 'v');
         o.moreBackKey.clear();
     }
     o.html += "</div>";
     if (!data.moreListShown && selected < count && hidesTabBar(n.children[selected].node())) return;
+    tabAccessory(n, o);
     o.html += "<nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + escape(n.key) + "\">";
     auto button = [&o](std::size_t index, bool on, const std::string& symbol, const std::string& title) {
         o.html += "<button type=\"button\" role=\"tab\" aria-selected=\"" + std::string(on ? "true" : "false") + "\" data-sel=\"" +
@@ -96,7 +115,7 @@ void drawNavigationStack(Draw& d) {
         if (n.children.size() > 1) {
             o.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
         } else if (!o.moreBackKey.empty()) {
-            o.html += "<button type=\"button\" class=\"b back\" data-k=\"" + escape(o.moreBackKey) + "\" data-sel=\"" +
+            o.html += "<button type=\"button\" class=\"b back more-back\" data-k=\"" + escape(o.moreBackKey) + "\" data-sel=\"" +
                       std::to_string(o.moreIndex) + "\">‹ " + escape(kMoreTabTitle) + "</button>";
         }
         o.moreBackKey.clear();
@@ -111,7 +130,9 @@ void drawNavigationStack(Draw& d) {
 
 void drawTabView(Draw& d) {
     const auto* sidebar = d.node.modifier<mod::TabSidebar>();
-    d.element.cls = sidebar && sidebar->shown ? "tabs split h" : "tabs v";
+    const Host* host = d.out.page->host;
+    const bool both = sidebar && sidebar->shown && host && host->environmentValues().layoutPerPage;
+    d.element.cls = both ? "tabs both" : sidebar && sidebar->shown ? "tabs split h" : "tabs v";
     d.content = [&n = d.node](Out& o) { tabs(n, o); };
 }
 

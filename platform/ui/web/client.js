@@ -2,7 +2,8 @@
 // applies what the host answers: what changed since the version the page holds, or the page whole,
 // morphed in; server-sent events bring the renders that timers and tasks cause, and those of the
 // page's own events while the stream is open. The tab's
-// visibility, width, colour scheme and reduce-motion preference are sent as the environment. Every
+// visibility, colour scheme and reduce-motion preference are sent as the environment; its width
+// chooses its own layout among those the host draws. Every
 // request carries the launch token from the page's meta tag.
 // Arranged as the renderer is (platform/ui/html): the connection, then what each family of views
 // does in the page (stacks and lists, text and images, controls, navigation), then the document's
@@ -12,6 +13,14 @@
   const token = document.querySelector('meta[name="vl-token"]').content;
   let version = Number(document.querySelector('meta[name="vl-version"]').content) || 0;
   const headers = { 'Content-Type': 'application/json', 'X-Velmarin-Token': token };
+  // The page's own layout: the host draws what both need (a sidebar, a tab bar) and this page's width
+  // against the breakpoint shows one, so two tabs at two widths each keep theirs (style.css).
+  const regularWidth = Number(document.querySelector('meta[name="vl-regular-width"]')?.content) || 700;
+  const sizeToWidth = () => {
+    const size = window.innerWidth >= regularWidth ? 'regular' : 'compact';
+    if (document.documentElement.dataset.size !== size) document.documentElement.dataset.size = size;
+  };
+  sizeToWidth();
 
   // ---- The connection: events posted, renders applied, the event stream, the stopped notice.
 
@@ -1119,19 +1128,16 @@
   window.addEventListener('pagehide', () => { if (cam.serving) camEnded(cam.serving); });
   camRequest();
 
-  // The environment: visibility is the scene phase, the width the size class.
+  // The environment: visibility is the scene phase.
   const reduce = matchMedia('(prefers-reduced-motion: reduce)');
   const dark = matchMedia('(prefers-color-scheme: dark)');
   const sendEnvironment = () => post({
-    type: 'env', visible: document.visibilityState === 'visible', width: window.innerWidth,
-    reduceMotion: reduce.matches, dark: dark.matches,
+    type: 'env', visible: document.visibilityState === 'visible', reduceMotion: reduce.matches, dark: dark.matches,
   });
-  let resizeTimer = 0;
   window.addEventListener('resize', () => {
+    sizeToWidth();
     fitTexts();
     markScrollers();
-    clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(sendEnvironment, 150);
   });
   fitTexts();
   markScrollers();

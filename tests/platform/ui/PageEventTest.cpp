@@ -20,10 +20,9 @@ TEST(PageEvent, WellFormedEventsReadTheirFields) {
     ASSERT_TRUE(key);
     EXPECT_EQ(key->name, "m");
     EXPECT_TRUE(key->repeat);
-    auto env = ui::PageEvent::parse(R"({"type":"env","visible":false,"width":1280,"reduceMotion":true,"dark":true})");
+    auto env = ui::PageEvent::parse(R"({"type":"env","visible":false,"reduceMotion":true,"dark":true})");
     ASSERT_TRUE(env);
     EXPECT_FALSE(env->visible);
-    EXPECT_EQ(env->width, 1280);
     EXPECT_TRUE(env->reduceMotion && env->dark);
     auto select = ui::PageEvent::parse(R"({"type":"select","k":"0","index":15})");
     ASSERT_TRUE(select);
@@ -53,7 +52,6 @@ TEST(PageEvent, MalformedEventsAreRefused) {
         R"({"type":"select","k":"0","index":1.5})",
         R"({"type":"step","k":"0","dir":"up"})",
         R"({"type":"env","visible":"yes"})",
-        R"({"type":"env","width":null})",
         R"({"type":"points","k":"0","pts":[1,2,3]})",
         R"({"type":"points","k":"0","pts":[1,"2"]})",
         R"({"type":"points","k":"0","pts":[[1,2]]})",

@@ -237,7 +237,8 @@ struct CounterScreen {
 struct ManyTabs {
     int count = 6;
     std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
-    bool sidebar = false;  // rows "Mục <i>" on regular width
+    bool sidebar = false;    // rows "Mục <i>" on regular width
+    bool accessory = false;  // "Trạng thái" over the bar
     struct State { int selection = 0; };
     ui::View body(State& s) const {
         using namespace ui;
@@ -250,6 +251,7 @@ struct ManyTabs {
         }
         View view = TabView<int>(bind(s.selection), std::move(tabs));
         if (sidebar) view.tabViewSidebar(List(std::move(rows)), 200, 230, 280);
+        if (accessory) view.tabViewBottomAccessory(Text("Trạng thái"));
         return view;
     }
 };
@@ -301,6 +303,40 @@ TEST(HostNavigation, ASidebarOnRegularWidthDrawsTheSameTabs) {
     const std::string wide = ui::HtmlRenderer().render(ui.host());
     EXPECT_EQ(wide.find("class=\"tabbar"), std::string::npos) << "the sidebar stands in place of the tab bar";
     EXPECT_NE(wide.find("<aside"), std::string::npos);
+}
+
+// Pages that each choose their layout get both: the sidebar, the selected tab, the bar with its line
+// and "Thêm". The "more" list a narrow page opens leaves the selected tab drawn (and appeared) for a
+// wide page beside it.
+TEST(HostNavigation, WhereEachPageChoosesItsLayoutBothAreDrawn) {
+    velmarin::testing::TestRuntime rt;
+    ManyTabs tabs{.sidebar = true, .accessory = true};
+    ui::Inspector ui{tabs};
+    ui.host().setSizeClass(ui::SizeClass::regular);
+    EXPECT_FALSE(ui.hasText("Trạng thái")) << "a sidebar alone draws no line of the bar";
+    ui.host().setSizeClass(std::nullopt);
+    ui.host().values().layoutPerPage = true;
+    ui.render();
+    EXPECT_TRUE(ui.hasText("Mục 2") && ui.hasText("Trạng thái") && ui.hasText("tab0 0"));
+    auto bar = [&ui] {
+        const std::string html = ui::HtmlRenderer().render(ui.host());
+        const auto at = html.find("<nav class=\"tabbar");
+        return at == std::string::npos ? std::string() : html.substr(at);
+    };
+    std::string html = ui::HtmlRenderer().render(ui.host());
+    EXPECT_NE(html.find("\"tabs both"), std::string::npos);
+    EXPECT_LT(html.find("<aside"), html.find("class=\"tab-acc"));
+    EXPECT_NE(bar().find(ui::kMoreTabTitle), std::string::npos) << "the bar has four tabs and Thêm, for a narrow page";
+    ui.tap("tab0 0");
+    ui.select(ui.find(ui::Kind::tabView), 6);
+    EXPECT_TRUE(ui.find(ui::Kind::tabView).moreListShown);
+    EXPECT_TRUE(ui.hasText("tab0 1")) << "the selected tab stays for a wide page";
+    html = ui::HtmlRenderer().render(ui.host());
+    EXPECT_LT(html.find("class=\"more v\""), html.find("tab0 1")) << "the list first: a narrow page shows it alone";
+    ui.tap("Mục 5");
+    EXPECT_FALSE(ui.find(ui::Kind::tabView).moreListShown) << "a section chosen in the sidebar closes the list";
+    EXPECT_TRUE(ui.hasText("tab5 0"));
+    EXPECT_EQ(*tabs.log, (std::vector<std::string>{"appear tab0", "disappear tab0", "appear tab5"}));
 }
 
 TEST(HostNavigation, TheMoreListSelectsAnOverflowTabAndAnOutsideSelectionClosesIt) {
