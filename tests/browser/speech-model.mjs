@@ -28,8 +28,8 @@ try {
       const { byId, text, waitText } = pageSteps(page);
       await page.goto(stage.match[1]);
       await byId('mic-record').click();
-      await waitText('mic-state', 'recording', 10000);
-      await waitText('mic-transcript', '[せんせい]', 30000);
+      await waitText('mic-state', 'recording');
+      await waitText('mic-transcript', '[せんせい]');
       await byId('mic-record').click();
       await waitText('mic-state', 'idle');
       assert(await text('mic-transcript') === '[せんせい]', await text('mic-transcript'));
