@@ -14,7 +14,7 @@ import { chromium } from 'playwright-core';
 export const waitBound = Number(process.env.VELMARIN_BROWSER_WAIT_MS) || 30000;
 
 // What a run started, so that a stop signal ends it all: the programs, the browsers and the folders.
-const started = { programs: new Set(), contexts: new Set(), folders: new Set() };
+const live = { programs: new Set(), contexts: new Set(), folders: new Set() };
 let stopping = false;
 // What a check waits on once the run is being stopped: nothing that settles, so the suite goes no further.
 const halted = () => new Promise(() => {});
@@ -27,10 +27,10 @@ async function stopOnSignal(signal) {
   stopping = true;
   console.log(`stopped by ${signal}: the checks after this point did not run`);
   const bound = setTimeout(() => process.exit(128 + os.constants.signals[signal]), 5000);
-  await Promise.allSettled([...started.contexts].map((context) => context.close()));
-  const running = [...started.programs].filter((child) => child.exitCode === null && child.signalCode === null);
+  await Promise.allSettled([...live.contexts].map((context) => context.close()));
+  const running = [...live.programs].filter((child) => child.exitCode === null && child.signalCode === null);
   await Promise.allSettled(running.map((child) => stopProgram({ child })));
-  for (const folders of started.folders) folders.remove();
+  for (const folders of live.folders) folders.remove();
   clearTimeout(bound);
   process.exit(128 + os.constants.signals[signal]);
 }
@@ -64,10 +64,10 @@ export function runFolders(suite) {
   const made = (what) => mkdtempSync(join(tmpdir(), `velmarin-${suite}-${what}-`));
   const folders = { home: made('home'), data: made('data'), profile: made('chromium') };
   folders.remove = () => {
-    started.folders.delete(folders);
+    live.folders.delete(folders);
     for (const folder of [folders.home, folders.data, folders.profile]) rmSync(folder, { recursive: true, force: true });
   };
-  started.folders.add(folders);
+  live.folders.add(folders);
   return folders;
 }
 
@@ -142,8 +142,8 @@ export async function screenshots(page, shots, name, sizes = null, { schemes = [
 export function profileFolder(suite) {
   const profile = mkdtempSync(join(tmpdir(), `velmarin-${suite}-chromium-`));
   const folder = { profile };
-  folder.remove = () => { started.folders.delete(folder); rmSync(profile, { recursive: true, force: true }); };
-  started.folders.add(folder);
+  folder.remove = () => { live.folders.delete(folder); rmSync(profile, { recursive: true, force: true }); };
+  live.folders.add(folder);
   return folder;
 }
 
@@ -348,8 +348,8 @@ export function startProgram(path, programArgs, env, pattern) {
       const match = out.match(pattern);
       if (match) { clearTimeout(timer); resolve({ child, match, started, ready: performance.now() }); }
     });
-    started.programs.add(child);
-    child.once('exit', () => started.programs.delete(child));
+    live.programs.add(child);
+    child.once('exit', () => live.programs.delete(child));
     child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
   });
 }
@@ -372,8 +372,8 @@ export async function launchChromium(profile, viewport = { width: 390, height: 8
            '--disable-sync', '--no-first-run', ...extraArgs],
   });
   context.setDefaultTimeout(waitBound);
-  started.contexts.add(context);
-  context.on('close', () => started.contexts.delete(context));
+  live.contexts.add(context);
+  context.on('close', () => live.contexts.delete(context));
   return context;
 }
 
