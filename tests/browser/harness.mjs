@@ -26,13 +26,18 @@ const halted = () => new Promise(() => {});
 async function stopOnSignal(signal) {
   stopping = true;
   console.log(`stopped by ${signal}: the checks after this point did not run`);
-  const bound = setTimeout(() => process.exit(128 + os.constants.signals[signal]), 5000);
-  await Promise.allSettled([...live.contexts].map((context) => context.close()));
-  const running = [...live.programs].filter((child) => child.exitCode === null && child.signalCode === null);
-  await Promise.allSettled(running.map((child) => stopProgram({ child })));
-  for (const folders of live.folders) folders.remove();
+  const running = (child) => child.exitCode === null && child.signalCode === null;
+  const programs = [...live.programs].filter(running);
+  // Programs that have not ended within the bound are killed, so that none outlives the run.
+  const end = () => {
+    for (const child of programs) if (running(child)) child.kill('SIGKILL');
+    for (const folders of [...live.folders]) folders.remove();
+    process.exit(128 + os.constants.signals[signal]);
+  };
+  const bound = setTimeout(end, 10000);
+  await Promise.allSettled([...[...live.contexts].map((context) => context.close()), ...programs.map((child) => stopProgram({ child }))]);
   clearTimeout(bound);
-  process.exit(128 + os.constants.signals[signal]);
+  end();
 }
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   process.once(signal, () => {
