@@ -33,16 +33,16 @@ try {
   const chooser = () => page.locator('[data-testid="omr-photo"] input[type="file"]');
 
   await check('"Quét" in a running paper opens the panel that takes a photo of the sheet', async () => {
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openSection('Luyện thi', 'exam');
-    await byId('exam-setup').waitFor({ timeout: 5000 });
+    await byId('exam-setup').waitFor();
     await byId('exam-count').getByText('10', { exact: true }).click();
     await byId('exam-mode').getByText('Nộp cả bài', { exact: true }).click();
     await byId('exam-start').click();
-    await byId('exam-taking').waitFor({ timeout: 8000 });
+    await byId('exam-taking').waitFor();
     await waitText('exam-sheet', '0/10');
     await byId('exam-omr-scan').click();
-    await byId('omr-photo').waitFor({ timeout: 3000 });
+    await byId('omr-photo').waitFor();
     assert(await chooser().count() === 1, 'the chooser is a file input');
     assert(await chooser().getAttribute('accept') === 'image/png,image/jpeg', 'PNG and JPEG are offered');
     const box = await byId('omr-photo').boundingBox();
@@ -58,7 +58,7 @@ try {
 
   await check('the photo of the sheet fills the grid; a correction; the answers go into the paper', async () => {
     await chooser().setInputFiles({ name: 'phieu.jpg', mimeType: 'image/jpeg', buffer: photo });
-    await byId('omr-apply').waitFor({ timeout: 8000 });
+    await byId('omr-apply').waitFor();
     assert(await page.getByText('Nhận 4/10 ô — chạm ô sai để sửa').count() === 1, 'four marks read');
     await waitText('omr-apply', 'Áp dụng 4 câu đã nhận');
     await screenshots(page, shots, 'answer-sheet-grid', sizes);
@@ -67,13 +67,13 @@ try {
     await byId('omr-q2-2').click();  // question 3 read C: cleared
     await waitText('omr-apply', 'Áp dụng 4 câu đã nhận');
     await byId('omr-apply').click();
-    await byId('omr-apply').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('omr-apply').waitFor({ state: 'detached' });
     await waitText('exam-sheet', '4/10');
     await waitText('exam-position', 'CÂU 1 / 10');
     const marked = await byId('exam-opt-0').evaluate((e) => getComputedStyle(e.querySelector('[style*="background"]') || e).backgroundColor);
     assert(marked !== '', 'question 1 shows its mark');
     await byId('exam-sheet').click();
-    await byId('exam-question-sheet').waitFor({ timeout: 3000 });
+    await byId('exam-question-sheet').waitFor();
     await screenshots(page, shots, 'answer-sheet-applied', sizes);
   });
 

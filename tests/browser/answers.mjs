@@ -101,10 +101,10 @@ try {
   await check('signing in and the study screen: every change applies, and the page equals the host\'s', async () => {
     await page.goto(run.app.match[1]);
     await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-456' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await expectSame(page, 'after signing in');
     await byId('study-start').click();
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     await expectSame(page, 'the first card');
     const counts = await answers(page);
     assert(counts.changes > 0, `no change was applied: ${JSON.stringify(counts)}`);
@@ -114,7 +114,7 @@ try {
     const runs = [];
     for (let i = 0; i < rounds; ++i) {
       await page.keyboard.press('Space');
-      await byId('rating-3').waitFor({ timeout: 3000 });
+      await byId('rating-3').waitFor();
       await page.waitForTimeout(100);
       const before = await frontExpression(page);
       const result = await page.evaluate((old) => new Promise((resolve) => {
@@ -153,7 +153,7 @@ try {
     await page.waitForFunction((count) => {
       const chip = document.querySelector('[data-testid="saved-filter-0"]');
       return chip && chip.textContent.includes(String(count));
-    }, savedCount, { timeout: 30000 });
+    }, savedCount);
     await expectSame(page, `the list of ${savedCount}`);
     report.memoryListShown = memoryOf(run.app);
 

@@ -101,13 +101,13 @@ async function paper(run, name, file, allow) {
   await run.page.goto(run.app.match[1]);
   await signIn(run.page, { name: 'Lý Thu', email: `thu-${name}@velmarin.app`, password: 'matkhau-321' });
   const steps = pageSteps(run.page);
-  await steps.byId('study-start').waitFor({ timeout: 8000 });
+  await steps.byId('study-start').waitFor();
   await steps.openSection('Luyện thi', 'exam');
-  await steps.byId('exam-setup').waitFor({ timeout: 5000 });
+  await steps.byId('exam-setup').waitFor();
   await steps.byId('exam-count').getByText('10', { exact: true }).click();
   await steps.byId('exam-mode').getByText('Nộp cả bài', { exact: true }).click();
   await steps.byId('exam-start').click();
-  await steps.byId('exam-taking').waitFor({ timeout: 8000 });
+  await steps.byId('exam-taking').waitFor();
   return steps;
 }
 
@@ -124,12 +124,12 @@ try {
     const steps = await paper(run, 'moving', movingPath, true);
     await check('"Quét" shows the camera; a sheet that keeps moving is outlined where it lies, not taken', async () => {
       await steps.byId('exam-omr-scan').click();
-      await steps.byId('omr-camera').waitFor({ timeout: 5000 });
+      await steps.byId('omr-camera').waitFor();
       await run.page.waitForFunction(() => {
         const video = document.querySelector('[data-testid="omr-camera"] video[data-camera]');
         return video && video.srcObject && video.videoWidth > 0;
-      }, null, { timeout: 10000 });
-      await run.page.waitForSelector('[data-testid="omr-camera"] svg.cam-sheet polygon', { timeout: 10000 });
+      }, null);
+      await run.page.waitForSelector('[data-testid="omr-camera"] svg.cam-sheet polygon');
       await steps.waitText('omr-camera-state', 'Đã thấy phiếu — giữ yên máy ảnh…');
       assert(await steps.byId('omr-photo').count() === 1, 'the photo file stays offered beside the camera');
       await screenshots(run.page, shots, 'camera-scan-found', sizes);
@@ -142,7 +142,7 @@ try {
     const steps = await paper(run, 'held', stillPath, true);
     await check('a sheet held still is found, straightened and read; its marks go into the paper', async () => {
       await steps.byId('exam-omr-scan').click();
-      await steps.byId('omr-apply').waitFor({ timeout: 15000 });
+      await steps.byId('omr-apply').waitFor();
       assert(await run.page.getByText('Nhận 4/10 ô — chạm ô sai để sửa').count() === 1,
         `four marks read, saw "${await run.page.locator('body').innerText()}"`);
       // A chosen bubble's letter is white on the seal colour.
@@ -171,7 +171,7 @@ try {
         'Trình duyệt không cho dùng máy ảnh — hãy cho phép trong cài đặt của trang, hoặc chọn ảnh phiếu.', 10000);
       await screenshots(run.page, shots, 'camera-scan-refused', sizes, { schemes: ['light'] });
       await run.page.locator('[data-testid="omr-photo"] input[type="file"]').setInputFiles({ name: 'anh.png', mimeType: 'image/png', buffer: held.png });
-      await steps.byId('omr-apply').waitFor({ timeout: 10000 });
+      await steps.byId('omr-apply').waitFor();
       assert(await run.page.getByText('Nhận 4/10 ô — chạm ô sai để sửa').count() === 1, 'four marks read from the photo');
     });
     await noPageErrors(run.pageErrors);

@@ -19,16 +19,16 @@ try {
   const { page, pageErrors } = run;
   const { byId, text, openSection } = pageSteps(page);
   const shot = (name) => screenshots(page, shots, name);
-  const visible = (id, timeout = 8000) => byId(id).first().waitFor({ state: 'visible', timeout });
-  const gone = (id) => byId(id).first().waitFor({ state: 'detached', timeout: 5000 });
+  const visible = (id) => byId(id).first().waitFor({ state: 'visible' });
+  const gone = (id) => byId(id).first().waitFor({ state: 'detached' });
   const tap = async (id) => {
     try {
       // Into the middle of its scroll view first: a row at the bottom edge lies under the status line.
-      await byId(id).first().evaluate((e) => e.scrollIntoView({ block: 'center' }), null, { timeout: 8000 });
-      await byId(id).first().click({ timeout: 8000 });
+      await byId(id).first().evaluate((e) => e.scrollIntoView({ block: 'center' }), null);
+      await byId(id).first().click();
     } catch (error) { if (process.env.FULLERR) console.log(error.message); throw new Error(`tap ${id}: ${error.message.split('\n')[0]}`); }
   };
-  const back = () => page.locator('button.back:visible').first().click({ timeout: 8000 });
+  const back = () => page.locator('button.back:visible').first().click();
   // The box of an element, and whether it is a 44-point target (a sheet still settling measures a hair under).
   const box = (id) => byId(id).first().boundingBox();
   const isTarget = async (id) => {
@@ -93,7 +93,7 @@ try {
         await page.waitForFunction((id) => {
           const pressed = [...document.querySelectorAll('[data-testid^="lesson-tab-"][aria-pressed="true"]')];
           return pressed.length === 1 && pressed[0].dataset.testid === id;
-        }, `lesson-tab-${i}`, { timeout: 3000 }).catch(() => { throw new Error(`tab ${i} is not the one selected`); });
+        }, `lesson-tab-${i}`).catch(() => { throw new Error(`tab ${i} is not the one selected`); });
         await page.waitForTimeout(150);
         await shot(`lesson-tab-${i}`);
       }
@@ -183,7 +183,7 @@ try {
       assert(await isTarget('lesson-pick-1') && await isTarget('lesson-picker-close'), 'rows and "Đóng" are targets');
       await shot('picker');
       await tap('lesson-pick-4');
-      await page.getByText('Không tải được bài học').first().waitFor({ timeout: 8000 });
+      await page.getByText('Không tải được bài học').first().waitFor();
       assert(await page.getByText('Kiểm tra kết nối rồi thử lại.').count() === 1, 'the message');
       await shot('picker-alert');
       // "Thử lại" loads lesson 4 again: its row spins, then the alert comes back.
@@ -193,10 +193,10 @@ try {
           .observe(document.getElementById('vl-root'), { childList: true, subtree: true });
       });
       await tap('lesson-pick-retry');
-      await page.waitForFunction(() => window.spunAgain && document.querySelector('[data-testid="lesson-pick-cancel"]'), null, { timeout: 8000 })
+      await page.waitForFunction(() => window.spunAgain && document.querySelector('[data-testid="lesson-pick-cancel"]'), null)
         .catch(() => { throw new Error('"Thử lại" did not load lesson 4 again'); });
       await tap('lesson-pick-cancel');
-      await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached', timeout: 5000 });
+      await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached' });
       run.server = await run.startServer(port);
       await tap('lesson-picker-close');
       await gone('lesson-picker');
@@ -210,12 +210,12 @@ try {
 
     await check(`${width}: the rapid review's lesson sheet runs a lesson`, async () => {
       await openSection('Lướt nhanh', 'skim');
-      await visible('skim-lesson-picker', 15000);
+      await visible('skim-lesson-picker');
       await tap('skim-lesson-picker');
       await visible('lesson-pick-1');
       await tap('lesson-pick-1');
       await gone('lesson-picker');
-      await page.waitForFunction(() => document.querySelector('[data-testid="skim-deck-title"]')?.textContent.includes('Bài 1 · N5'), null, { timeout: 8000 });
+      await page.waitForFunction(() => document.querySelector('[data-testid="skim-deck-title"]')?.textContent.includes('Bài 1 · N5'), null);
       await openSection('Ôn tập', 'study');
     });
   }

@@ -37,13 +37,13 @@ try {
   };
 
   await check('"Kanji" mode, a search for 日 lists its card', async () => {
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openSection('Tra cứu');
-    await byId('dict-screen').waitFor({ timeout: 3000 });
-    await page.getByText('Tra cứu Velmarin').waitFor({ timeout: 3000 });
+    await byId('dict-screen').waitFor();
+    await page.getByText('Tra cứu Velmarin').waitFor();
     await page.locator('[data-testid="dict-mode"]').getByText('Kanji').click();
     await search('日');
-    await byId('dict-kanji-日').waitFor({ timeout: 5000 });
+    await byId('dict-kanji-日').waitFor();
     await shot('dictionary-kanji-list');
   });
 
@@ -55,8 +55,8 @@ try {
       new MutationObserver(seen).observe(document.body, { childList: true, subtree: true });
     });
     await byId('dict-kanji-日').click();
-    await byId('kanji-screen').waitFor({ timeout: 3000 });
-    await page.waitForFunction(() => window.__strokesAt !== undefined, null, { timeout: 5000 });
+    await byId('kanji-screen').waitFor();
+    await page.waitForFunction(() => window.__strokesAt !== undefined, null);
     const at = (ms) => page.evaluate((wait) => new Promise((resolve) => setTimeout(resolve, Math.max(0, window.__strokesAt + wait - performance.now()))), ms);
     await at(200);
     const early = await drawnStrokes();
@@ -73,7 +73,7 @@ try {
     assert(done.length === 4 && done.every((d) => d), `at 3 s: ${done}`);
     await byId('kanji-stroke-replay').click();
     await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid^="stroke-"]')]
-      .some((svg) => Number(getComputedStyle(svg).opacity) > 0.5), null, { timeout: 2000 });
+      .some((svg) => Number(getComputedStyle(svg).opacity) > 0.5), null);
     // The first stroke starts 0.38 s after the replay and is whole 0.32 s later; the last starts at 1.52 s.
     await page.waitForTimeout(900);
     if (shots) await page.screenshot({ path: join(shots, 'kanji-replay-0.9s.png') });
@@ -90,9 +90,9 @@ try {
   await check('a Japanese-only kanji draws; the sample drawing\'s script never runs', async () => {
     for (const [ch, count] of [['駅', 14], ['火', 4]]) {
       await search(ch);
-      await byId(`dict-kanji-${ch}`).waitFor({ timeout: 5000 });
+      await byId(`dict-kanji-${ch}`).waitFor();
       await byId(`dict-kanji-${ch}`).click();
-      await byId(`stroke-${count - 1}`).waitFor({ state: 'attached', timeout: 5000 });
+      await byId(`stroke-${count - 1}`).waitFor({ state: 'attached' });
       await page.waitForTimeout(380 * (count + 1) + 400);
       const strokes = await drawnStrokes();
       assert(strokes.length === count && strokes.every((d) => d), `${ch}: ${strokes}`);
@@ -107,17 +107,17 @@ try {
   await check('a word expands with its pitch line and collocations and is saved', async () => {
     await page.locator('[data-testid="dict-mode"]').getByText('Từ vựng').click();
     await search('先生');
-    await byId('dict-vocab-1').waitFor({ timeout: 5000 });
+    await byId('dict-vocab-1').waitFor();
     await byId('dict-vocab-1').click({ position: { x: 20, y: 20 } });
-    await byId('dict-pitch-1').waitFor({ timeout: 3000 });
-    await page.getByText('CỤM TỪ HAY DÙNG').waitFor({ timeout: 5000 });
-    await page.getByText('先生に聞く').waitFor({ timeout: 3000 });
+    await byId('dict-pitch-1').waitFor();
+    await page.getByText('CỤM TỪ HAY DÙNG').waitFor();
+    await page.getByText('先生に聞く').waitFor();
     await byId('dict-save-vocab-先生').click();
     await page.waitForFunction(() => document.querySelector('[data-testid="dict-save-vocab-先生"]').getAttribute('aria-label') === 'Bỏ lưu 先生',
-      null, { timeout: 3000 });
+      null);
     await shot('dictionary-word-expanded');
     await openSection('Đã lưu');
-    await page.locator('[data-testid="saved-item-vocab:先生"]').waitFor({ timeout: 3000 });
+    await page.locator('[data-testid="saved-item-vocab:先生"]').waitFor();
   });
 
   await noPageErrors(pageErrors);

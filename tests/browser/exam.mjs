@@ -41,7 +41,7 @@ try {
     await page.keyboard.press('Tab');  // a keyboard's focus, as the learner's would be
     await byId('exam-opt-0').first().evaluate((e) => (e.matches('button') ? e : e.querySelector('button')).focus());
     await page.keyboard.press(key);
-    await byId('exam-explanation').waitFor({ timeout: 3000 });
+    await byId('exam-explanation').waitFor();
     assert(await focusedOption() === 'exam-opt-0', `after ${key} the focus is on ${await focusedOption() || 'the page'}`);
     const states = await page.locator('[data-testid^="exam-opt-"]').evaluateAll((options) => options.map((o) => {
       const button = o.matches('button') ? o : o.querySelector('button');
@@ -55,10 +55,10 @@ try {
   await check('the N5 setup lists its task types with counts, modes and question counts', async () => {
     await page.goto(app.match[1]);
     await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-321' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openSection('Luyện thi', 'exam');
-    await byId('exam-setup').waitFor({ timeout: 5000 });
-    await byId('exam-task-kanji_writing').waitFor({ timeout: 5000 });
+    await byId('exam-setup').waitFor();
+    await byId('exam-task-kanji_writing').waitFor();
     for (const id of ['exam-task-all', 'exam-task-kanji_reading', 'exam-task-vocab_context', 'exam-task-grammar_form', 'exam-task-reading_short'])
       assert(await byId(id).count() === 1, `${id} missing`);
     assert((await text('exam-task-kanji_writing')).includes('7'), 'the chip counts its questions');
@@ -71,42 +71,42 @@ try {
     page.on('request', (request) => { if (request.url().includes('exam/generate')) generated.push(request.url()); });
     await segment('exam-count', '10').click();
     await byId('exam-start').click();
-    await byId('exam-taking').waitFor({ timeout: 8000 });
+    await byId('exam-taking').waitFor();
     assert(await tabBarShown() === 0, 'no tab bar while taking');
     await waitText('exam-position', 'CÂU 1 / 10');
     for (let i = 0; i < 10; ++i) {
       if (i < 2) await pickByKeyKeepingFocus(i === 0 ? 'Space' : 'Enter');
       else await choose(0);
-      await byId('exam-explanation').waitFor({ timeout: 3000 });
+      await byId('exam-explanation').waitFor();
       await byId('exam-next').click();
       if (i < 9) await waitText('exam-position', `CÂU ${i + 2} / 10`);
     }
-    await byId('exam-result').waitFor({ timeout: 5000 });
+    await byId('exam-result').waitFor();
     assert(await tabBarShown() === 1, 'the tab bar is back on the result');
     const seal = await text('exam-seal');
     assert(/^\d+\/10$/.test(seal), `seal ${seal}`);
     await byId('exam-review').click();
-    await byId('exam-reviewing').waitFor({ timeout: 3000 });
+    await byId('exam-reviewing').waitFor();
     await waitText('exam-position', 'CÂU 1 / 10');
-    await byId('exam-explanation').waitFor({ timeout: 3000 });
+    await byId('exam-explanation').waitFor();
     await byId('exam-sheet').click();
     await byId('exam-cell-9').click();
     await waitText('exam-review-next', 'Kết quả');
     await byId('exam-review-next').click();
-    await byId('exam-result').waitFor({ timeout: 3000 });
+    await byId('exam-result').waitFor();
     await page.getByText('Làm đề mới').click();
-    await byId('exam-setup').waitFor({ timeout: 3000 });
-    await page.locator('[data-testid^="exam-history-"]').first().waitFor({ timeout: 5000 });
+    await byId('exam-setup').waitFor();
+    await page.locator('[data-testid^="exam-history-"]').first().waitFor();
   });
 
   let wrongCount = 0;
   await check('an exam-mode paper: marks, a jump through the sheet, the timer, the confirmation, the seal', async () => {
     await segment('exam-mode', 'Nộp cả bài').click();
-    await page.getByText('Tô phiếu tới cuối rồi nộp — đổi đáp án tự do, đúng nhịp phòng thi.').waitFor({ timeout: 3000 });
+    await page.getByText('Tô phiếu tới cuối rồi nộp — đổi đáp án tự do, đúng nhịp phòng thi.').waitFor();
     // By keyboard: return is the set-up's default action, from anywhere a control does not take it.
     await page.evaluate(() => document.activeElement && document.activeElement.blur());
     await page.keyboard.press('Enter');
-    await byId('exam-taking').waitFor({ timeout: 8000 });
+    await byId('exam-taking').waitFor();
     // Space and return on a focused option pick it, and the focus stays on it.
     for (const [position, key] of [[1, 'Space'], [2, 'Enter']]) {
       const option = byId(`exam-opt-${position}`).first();
@@ -117,7 +117,7 @@ try {
       await page.waitForFunction(([id, html]) => {
         const element = document.querySelector(`[data-testid="${id}"]`);
         return element && element.innerHTML !== html;
-      }, [`exam-opt-${position}`, before], { timeout: 3000 }).catch(() => { throw new Error(`${key} did not pick option ${position}`); });
+      }, [`exam-opt-${position}`, before]).catch(() => { throw new Error(`${key} did not pick option ${position}`); });
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.closest('[data-testid^="exam-opt-"]')?.dataset.testid);
       assert(focused === `exam-opt-${position}`, `after ${key} the focus is on ${focused || 'the page'}`);
     }
@@ -130,8 +130,8 @@ try {
     const timerAfter = await text('exam-timer');
     assert(timerBefore !== timerAfter, `the timer runs: ${timerBefore} then ${timerAfter}`);
     await byId('exam-sheet').click();
-    await byId('exam-question-sheet').waitFor({ timeout: 3000 });
-    await page.getByText('Đã chọn').waitFor({ timeout: 3000 });
+    await byId('exam-question-sheet').waitFor();
+    await page.getByText('Đã chọn').waitFor();
     await shot('exam-sheet-open');
     await byId('exam-cell-6').click();
     await waitText('exam-position', 'CÂU 7 / 10');
@@ -141,12 +141,12 @@ try {
     await byId('exam-cell-9').click();
     await waitText('exam-next', 'Nộp bài');
     await byId('exam-next').click();
-    await page.getByText('Còn 8 câu chưa trả lời — tính sai. Nộp luôn?').waitFor({ timeout: 3000 });
+    await page.getByText('Còn 8 câu chưa trả lời — tính sai. Nộp luôn?').waitFor();
     await byId('exam-submit-cancel').click();
     assert(await byId('exam-taking').count() === 1, '"Làm tiếp" keeps the paper');
     await byId('exam-next').click();
     await byId('exam-submit').click();
-    await byId('exam-result').waitFor({ timeout: 3000 });
+    await byId('exam-result').waitFor();
     // The identifier names the seal's outermost box (its padding); the turn is on the seal inside it.
     const tilted = await byId('exam-seal').evaluate((e) => [e, ...e.querySelectorAll('[style]')]
       .some((el) => (el.getAttribute('style') || '').includes('rotate(-5deg)')));
@@ -160,7 +160,7 @@ try {
   await check('the wrong ones are taken again with no server call', async () => {
     const before = generated.length;
     await byId('exam-retake-wrong').click();
-    await byId('exam-retake-chip').waitFor({ timeout: 3000 });
+    await byId('exam-retake-chip').waitFor();
     await waitText('exam-position', `CÂU 1 / ${wrongCount}`);
     assert(generated.length === before, 'a retake asks the server nothing');
     await shot('exam-retake', [[390, 844]]);
@@ -172,23 +172,23 @@ try {
     await page.goto(app.match[1]);
     // A start signs nobody in: the learner signs in again, to the same account.
     await signIn(page, { email: 'thu@velmarin.app', password: 'matkhau-321' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openSection('Luyện thi', 'exam');
-    await byId('exam-setup').waitFor({ timeout: 8000 });
-    await page.locator('[data-testid^="exam-history-"]').nth(1).waitFor({ timeout: 5000 });
-    await byId('exam-record').waitFor({ timeout: 3000 });
+    await byId('exam-setup').waitFor();
+    await page.locator('[data-testid^="exam-history-"]').nth(1).waitFor();
+    await byId('exam-record').waitFor();
     assert((await text('exam-retake-wrong')).includes(' câu'), 'the retake shows its count');
   });
 
   await check('the diagnostic from the progress screen to its result', async () => {
     await openSection('Tiến độ', 'progress');
     await byId('stats-diagnostic').click();
-    await byId('diag-quiz').waitFor({ timeout: 5000 });
+    await byId('diag-quiz').waitFor();
     for (let i = 0; i < 4; ++i) {
       await byId('diag-opt-0').first().click();
       await byId('diag-next').click();
     }
-    await byId('diag-result').waitFor({ timeout: 3000 });
+    await byId('diag-result').waitFor();
     await waitText('diag-score', '/4');
     await shot('diagnostic-result');
     await byId('diag-retry').click();

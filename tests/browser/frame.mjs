@@ -69,7 +69,7 @@ try {
   const resize = async (size) => {
     await page.setViewportSize(size);
     // The page chooses its layout by its own width.
-    await page.waitForFunction((wanted) => document.querySelector('.tabs > aside')?.checkVisibility() === wanted, size.width >= 700, { timeout: 5000 });
+    await page.waitForFunction((wanted) => document.querySelector('.tabs > aside')?.checkVisibility() === wanted, size.width >= 700);
   };
   const settle = () => page.waitForTimeout(700);  // entrances and turns
 
@@ -110,21 +110,21 @@ try {
 
   await check('the sign-in screen, then a new account on the study section', async () => {
     await page.goto(address);
-    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await byId('auth-submit').waitFor();
     await inspect('signin');
     await signIn(page, { name: 'Lê Văn An', email: 'an@velmarin.app', password: 'matkhau-123' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await inspect('study-picker');
   });
 
   await check('a turned verb card: the rating strip above the status line, the card scrolling under fixed bars', async () => {
     await byId('study-start').click();
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     await inspect('study-front');
     await rateUntilFront(page, '食べる');
     assert(await expression() === '食べる', 'reached 食べる');
     await page.keyboard.press('Space');
-    await byId('rating-1').waitFor({ timeout: 3000 });
+    await byId('rating-1').waitFor();
     await settle();
     await noOverlap('turned card 390');
     const strip = await byId('rating-1').boundingBox();
@@ -154,30 +154,30 @@ try {
     const card = await expression();
     const count = await text('study-count');
     await resize(wide);
-    await byId('sidebar-study').waitFor({ timeout: 5000 });
+    await byId('sidebar-study').waitFor();
     assert(await expression() === card && await text('study-count') === count, 'the session went on through the resize');
     await noOverlap('turned card 1280');
     await inspect('study-back');
     await byId('sidebar-saved').click();
-    await byId('saved-screen').waitFor({ timeout: 3000 });
+    await byId('saved-screen').waitFor();
     await byId('sidebar-study').click();
-    await byId('study-count').waitFor({ timeout: 3000 });
+    await byId('study-count').waitFor();
     assert(await expression() === card && await text('study-count') === count, `back on ${await expression()} at ${await text('study-count')}`);
     await byId('study-close').click();
-    await byId('study-start').waitFor({ timeout: 3000 });
+    await byId('study-start').waitFor();
     await inspect('study-picker');
   });
 
   await check('a rapid review takes keys at once, and keeps its card and count across 1280 → 390 → 1280', async () => {
     await openSection('Lướt nhanh', 'skim');
-    await byId('skim-card').waitFor({ timeout: 15000 });
+    await byId('skim-card').waitFor();
     await page.keyboard.press('Space');  // no click first: the screen has the keys
     await page.waitForFunction(() => document.querySelector('[data-testid="skim-play"]').getAttribute('aria-label') === 'Tiếp tục',
-      null, { timeout: 3000 });
+      null);
     // A card with a picture: each card is revealed by a tap, the next one by the right arrow.
     for (let guard = 0; guard < 50; ++guard) {
       if (!(await byId('skim-meaning').count())) await byId('skim-card').click({ position: { x: 40, y: 120 } });
-      await byId('skim-meaning').waitFor({ timeout: 3000 });
+      await byId('skim-meaning').waitFor();
       const pictured = await page.waitForFunction(() => {
         const img = document.querySelector('[data-testid="skim-picture"] img:not([hidden])');
         return img && img.complete && img.naturalWidth > 0;
@@ -194,7 +194,7 @@ try {
     await inspect('rapid-picture');
     for (const size of [narrow, wide, narrow]) {
       await resize(size);
-      await byId('skim-card').waitFor({ timeout: 3000 });
+      await byId('skim-card').waitFor();
       assert(await text('skim-counter') === counter && await text('skim-expression') === shown,
         `${size.width}: ${await text('skim-counter')} ${await text('skim-expression')}, not ${counter} ${shown}`);
     }
@@ -214,13 +214,13 @@ try {
     for (const size of [narrow, wide]) {
       await resize(size);
       await openSection('Tiến độ', 'progress');
-      await byId('stats-screen').waitFor({ timeout: 5000 });
+      await byId('stats-screen').waitFor();
       const ring = await byId('stats-goal-ring').boundingBox();
       assert(Math.abs(ring.width - ring.height) < 1, `the goal ring is ${ring.width}×${ring.height}`);
       await noOverlap(`progress ${size.width}`);
       await inspect('progress');
       await openSection('Đã lưu', 'saved');
-      await byId('saved-screen').waitFor({ timeout: 5000 });
+      await byId('saved-screen').waitFor();
       await noOverlap(`saved ${size.width}`);
       await inspect('saved');
     }
@@ -230,14 +230,14 @@ try {
     for (const size of [wide, narrow]) {
       await resize(size);
       await openSection('Lộ trình', 'course');
-      await byId('course-header').waitFor({ timeout: 3000 });
+      await byId('course-header').waitFor();
       await inspect('course-header');
       await openSection('Luyện thi', 'exam');
-      await byId('exam-setup').waitFor({ timeout: 3000 });
+      await byId('exam-setup').waitFor();
       assert(!(await byId('stats-screen').count()), 'not the progress screen');
       await inspect('exam-setup');
       await openSection('Cài đặt', 'settings');
-      await byId('sign-out').waitFor({ timeout: 3000 });
+      await byId('sign-out').waitFor();
       await inspect('settings');
     }
   });
@@ -247,27 +247,27 @@ try {
     for (const size of [wide, narrow]) {
       await resize(size);
       await openSection('Đọc hiểu', 'reader');
-      await byId('reader-r-n5-sunday').waitFor({ timeout: 5000 });
+      await byId('reader-r-n5-sunday').waitFor();
       await inspect('reader-list');
       await byId('reader-r-n5-sunday').click();
-      await byId('reader-q1-opt1').waitFor({ timeout: 3000 });
+      await byId('reader-q1-opt1').waitFor();
       await byId('reader-translate').click();
       await byId('reader-q1-opt1').locator('button').first().click();
-      await byId('reader-q1-explain').waitFor({ timeout: 3000 });
+      await byId('reader-q1-explain').waitFor();
       await inspect('reader-passage');
       await back();
       await openSection('Kaiwa', 'dialogue');
-      await byId('kaiwa-c-n5-konbini').waitFor({ timeout: 5000 });
+      await byId('kaiwa-c-n5-konbini').waitFor();
       await inspect('kaiwa-list');
       await byId('kaiwa-c-n5-konbini').click();
-      await byId('kaiwa-turn-0').waitFor({ timeout: 3000 });
+      await byId('kaiwa-turn-0').waitFor();
       await inspect('kaiwa-detail');
       await back();
       await openSection('Nghe hiểu', 'comprehension');
-      await byId('listening-l-n5-meeting').waitFor({ timeout: 5000 });
+      await byId('listening-l-n5-meeting').waitFor();
       await byId('listening-l-n5-meeting').click();
       await byId('listening-opt0').locator('button').first().click();
-      await byId('listening-script-card').waitFor({ timeout: 3000 });
+      await byId('listening-script-card').waitFor();
       await inspect('listening-detail');
       await back();
     }
@@ -277,15 +277,15 @@ try {
     for (const size of [narrow, wide]) {
       await resize(size);
       await openSection('Trò chơi', 'games');
-      await byId('games-screen').waitFor({ timeout: 3000 });
+      await byId('games-screen').waitFor();
       await inspect('games');
       for (const [row, ready, name] of [['game-KanjiConnect', 'connect-matched', 'connect'], ['game-Karuta', 'karuta-hear', 'karuta']]) {
         await byId(row).click();
-        await byId(ready).waitFor({ timeout: 5000 });
+        await byId(ready).waitFor();
         await noOverlap(`${name} ${size.width}`);
         await inspect(name);
         await page.locator('button.back').first().click();
-        await byId('games-screen').waitFor({ timeout: 3000 });
+        await byId('games-screen').waitFor();
       }
     }
   });
@@ -294,14 +294,14 @@ try {
     for (const size of [narrow, wide]) {
       await resize(size);
       await openSection('Phát âm', 'pronunciation');
-      await byId('pron-screen').waitFor({ timeout: 3000 });
+      await byId('pron-screen').waitFor();
       await byId('pron-cat-Tất cả').click();
       await noOverlap(`pronunciation ${size.width}`);
       await inspect('pronunciation');
       await byId('pron-cat-Tự nhập').click();
       await byId('pron-custom').fill('ありがとうございます');
       await byId('pron-record').click();
-      await byId('pron-error').waitFor({ timeout: 5000 });
+      await byId('pron-error').waitFor();
       await inspect('pronunciation-own');
     }
   });
@@ -319,19 +319,19 @@ try {
 
   await check('a stopped program shows its notice; started again, the same tab carries on at the same address', async () => {
     await stopProgram(app);
-    await page.locator('.vl-stopped').waitFor({ timeout: 8000 });
+    await page.locator('.vl-stopped').waitFor();
     assert((await page.locator('.vl-stopped').textContent()).includes('Velmarin đã dừng'), 'the notice');
     if (shots) await page.screenshot({ path: join(shots, 'stopped-390-light.png') });
     const taken = await page.evaluate(() => document.elementFromPoint(innerWidth / 2, innerHeight - 20).closest('.vl-stopped') !== null);
     assert(taken, 'the notice takes the taps');
     app = await startApp();
     assert(app.match[1] === address, `a new address: ${app.match[1]}`);
-    await page.locator('.vl-stopped').waitFor({ state: 'detached', timeout: 10000 });
+    await page.locator('.vl-stopped').waitFor({ state: 'detached' });
     // The new program's page: its sign-in screen (a start signs nobody in), and it answers taps.
-    await byId('auth-submit').waitFor({ timeout: 8000 });
+    await byId('auth-submit').waitFor();
     assert(page.url() === address, `the tab moved to ${page.url()}`);
     await byId('auth-mode').click();
-    await byId('auth-name').waitFor({ timeout: 3000 });
+    await byId('auth-name').waitFor();
   });
 
   await noPageErrors(pageErrors);

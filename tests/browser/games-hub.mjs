@@ -58,62 +58,62 @@ try {
   const ids = (prefix) => page.evaluate((p) => [...document.querySelectorAll(`[data-testid^="${p}"]`)].map((e) => e.dataset.testid), prefix);
   const openGames = async () => {
     await openSection('Trò chơi', 'games');
-    await byId('games-screen').waitFor({ timeout: 5000 });
+    await byId('games-screen').waitFor();
   };
   const back = async () => {
     await page.locator('button.back').first().click();
-    await byId('games-screen').waitFor({ timeout: 5000 });
+    await byId('games-screen').waitFor();
   };
 
   await check('the hub lists the four games in order and opens each one', async () => {
     await page.goto(url);
     await signIn(page, { name: 'Lê Hà', email: 'ha@velmarin.app', password: 'matkhau-456' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openGames();
     const rows = await ids('game-');
     assert(JSON.stringify(rows.filter((r) => r !== 'game-lesson-picker')) ===
       JSON.stringify(['game-Karuta', 'game-VocabRush', 'game-KanjiConnect', 'game-ConjugationBattle']), `rows ${rows}`);
     for (const subtitle of ['Nghe và chọn thẻ nhanh', 'Đua từ vựng tốc độ', 'Nối kanji - nghĩa', 'Chiến chia động từ'])
-      await page.getByText(subtitle).waitFor({ timeout: 2000 });
+      await page.getByText(subtitle).waitFor();
     await shot('games-hub');
     const opened = { 'game-Karuta': 'karuta-screen', 'game-KanjiConnect': 'connect-screen', 'game-VocabRush': 'rush-screen',
                      'game-ConjugationBattle': 'battle-screen' };
     for (const [row, screen] of Object.entries(opened)) {
       await byId(row).click();
-      await byId(screen).waitFor({ timeout: 5000 });
+      await byId(screen).waitFor();
       await back();
     }
   });
 
   await check('at 390, "Thêm" → "Trò chơi" → a game, another tab and back to "Thêm": the game, as left', async () => {
     await page.setViewportSize({ width: 390, height: 844 });
-    await page.locator('nav.tabbar').waitFor({ timeout: 3000 });
+    await page.locator('nav.tabbar').waitFor();
     await openGames();
     await byId('game-Karuta').click();
-    await byId('karuta-screen').waitFor({ timeout: 5000 });
+    await byId('karuta-screen').waitFor();
     await page.locator('nav.tabbar:visible button', { hasText: 'Ôn tập' }).click();
-    await byId('study-screen').waitFor({ timeout: 5000 });
+    await byId('study-screen').waitFor();
     await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).click();
-    await byId('karuta-screen').waitFor({ timeout: 5000 });
+    await byId('karuta-screen').waitFor();
     assert(await page.locator('.more-row').count() === 0, 'not the "Thêm" list');
     // "Thêm" once more, on the section: its list.
     await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).click();
-    await page.locator('.more-row').first().waitFor({ timeout: 5000 });
+    await page.locator('.more-row').first().waitFor();
     await page.locator('.more-row', { hasText: 'Trò chơi' }).click();
-    await byId('karuta-screen').waitFor({ timeout: 5000 });
+    await byId('karuta-screen').waitFor();
     await back();
   });
 
   await check('kanji connect: one miss flashes the reading in seal, then every pair to "完了"', async () => {
     await byId('game-KanjiConnect').click();
-    await byId('connect-matched').waitFor({ timeout: 5000 });
+    await byId('connect-matched').waitFor();
     const seal = await tokenColour('seal-text');
     const kanjiTiles = async () => (await ids('connect-k')).map((id) => id.slice('connect-k'.length));
     let board = await kanjiTiles();
     assert(board.length === 4, `a board of ${board.length}`);
     await byId(`connect-k${board[0]}`).click();
     await byId(`connect-h${board[1]}`).click();
-    await page.getByText('1 sai').waitFor({ timeout: 2000 });
+    await page.getByText('1 sai').waitFor();
     const [width, colour] = await borderOf(`connect-h${board[1]}`);
     assert(width === 2, `flash border ${width}`);
     const sealBorder = await tokenColour('seal');
@@ -131,7 +131,7 @@ try {
       prepare: async () => {
         await byId(`connect-k${board[0]}`).click();
         await byId(`connect-h${board[1]}`).click();
-        await page.getByText(`${++misses} sai`).waitFor({ timeout: 2000 });
+        await page.getByText(`${++misses} sai`).waitFor();
       },
     });
     if (shots) await page.waitForTimeout(500);  // the last flash goes before the pairs are played
@@ -139,22 +139,22 @@ try {
     for (let guard = 0; guard < 30 && board.length; ++guard) {
       await byId(`connect-k${board[0]}`).click();
       await byId(`connect-h${board[0]}`).click();
-      await byId(`connect-k${board[0]}`).waitFor({ state: 'detached', timeout: 3000 });
+      await byId(`connect-k${board[0]}`).waitFor({ state: 'detached' });
       board = await kanjiTiles();
     }
-    await byId('connect-summary').waitFor({ timeout: 3000 });
-    await page.getByText('完了').waitFor({ timeout: 2000 });
-    await page.getByText(`18 cặp · ${misses} lần sai`).waitFor({ timeout: 2000 });
+    await byId('connect-summary').waitFor();
+    await page.getByText('完了').waitFor();
+    await page.getByText(`18 cặp · ${misses} lần sai`).waitFor();
     await shot('connect-done');
     await byId('connect-replay').click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="connect-left"]')?.textContent.includes('Còn 18'), null, { timeout: 5000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="connect-left"]')?.textContent.includes('Còn 18'), null);
     await shot('connect-board');
     await back();
   });
 
   await check('karuta: pictures load, the 404 one shows none; a wrong grab dims the rest; a right grab is green', async () => {
     await byId('game-Karuta').click();
-    await byId('karuta-hear').waitFor({ timeout: 5000 });
+    await byId('karuta-hear').waitFor();
     const cells = async () => (await ids('karuta-v')).filter((id) => !id.startsWith('karuta-picture'));
     const targetKey = async () => keyOfMeaning.get((await byId('karuta-meaning').textContent()).trim());
     const grab = async (id) => {
@@ -163,7 +163,7 @@ try {
         null, { timeout: 2000 }).catch(() => {});
     };
     const nextRound = async (round) => page.waitForFunction((r) => document.querySelector('[data-testid="karuta-round"]')?.textContent.includes(`Lượt ${r}`),
-      round, { timeout: 3000 });
+      round);
     // Right grabs bring new cards onto the board until the word with the missing picture is on it beside
     // one whose picture loads; while that word is the clue, a wrong grab deals the same board again.
     const pictured = new Set(vocab.filter((w) => w.image_urls?.length && w.id !== 48).map((w) => `karuta-v${w.id}`));

@@ -53,7 +53,7 @@ try {
   // A game pushed from the stage's list, as the hub pushes it; the navigation bar's back button pops it.
   const open = async (game, firstRow) => {
     await byId(`stage-${game}`).click();
-    await byId(firstRow).waitFor({ timeout: 15000 });
+    await byId(firstRow).waitFor();
   };
   const back = () => page.locator('button.back').first().click();
   // What each answer row shows: the symbol of its mark, or none.
@@ -129,7 +129,7 @@ try {
 
   await check('a tick reaches the redrawn bar within a frame (median)', async () => {
     await page.evaluate(() => { window.__pushes = []; });
-    await byId('battle-hint').waitFor({ state: 'detached', timeout: 3000 });  // the next round runs
+    await byId('battle-hint').waitFor({ state: 'detached' });  // the next round runs
     await page.waitForTimeout(2500);
     const pushes = await page.evaluate(() => window.__pushes);
     const ticks = pushes.filter((p, i) => i > 0 && p.width !== pushes[i - 1].width);
@@ -143,13 +143,13 @@ try {
   const tapWrong = async () => {
     for (let attempt = 0; attempt < 8; ++attempt) {
       await page.waitForFunction(() => document.querySelector('[data-testid="battle-replay"]') ||
-        (document.querySelector('[data-testid="battle-opt0"]') && !document.querySelector('[data-testid="battle-hint"]')), null, { timeout: 3000 });
+        (document.querySelector('[data-testid="battle-opt0"]') && !document.querySelector('[data-testid="battle-hint"]')), null);
       if (await byId('battle-replay').count()) {  // the fifth miss ended the battle: a new one
         await byId('battle-replay').click();
-        await byId('battle-opt0').waitFor({ timeout: 10000 });
+        await byId('battle-opt0').waitFor();
       }
       await byId('battle-opt0').click();
-      await byId('battle-hint').waitFor({ timeout: 3000 });
+      await byId('battle-hint').waitFor();
       const shown = await marks('battle-opt');
       if (shown[0] !== 'checkmark.circle.fill') return shown;  // a right answer moves on to the next round
     }
@@ -184,18 +184,18 @@ try {
   });
 
   await check('a battle fought to its end shows its result card and "Chiến tiếp" starts again', async () => {
-    await page.waitForFunction(() => !document.querySelector('[data-testid="battle-hint"]'), null, { timeout: 3000 });
+    await page.waitForFunction(() => !document.querySelector('[data-testid="battle-hint"]'), null);
     for (let guard = 0; guard < 12 && !(await byId('battle-replay').count()); ++guard) {
       await byId('battle-opt0').click({ timeout: 500 }).catch(() => {});  // disabled during the pause
       await page.waitForTimeout(1150);
     }
-    await byId('battle-replay').waitFor({ timeout: 3000 });
+    await byId('battle-replay').waitFor();
     const title = await text('game-over-title');
     assert(title === '勝利' || title === '敗北', `title "${title}"`);
     assert(/^điểm — best \d+$/.test(await text('game-over-best')), 'the best line');
     await looks('battle-over');
     await byId('battle-replay').click();
-    await byId('battle-opt0').waitFor({ timeout: 10000 });
+    await byId('battle-opt0').waitFor();
   });
 
   await check('a rush played to its end shows "終了" and the best line', async () => {
@@ -210,7 +210,7 @@ try {
       await page.waitForTimeout(1000);
       score = Number((await byId('rush-score').textContent({ timeout: 300 }).catch(() => `${score}`)).trim()) || score;
     }
-    await byId('rush-replay').waitFor({ timeout: 5000 });
+    await byId('rush-replay').waitFor();
     assert((await text('game-over-title')) === '終了', 'the title');
     const best = await text('game-over-best');
     assert(best === `điểm — best ${score}`, `"${best}" after a first game of ${score}`);

@@ -3,9 +3,48 @@
 // steps they take on the application's page (sign-in, sections, the study card, colours and contrast).
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import os, { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+
+// How long a step that must come (a selector, a text, a render) may take before it fails: bounds are the
+// harness's, set on every browser context, so that a suite waits on the page's own signal and not on a
+// guess of its own. Generous enough for a 2-core machine with every core compiling; a step that never
+// comes still ends its check. VELMARIN_BROWSER_WAIT_MS sets another.
+export const waitBound = Number(process.env.VELMARIN_BROWSER_WAIT_MS) || 30000;
+
+// What a run started, so that a stop signal ends it all: the programs, the browsers and the folders.
+const live = { programs: new Set(), contexts: new Set(), folders: new Set() };
+let stopping = false;
+// What a check waits on once the run is being stopped: nothing that settles, so the suite goes no further.
+const halted = () => new Promise(() => {});
+
+// A suite stopped by a signal (a run's time limit, Ctrl-C, a closed terminal) ends there, with the
+// signal's exit status, after ending what it started. Left to the browser library, the signal closed the
+// browser and the suite went on, each later check failing with "Target page, context or browser has
+// been closed" as if the page had broken.
+async function stopOnSignal(signal) {
+  stopping = true;
+  console.log(`stopped by ${signal}: the checks after this point did not run`);
+  const running = (child) => child.exitCode === null && child.signalCode === null;
+  const programs = [...live.programs].filter(running);
+  // Programs that have not ended within the bound are killed, so that none outlives the run.
+  const end = () => {
+    for (const child of programs) if (running(child)) child.kill('SIGKILL');
+    for (const folders of [...live.folders]) folders.remove();
+    process.exit(128 + os.constants.signals[signal]);
+  };
+  const bound = setTimeout(end, 10000);
+  await Promise.allSettled([...[...live.contexts].map((context) => context.close()), ...programs.map((child) => stopProgram({ child }))]);
+  clearTimeout(bound);
+  end();
+}
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => {
+    process.on(signal, () => process.exit(128 + os.constants.signals[signal]));  // a second one: at once
+    stopOnSignal(signal);
+  });
+}
 
 // The command line of a suite that drives the application: the build folder first, then options
 // ("--screenshots DIR" is made when given). Exits with the usage when the build folder is missing.
@@ -29,7 +68,11 @@ export function suiteArguments(usage) {
 export function runFolders(suite) {
   const made = (what) => mkdtempSync(join(tmpdir(), `velmarin-${suite}-${what}-`));
   const folders = { home: made('home'), data: made('data'), profile: made('chromium') };
-  folders.remove = () => { for (const folder of [folders.home, folders.data, folders.profile]) rmSync(folder, { recursive: true, force: true }); };
+  folders.remove = () => {
+    live.folders.delete(folders);
+    for (const folder of [folders.home, folders.data, folders.profile]) rmSync(folder, { recursive: true, force: true });
+  };
+  live.folders.add(folders);
   return folders;
 }
 
@@ -56,8 +99,8 @@ export async function startGallery(path) {
 export function galleryCases(page) {
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   return {
-    openCase: async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor({ timeout: 3000 }); },
-    leaveCase: async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor({ timeout: 3000 }); },
+    openCase: async (name) => { await byId(`case-${name}`).click(); await byId('case-exit').first().waitFor(); },
+    leaveCase: async () => { await byId('case-exit').first().click(); await byId('case-stack').waitFor(); },
   };
 }
 
@@ -103,7 +146,10 @@ export async function screenshots(page, shots, name, sizes = null, { schemes = [
 // A browser profile of its own for a run, with what removes it.
 export function profileFolder(suite) {
   const profile = mkdtempSync(join(tmpdir(), `velmarin-${suite}-chromium-`));
-  return { profile, remove: () => rmSync(profile, { recursive: true, force: true }) };
+  const folder = { profile };
+  folder.remove = () => { live.folders.delete(folder); rmSync(profile, { recursive: true, force: true }); };
+  live.folders.add(folder);
+  return folder;
 }
 
 // Ends whatever of a run was started (the browser, the application, the server) and removes its folders
@@ -122,9 +168,19 @@ export async function endRun({ context, app, server }, folders) {
 // `noPageErrors` is a run's last check: no script error in the page (as `pageErrorsOf` collects them).
 export function checker(suite) {
   const failures = [];
+  // A check under way when a stop signal came is not judged: the stop, not the page, ended it.
   const check = async (name, body) => {
-    try { await body(); console.log(`  ok   ${name}`); }
-    catch (error) { failures.push(name); console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`); }
+    if (stopping) return halted();
+    try { await body(); }
+    catch (error) {
+      if (stopping) return halted();
+      failures.push(name);
+      console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`);
+      return undefined;
+    }
+    if (stopping) return halted();
+    console.log(`  ok   ${name}`);
+    return undefined;
   };
   const assert = (condition, message) => { if (!condition) throw new Error(message); };
   return {
@@ -158,10 +214,10 @@ export function pageSteps(page) {
     byId,
     tab,
     text: async (id) => (await byId(id).first().textContent()).trim(),
-    waitText: (id, wanted, timeout = 5000) => page.waitForFunction(([i, t]) => {
+    waitText: (id, wanted) => page.waitForFunction(([i, t]) => {
       const element = document.querySelector(`[data-testid="${i}"]`);
       return element && element.textContent.includes(t);
-    }, [id, wanted], { timeout }),
+    }, [id, wanted]),
     openSection: async (title, raw) => {
       if (raw && page.viewportSize().width >= 700) { await byId(`sidebar-${raw}`).click(); return; }
       if (await tab(title).count()) { await tab(title).click(); return; }
@@ -182,12 +238,12 @@ export async function rateUntilFront(page, wanted) {
   for (let guard = 0; guard < 60 && (await frontExpression(page)) !== wanted; ++guard) {
     const before = await frontExpression(page);
     await page.keyboard.press('Space');
-    await page.locator('[data-testid="rating-4"]').waitFor({ timeout: 3000 });
+    await page.locator('[data-testid="rating-4"]').waitFor();
     await page.keyboard.press('4');
     await page.waitForFunction((old) => {
       const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
       return e && e.textContent !== old;
-    }, before, { timeout: 3000 });
+    }, before);
   }
 }
 
@@ -273,16 +329,16 @@ export const evaluateWithColours = (page, body, arg = null) => page.evaluate(`($
 // mode), else a sign-in. Resolves once the screen has gone.
 export async function signIn(page, { name, email, password }) {
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
-  await byId('auth-submit').waitFor({ timeout: 5000 });
+  await byId('auth-submit').waitFor();
   if (name) {
     await byId('auth-mode').click();
-    await byId('auth-name').waitFor({ timeout: 3000 });
+    await byId('auth-name').waitFor();
     await byId('auth-name').fill(name);
   }
   await byId('auth-email').fill(email);
   await byId('auth-password').fill(password);
   await byId('auth-submit').click();
-  await byId('auth-submit').waitFor({ state: 'detached', timeout: 8000 });
+  await byId('auth-submit').waitFor({ state: 'detached' });
 }
 
 // Starts a program and resolves with the first match of `pattern` in its standard output. `onLog`, when
@@ -299,6 +355,8 @@ export function startProgram(path, programArgs, env, pattern, onLog = null) {
       const match = out.match(pattern);
       if (match) { clearTimeout(timer); resolve({ child, match, started, ready: performance.now() }); }
     });
+    live.programs.add(child);
+    child.once('exit', () => live.programs.delete(child));
     child.on('exit', (code) => reject(new Error(`${path} exited with ${code}`)));
   });
 }
@@ -311,12 +369,20 @@ export const stopProgram = (program) => new Promise((resolve) => {
 });
 
 // Headless Chromium with a profile of its own, at a phone's size unless told otherwise; `extraArgs` adds
-// switches of a suite's own (a fake microphone).
-export const launchChromium = (profile, viewport = { width: 390, height: 844 }, extraArgs = []) => chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium', headless: true, viewport,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-         '--disable-sync', '--no-first-run', ...extraArgs],
-});
+// switches of a suite's own (a fake microphone). Its steps wait at most `waitBound`; the harness, not the
+// browser library, answers stop signals.
+export async function launchChromium(profile, viewport = { width: 390, height: 844 }, extraArgs = []) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true, viewport,
+    handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--no-first-run', ...extraArgs],
+  });
+  context.setDefaultTimeout(waitBound);
+  live.contexts.add(context);
+  context.on('close', () => live.contexts.delete(context));
+  return context;
+}
 
 // A microphone for Chromium: its switches with a fake capture device that plays `wavPath` (looped), and
 // the prompt answered yes unless `allow` is false (then the browser refuses).

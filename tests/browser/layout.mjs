@@ -32,7 +32,7 @@ try {
   const { openCase, leaveCase } = galleryCases(page);
 
   await page.goto(gallery.url);
-  await byId('case-stack').waitFor({ timeout: 5000 });
+  await byId('case-stack').waitFor();
 
   await check('a stack with a maximum width is centred and keeps one width', async () => {
     for (const [width, height] of [[390, 844], [1280, 800]]) {
@@ -46,11 +46,11 @@ try {
       const before = [(await box('stack-field')).width, (await box('stack-button')).width];
       assert(near(before[0], before[1], 1), `field ${before[0]} and button ${before[1]} differ`);
       await byId('stack-button').click();
-      await byId('stack-error').waitFor({ timeout: 3000 });
+      await byId('stack-error').waitFor();
       const after = [(await box('stack-field')).width, (await box('stack-button')).width];
       assert(near(after[0], before[0], 1) && near(after[1], before[1], 1), `widths moved with the error line: ${before} → ${after}`);
       await page.reload();
-      await byId('stack-form').waitFor({ timeout: 3000 });
+      await byId('stack-form').waitFor();
       const reloaded = await box('stack-form');
       assert(near(reloaded.x, form.x), 'the same place after a reload');
       await byId('stack-button').click();
@@ -83,7 +83,7 @@ try {
     await openCase('tabs-15');
     await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
     const rows = page.locator('.more-row');
-    await rows.first().waitFor({ timeout: 3000 });
+    await rows.first().waitFor();
     assert(await rows.count() === 11, `the list holds the eleven other tabs, got ${await rows.count()}`);
     for (const row of await rows.all()) assert((await row.boundingBox()).height >= 44, 'a list row under 44 px');
     await rows.filter({ hasText: 'Kaiwa' }).click();
@@ -96,10 +96,9 @@ try {
     await page.waitForFunction(() => document.querySelector('.bar h2')?.textContent === 'Ôn tập');
     // "Thêm" from another tab comes back to the section last shown under it, with its state.
     await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="tab-counter"]')?.textContent.includes('Đếm: 2'), null,
-                               { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="tab-counter"]')?.textContent.includes('Đếm: 2'));
     await page.locator('.bar [data-sel]').click();  // back to the list
-    await rows.first().waitFor({ timeout: 3000 });
+    await rows.first().waitFor();
     await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
     await leaveCase();
   });
@@ -134,7 +133,7 @@ try {
     assert(near(size.width, 22, 0.5) && near(size.height, 22, 0.5), `a tab icon is ${size.width}×${size.height}`);
     await drawsPixels(tabIcon, 'the selected tab');
     await page.locator('nav.tabbar button', { hasText: 'Thêm' }).click();
-    await page.locator('.more-row').first().waitFor({ timeout: 3000 });
+    await page.locator('.more-row').first().waitFor();
     await icons('the "Thêm" list');
     await drawsPixels(page.locator('.more-row .ic').last(), 'a row’s chevron');
     await page.locator('nav.tabbar button', { hasText: 'Ôn tập' }).click();
@@ -158,22 +157,22 @@ try {
   await check('Escape and the backdrop close a sheet; one that turned it off stays', async () => {
     await openCase('sheets');
     await byId('open-sheet').click();
-    await byId('plain-sheet').waitFor({ timeout: 3000 });
+    await byId('plain-sheet').waitFor();
     await page.keyboard.press('Escape');
-    await byId('plain-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('plain-sheet').waitFor({ state: 'detached' });
     await byId('open-sheet').click();
-    await byId('plain-sheet').waitFor({ timeout: 3000 });
+    await byId('plain-sheet').waitFor();
     await page.mouse.click(195, 40);  // above the medium sheet: the backdrop
-    await byId('plain-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('plain-sheet').waitFor({ state: 'detached' });
     await page.waitForFunction(() => document.querySelector('[data-testid="sheet-dismissed"]')?.textContent === 'Đã đóng: 2');
     await byId('open-locked-sheet').click();
-    await byId('locked-sheet').waitFor({ timeout: 3000 });
+    await byId('locked-sheet').waitFor();
     await page.keyboard.press('Escape');
     await page.mouse.click(195, 40);
     await page.waitForTimeout(300);
     assert(await byId('locked-sheet').count() === 1, 'the locked sheet was closed');
     await byId('locked-done').click();
-    await byId('locked-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('locked-sheet').waitFor({ state: 'detached' });
     await leaveCase();
   });
 

@@ -7,7 +7,7 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, evaluateWithColours, galleryCases, launchChromium, measurePage, pageErrorsOf, profileFolder, startGallery, stopProgram,
+  checker, evaluateWithColours, galleryCases, launchChromium, measurePage, pageErrorsOf, profileFolder, startGallery, stopProgram, waitBound,
 } from './harness.mjs';
 
 const galleryPath = process.argv[2];
@@ -27,8 +27,8 @@ try {
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
   const text = async (id) => (await byId(id).first().innerText()).trim();
   const label = (id) => byId(id).first().getAttribute('aria-label');
-  const waitFor = async (what, test, timeout = 5000) => {
-    const until = Date.now() + timeout;
+  const waitFor = async (what, test) => {
+    const until = Date.now() + waitBound;
     for (;;) {
       if (await test()) return;
       if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
@@ -48,7 +48,7 @@ try {
   };
 
   await page.goto(gallery.url);
-  await byId('case-stack').waitFor({ timeout: 5000 });
+  await byId('case-stack').waitFor();
 
   for (const [width, height] of [[390, 844], [1280, 800]]) {
     await page.setViewportSize({ width, height });
@@ -56,7 +56,7 @@ try {
 
     await check(`${width}: the player opens paused on the first card; space plays and pauses without scrolling`, async () => {
       await openCase('focus');
-      await byId('focus-card').waitFor({ timeout: 3000 });
+      await byId('focus-card').waitFor();
       assert((await text('focus-progress')) === '1/18', `progress ${await text('focus-progress')}`);
       assert((await label('focus-play')) === 'Phát hết bài', 'opens paused');
       await shot('focus-card');
@@ -94,7 +94,7 @@ try {
       const card = await byId('focus-card').first().boundingBox();
       await page.mouse.move(card.x + card.width / 2, card.y + 40);
       await page.mouse.down();
-      await waitFor('the hold', async () => (await label('focus-play')) === 'Phát hết bài', 2000);
+      await waitFor('the hold', async () => (await label('focus-play')) === 'Phát hết bài');
       const held = await text('focus-progress');
       await page.waitForTimeout(2500);
       assert((await text('focus-progress')) === held, `moved while held: ${held} → ${await text('focus-progress')}`);
@@ -107,7 +107,7 @@ try {
 
     await check(`${width}: past the last card the finish view counts the lesson and plays it again`, async () => {
       for (let i = 0; i < 20 && !(await byId('focus-finish').count()); i++) await page.keyboard.press('ArrowRight');
-      await byId('focus-finish').waitFor({ timeout: 3000 });
+      await byId('focus-finish').waitFor();
       assert((await text('focus-finish-text')) === 'Hết bài — đã nghe 18 mục', await text('focus-finish-text'));
       assert((await text('focus-progress')) === '18/18', 'the header reads the whole lesson');
       await shot('focus-finish');
@@ -119,17 +119,17 @@ try {
 
     await check(`${width}: a vocabulary row opens into its card face and steps to the next word`, async () => {
       await openCase('vocab');
-      await byId('vocab-open-1').waitFor({ timeout: 3000 });
+      await byId('vocab-open-1').waitFor();
       await shot('vocab-compact');
       await byId('vocab-expr-3').click();
-      await byId('vocab-focus-3').waitFor({ timeout: 3000 });
+      await byId('vocab-focus-3').waitFor();
       assert((await text('vocab-position-3')) === '3/12', await text('vocab-position-3'));
       await page.waitForTimeout(500);
       await shot('vocab-expanded');
       await byId('vocab-next-3').click();
-      await byId('vocab-focus-4').waitFor({ timeout: 3000 });
+      await byId('vocab-focus-4').waitFor();
       await byId('vocab-close-4').click();
-      await byId('vocab-open-4').waitFor({ timeout: 3000 });
+      await byId('vocab-open-4').waitFor();
       await leaveCase();
     });
 
@@ -141,7 +141,7 @@ try {
       assert(await byId('quiz-0').locator('[data-testid^="omr-option-"]').count() === 0, 'the exam\'s answer-sheet row in the quiz');
       const option = (i) => page.locator(`button[data-testid="quiz-0-option-${i}"], [data-testid="quiz-0-option-${i}"] button`).first();
       await option(1).click();  // wrong: the right one is the first
-      await byId('quiz-0-explain').waitFor({ timeout: 3000 });
+      await byId('quiz-0-explain').waitFor();
       for (let i = 0; i < 4; ++i) assert(await option(i).isDisabled(), `option ${i} still enabled`);
       await shot('quiz-answered');
       await leaveCase();

@@ -29,7 +29,7 @@ async function open({ withScript = true, allow = true } = {}) {
   const page = context.pages()[0] || await context.newPage();
   const errors = pageErrorsOf(page);
   await page.goto(stage.match[1]);
-  await pageSteps(page).byId('mic-record').waitFor({ timeout: 10000 });
+  await pageSteps(page).byId('mic-record').waitFor();
   return { stage, context, page, errors, ...pageSteps(page) };
 }
 async function close(run) {
@@ -43,9 +43,9 @@ try {
   const run = await open();
   await check('a take shows live levels, the tone\'s peak and the scripted partials', async () => {
     await run.byId('mic-record').click();
-    await run.waitText('mic-state', 'recording', 10000);
-    await run.waitText('mic-transcript', '[せんせい]', 10000);
-    await run.page.waitForFunction(() => Number(document.querySelector('[data-testid="mic-levels"]').textContent) >= 10, null, { timeout: 5000 });
+    await run.waitText('mic-state', 'recording');
+    await run.waitText('mic-transcript', '[せんせい]');
+    await run.page.waitForFunction(() => Number(document.querySelector('[data-testid="mic-levels"]').textContent) >= 10, null);
     const level = await number(run, 'mic-level');
     assert(Math.abs(level - 0.354) < 0.03, `level ${level}, not the tone's RMS`);
     const tracks = await run.page.evaluate(() => document.getElementById('vl-root').dataset.mic);
@@ -61,12 +61,12 @@ try {
     const peak = await number(run, 'mic-peak');
     assert(Math.abs(peak - 0.354) < 0.03, `peak ${peak}`);
     assert(await run.text('mic-error') === '', `no error, saw "${await run.text('mic-error')}"`);
-    await run.page.waitForFunction(() => !document.getElementById('vl-root').dataset.mic, null, { timeout: 3000 });
+    await run.page.waitForFunction(() => !document.getElementById('vl-root').dataset.mic, null);
   });
   await check('a second take starts afresh', async () => {
     await run.byId('mic-record').click();
-    await run.waitText('mic-state', 'recording', 10000);
-    await run.waitText('mic-transcript', '[せん', 10000);
+    await run.waitText('mic-state', 'recording');
+    await run.waitText('mic-transcript', '[せん');
     await run.byId('mic-record').click();
     await run.waitText('mic-state', 'idle');
   });
@@ -84,7 +84,7 @@ try {
   const refused = await open({ allow: false });
   await check('a refused microphone gives the permission message', async () => {
     await refused.byId('mic-record').click();
-    await refused.waitText('mic-error', 'Vui lòng cấp quyền Micro + Nhận diện giọng nói trong Cài đặt.', 10000);
+    await refused.waitText('mic-error', 'Vui lòng cấp quyền Micro + Nhận diện giọng nói trong Cài đặt.');
     assert(await refused.text('mic-state') === 'idle', 'no take');
   });
   await close(refused);

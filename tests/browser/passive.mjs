@@ -77,10 +77,10 @@ try {
   await check('the loaded deck fills the snapshot (64), the pictures (12) and moves the reload generation', async () => {
     await page.goto(app.url);
     await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-123' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     const before = reloads();
     await byId('study-start').click();
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     await until(() => snapshot()?.length === 64, 8000, 'a snapshot of 64 cards');
     assert(snapshot()[0].itemKey === 'vocab:1000', `first card ${snapshot()[0].itemKey}`);
     await until(() => pictures() === 12, 8000, '12 pictures');

@@ -66,10 +66,10 @@ try {
   const openPronunciation = async (page) => {
     const { byId, openSection } = pageSteps(page);
     await page.goto(run.app.match[1]);
-    await page.waitForSelector('[data-testid="auth-submit"], nav.tabbar, [data-testid^="sidebar-"]', { timeout: 8000 });
+    await page.waitForSelector('[data-testid="auth-submit"], nav.tabbar, [data-testid^="sidebar-"]');
     if (await byId('auth-submit').count()) await signIn(page, { email: learner.email, password: learner.password });
     await openSection('Phát âm', 'pronunciation');
-    await byId('pron-screen').waitFor({ timeout: 5000 });
+    await byId('pron-screen').waitFor();
   };
 
   await restartApp({ VELMARIN_SPEECH_SCRIPT: script });
@@ -88,7 +88,7 @@ try {
     await page.goto(run.app.match[1]);
     await signIn(page, learner);
     await pageSteps(page).openSection('Phát âm', 'pronunciation');
-    await byId('pron-screen').waitFor({ timeout: 5000 });
+    await byId('pron-screen').waitFor();
     assert(await text('pron-kanji') === '切手', `the card shows ${await text('pron-kanji')}`);
     assert(await byId('pron-item-13').count() === 1, 'the row lists every item');
     await screenshots(page, shots, 'pronunciation-start', [[390, 844], [1280, 800]]);
@@ -96,12 +96,12 @@ try {
 
   await check('own text せんせい, a take whose bars move, stop → S and "Nghe được: せんせい"', async () => {
     await byId('pron-cat-Tự nhập').click();
-    await byId('pron-custom').waitFor({ timeout: 3000 });
+    await byId('pron-custom').waitFor();
     await byId('pron-custom').fill('せんせい');
     await waitText('pron-kanji', 'せんせい');
     await byId('pron-record').click();
-    await byId('pron-waveform').waitFor({ timeout: 8000 });
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid="pron-waveform"] [data-id]').length > 3, null, { timeout: 5000 });
+    await byId('pron-waveform').waitFor();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="pron-waveform"] [data-id]').length > 3, null);
     const early = await barHeights();
     await page.waitForTimeout(700);
     const later = await barHeights();
@@ -112,7 +112,7 @@ try {
     await screenshots(page, shots, 'pronunciation-recording', [[390, 844], [1280, 800]]);
     await page.waitForTimeout(500);  // the script's second partial comes after 0.6 s of audio
     await byId('pron-record').click();
-    await byId('pron-result').waitFor({ timeout: 5000 });
+    await byId('pron-result').waitFor();
     assert(await text('pron-grade') === 'S', `grade ${await text('pron-grade')}`);
     assert(await text('pron-heard') === 'Nghe được: せんせい', await text('pron-heard'));
     assert(await byId('pron-waveform').count() === 0, 'the bars go with the take');
@@ -134,11 +134,11 @@ try {
   await check('a level reaches the drawn bars within a frame', async () => {
     await page.evaluate(() => { window.__posts = []; window.__pushes = []; });
     await byId('pron-record').click();
-    await byId('pron-waveform').waitFor({ timeout: 8000 });
+    await byId('pron-waveform').waitFor();
     await page.waitForTimeout(2500);
     const { posts, pushes } = await page.evaluate(() => ({ posts: window.__posts, pushes: window.__pushes }));
     await byId('pron-record').click();
-    await byId('pron-result').waitFor({ timeout: 5000 });
+    await byId('pron-result').waitFor();
     const timings = barTimings(posts, pushes);
     assert(timings.redraws > 10, `${timings.redraws} redraws of the bars for ${posts.length} posts`);
     report.redraws = timings.redraws;
@@ -171,7 +171,7 @@ try {
     const refusedPage = context.pages()[0] || await context.newPage();
     await openPronunciation(refusedPage);
     await pageSteps(refusedPage).byId('pron-record').click();
-    await pageSteps(refusedPage).waitText('pron-error', refused, 8000);
+    await pageSteps(refusedPage).waitText('pron-error', refused);
     assert(await pageSteps(refusedPage).byId('pron-waveform').count() === 0, 'no take runs');
   });
   writeReport(report);

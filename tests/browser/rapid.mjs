@@ -32,12 +32,12 @@ try {
   const playLabel = () => byId('skim-play').getAttribute('aria-label');
   const openSkim = async () => {
     await page.locator('nav.tabbar:visible button', { hasText: 'Lướt nhanh' }).click();
-    await byId('skim-card').waitFor({ timeout: 15000 });
+    await byId('skim-card').waitFor();
   };
   const signInAs = async (register) => {
     await page.goto(app.match[1]);
     await signIn(page, { name: register ? 'Nguyễn Thị Hoa' : undefined, email: 'hoa@velmarin.app', password: 'matkhau-123' });
-    await byId('section-tabs').waitFor({ timeout: 8000 });
+    await byId('section-tabs').waitFor();
   };
 
   await check('"Lướt nhanh" opens the slideshow on the first card', async () => {
@@ -62,14 +62,14 @@ try {
     }));
     const distinct = new Set(widths.filter((w) => w >= 0)).size;
     assert(distinct >= 15, `only ${distinct} bar widths in 1.5 s`);
-    await waitText('skim-counter', '2/', 6000);
+    await waitText('skim-counter', '2/');
   });
 
   await check('space pauses; the bar stops at once', async () => {
     await byId('skim-counter').click();  // the session takes the keys
     await page.keyboard.press('Space');
     await page.waitForFunction(() => document.querySelector('[data-testid="skim-play"]').getAttribute('aria-label') === 'Tiếp tục',
-      null, { timeout: 3000 });
+      null);
     const before = await barWidth();
     await page.waitForTimeout(400);
     const after = await barWidth();
@@ -79,7 +79,7 @@ try {
 
   await check('a tap shows the meaning of the paused card', async () => {
     await byId('skim-card').click({ position: { x: 40, y: 200 } });
-    await byId('skim-meaning').waitFor({ timeout: 3000 });
+    await byId('skim-meaning').waitFor();
     await shot('rapid-revealed');
   });
 
@@ -87,8 +87,8 @@ try {
     await byId('skim-counter').click();
     for (let i = 1; i <= 3; ++i) {
       await page.keyboard.press('ArrowDown');
-      await waitText('skim-badge', 'Đã thêm vào ôn tập', 3000);
-      await waitText('skim-marked', String(i), 3000);
+      await waitText('skim-badge', 'Đã thêm vào ôn tập');
+      await waitText('skim-marked', String(i));
     }
   });
 
@@ -97,7 +97,7 @@ try {
     await page.waitForFunction(() => {
       const chip = document.querySelector('[data-testid="skim-tempo-1s"] .t');
       return chip && getComputedStyle(chip).color === 'rgb(255, 255, 255)';
-    }, null, { timeout: 3000 });
+    }, null);
   });
 
   await check('with loop off the pass ends on "完走" and "Đã lướt hết <n> thẻ"', async () => {
@@ -106,7 +106,7 @@ try {
     // Paused, the pass moves only by the right arrow, up to the last card and past it.
     await byId('skim-counter').click();
     for (let i = 0; i < total + 1 && !(await byId('skim-stamp').count()); i++) await page.keyboard.press('ArrowRight');
-    await byId('skim-stamp').waitFor({ timeout: 5000 });
+    await byId('skim-stamp').waitFor();
     assert((await text('skim-stamp')).includes('完走'), 'the stamp');
     assert(await page.getByText(`Đã lướt hết ${total} thẻ`).count() === 1, `"Đã lướt hết ${total} thẻ"`);
     assert(await page.getByText('3 thẻ đã vào hàng đợi ôn tập').count() === 1, 'the marks line');
@@ -115,7 +115,7 @@ try {
 
   await check('"Lướt lại" starts the pass again', async () => {
     await byId('skim-replay').click();
-    await byId('skim-card').waitFor({ timeout: 3000 });
+    await byId('skim-card').waitFor();
     assert(/^1\//.test(await text('skim-counter')), 'from the first card');
   });
 

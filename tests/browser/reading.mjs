@@ -35,33 +35,33 @@ try {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.goto(url);
     await signIn(page, { name: 'Phạm Đọc', email: 'doc@velmarin.app', password: 'matkhau-321' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openSection('Đọc hiểu');
-    await byId('reader-r-n5-sunday').waitFor({ timeout: 5000 });
+    await byId('reader-r-n5-sunday').waitFor();
     for (const label of ['Tất cả', 'Văn ngắn', 'Văn vừa', 'Văn dài', 'Tra cứu tin']) await page.getByText(label, { exact: true }).first().waitFor();
     assert(await byId('reader-r-n4-apology').count() === 0, 'an N4 passage among the N5 ones');
     await waitText('reader-r-n5-sunday', 'Văn ngắn');
     await waitText('reader-r-n5-essay', 'Văn ngắn');
     await shot('reader-list');
     await byId('reader-genre-long').click();
-    await byId('reader-r-n4-hometown').waitFor({ timeout: 5000 });
+    await byId('reader-r-n4-hometown').waitFor();
     await waitText('reader-r-n4-hometown', 'N4');
     assert(await byId('reader-r-n5-sunday').count() === 0, 'the chip did not filter');
     await byId('reader-genre-all').click();
-    await byId('reader-r-n5-sunday').waitFor({ timeout: 5000 });
+    await byId('reader-r-n5-sunday').waitFor();
   });
 
   await check('a passage: "Dịch", every question answered once, the banner scores them', async () => {
     await byId('reader-r-n5-sunday').click();
-    await byId('reader-passage').waitFor({ timeout: 3000 });
+    await byId('reader-passage').waitFor();
     await byId('reader-translate').click();
-    await byId('reader-vi').waitFor({ timeout: 3000 });
+    await byId('reader-vi').waitFor();
     await waitText('reader-translate', 'Ẩn dịch');
     assert(await byId('reader-summary').count() === 0, 'the banner before any answer');
     await byId('reader-q1-opt1').locator('button').first().click();  // right
-    await byId('reader-q1-explain').waitFor({ timeout: 3000 });
+    await byId('reader-q1-explain').waitFor();
     await byId('reader-q2-opt0').locator('button').first().click();  // wrong
-    await byId('reader-summary').waitFor({ timeout: 3000 });
+    await byId('reader-summary').waitFor();
     await waitText('reader-summary', 'Đúng 1/2 câu');
     await byId('reader-q1-opt2').locator('button').first().click({ force: true });  // final: changes nothing
     await waitText('reader-summary', 'Đúng 1/2 câu');
@@ -72,40 +72,40 @@ try {
 
   await check('"Tra từ": furigana chips, a detail card, the word saved', async () => {
     await byId('reader-annotate').click();
-    await byId('anno-sheet').waitFor({ timeout: 3000 });
-    await byId('anno-token-0').waitFor({ timeout: 5000 });
+    await byId('anno-sheet').waitFor();
+    await byId('anno-token-0').waitFor();
     await waitText('anno-token-0', 'にちようび');
     await waitText('anno-token-0', '日曜日');
     await waitText('anno-count', 'từ');
     await byId('anno-token-0').click();
-    await byId('anno-detail').waitFor({ timeout: 3000 });
+    await byId('anno-detail').waitFor();
     await waitText('anno-detail', 'Hán-Việt: NHẬT DIỆU NHẬT');
     await waitText('anno-detail', 'chủ nhật');
     await byId('anno-save').click();
     await page.waitForFunction(() => document.querySelector('[data-testid="anno-save"]').getAttribute('aria-label') === 'Bỏ lưu 日曜日',
-      null, { timeout: 3000 });
+      null);
     await shot('reader-lookup', [[390, 844]]);
     await page.keyboard.press('Escape');
-    await byId('anno-sheet').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('anno-sheet').waitFor({ state: 'detached' });
     await back();
     await openSection('Đã lưu');
-    await page.locator('[data-testid="saved-item-vocab:日曜日"]').waitFor({ timeout: 3000 });
+    await page.locator('[data-testid="saved-item-vocab:日曜日"]').waitFor();
   });
 
   await check('"Kaiwa": conversations by category, bubbles left and right', async () => {
     await openSection('Kaiwa');
-    await byId('kaiwa-c-n5-konbini').waitFor({ timeout: 5000 });
+    await byId('kaiwa-c-n5-konbini').waitFor();
     const headers = await page.locator('[data-testid="kaiwa-list"] h3, [data-testid="kaiwa-list"] header').allTextContents();
     await shot('kaiwa-list');
     await byId('kaiwa-c-n5-konbini').click();
-    await byId('kaiwa-turn-1').waitFor({ timeout: 3000 });
+    await byId('kaiwa-turn-1').waitFor();
     const [left, right] = [await box('kaiwa-turn-0'), await box('kaiwa-turn-1')];
     const [leftBubble, rightBubble] = [await byId('kaiwa-turn-0').locator('.glass, [class*="glass"]').first().boundingBox(),
                                        await byId('kaiwa-turn-1').locator('.glass, [class*="glass"]').first().boundingBox()];
     assert(left && right, 'turns drawn');
     if (leftBubble && rightBubble) assert(leftBubble.x < rightBubble.x, `bubbles at ${leftBubble.x} and ${rightBubble.x}`);
     await byId('kaiwa-tts-1').click();
-    await byId('kaiwa-culture').waitFor({ timeout: 3000 });
+    await byId('kaiwa-culture').waitFor();
     await shot('kaiwa-detail');
     await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
     await shot('kaiwa-detail-end');
@@ -115,19 +115,19 @@ try {
 
   await check('"Nghe hiểu": "Nghe" turns to "Dừng"; a pick opens the script card', async () => {
     await openSection('Nghe hiểu');
-    await byId('listening-l-n5-meeting').waitFor({ timeout: 5000 });
+    await byId('listening-l-n5-meeting').waitFor();
     await shot('listening-list');
     await byId('listening-l-n5-meeting').click();
-    await byId('listening-play').waitFor({ timeout: 3000 });
+    await byId('listening-play').waitFor();
     await waitText('listening-play', 'Nghe');
     await byId('listening-play').click();
     await waitText('listening-play', 'Dừng');
     assert(await byId('listening-script-card').count() === 0, 'the script shown before a pick');
     await byId('listening-opt1').locator('button').first().click();  // wrong: 十時
-    await byId('listening-script-card').waitFor({ timeout: 3000 });
+    await byId('listening-script-card').waitFor();
     await waitText('listening-play', 'Nghe');
     await waitText('listening-script', 'Ẩn lời thoại');
-    await byId('listening-explain').waitFor({ timeout: 3000 });
+    await byId('listening-explain').waitFor();
     await shot('listening-detail');
     await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
     await shot('listening-detail-end');
@@ -140,7 +140,7 @@ try {
     server = null;
     const english = /Failed|connect to|Couldn't|port \d|[Ss]erver\b|timed out/;
     const readFailure = async (id) => {
-      await byId(id).waitFor({ timeout: 15000 });
+      await byId(id).waitFor();
       const shown = (await byId(id).first().innerText()).trim();
       assert(!english.test(shown), `English reaches the learner: ${shown}`);
       assert(shown.includes('Lỗi kết nối: Không kết nối được máy chủ.'), `the failure: ${shown}`);
@@ -151,7 +151,7 @@ try {
     await readFailure('reader-screen');
     await shot('reader-offline');
     await openSection('Luyện thi', 'exam');
-    await byId('exam-start').waitFor({ timeout: 5000 });
+    await byId('exam-start').waitFor();
     await byId('exam-start').click();
     await readFailure('exam-failed');
     await shot('exam-offline');

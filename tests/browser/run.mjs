@@ -39,7 +39,7 @@ try {
   const byId = (id) => page.locator(`[data-testid="${id}"]`);
 
   await check('the design-system page renders', async () => {
-    await byId('omr-option-0').waitFor({ timeout: 5000 });
+    await byId('omr-option-0').waitFor();
     assert(await page.locator('[data-testid^="omr-option-"]').count() === 6, 'six answer rows');
     const seal = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--vl-seal').trim());
     assert(seal.startsWith('light-dark('), `token variable, got "${seal}"`);
@@ -48,7 +48,7 @@ try {
 
   await check('a tap reaches its handler', async () => {
     await byId('tap-button').click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="tap-count"]').textContent === 'Đã chạm: 1 lần', null, { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="tap-count"]').textContent === 'Đã chạm: 1 lần', null);
     await byId('omr-option-1').click();
     // The marked row's bubble is drawn in the navy token.
     await page.waitForFunction(() => {
@@ -59,18 +59,18 @@ try {
       probe.remove();
       return [...document.querySelectorAll('[data-testid="omr-option-1"] *')]
         .some((element) => [getComputedStyle(element).backgroundColor, getComputedStyle(element).fill].includes(navy));
-    }, null, { timeout: 3000 });
+    }, null);
   });
 
   await check('a key press reaches its shortcut', async () => {
     await page.locator('body').click({ position: { x: 5, y: 5 } });
     await page.keyboard.press('3');
-    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: 3', null, { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: 3', null);
   });
 
   await check('a key held with Control reaches a shortcut that asks for it, and only then leaves the browser without it', async () => {
     await page.keyboard.press('1');
-    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: 1', null, { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: 1', null);
     await page.evaluate(() => {
       window.__keys = [];
       window.__results = [];
@@ -81,7 +81,7 @@ try {
     await page.keyboard.press('Control+3');
     await page.keyboard.press('Alt+2');
     await page.keyboard.press('Control+s');
-    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: ⌃S', null, { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="key-result"]').textContent === 'Phím: ⌃S', null);
     const keys = await page.evaluate(() => window.__keys.filter((k) => !k.startsWith('Control') && !k.startsWith('Alt')));
     const results = await page.evaluate(() => [...new Set(window.__results)]);
     assert(JSON.stringify(keys) === JSON.stringify(['3:false', '2:false', 's:true']), `keys ${keys}`);
@@ -90,7 +90,7 @@ try {
 
   await check('a timer-driven change arrives without a click', async () => {
     const first = await byId('ticker').textContent();
-    await page.waitForFunction((before) => document.querySelector('[data-testid="ticker"]').textContent !== before, first, { timeout: 4000 });
+    await page.waitForFunction((before) => document.querySelector('[data-testid="ticker"]').textContent !== before, first);
   });
 
   await check('Japanese glyphs are drawn, not boxes', async () => {

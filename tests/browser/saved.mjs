@@ -57,17 +57,17 @@ try {
   await check('two words saved from the study screen, each rated "Quên"', async () => {
     await page.goto(url);
     await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-456' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await byId('study-start').click();
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     for (let i = 0; i < 2; ++i) {
       await page.keyboard.press('Space');
-      await byId('card-save').waitFor({ timeout: 3000 });
+      await byId('card-save').waitFor();
       saved.push(await page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent));
       await byId('card-save').click();
       await page.waitForTimeout(150);
       await page.keyboard.press('1');
-      await page.waitForFunction(() => !document.querySelector('[data-testid="rating-1"]'), null, { timeout: 3000 });
+      await page.waitForFunction(() => !document.querySelector('[data-testid="rating-1"]'), null);
     }
     assert(saved.length === 2 && saved[0] !== saved[1], `saved ${saved}`);
     // A lapse is a "Quên" on a card already reviewed: the two words come round again and are forgotten
@@ -76,18 +76,18 @@ try {
     for (let guard = 0; guard < 400 && forgotten.size < 2; ++guard) {
       if (await byId('summary-done').count()) break;
       await page.keyboard.press('Space');
-      await byId('rating-1').waitFor({ timeout: 3000 });
+      await byId('rating-1').waitFor();
       const word = await page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent);
       if (saved.includes(word)) forgotten.add(word);
       await page.keyboard.press(saved.includes(word) ? '1' : '4');
-      await page.waitForFunction(() => !document.querySelector('[data-testid="rating-1"]'), null, { timeout: 3000 });
+      await page.waitForFunction(() => !document.querySelector('[data-testid="rating-1"]'), null);
     }
     assert(forgotten.size === 2, `forgotten again: ${[...forgotten]}`);
   });
 
   await check('"Đã lưu" lists both, newest first, with the counts on the chips', async () => {
     await openSection('Đã lưu');
-    await rows().first().waitFor({ timeout: 5000 });
+    await rows().first().waitFor();
     assert(await rows().count() === 2, `rows ${await rows().count()}`);
     assert((await rows().first().textContent()).includes(saved[1]), 'the newest first');
     assert((await chip(0).textContent()).trim() === 'Tất cả · 2', await chip(0).textContent());
@@ -102,7 +102,7 @@ try {
 
   await check('a kind without items keeps the chips and shows the empty state; the skim is off', async () => {
     await chip(2).click();
-    await page.getByText('Chưa lưu mục nào').waitFor({ timeout: 3000 });
+    await page.getByText('Chưa lưu mục nào').waitFor();
     assert(await rows().count() === 0, 'no rows');
     assert(await page.locator('[aria-label="Lướt nhanh từ đã lưu"]').isDisabled(), 'the skim is disabled');
     const times = [];
@@ -118,20 +118,20 @@ try {
     }
     console.log(`  chip tap round trip: median ${median(times).toFixed(1)} ms`);
     await chip(0).click();
-    await rows().nth(1).waitFor({ timeout: 3000 });
+    await rows().nth(1).waitFor();
   });
 
   const note = 'Nhớ <b>"kỹ"</b>\ntrước kỳ thi';
   await check('the note editor saves a note, shown as text under the row', async () => {
     await rows().first().locator('[aria-label="Thêm ghi chú"]').click();
     const field = page.locator('.alert textarea');
-    await field.waitFor({ timeout: 3000 });
+    await field.waitFor();
     assert(await page.getByText('Ghi chú', { exact: true }).count() === 1, 'the alert title');
     await field.fill(note);
     await shot('note-editor', { phoneOnly: true });
     await page.locator('.alert button', { hasText: 'Lưu' }).click();
-    await page.locator('.alert').waitFor({ state: 'detached', timeout: 3000 });
-    await page.locator('[aria-label^="Ghi chú: "]').waitFor({ timeout: 3000 });
+    await page.locator('.alert').waitFor({ state: 'detached' });
+    await page.locator('[aria-label^="Ghi chú: "]').waitFor();
     const shown = await page.locator('[aria-label^="Ghi chú: "]').first().textContent();
     assert(shown.includes('<b>"kỹ"</b>'), `the note as text: ${shown}`);
     assert(await rows().first().locator('[aria-label="Sửa ghi chú"]').count() === 1, 'the button says "Sửa ghi chú"');
@@ -140,10 +140,10 @@ try {
 
   await check('"Chia sẻ" in the context menu hands over the row as one line (a download here)', async () => {
     await rows().first().click({ button: 'right' });
-    await page.locator('.menu button', { hasText: 'Chia sẻ' }).waitFor({ timeout: 3000 });
+    await page.locator('.menu button', { hasText: 'Chia sẻ' }).waitFor();
     await shot('context-menu', { phoneOnly: true });
     const [download] = await Promise.all([
-      page.waitForEvent('download', { timeout: 5000 }),
+      page.waitForEvent('download'),
       page.locator('.menu button', { hasText: 'Chia sẻ' }).click(),
     ]);
     const text = readFileSync(await download.path(), 'utf8');
@@ -165,11 +165,11 @@ try {
     assert((await serverNote()) === note.trim(), `the server's note before: ${await serverNote()}`);
     await rows().first().locator('[aria-label="Sửa ghi chú"]').click();
     const field = page.locator('.alert textarea');
-    await field.waitFor({ timeout: 3000 });
+    await field.waitFor();
     await field.fill('\u3000 \n');
     await page.locator('.alert button', { hasText: 'Lưu' }).click();
-    await page.locator('.alert').waitFor({ state: 'detached', timeout: 3000 });
-    await rows().first().locator('[aria-label="Thêm ghi chú"]').waitFor({ timeout: 3000 });
+    await page.locator('.alert').waitFor({ state: 'detached' });
+    await rows().first().locator('[aria-label="Thêm ghi chú"]').waitFor();
     assert(await page.locator('[aria-label^="Ghi chú: "]').count() === 0, 'no note under the row');
     for (let i = 0; i < 50 && (await serverNote()) !== undefined; ++i) await page.waitForTimeout(100);
     assert((await serverNote()) === undefined, `the server's note after: ${await serverNote()}`);
@@ -185,7 +185,7 @@ try {
     await page.mouse.down();
     for (let step = 1; step <= 12; ++step) await page.mouse.move(box.x + box.width - 20 - step * 30, y);
     await page.mouse.up();
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid^="saved-item-"]').length === 1, null, { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid^="saved-item-"]').length === 1, null);
     assert((await chip(0).textContent()).trim() === 'Tất cả · 1', await chip(0).textContent());
     assert((await chip(1).textContent()).trim() === 'Từ vựng · 1', await chip(1).textContent());
     assert((await rows().first().textContent()).includes(saved[1]), 'the other row stays');
@@ -193,16 +193,16 @@ try {
 
   await check('"Lướt nhanh từ đã lưu" skims the saved word', async () => {
     await page.locator('[aria-label="Lướt nhanh từ đã lưu"]').click();
-    await byId('skim-card').waitFor({ timeout: 5000 });
+    await byId('skim-card').waitFor();
     assert((await byId('skim-deck-title').textContent()).trim() === 'Đã lưu', 'the deck title');
     assert((await byId('skim-counter').textContent()).trim().endsWith('/1'), await byId('skim-counter').textContent());
     await page.locator('.back').first().click();
-    await rows().first().waitFor({ timeout: 3000 });
+    await rows().first().waitFor();
   });
 
   await check('the progress screen shows today, the forecast and the weak words', async () => {
     await openSection('Tiến độ');
-    await byId('weak-review').waitFor({ timeout: 8000 });
+    await byId('weak-review').waitFor();
     const bars = byId('stats-activity').locator('.shp');
     assert(await bars.count() === 14, `activity bars ${await bars.count()}`);
     const todayBar = await bars.last().boundingBox();
@@ -224,10 +224,10 @@ try {
   // the cards of the level's deck, "KHO THẺ" the cards of the store due now, the forecast those due
   // by the end of today.
   const figures = async () => {
-    const store = (await page.locator('[data-testid="stats-store-header"]').textContent({ timeout: 5000 })).trim();
+    const store = (await page.locator('[data-testid="stats-store-header"]').textContent()).trim();
     const match = store.match(/^(\d+)\/(\d+) đã học · (\d+) đến hạn$/);
     assert(match, `the store's header "${store}"`);
-    const today = (await page.getByText(/^hôm nay \d+$/).textContent({ timeout: 5000 })).trim();
+    const today = (await page.getByText(/^hôm nay \d+$/).textContent()).trim();
     return { learned: Number(match[1]), total: Number(match[2]), dueNow: Number(match[3]), today: Number(today.split(' ')[2]) };
   };
 
@@ -242,13 +242,13 @@ try {
     const rowsBefore = await refreshedRows();
     assert(before.dueNow <= before.today, `due now ${before.dueNow}, today ${before.today}`);
     await openSection('Lướt nhanh');
-    await byId('skim-card').waitFor({ timeout: 8000 });
-    const word = (await byId('skim-expression').textContent({ timeout: 5000 })).trim();
+    await byId('skim-card').waitFor();
+    const word = (await byId('skim-expression').textContent()).trim();
     await byId('skim-counter').click();
     await page.keyboard.press('Space');  // paused: the marks stay on one card
     for (let i = 1; i <= 3; ++i) {
       await page.keyboard.press('ArrowDown');
-      await page.waitForFunction((n) => document.querySelector('[data-testid="skim-marked"]')?.textContent.trim() === String(n), i, { timeout: 3000 });
+      await page.waitForFunction((n) => document.querySelector('[data-testid="skim-marked"]')?.textContent.trim() === String(n), i);
     }
     // The footer shows the session of the study section here; study.mjs reads its deck count.
     await openSection('Tiến độ');
@@ -258,7 +258,7 @@ try {
       const now = [header.textContent.trim(),
         ...[...document.querySelectorAll('[data-testid^="weak-item-"]')].map((row) => row.getAttribute('aria-label'))].join(' | ');
       return now !== earlier;
-    }, rowsBefore, { timeout: 5000 });
+    }, rowsBefore);
     const rowsAfter = await refreshedRows();
     assert(rowsAfter.includes(word) || (await figures()).learned === before.learned + 1,
       `the marks on ${word} show: ${rowsBefore} → ${rowsAfter}`);
@@ -282,25 +282,25 @@ try {
     for (let i = 0; i < 6; ++i) await page.mouse.wheel(0, -80);
     const refreshed = await answered;
     assert(refreshed || await page.evaluate(() => window.spinnerSeen), 'no refresh was posted and answered, and no spinner shown');
-    await page.waitForSelector('.ptr', { state: 'detached', timeout: 5000 });
+    await page.waitForSelector('.ptr', { state: 'detached' });
   });
 
   await check('"Ôn 2 từ hay sai" opens the study titled "Từ hay sai"; back from it, its rating shows', async () => {
     const rowsBefore = await refreshedRows();
     await byId('weak-review').click();
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     assert(await page.locator('header.bar h2', { hasText: 'Từ hay sai' }).count() >= 1, 'the title');
     await page.keyboard.press('Space');
-    await byId('rating-3').waitFor({ timeout: 3000 });
+    await byId('rating-3').waitFor();
     await page.keyboard.press('3');  // "Nhớ"
-    await page.waitForFunction(() => !document.querySelector('[data-testid="rating-3"]'), null, { timeout: 3000 });
+    await page.waitForFunction(() => !document.querySelector('[data-testid="rating-3"]'), null);
     await page.locator('.back').first().click();
-    await byId('weak-review').waitFor({ timeout: 3000 });
+    await byId('weak-review').waitFor();
     await page.waitForFunction((earlier) => {
       const now = [document.querySelector('[data-testid="stats-store-header"]').textContent.trim(),
         ...[...document.querySelectorAll('[data-testid^="weak-item-"]')].map((row) => row.getAttribute('aria-label'))].join(' | ');
       return now !== earlier;
-    }, rowsBefore, { timeout: 5000 });
+    }, rowsBefore);
   });
 
   await noPageErrors(pageErrors);
@@ -340,10 +340,10 @@ try {
     await byId('auth-email').fill(email);
     await byId('auth-password').fill('matkhau-789');
     await byId('auth-submit').click();
-    await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).or(page.locator('nav.tabbar:visible button', { hasText: 'Đã lưu' })).first().waitFor({ timeout: 8000 });
+    await page.locator('nav.tabbar:visible button', { hasText: 'Thêm' }).or(page.locator('nav.tabbar:visible button', { hasText: 'Đã lưu' })).first().waitFor();
     await openSection('Đã lưu');
-    await byId('saved-filter-0').waitFor({ timeout: 8000 });
-    await page.waitForFunction(() => document.querySelector('[data-testid="saved-filter-0"]').textContent.includes('1000'), null, { timeout: 8000 });
+    await byId('saved-filter-0').waitFor();
+    await page.waitForFunction(() => document.querySelector('[data-testid="saved-filter-0"]').textContent.includes('1000'), null);
     const built = await rowCount();
     assert(built > 0 && built <= 60, `rows built at the top: ${built}`);
     const list = page.locator('.list.lazy');
@@ -355,12 +355,12 @@ try {
       await page.waitForTimeout(30);
     }
     await list.evaluate((element) => { element.scrollTop = element.scrollHeight; });
-    await byId('saved-item-kanji:999').waitFor({ timeout: 5000 });
+    await byId('saved-item-kanji:999').waitFor();
     assert(await byId('saved-item-kanji:999').isVisible(), 'the last row is in view');
     assert(await byId('saved-item-vocab:1').count() === 0, 'the first rows are no longer built');
     assert(await rowCount() <= 60, `rows built at the end: ${await rowCount()}`);
     await list.evaluate((element) => { element.scrollTop = 0; });
-    await byId('saved-item-vocab:1').waitFor({ timeout: 5000 });
+    await byId('saved-item-vocab:1').waitFor();
   });
 
   await check('a chip tap on the list of 1,000 comes back', async () => {

@@ -53,7 +53,7 @@ try {
   await check('the first page shows the sign-in screen', async () => {
     const asked = performance.now();
     await page.goto(url);
-    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await byId('auth-submit').waitFor();
     // The browser starts in between; the two parts are the application's.
     report.startToAddressMs = Math.round(app.ready - app.started);
     report.requestToFirstPageMs = Math.round(performance.now() - asked);
@@ -78,32 +78,32 @@ try {
 
   await check('Google without configuration opens the e-mail sheet', async () => {
     await byId('google-sign-in').click();
-    await byId('oauth-email').waitFor({ timeout: 3000 });
+    await byId('oauth-email').waitFor();
     assert(await page.getByText('Đăng nhập bằng Google').count() >= 1, 'the sheet title');
     await page.getByText('Đóng', { exact: true }).click();
-    await byId('oauth-email').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('oauth-email').waitFor({ state: 'detached' });
   });
 
   await check('registration lands on the study section', async () => {
     await signIn(page, { name: 'Nguyễn Thị Hoa', email: 'hoa@velmarin.app', password: 'matkhau-123' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     assert(await page.locator('nav.tabbar:visible button').count() === 5, 'four tabs and "Thêm"');
-    await byId('status-accessory').waitFor({ timeout: 3000 });
+    await byId('status-accessory').waitFor();
     await shot('study-narrow');
   });
 
   await check('the tab bar switches sections', async () => {
     await tab('Tra cứu').click();
-    await byId('dict-screen').waitFor({ timeout: 3000 });
+    await byId('dict-screen').waitFor();
     await openSection('Kaiwa');
-    await byId('kaiwa-screen').waitFor({ timeout: 3000 });
+    await byId('kaiwa-screen').waitFor();
     await byId('status-accessory').click();
-    await byId('study-start').waitFor({ timeout: 3000 });
+    await byId('study-start').waitFor();
   });
 
   await check('a deep link from `velmarin open` selects its section; other links are refused', async () => {
     execFileSync(appPath, ['open', 'velmarin://saved'], { env: { ...process.env, ...env } });
-    await byId('saved-screen').waitFor({ timeout: 5000 });
+    await byId('saved-screen').waitFor();
     for (const link of ['velmarin://nonsense', 'http://example.com', 'https://saved']) {
       const run = spawnSync(appPath, ['open', link], { env: { ...process.env, ...env }, encoding: 'utf8' });
       assert(run.status !== 0, `"${link}" exited ${run.status}`);
@@ -113,10 +113,10 @@ try {
 
   await check('`velmarin intent OpenSavedIntent` switches the open window to the saved section', async () => {
     await tab('Tra cứu').click();
-    await byId('dict-screen').waitFor({ timeout: 3000 });
+    await byId('dict-screen').waitFor();
     const run = spawnSync(appPath, ['intent', 'OpenSavedIntent'], { env: { ...process.env, ...env }, encoding: 'utf8' });
     assert(run.status === 0, `exited ${run.status}: ${run.stderr}`);
-    await byId('saved-screen').waitFor({ timeout: 5000 });
+    await byId('saved-screen').waitFor();
     const unknown = spawnSync(appPath, ['intent', 'OpenNowhereIntent'], { env: { ...process.env, ...env }, encoding: 'utf8' });
     assert(unknown.status === 2, `an unknown intent exited ${unknown.status}`);
   });
@@ -134,16 +134,16 @@ try {
     assert(signOut.height >= 44, `the sign-out button is a ${signOut.height} px target`);
     await shot('settings-narrow');
     await byId('passive-settings').click();
-    await byId('passive-enabled').waitFor({ timeout: 3000 });
-    await page.getByText('Mỗi 15 phút').first().waitFor({ timeout: 3000 });
+    await byId('passive-enabled').waitFor();
+    await page.getByText('Mỗi 15 phút').first().waitFor();
     await shot('passive-narrow');
     await page.locator('[data-back]').first().click();
-    await byId('sign-out').waitFor({ timeout: 3000 });
+    await byId('sign-out').waitFor();
   });
 
   await check('signing out returns to the sign-in screen', async () => {
     await byId('sign-out').click();
-    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await byId('auth-submit').waitFor();
   });
 
   await check('a wide window signs in and moves by the sidebar', async () => {
@@ -151,15 +151,15 @@ try {
     await byId('auth-email').fill('hoa@velmarin.app');
     await byId('auth-password').fill('matkhau-123');
     await byId('auth-password').press('Enter');  // Return in the password field signs in
-    await byId('sidebar-study').waitFor({ timeout: 8000 });
+    await byId('sidebar-study').waitFor();
     assert(await page.locator('nav.tabbar:visible').count() === 0, 'no tab bar on a wide window');
     await byId('sidebar-saved').click();
-    await byId('saved-screen').waitFor({ timeout: 3000 });
+    await byId('saved-screen').waitFor();
     await byId('sidebar-pronunciation').click();
-    await byId('pron-screen').waitFor({ timeout: 3000 });
+    await byId('pron-screen').waitFor();
     await shot('sidebar-wide');
     await byId('sidebar-settings').click();
-    await byId('daily-reminder').waitFor({ timeout: 3000 });
+    await byId('daily-reminder').waitFor();
     tints.wide = await switchColour();
     assert(tints.narrow === tints.wide, `the switch is ${tints.narrow} narrow and ${tints.wide} wide`);
     for (const scheme of ['light', 'dark']) {
@@ -188,17 +188,17 @@ try {
     try {
       await second.setViewportSize({ width: 390, height: 844 });
       await second.goto(url);
-      await second.locator('nav.tabbar').waitFor({ timeout: 5000 });
+      await second.locator('nav.tabbar').waitFor();
       // A section chosen in the narrow tab reaches the wide one as a render: both then show it, each its way.
       await second.locator('nav.tabbar button', { hasText: 'Tra cứu' }).click();
-      await byId('dict-screen').waitFor({ timeout: 5000 });
+      await byId('dict-screen').waitFor();
       await expect(page, true, 'the wide tab after the narrow one connected');
       await expect(second, false, 'the narrow tab');
       // Each resized across the breakpoint: the layouts trade places.
       await page.setViewportSize({ width: 390, height: 844 });
       await second.setViewportSize({ width: 1280, height: 800 });
-      await page.locator('nav.tabbar').waitFor({ timeout: 3000 });
-      await second.locator('.tabs > aside').waitFor({ timeout: 3000 });
+      await page.locator('nav.tabbar').waitFor();
+      await second.locator('.tabs > aside').waitFor();
       await expect(page, false, 'the first tab made narrow');
       await expect(second, true, 'the second tab made wide');
       // "Thêm" in the narrow tab is its list (the first tap may return to the folded section last shown);
@@ -206,8 +206,8 @@ try {
       const more = page.locator('nav.tabbar:visible button', { hasText: 'Thêm' });
       await more.click();
       await page.locator('.more-row').first().waitFor({ timeout: 1500 }).catch(() => more.click());
-      await page.locator('.more-row', { hasText: 'Cài đặt' }).waitFor({ timeout: 3000 });
-      await second.waitForFunction(() => document.querySelector('.more') !== null, null, { timeout: 3000 });
+      await page.locator('.more-row', { hasText: 'Cài đặt' }).waitFor();
+      await second.waitForFunction(() => document.querySelector('.more') !== null, null);
       const wide = await expect(second, true, 'the wide tab while the narrow one shows "Thêm"');
       assert(!wide.more, 'the wide tab shows the "Thêm" list');
       const shown = (p) => p.evaluate(() => [...document.querySelectorAll('.tabs > .tab-content > *')]
@@ -215,14 +215,14 @@ try {
       assert(await shown(second) === 'section', `the wide tab shows ${await shown(second) || 'nothing'}`);
       assert(await shown(page) === 'list', `the narrow tab shows ${await shown(page) || 'nothing'}`);
       await page.locator('.more-row', { hasText: 'Cài đặt' }).click();
-      await second.locator('[data-testid="sign-out"]').waitFor({ timeout: 3000 });
-      await byId('sign-out').waitFor({ timeout: 3000 });
+      await second.locator('[data-testid="sign-out"]').waitFor();
+      await byId('sign-out').waitFor();
     } finally {
       await second.close();
     }
     await page.setViewportSize({ width: 1200, height: 800 });
     await byId('sign-out').click();
-    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await byId('auth-submit').waitFor();
   });
 
   await check('memory of the running application', async () => {

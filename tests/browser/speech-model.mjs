@@ -113,12 +113,12 @@ try {
   // Signed in (`signedIn` runs then), on the pronunciation section.
   const openPronunciation = async (app, signedIn = () => {}) => {
     await page.goto(app.match[1]);
-    await page.waitForSelector('[data-testid="auth-submit"]', { timeout: 8000 });
+    await page.waitForSelector('[data-testid="auth-submit"]');
     await signIn(page, registered ? { email: learner.email, password: learner.password } : learner);
     registered = true;
     signedIn();
     await openSection('Phát âm', 'pronunciation');
-    await byId('pron-screen').waitFor({ timeout: 5000 });
+    await byId('pron-screen').waitFor();
   };
 
   await check('"Phát âm": a take through the engine to the card, scored from what the engine heard', async () => {
@@ -132,7 +132,7 @@ try {
     memory.before = memoryOf(app.child.pid);
     await page.evaluate(() => { window.__posts = []; window.__pushes = []; });
     await byId('pron-record').click();
-    await byId('pron-waveform').waitFor({ timeout: 10000 });
+    await byId('pron-waveform').waitFor();
     const began = Date.now();
     // The take runs until the engine has reported and the take has lasted `takeSeconds`; its memory
     // is sampled meanwhile.
@@ -181,7 +181,7 @@ try {
     // A second take, and the program stopped while it decodes: the cancelled decoding may still be in
     // its step as the program exits.
     await byId('pron-record').click();
-    await byId('pron-waveform').waitFor({ timeout: 10000 });
+    await byId('pron-waveform').waitFor();
     await waitForLog(log, /the engine heard[^\n]*\n[\s\S]*the engine heard/, 180000);
     const exitCode = await stopProgram(app);
     assert(exitCode === 0, `the program exited with ${exitCode} while a decoding ended`);
@@ -196,7 +196,7 @@ try {
     assert(log.text.includes(`the speech model ${damaged} is refused`), 'the log names the refused model');
     await openSection('Ôn tập', 'study');
     await openSection('Phát âm', 'pronunciation');
-    await byId('pron-screen').waitFor({ timeout: 5000 });
+    await byId('pron-screen').waitFor();
     assert(app.child.exitCode === null && app.child.signalCode === null, 'the program is still running');
     await stopProgram(app);
   });

@@ -3,12 +3,12 @@
 // card, ask for its explanation (and again with the server stopped), start a flashcard session on N5, turn the card with space, rate by the digit keys and by a mouse
 // drag, reach the summary and go back to the deck picker; then a quiz answered by digit. Screenshots
 // of the picker, the front, the back and the summary in light and dark (--screenshots DIR). Measures
-// the round trip of a rating key press: keydown → the next card's expression in the DOM.
+// the turn and the rating keys as a learner presses them: keydown → the frame showing the answer.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
 import { join } from 'node:path';
 import {
-  checker, endRun, frontExpression, launchChromium, median, pageErrorsOf, percentile, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
+  checker, endRun, frontExpression, launchChromium, pageErrorsOf, percentile, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
   suiteArguments,
 } from './harness.mjs';
 
@@ -42,7 +42,7 @@ try {
   const waitText = (id, expected) => page.waitForFunction(([i, t]) => {
     const element = document.querySelector(`[data-testid="${i}"]`);
     return element && element.textContent.trim() === t;
-  }, [id, expected], { timeout: 5000 });
+  }, [id, expected]);
   // The face the turn shows: the one whose opacity is 1 (the other is transparent).
   const visibleFace = () => page.evaluate(() => {
     const opaque = (id) => {
@@ -57,7 +57,7 @@ try {
   await check('sign in lands on the deck picker', async () => {
     await page.goto(url);
     await signIn(page, { name: 'Trần Minh', email: 'minh@velmarin.app', password: 'matkhau-123' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     assert(await page.getByText('道', { exact: true }).count() >= 1, 'the name mark');
     assert(await page.getByText('Thẻ đến hạn được ưu tiên theo FSRS — sắp quên nhất lên đầu.').count() === 1, 'the caption');
     await waitText('status-text', 'Sẵn sàng ôn tập');
@@ -71,20 +71,20 @@ try {
     // A registration binds no services until the next sign-in.
     await openSection('Cài đặt');
     await byId('sign-out').click();
-    await byId('auth-submit').waitFor({ timeout: 5000 });
+    await byId('auth-submit').waitFor();
     await byId('auth-email').fill('minh@velmarin.app');
     await byId('auth-password').fill('matkhau-123');
     await byId('auth-submit').click();
-    await tab('Ôn tập').waitFor({ timeout: 8000 });
+    await tab('Ôn tập').waitFor();
     await tab('Ôn tập').click();
-    await byId('study-start').waitFor({ timeout: 5000 });
+    await byId('study-start').waitFor();
   });
 
   await check('"Lưu" saves the card and "Đã lưu" unsaves it', async () => {
     await byId('study-start').click();
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     await page.keyboard.press('Space');
-    await byId('rating-1').waitFor({ timeout: 3000 });
+    await byId('rating-1').waitFor();
     await page.waitForTimeout(800);  // the turn
     const label = async () => (await back('card-save').textContent()).trim();
     const waitLabel = async (want) => {
@@ -100,15 +100,15 @@ try {
 
   await check('"Giải thích AI" shows the server\'s explanation, again from the cache; without the server, why not', async () => {
     await back('card-explain-ai').click();
-    await byId('explain-text').waitFor({ timeout: 5000 });
+    await byId('explain-text').waitFor();
     await page.waitForFunction(() => !document.querySelector('[data-testid="explain-progress"]') &&
                                      document.querySelector('[data-testid="explain-text"]').textContent.trim().length > 0,
-                               null, { timeout: 8000 });
+                               null);
     assert(await page.getByText('Giải thích AI', { exact: true }).count() >= 1, 'the title');
     await shot('explain');
     const explanation = (await byId('explain-text').textContent()).trim();
     await byId('explain-close').click();
-    await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('explain-close').waitFor({ state: 'detached' });
 
     // An explanation once read comes from the cache without the server; the next card's needs it.
     server.child.kill('SIGTERM');
@@ -117,23 +117,23 @@ try {
     await page.waitForFunction((want) => {
       const e = document.querySelector('[data-testid="explain-text"]');
       return e && e.textContent.trim() === want;
-    }, explanation, { timeout: 5000 });
+    }, explanation);
     await byId('explain-close').click();
-    await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('explain-close').waitFor({ state: 'detached' });
     const explained = await expression();
     await page.keyboard.press('4');
     await page.waitForFunction((old) => {
       const e = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
       return e && e.textContent !== old;
-    }, explained, { timeout: 3000 });
+    }, explained);
     await page.keyboard.press('Space');
-    await byId('rating-4').waitFor({ timeout: 3000 });
+    await byId('rating-4').waitFor();
     await page.waitForTimeout(800);  // the turn
     await back('card-explain-ai').click();
-    await page.getByText('Không kết nối được server — kiểm tra mạng').waitFor({ timeout: 8000 });
+    await page.getByText('Không kết nối được server — kiểm tra mạng').waitFor();
     await shot('explain-offline');
     await byId('explain-close').click();
-    await byId('explain-close').waitFor({ state: 'detached', timeout: 3000 });
+    await byId('explain-close').waitFor({ state: 'detached' });
     server = await startServer(port);
     await page.keyboard.press('4');
   });
@@ -145,7 +145,7 @@ try {
     await page.keyboard.press('Space');
     await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid="card-back-face"]')).opacity === '1');
     await page.waitForTimeout(500);
-    await back('card-conjugation').waitFor({ timeout: 3000 });
+    await back('card-conjugation').waitFor();
     const grid = await back('card-conjugation').textContent();
     for (const form of ['食べます', 'ます', '食べろ', '命令', 'ichidan']) assert(grid.includes(form), `the grid shows ${form}`);
     assert(await back('card-pitch').locator('svg path').count() >= 4, 'the pitch line and dots');
@@ -156,7 +156,7 @@ try {
     await page.waitForFunction(() => {
       const img = document.querySelector('[data-testid="card-back-face"] [data-testid="card-picture"] img:not([hidden])');
       return img && img.complete && img.naturalWidth > 0;
-    }, null, { timeout: 5000 });
+    }, null);
     await page.waitForTimeout(500);
     await shot('back-verb');
     const band = await back('card-picture').boundingBox();
@@ -164,12 +164,12 @@ try {
     await back('card-conjugation').scrollIntoViewIfNeeded();
     await shot('back-verb-scrolled');
     await byId('study-close').click();
-    await byId('study-start').waitFor({ timeout: 3000 });
+    await byId('study-start').waitFor();
   });
 
   await check('"Bắt đầu ôn tập" on N5 loads the deck and shows the first card front up', async () => {
     await byId('study-start').click();
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     assert(/^0\/\d+ thẻ$/.test(await count()), `count ${await count()}`);
     assert(await text('study-title') === 'JLPT N5 • Từ vựng', 'the level title');
     assert(await visibleFace() === 'front', 'front up');
@@ -180,7 +180,7 @@ try {
 
   await check('space turns the card; the back shows and the rating bar comes', async () => {
     await page.keyboard.press('Space');
-    await byId('rating-1').waitFor({ timeout: 3000 });
+    await byId('rating-1').waitFor();
     await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid="card-back-face"]')).opacity === '1');
     assert(await visibleFace() === 'back', 'the back');
     await page.waitForTimeout(500);  // the turn's spring
@@ -236,7 +236,7 @@ try {
     assert(await expression() !== first, 'the next card');
     assert(await visibleFace() === 'front', 'the next card arrives front up');
     await page.keyboard.press('Space');
-    await byId('rating-1').waitFor({ timeout: 3000 });
+    await byId('rating-1').waitFor();
     await page.keyboard.press('1');
     await waitText('study-count', `2/${total + 1} thẻ`);  // "Quên" queues the card once more
   });
@@ -244,7 +244,7 @@ try {
   await check('a mouse drag to the right rates a revealed card "Dễ"', async () => {
     const before = await count();
     await page.keyboard.press('Space');
-    await byId('rating-1').waitFor({ timeout: 3000 });
+    await byId('rating-1').waitFor();
     // The card turns with a transition: a drag begun while it turns may miss it, as a finger would.
     await byId('study-card').evaluate((card) => Promise.all(
       document.getAnimations().filter((a) => card.contains(a.effect?.target) || a.effect?.target?.contains(card)).map((a) => a.finished)));
@@ -258,40 +258,67 @@ try {
     await waitText('study-count', `${done + 1}/${total} thẻ`);
   });
 
-  await check(`rating round trip (${rounds} key presses)`, async () => {
-    const times = [];
-    for (let i = 0; i < rounds; ++i) {
-      await page.keyboard.press('Space');
-      await byId('rating-3').waitFor({ timeout: 3000 });
-      const before = await expression();
-      const elapsed = await page.evaluate((old) => new Promise((resolve) => {
-        const start = performance.now();
-        const observer = new MutationObserver(() => {
-          const now = document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]');
-          const summary = document.querySelector('[data-testid="summary-done"]');
-          if ((now && now.textContent !== old) || summary) { observer.disconnect(); resolve(performance.now() - start); }
-        });
-        observer.observe(document.getElementById('vl-root'), { subtree: true, childList: true, characterData: true });
-        document.dispatchEvent(new KeyboardEvent('keydown', { key: '3', bubbles: true }));
-      }), before);
-      times.push(elapsed);
-      if (await byId('summary-done').count()) break;
+  // As a learner presses them: Playwright's keyboard (a trusted keydown, then its key up) on a desktop
+  // window, timed in the page from the keydown to the first animation frame after the page shows the
+  // answer (the rating bar for Space, the next card or the summary for "3"). Between presses the page
+  // settles as it does for a reader: the next card's picture loads from the study server and its load
+  // is reported back, then a moment to read.
+  const armKey = (kind) => page.evaluate((k) => {
+    const expression = () => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]')?.textContent;
+    const before = expression();
+    const shown = () => (k === 'flip' ? !!document.querySelector('[data-testid="rating-3"]')
+      : expression() !== before || !!document.querySelector('[data-testid="summary-done"]'));
+    window.velmarinKeyTime = new Promise((resolve) => {
+      let down = 0;
+      document.addEventListener('keydown', (event) => { down = event.timeStamp; }, { capture: true, once: true });
+      const observer = new MutationObserver(() => {
+        if (!down || !shown()) return;
+        observer.disconnect();
+        requestAnimationFrame(() => resolve(performance.now() - down));
+      });
+      observer.observe(document.getElementById('vl-root'), { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+  }, kind);
+  const pressTimed = async (key, kind) => {
+    await armKey(kind);
+    await page.keyboard.press(key);
+    return page.evaluate(() => window.velmarinKeyTime);
+  };
+  const settled = async () => {
+    await page.waitForFunction(() => [...document.querySelectorAll('img[data-img]')].every((img) => img.complete));
+    await page.waitForTimeout(300);  // the learner reads
+  };
+  await check(`a rating key as a learner presses it (${rounds} cards, 1280×860, pictures from the study server)`, async () => {
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await page.waitForFunction(() => innerWidth === 1280);
+    const flips = [], ratings = [];
+    for (let i = 0; i < rounds && !(await byId('summary-done').count()); ++i) {
+      await settled();
+      flips.push(await pressTimed('Space', 'flip'));
+      await settled();
+      ratings.push(await pressTimed('3', 'rate'));
     }
-    report.ratingRoundTripMedianMs = Number(median(times).toFixed(1));
-    report.ratingRoundTripP95Ms = Number(percentile(times, 0.95).toFixed(1));
-    report.ratingRoundTripMaxMs = Number(Math.max(...times).toFixed(1));
-    console.log(`  rating round trip: median ${report.ratingRoundTripMedianMs} ms, p95 ${report.ratingRoundTripP95Ms} ms, max ${report.ratingRoundTripMaxMs} ms over ${times.length}`);
+    await page.setViewportSize({ width: 390, height: 844 });
+    const figures = (times) => ({
+      p50: Number(percentile(times, 0.5).toFixed(1)), p95: Number(percentile(times, 0.95).toFixed(1)), max: Number(Math.max(...times).toFixed(1)),
+    });
+    report.flip = figures(flips);
+    report.rating = figures(ratings);
+    report.ratings = ratings.length;
+    console.log(`  keydown → frame, ${ratings.length} cards: Space p50 ${report.flip.p50} ms, p95 ${report.flip.p95} ms; ` +
+                `"3" p50 ${report.rating.p50} ms, p95 ${report.rating.p95} ms (max ${report.rating.max} ms)`);
+    assert(ratings.length > 3, `only ${ratings.length} ratings timed`);
   });
 
   await check('rating the rest of the deck shows the summary', async () => {
     for (let guard = 0; guard < 400 && !(await byId('summary-done').count()); ++guard) {
       await page.keyboard.press('Space');
-      await byId('rating-4').waitFor({ timeout: 3000 });
+      await byId('rating-4').waitFor();
       await page.keyboard.press('4');
       await page.waitForFunction(() => !document.querySelector('[data-testid="rating-4"]') ||
-                                       document.querySelector('[data-testid="summary-done"]'), null, { timeout: 3000 });
+                                       document.querySelector('[data-testid="summary-done"]'), null);
     }
-    await byId('summary-done').waitFor({ timeout: 3000 });
+    await byId('summary-done').waitFor();
     assert(Number((await text('summary-done')).match(/^\d+/)[0]) > 3, 'cards done');
     assert(/^\d+%/.test(await text('summary-accuracy')), `accuracy ${await text('summary-accuracy')}`);
     assert(await page.getByText('Hoàn thành phiên ôn tập').count() === 1, 'the title');
@@ -301,26 +328,26 @@ try {
 
   await check('"Về trang chủ" returns to the deck picker', async () => {
     await byId('summary-home').click();
-    await byId('study-start').waitFor({ timeout: 3000 });
+    await byId('study-start').waitFor();
     assert(/thẻ trong bộ$/.test(await text('status-text')), `status ${await text('status-text')}`);
   });
 
   await check('a "Trắc nghiệm" session answered by digit', async () => {
     await page.locator('[data-testid="mode-picker"] button', { hasText: 'Trắc nghiệm' }).click();
     await byId('study-start').click();
-    await byId('quiz-option-0').waitFor({ timeout: 8000 });
+    await byId('quiz-option-0').waitFor();
     assert(await byId('study-card').count() === 0, 'no flashcard');
     const [, total] = (await count()).split(' ')[0].split('/').map(Number);
     await page.keyboard.press('2');
     // The pick shows at once; the grade follows 0.85 s later with the next question.
-    await page.waitForFunction(() => document.querySelector('[data-testid="omr-option-1"]').disabled, null, { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="omr-option-1"]').disabled, null);
     await page.waitForFunction((t) => {
       const c = document.querySelector('[data-testid="study-count"]');
       return c && /^1\//.test(c.textContent.trim());
-    }, total, { timeout: 4000 });
+    }, total);
     await shot('quiz');
     await byId('study-close').click();
-    await byId('study-start').waitFor({ timeout: 3000 });
+    await byId('study-start').waitFor();
   });
 
   await noPageErrors(pageErrors);

@@ -84,7 +84,7 @@ try {
   const widget = (id) => page.locator(`[data-testid="${id}"]`);
   const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true }); };
   await page.goto(board.match[1]);
-  await widget('DueCardWidget/systemSmall').waitFor({ timeout: 8000 });
+  await widget('DueCardWidget/systemSmall').waitFor();
 
   await check('the five families show the first card; the expression is set in a serif face', async () => {
     const texts = {};
@@ -122,17 +122,17 @@ try {
     put('run', state, 1);
     const lockScreen = widget('activity/RapidReviewAttributes/lockScreen');
     await page.waitForFunction(() => document.querySelector('[data-testid="activity/RapidReviewAttributes/lockScreen"]')?.textContent.includes('3/20'),
-      null, { timeout: 5000 });
+      null);
     assert(await lockScreen.count() === 1, `${await lockScreen.count()} lock-screen panels`);
     const expanded = (await widget('activity/RapidReviewAttributes/expanded').innerText()).replace(/\s+/g, ' ');
     assert(expanded.includes('N5 Từ vựng') && expanded.includes('3') && expanded.includes('食べる'), expanded);
     await shot('widget-activity');
     put('run', { ...state, index: 3, paused: false }, 2);
     await page.waitForFunction(() => document.querySelector('[data-testid="activity/RapidReviewAttributes/compact"]')?.textContent.includes('4/20'),
-      null, { timeout: 5000 });
+      null);
     rmSync(join(activities, 'run.json'));
     rmSync(join(activities, 'spoiled.json'));
-    await lockScreen.waitFor({ state: 'detached', timeout: 5000 });
+    await lockScreen.waitFor({ state: 'detached' });
   });
 
   await check('"Nhớ" queues the rating and the board shows the next card', async () => {
@@ -140,7 +140,7 @@ try {
     const started = performance.now();
     await medium.getByRole('button', { name: 'Nhớ' }).click();
     await page.waitForFunction(() => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').textContent.includes('食べる'),
-      null, { timeout: 3000 });
+      null);
     report.rateToNextCardMs = performance.now() - started;
     const queued = queue();
     assert(queued.length === 1 && queued[0].itemKey === 'vocab:1' && queued[0].rating === 3, JSON.stringify(queued));
@@ -158,7 +158,7 @@ try {
       const started = performance.now();
       await medium.getByRole('button', { name: 'Quên' }).click();
       await page.waitForFunction((b) => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').innerText.replace(/\s+/g, ' ') !== b,
-        before, { timeout: 3000 });
+        before);
       times.push(performance.now() - started);
     }
     report.rateToNextCardMedianMs = median(times);
@@ -179,7 +179,7 @@ try {
     const before = queue().length;
     await widget('DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' }).click();
     await page.waitForFunction(() => document.querySelector('[data-testid="DueCardWidget/systemMedium"]').textContent.includes('Không có thẻ đến hạn'),
-      null, { timeout: 3000 });
+      null);
     assert(queue().length === before + 1, 'the rating was still queued');
     await shot('widget-board-empty');
   });
@@ -200,7 +200,7 @@ try {
     assert(await byId('skim-card').count() === 0, 'the rapid review is already shown');
     await page.bringToFront();
     await page.getByRole('button', { name: 'Lướt nhanh' }).click();
-    await byId('skim-card').waitFor({ timeout: 15000 });
+    await byId('skim-card').waitFor();
   });
 
   await check('"Nhớ" on the board is synced once, when Velmarin\'s tab becomes active', async () => {
@@ -242,7 +242,7 @@ try {
     await tab('Ôn tập').click();
     await appPage.locator('[data-testid="level-picker"] button', { hasText: 'N4' }).click();
     await byId('study-start').click();  // the N4 deck loads: Velmarin writes the snapshot and asks for a reload
-    await byId('study-card').waitFor({ timeout: 8000 });
+    await byId('study-card').waitFor();
     const first = () => {
       // Velmarin writes the cards with the account they are for.
       try { return JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8')).cards[0]; } catch { return undefined; }
@@ -252,7 +252,7 @@ try {
     assert(first()?.level === 'N4', `the snapshot holds ${JSON.stringify(first())}`);
     await page.waitForFunction((expression) =>
       document.querySelector('[data-testid="DueCardWidget/systemSmall"]').textContent.includes(expression),
-      first().expression, { timeout: 8000 });
+      first().expression);
     assert((await small()) !== before, 'the board still shows the card it had');
     await byId('study-close').click();
   });
@@ -276,7 +276,7 @@ try {
     assert(spawned, 'no velmarin open velmarin://rapid on this home');
     await appPage.goto(address);
     await signInAs(false);
-    await byId('skim-card').waitFor({ timeout: 15000 });
+    await byId('skim-card').waitFor();
   });
 } finally {
   if (context) await context.close();

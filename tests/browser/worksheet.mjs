@@ -29,7 +29,7 @@ try {
     await page.waitForFunction(() => {
       const image = document.querySelector('[data-testid="worksheet-preview"] img');
       return image && image.complete && image.naturalWidth > 0;
-    }, null, { timeout: 8000 });
+    }, null);
     return page.locator('[data-testid="worksheet-preview"] img').boundingBox();
   };
 
@@ -37,7 +37,7 @@ try {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.goto(url);
     await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-456' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openSection('Bài tập', 'worksheet');
     await waitText('worksheet-page', '1/4', 8000);
     assert((await page.textContent('body')).includes('Bố cục 5 chữ/trang · 18 chữ · lưới Mễ tự cách'), 'subtitle');
@@ -74,7 +74,7 @@ try {
     await page.waitForFunction((src) => {
       const image = document.querySelector('[data-testid="worksheet-preview"] img');
       return image && image.getAttribute('src') !== src && image.complete && image.naturalWidth > 0;
-    }, first, { timeout: 8000 });
+    }, first);
     for (let i = 0; i < 2; ++i) await byId('worksheet-next').click();
     await waitText('worksheet-page', '4/4');
     assert(await byId('worksheet-next').isDisabled(), 'next disabled on the last page');
@@ -82,9 +82,9 @@ try {
 
   await check('"Xuất PDF" then "Chia sẻ PDF" downloads the whole worksheet', async () => {
     await byId('worksheet-export').click();
-    await byId('worksheet-share').waitFor({ timeout: 15000 });
+    await byId('worksheet-share').waitFor();
     assert((await text('worksheet-share')).includes('Chia sẻ PDF'), 'share label');
-    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 8000 }), byId('worksheet-share').click()]);
+    const [download] = await Promise.all([page.waitForEvent('download'), byId('worksheet-share').click()]);
     assert(download.suggestedFilename() === 'velmarin-luyenviet-N5.pdf', download.suggestedFilename());
     const file = join(folders.home, 'downloaded.pdf');
     await download.saveAs(file);

@@ -49,7 +49,7 @@ try {
   const { byId, openSection, waitText } = pageSteps(page);
   const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   const square = async () => {
-    await byId('writer-square').waitFor({ timeout: 5000 });
+    await byId('writer-square').waitFor();
     return byId('writer-square').boundingBox();
   };
   // Draws canvas points (1024-unit space) with the mouse on the square as it stands now.
@@ -98,7 +98,7 @@ try {
     window.__stopFrames = () => { on = false; return frames; };
   });
   const stopFrames = () => page.evaluate(() => window.__stopFrames());
-  const inkGone = () => page.waitForFunction(() => !document.querySelector('.vl-ink'), null, { timeout: 3000 });
+  const inkGone = () => page.waitForFunction(() => !document.querySelector('.vl-ink'), null);
   // Presses on the square and moves through canvas points, leaving the button down.
   const press = async (points) => {
     const box = await square();
@@ -117,7 +117,7 @@ try {
     await page.waitForFunction((n) => {
       const path = document.querySelector('[data-testid="writer-user-stroke"] path');
       return path && (path.getAttribute('d').match(/[ML]/g) || []).length >= n;
-    }, points.length, { timeout: 5000 });
+    }, points.length);
     const drawn = await hostPoints();
     assert(drawn.length === ink.length, `host ${drawn.length} points, ink ${ink.length}`);
     // The host's path is written to four significant digits.
@@ -132,10 +132,10 @@ try {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.goto(url);
     await signIn(page, { name: 'Trần Minh', email: 'minh@velmarin.app', password: 'matkhau-789' });
-    await byId('study-start').waitFor({ timeout: 8000 });
+    await byId('study-start').waitFor();
     await openSection('Luyện viết', 'writer');
-    await byId('writer-kanji-口').waitFor({ timeout: 5000 });
-    await byId('game-lesson-picker').waitFor({ timeout: 3000 });
+    await byId('writer-kanji-口').waitFor();
+    await byId('game-lesson-picker').waitFor();
     await shot('writer-grid');
     await byId('writer-kanji-口').click();
     const box = await square();
@@ -158,19 +158,19 @@ try {
     await drawStroke(along([...kou[0]].reverse()));
     // The frame's outline turns seal red, 3 px wide, for 0.3 s.
     await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="writer-square"] .shp.box')]
-      .some((e) => getComputedStyle(e).borderTopWidth === '3px'), null, { timeout: 2000 });
-    await byId('writer-hint').waitFor({ timeout: 2000 });
+      .some((e) => getComputedStyle(e).borderTopWidth === '3px'), null);
+    await byId('writer-hint').waitFor();
     const dash = await page.evaluate(() => getComputedStyle(document.querySelector('[data-testid="writer-hint"] path')).strokeDasharray);
     assert(/8(px)?,? 6/.test(dash), `hint dash ${dash}`);
     await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid="writer-square"] .shp.box')]
-      .some((e) => getComputedStyle(e).borderTopWidth === '3px'), null, { timeout: 2000 });
+      .some((e) => getComputedStyle(e).borderTopWidth === '3px'), null);
     // A stroke under way, over the hint, for the screenshots: the page's ink over the host's drawing.
     if (shots) {
       for (const [width, height] of [[390, 844], [1280, 800]]) {
         await page.setViewportSize({ width, height });
         await page.waitForTimeout(400);
         await press(along(kou[0]).slice(0, 12));
-        await byId('writer-user-stroke').waitFor({ timeout: 2000 });
+        await byId('writer-user-stroke').waitFor();
         for (const scheme of ['light', 'dark']) {
           await page.emulateMedia({ colorScheme: scheme });
           await page.waitForTimeout(400);
@@ -190,7 +190,7 @@ try {
     await waitText('writer-progress', 'Nét 1/3');
     const box = await square();
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    await byId('writer-hint').waitFor({ timeout: 2000 });
+    await byId('writer-hint').waitFor();
     for (let i = 0; i < 3; ++i) {
       await drawStroke(along(kou[i]));
       if (i < 2) await waitText('writer-progress', `Nét ${i + 2}/3`);
@@ -231,7 +231,7 @@ try {
     assert(!(await hostPoints()) && !(await inkPoints()), 'a stroke left after the judgement');
     // ... or rejected (the hint comes with the judgement).
     assert(!(await page.$('[data-testid="writer-hint"]')), 'the hint is off before the rejected stroke');
-    gaps = await released(along([...kou[2]].reverse()), () => byId('writer-hint').waitFor({ timeout: 2000 }));
+    gaps = await released(along([...kou[2]].reverse()), () => byId('writer-hint').waitFor());
     gaps = gaps.filter((f) => !f.hint);
     assert(gaps.length === 0, `frames without the whole stroke before the judgement: ${JSON.stringify(gaps)}`);
     assert(!(await hostPoints()) && !(await inkPoints()), 'a rejected stroke left on the canvas');
@@ -252,7 +252,7 @@ try {
     assert((await inkPoints()) === null, 'ink during the demonstration');
     await page.mouse.up();
     await page.waitForFunction(() => [...document.querySelectorAll('button')]
-      .some((b) => b.textContent.includes('Xem mẫu') && !b.disabled && !b.closest('.off')), null, { timeout: 5000 });
+      .some((b) => b.textContent.includes('Xem mẫu') && !b.disabled && !b.closest('.off')), null);
   });
 
   await check('at a desktop\'s width the square is 380 px, the ink lies on the host\'s stroke and 口 judges right', async () => {
@@ -262,7 +262,7 @@ try {
     await page.waitForFunction(() => {
       const e = document.querySelector('[data-testid="writer-square"]');
       return e && Math.abs(e.getBoundingClientRect().width - 380) < 0.5;
-    }, null, { timeout: 3000 });
+    }, null);
     // The canvas is rebuilt for the new width once the page has measured it: a stroke begins when the
     // page has settled (half a second without a render), as a learner's would, not on the element the
     // rebuild replaces.
@@ -301,7 +301,7 @@ try {
     await page.waitForFunction(() => {
       const e = document.querySelector('[data-testid="writer-square"]');
       return e && Math.abs(e.getBoundingClientRect().width - 300) < 0.5;
-    }, null, { timeout: 3000 });
+    }, null);
     for (let i = 0; i < 3; ++i) {
       await drawStroke(along(kou[i]));
       if (i < 2) await waitText('writer-progress', `Nét ${i + 2}/3`);
@@ -355,7 +355,7 @@ try {
       await page.waitForTimeout(8);  // about a 60 Hz pointer
     }
     await page.waitForFunction((n) => window.__strokeLatencies.host.length >= n && window.__strokeLatencies.ink.length >= n,
-                               moves, { timeout: 8000 });
+                               moves);
     await page.mouse.up();
     const { ink, host } = await page.evaluate(() => window.__strokeLatencies);
     const figures = (values) => {
