@@ -5,7 +5,7 @@
 
 #include "BenchModel.h"
 #include "games/ConjugationBattle.h"
-#include "screens/ConjugationBattleView.h"
+#include "screens/games/ConjugationBattleView.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/Inspector.h"
 #include "ui/Symbols.h"

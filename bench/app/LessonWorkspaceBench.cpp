@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "BenchModel.h"
-#include "screens/LessonWorkspaceView.h"
+#include "screens/course/LessonWorkspaceView.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/Symbols.h"
 #include "ui/Views.h"

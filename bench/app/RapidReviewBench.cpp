@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchModel.h"
-#include "screens/RapidReviewView.h"
+#include "screens/study/RapidReviewView.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/Symbols.h"
 #include "ui/Views.h"

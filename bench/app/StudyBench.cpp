@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchModel.h"
-#include "screens/StudyView.h"
+#include "screens/study/StudyView.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/PageDiff.h"
 #include "ui/Symbols.h"

@@ -10,7 +10,7 @@
 #include "GalleryCases.h"
 #include "runtime/Task.h"
 #include "pronunciation/SpeechScorer.h"
-#include "screens/PronunciationPracticeView.h"
+#include "screens/pronunciation/PronunciationPracticeView.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/FlowRow.h"
 #include "shell/components/OMRRow.h"

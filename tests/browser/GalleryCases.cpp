@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "api/LessonDTOs.h"
-#include "screens/LessonFocusView.h"
-#include "screens/QuizSection.h"
-#include "screens/VocabRow.h"
+#include "screens/course/LessonFocusView.h"
+#include "screens/course/QuizSection.h"
+#include "screens/course/VocabRow.h"
 #include "shell/design/VLMotion.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/FlowRow.h"

@@ -10,8 +10,8 @@
 
 #include "StageLoop.h"
 #include "app/AppModel.h"
-#include "screens/ConjugationBattleView.h"
-#include "screens/VocabRushView.h"
+#include "screens/games/ConjugationBattleView.h"
+#include "screens/games/VocabRushView.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLTheme.h"
 #include "system/CoalescedFile.h"

@@ -8,8 +8,8 @@
 
 #include "HeldReplies.h"
 #include "ShellFixture.h"
-#include "screens/LessonPickerSheet.h"
-#include "screens/LessonWorkspaceView.h"
+#include "screens/course/LessonPickerSheet.h"
+#include "screens/course/LessonWorkspaceView.h"
 #include "system/speech/AudioSession.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"

@@ -6,7 +6,7 @@
 #include "CourseScreensFixture.h"
 #include "app/Course.h"
 #include "native/NativeCore.h"
-#include "screens/LessonListView.h"
+#include "screens/course/LessonListView.h"
 #include "ui/HtmlRenderer.h"
 
 namespace velmarin::testing {

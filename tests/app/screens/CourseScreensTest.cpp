@@ -9,8 +9,8 @@
 #include "app/Course.h"
 #include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
-#include "screens/CourseView.h"
-#include "screens/LessonListView.h"
+#include "screens/course/CourseView.h"
+#include "screens/course/LessonListView.h"
 #include "shell/design/VLTheme.h"
 #include "ui/HtmlRenderer.h"
 

@@ -1,12 +1,12 @@
 // The root-bottleneck diagnostic pushed from the progress screen, over the local study server's items:
 // progress first, the quiz with final picks, the result page with its cards and prescriptions, and a
 // new run without a request; then a server that is down and comes back.
-#include "screens/DiagnosticView.h"
+#include "screens/exam/DiagnosticView.h"
 
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/StatsView.h"
+#include "screens/progress/StatsView.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin::testing {

@@ -2,13 +2,13 @@
 // sends per kind, query and level against the local study server, the expansion's one collocation
 // request per word, and the screens in the inspector: a kanji found, opened and drawn stroke by stroke,
 // a word expanded and saved.
-#include "screens/DictionaryView.h"
+#include "screens/dictionary/DictionaryView.h"
 
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/DictionarySearch.h"
-#include "screens/KanjiDetailView.h"
+#include "screens/dictionary/DictionarySearch.h"
+#include "screens/dictionary/KanjiDetailView.h"
 #include "shell/components/StrokeOrderView.h"
 #include "strokeorder/StrokeDrawing.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"

@@ -3,7 +3,7 @@
 // (marks, the sheet, the confirmation) and in practice mode, the timer, the result and its per-task
 // rows, recording once across review, the retake without a server call, the history after a restart,
 // and a running paper kept across sections in both layouts.
-#include "screens/ExamView.h"
+#include "screens/exam/ExamView.h"
 
 #include <gtest/gtest.h>
 

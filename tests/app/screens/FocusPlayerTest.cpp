@@ -1,7 +1,7 @@
 // The hands-free player without its screen, on a manual clock, speaking into a recording synthesiser:
 // scripts of steps (an operation, then time passing) checked against the card shown, play, the end
 // of the deck and what was newly spoken.
-#include "screens/FocusPlayer.h"
+#include "screens/course/FocusPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/ConjugationBattleView.h"
-#include "screens/VocabRushView.h"
+#include "screens/games/ConjugationBattleView.h"
+#include "screens/games/VocabRushView.h"
 #include "shell/components/OMRRow.h"
 #include "shell/design/VLTheme.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"

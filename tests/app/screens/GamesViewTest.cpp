@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/GamesView.h"
-#include "screens/KanjiConnectView.h"
-#include "screens/KarutaView.h"
+#include "screens/games/GamesView.h"
+#include "screens/games/KanjiConnectView.h"
+#include "screens/games/KarutaView.h"
 #include "shell/design/VLTheme.h"
 #include "system/speech/AudioSession.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"

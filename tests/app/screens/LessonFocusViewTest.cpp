@@ -2,7 +2,7 @@
 // AppModel::lessonDeck: progress, the play control under a hold, keys, the finish view, the haptic on
 // every change of card, the wiring to the synthesiser, and the whole deck played muted on the manual
 // clock and aloud into a recording synthesiser.
-#include "screens/LessonFocusView.h"
+#include "screens/course/LessonFocusView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screens/OMRScanView.h"
+#include "screens/exam/OMRScanView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screens/PronunciationView.h"
+#include "screens/pronunciation/PronunciationView.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // the shown set and its note, one answer per question drawn in the row's states, and questions the
 // decoder would refuse (no options, a `correct` that names no option) built by hand; then the quiz of
 // N5 lesson 1 of the local study server.
-#include "screens/QuizSection.h"
+#include "screens/course/QuizSection.h"
 
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/QuizOptionRow.h"
+#include "screens/course/QuizOptionRow.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin::testing {

@@ -1,6 +1,6 @@
 // The rapid review's slideshow without its screen: timing on a manual clock, stepping, looping and
 // finishing, marks and their badges, swipes, keys, the live activity and the tempo.
-#include "screens/RapidReviewSlideshow.h"
+#include "screens/study/RapidReviewSlideshow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The rapid review's screen in the inspector, over an AppModel on the local study server: the card's
 // tap rule, the kind filter and the empty view, a preset list, the badges and keys, the user activity,
 // the tempo chips, and marks reaching the server as review logs without overwriting stored cards.
-#include "screens/RapidReviewView.h"
+#include "screens/study/RapidReviewView.h"
 
 #include <gtest/gtest.h>
 

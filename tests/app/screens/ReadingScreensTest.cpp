@@ -3,7 +3,7 @@
 // labels, the grouping by first appearance, the option states of a passage's and a listening item's
 // rows, the look-up sheet's detail and a word saved into the saved items (and pushed when signed in),
 // its failure and retry, the bubbles' sides, and speech stopped when a screen goes.
-#include "screens/ReaderView.h"
+#include "screens/reading/ReaderView.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "ShellFixture.h"
 #include "models/ItemKey.h"
-#include "screens/AnnotatedTextView.h"
-#include "screens/DialogueView.h"
-#include "screens/ListeningView.h"
+#include "screens/reading/AnnotatedTextView.h"
+#include "screens/reading/DialogueView.h"
+#include "screens/reading/ListeningView.h"
 #include "shell/components/OMRRow.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"

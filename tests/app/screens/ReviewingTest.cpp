@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StudyFixture.h"
-#include "screens/CardMotion.h"
+#include "screens/study/CardMotion.h"
 #include "shell/design/VLMotion.h"
 
 namespace velmarin::testing {

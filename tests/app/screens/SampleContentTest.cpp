@@ -6,7 +6,7 @@
 
 #include "ShellFixture.h"
 #include "models/JLPTLevel.h"
-#include "screens/ReaderView.h"
+#include "screens/reading/ReaderView.h"
 #include "system/CaseMapping.h"
 
 namespace velmarin::testing {

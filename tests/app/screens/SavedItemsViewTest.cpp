@@ -1,12 +1,12 @@
 // The saved-items screen in the inspector over an AppModel on the local study server: the chips and
 // their counts, the note editor, removal by a full swipe, the context menu's share and note, the empty
 // states, the listen button, texts that look like markup, and notes and removals reaching the server.
-#include "screens/SavedItemsView.h"
+#include "screens/progress/SavedItemsView.h"
 
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/RapidReviewView.h"
+#include "screens/study/RapidReviewView.h"
 #include "shell/flow/AppSection.h"
 #include "stores/ReviewCache.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"

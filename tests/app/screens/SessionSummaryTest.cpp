@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StudyFixture.h"
-#include "screens/SessionSummaryView.h"
+#include "screens/study/SessionSummaryView.h"
 #include "shell/components/RatingBar.h"
 #include "shell/design/VLTheme.h"
 

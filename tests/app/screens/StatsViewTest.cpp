@@ -2,7 +2,7 @@
 // inspector over an AppModel signed in on the local study server: the refresh (the vault read off the
 // main actor) and its panels, the breakdown by memory state, the stepper, the weak-word study (one task for two
 // presses, cleared on leaving), a pull, the exam summary and the diagnosis entry.
-#include "screens/StatsView.h"
+#include "screens/progress/StatsView.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "ShellFixture.h"
 #include "native/NativeCore.h"
-#include "screens/LessonStudyView.h"
-#include "screens/StudyView.h"
+#include "screens/course/LessonStudyView.h"
+#include "screens/study/StudyView.h"
 #include "shell/design/VLTheme.h"
 #include "stores/ExamHistory.h"
 #include "stores/StreakStore.h"

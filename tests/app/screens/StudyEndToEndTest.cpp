@@ -8,7 +8,7 @@
 
 #include "ShellFixture.h"
 #include "native/NativeCore.h"
-#include "screens/StudyView.h"
+#include "screens/study/StudyView.h"
 #include "shell/RootView.h"
 #include "sections/SectionTable.h"
 #include "shell/flow/AppSection.h"

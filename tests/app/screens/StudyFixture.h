@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "screens/StudyView.h"
+#include "screens/study/StudyView.h"
 #include "stores/StudyStore.h"
 
 namespace velmarin::testing {

@@ -1,9 +1,9 @@
-#include "screens/StudySpeech.h"
+#include "screens/study/StudySpeech.h"
 
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/StudyView.h"
+#include "screens/study/StudyView.h"
 #include "stores/StreakStore.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"

@@ -1,7 +1,7 @@
 // The vocabulary row in the inspector: which lines the compact card shows for which item, what its
 // taps do (listen buttons speak and do not open; anything else opens), and the expanded form's focus
 // bar at the ends of the lesson; then rows over N5 lesson 1 of the local study server.
-#include "screens/VocabRow.h"
+#include "screens/course/VocabRow.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/WorksheetView.h"
+#include "screens/writing/WorksheetView.h"
 #include "system/RunFolder.h"
 
 namespace velmarin::testing {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/WriterPractice.h"
+#include "screens/writing/WriterPractice.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "screens/WriterView.h"
+#include "screens/writing/WriterView.h"
 #include "shell/design/VLTheme.h"
 
 using namespace velmarin;

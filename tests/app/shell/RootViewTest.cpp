@@ -8,7 +8,7 @@
 #include "ShellFixture.h"
 #include "app/AccountFolder.h"
 #include "native/NativeCore.h"
-#include "screens/StatsView.h"
+#include "screens/progress/StatsView.h"
 #include "stores/StudyStore.h"
 #include "system/Calendar.h"
 #include "shell/design/VLTheme.h"

@@ -1,0 +1,80 @@
+#include "screens/course/LessonListView.h"
+
+#include <algorithm>
+
+#include "api/APIError.h"
+#include "app/AppModel.h"
+#include "app/Course.h"
+#include "screens/course/LessonWorkspaceView.h"
+#include "screens/common/ListLoadViews.h"
+#include "shell/design/VLMotion.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+View lessonNumberSquare(const CourseLessonDTO& lesson) {
+    const bool block = lesson.isReviewBlock;
+    return Text(std::to_string(lesson.lessonNo))
+        .font(Font::system(18, Weight::bold, FontDesign::serif))
+        .foregroundStyle(block ? VLColor::washi : VLColor::seal)
+        .frame(44, 44)
+        .background(Fill(RoundedRectangle(VLRadius::control), block ? VLColor::seal : VLColor::seal.opacity(0.12)));
+}
+
+namespace {
+
+// Holds nothing of the screen: the screen's state is touched by the landing alone, while it lives.
+runtime::Task<APIResult<std::vector<CourseLessonDTO>>> fetchLessons(std::shared_ptr<const VelmarinAPI> api, std::string id) {
+    auto reply = runtime::onBackground([api, id = std::move(id)] { return api->courseLessons(id); });
+    co_return co_await reply;
+}
+
+}  // namespace
+
+std::function<runtime::Task<void>(runtime::CancellationToken)> lessonsLoading(std::shared_ptr<AppModel> app,
+                                                                             LessonsState& s, std::string level) {
+    return [app = std::move(app), &s, level = std::move(level)](runtime::CancellationToken token) {
+        s.loading = true;
+        return s.awaitable(app, fetchLessons(app->api(), course::courseId(level)),
+                           [&s](APIResult<std::vector<CourseLessonDTO>> reply) {
+                               s.lessons = course::lessonsOrPlaceholders(reply ? std::move(*reply) : std::vector<CourseLessonDTO>{});
+                               s.loading = false;
+                               ++s.loads;
+                           },
+                           std::move(token));
+    };
+}
+
+View LessonListView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    std::vector<View> rows;
+    for (std::size_t i = 0; i < s.lessons.size(); ++i) {
+        const CourseLessonDTO& lesson = s.lessons[i];
+        View label = HStack({.spacing = VLSpacing::md}, {
+                         lessonNumberSquare(lesson),
+                         VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
+                             Text(course::lessonHeading(lesson)).font(VLType::body.weight(Weight::medium)).foregroundStyle(VLColor::ink),
+                             Text(course::lessonCounts(lesson)).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+                         }),
+                         Spacer(),
+                     })
+                         .accessibilityLabel(course::lessonAccessibilityLabel(lesson))
+                         .accessibilityHint(course::lessonAccessibilityHint(lesson));
+        // Duplicate numbers from the server are all drawn: the row's place keeps identities apart.
+        rows.push_back(NavigationLink(std::move(label), View(LessonWorkspaceView{.level = level, .lessonNo = lesson.lessonNo}))
+                           .accessibilityIdentifier("lesson-row-" + std::to_string(lesson.lessonNo))
+                           .id("lesson-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i))
+                           .modifier(vlAppear(static_cast<int>(std::min<std::int64_t>(lesson.lessonNo, 12)))));
+    }
+    View shown = s.loading ? loadProgressView("Đang tải lộ trình…").accessibilityIdentifier("lessons-loading")
+                           : List(std::move(rows)).accessibilityIdentifier("lesson-list");
+    return Group({std::move(shown)})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .backgroundIgnoringSafeArea(VLColor::canvas)
+        .navigationTitle("JLPT " + level)
+        .task(lessonsLoading(app.shared_from_this(), s, level));
+}
+
+}  // namespace velmarin

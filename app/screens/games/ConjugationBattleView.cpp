@@ -1,0 +1,157 @@
+#include "screens/games/ConjugationBattleView.h"
+
+#include <algorithm>
+
+#include "app/AppModel.h"
+#include "screens/games/GameScreen.h"
+#include "screens/common/ListLoadViews.h"
+#include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameEnvironment.h"
+#include "shell/components/GameOverCard.h"
+#include "shell/components/GameTimeBar.h"
+#include "shell/components/VLChip.h"
+#include "shell/design/VLTheme.h"
+#include "system/CaseMapping.h"
+
+namespace velmarin {
+
+using namespace ui;
+using Phase = ConjugationBattle::Phase;
+
+namespace {
+// The fight reads as one column: on a wide window it does not stretch past a comfortable line.
+constexpr double kColumnWidth = 640;
+
+const char* phaseName(Phase phase) {
+    switch (phase) {
+        case Phase::loading: return "loading";
+        case Phase::fighting: return "fighting";
+        case Phase::over: return "over";
+    }
+    return "loading";
+}
+}  // namespace
+
+std::string ConjugationBattleView::instruction(const std::string& formLabel) {
+    return "HÃY CHIA THÀNH: " + platform::uppercased(formLabel);
+}
+
+View ConjugationBattleView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    if (!s.battle)
+        s.battle = std::make_shared<ConjugationBattle>(
+            ConjugationBattle::Services{app.shared_from_this(), gameDefaults(), gameSpeech(), GameRandom{}});
+    const Battle battle = s.battle;
+
+    View content;
+    switch (battle->phase()) {
+        case Phase::loading: content = loadProgressView("Đang triệu hồi động từ…"); break;
+        case Phase::fighting: content = fightView(battle); break;
+        case Phase::over: content = overView(s, battle); break;
+    }
+
+    return gameScreen(s, content, phaseName(battle->phase()), battle, "ConjugationBattle", "battle-screen");
+}
+
+View ConjugationBattleView::fightView(const Battle& battle) {
+    const auto& round = battle->round();
+    const bool judged = battle->picked().has_value();
+    return VStack({.spacing = VLSpacing::lg}, {
+        header(*battle),
+        View(GameTimeBar{.timeLeft = battle->timeLeft(), .identifier = "battle-timer"}).padding(Edges::horizontal, VLSpacing::md),
+        When(round.has_value(), round ? prompt(*round) : EmptyView()),
+        When(round.has_value(), round ? options(battle) : EmptyView()),
+        When(judged && round.has_value(), Text("💡 " + (round ? round->formHint : std::string()))
+                                              .font(VLType::caption)
+                                              .foregroundStyle(VLColor::inkSubtle)
+                                              .multilineTextAlignment(TextAlignment::center)
+                                              .padding(Edges::horizontal, VLSpacing::md)
+                                              .accessibilityIdentifier("battle-hint")),
+        Spacer(),
+    })
+        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        .frame({.maxWidth = infinity})
+        .frame({.maxWidth = kColumnWidth})
+        .padding(Edges::top, VLSpacing::md)
+        .modifier(vlTabBarClearance())
+        .frame({.maxWidth = infinity});
+}
+
+View ConjugationBattleView::header(const ConjugationBattle& battle) {
+    return HStack({.alignment = VAlign::center, .spacing = VLSpacing::md}, {
+        hpBar("Bạn", battle.playerHp(), VLColor::matcha),
+        VStack({.spacing = VLSpacing::xxs}, {
+            Label(std::to_string(battle.score()), "star.fill")
+                .font(VLType::body.weight(Weight::bold))
+                .foregroundStyle(VLColor::ochre)
+                .lineLimit(1)
+                .accessibilityIdentifier("battle-score"),
+            When(battle.combo() >= 2, Text("x" + std::to_string(battle.combo()))
+                                          .font(VLType::captionSemibold)
+                                          .foregroundStyle(VLColor::seal)
+                                          .accessibilityIdentifier("battle-combo")),
+        }),
+        hpBar("Boss", battle.bossHp(), VLColor::seal),
+    })
+        .padding(Edges::horizontal, VLSpacing::md);
+}
+
+View ConjugationBattleView::hpBar(const std::string& label, int hp, const Color& color) {
+    const double fraction = std::clamp(hp, 0, 100) / 100.0;
+    return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xs}, {
+        Text(label).font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
+        ZStack(Alignment::leading(), {
+            Fill(Capsule(), VLColor::surface).frame({.height = 10, .maxWidth = infinity}),
+            Fill(Capsule(), color).frame(std::nullopt, 10).relativeWidth(fraction).animation(Animation::easeOut(0.3), hp),
+        })
+            .frame({.height = 10, .maxWidth = infinity}),
+    })
+        .frame({.maxWidth = infinity})
+        .accessibilityLabel(label + ": " + std::to_string(hp))
+        .accessibilityIdentifier("hp-" + label);
+}
+
+View ConjugationBattleView::prompt(const ConjugationBattle::Round& round) {
+    const auto& verb = round.verb;
+    const bool showReading = !verb.reading.empty() && verb.reading != verb.expression;
+    return VStack({.spacing = VLSpacing::xs}, {
+        When(showReading, Text(verb.reading).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)),
+        Text(verb.expression)
+            .font(Font::system(34, Weight::medium, FontDesign::serif))
+            .foregroundStyle(VLColor::ink)
+            .accessibilityIdentifier("battle-verb"),
+        HStack({.spacing = VLSpacing::sm}, {
+            vlChip(Text(ConjugationBattle::groupLabel(verb.group)).font(VLType::captionSemibold).lineLimit(1),
+                   {.look = VLChipStyle::Look::plain, .horizontal = 8, .vertical = 3}),
+            When(!verb.meaning.empty(), Text(verb.meaning).font(VLType::caption).foregroundStyle(VLColor::inkSubtle).lineLimit(1)),
+        }),
+        Text(instruction(round.formLabel))
+            .font(VLType::body.weight(Weight::bold))
+            .foregroundStyle(VLColor::seal)
+            .multilineTextAlignment(TextAlignment::center)
+            .padding(Edges::top, VLSpacing::xs)
+            .accessibilityIdentifier("battle-form"),
+    })
+        .padding(Edges::vertical, VLSpacing::sm)
+        .padding(Edges::horizontal, VLSpacing::md);
+}
+
+View ConjugationBattleView::options(const Battle& battle) {
+    const auto& round = *battle->round();
+    return gameOptionRows(round.options, battle->picked(), round.answer, "battle-opt",
+                          [battle](const std::string& text) { battle->resolve(text); });
+}
+
+View ConjugationBattleView::overView(const ScreenLifetime& s, const Battle& battle) {
+    return View(GameOverCard{.title = battle->victory() ? "勝利" : "敗北",
+                             .titleColor = battle->victory() ? VLColor::matcha : VLColor::seal,
+                             .score = battle->score(),
+                             .best = battle->best(),
+                             .replayTitle = "Chiến tiếp",
+                             .replayIdentifier = "battle-replay",
+                             .onReplay = [&s, battle] { s.run(battle, battle->replay(), [] {}); }})
+        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = infinity});
+}
+
+}  // namespace velmarin

@@ -1,0 +1,124 @@
+#include "screens/games/VocabRushView.h"
+
+#include "app/AppModel.h"
+#include "screens/games/GameScreen.h"
+#include "screens/common/ListLoadViews.h"
+#include "shell/components/GameAnswerFeedback.h"
+#include "shell/components/GameEnvironment.h"
+#include "shell/components/GameOverCard.h"
+#include "shell/components/GameTimeBar.h"
+#include "shell/design/VLTheme.h"
+
+namespace velmarin {
+
+using namespace ui;
+using Phase = VocabRush::Phase;
+
+namespace {
+// The quiz reads as one column: on a wide window it does not stretch past a comfortable line.
+constexpr double kColumnWidth = 640;
+
+const char* phaseName(Phase phase) {
+    switch (phase) {
+        case Phase::loading: return "loading";
+        case Phase::playing: return "playing";
+        case Phase::gameOver: return "gameOver";
+    }
+    return "loading";
+}
+}  // namespace
+
+View VocabRushView::body(State& s) const {
+    AppModel& app = environment<AppModel>();
+    if (!s.rush)
+        s.rush = std::make_shared<VocabRush>(VocabRush::Services{app.shared_from_this(), gameDefaults(), gameSpeech(), GameRandom{}});
+    const Rush rush = s.rush;
+
+    View content;
+    switch (rush->phase()) {
+        case Phase::loading: content = loadProgressView("Đang chuẩn bị…"); break;
+        case Phase::playing: content = playView(rush); break;
+        case Phase::gameOver: content = gameOverView(s, rush); break;
+    }
+
+    return gameScreen(s, content, phaseName(rush->phase()), rush, "VocabRush", "rush-screen");
+}
+
+View VocabRushView::playView(const Rush& rush) {
+    const RushItem* item = rush->current();
+    return VStack({.spacing = VLSpacing::lg}, {
+        header(*rush),
+        View(GameTimeBar{.timeLeft = rush->timeLeft(), .identifier = "rush-timer"}).padding(Edges::horizontal, VLSpacing::md),
+        When(item != nullptr, item ? prompt(*item) : EmptyView()),
+        When(item != nullptr, item ? options(rush) : EmptyView()),
+        Spacer(),
+    })
+        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        .frame({.maxWidth = infinity})
+        .frame({.maxWidth = kColumnWidth})
+        .padding(Edges::top, VLSpacing::md)
+        .modifier(vlTabBarClearance())
+        .frame({.maxWidth = infinity});
+}
+
+View VocabRushView::header(const VocabRush& rush) {
+    std::vector<View> hearts;
+    for (int i = 0; i < VocabRush::kLives; ++i) {
+        const bool left = i < rush.lives();
+        // A life lost differs in shape as well as colour: a filled heart against a struck-out one.
+        hearts.push_back(Image(left ? "heart.fill" : "heart.slash")
+                             .font(VLType::caption)
+                             .foregroundStyle(left ? VLColor::seal : VLColor::inkSubtle)
+                             .id(std::to_string(i)));
+    }
+    return HStack({.alignment = VAlign::center, .spacing = VLSpacing::sm}, {
+        Label(std::to_string(rush.score()), "star.fill")
+            .font(VLType::body.weight(Weight::bold))
+            .foregroundStyle(VLColor::ochre)
+            .lineLimit(1)
+            .accessibilityIdentifier("rush-score"),
+        When(rush.combo() >= 2, Text("x" + std::to_string(rush.combo()))
+                                    .font(VLType::captionSemibold)
+                                    .foregroundStyle(VLColor::seal)
+                                    .accessibilityIdentifier("rush-combo")),
+        Spacer(),
+        HStack({.spacing = 3}, std::move(hearts))
+            .accessibilityLabel("Còn " + std::to_string(rush.lives()) + " mạng")
+            .accessibilityIdentifier("rush-lives"),
+    })
+        .padding(Edges::horizontal, VLSpacing::md);
+}
+
+View VocabRushView::prompt(const RushItem& item) {
+    const bool showReading = !item.reading.empty() && item.reading != item.expression;
+    return VStack({.spacing = VLSpacing::xs}, {
+        When(showReading, Text(item.reading).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle)),
+        Text(item.expression)
+            .font(Font::system(34, Weight::medium, FontDesign::serif))
+            .foregroundStyle(VLColor::ink)
+            .multilineTextAlignment(TextAlignment::center)
+            .accessibilityIdentifier("rush-word"),
+    })
+        .padding(Edges::vertical, VLSpacing::md)
+        .padding(Edges::horizontal, VLSpacing::md);
+}
+
+View VocabRushView::options(const Rush& rush) {
+    return gameOptionRows(rush->options(), rush->picked(), rush->current()->answer, "rush-opt",
+                          [rush](const std::string& text) { rush->resolve(text); });
+}
+
+View VocabRushView::gameOverView(const ScreenLifetime& s, const Rush& rush) {
+    return View(GameOverCard{.title = "終了",
+                             .titleColor = VLColor::seal,
+                             .score = rush->score(),
+                             .best = rush->best(),
+                             .message = rush->error(),
+                             .replayTitle = "Chơi lại",
+                             .replayIdentifier = "rush-replay",
+                             .onReplay = [&s, rush] { s.run(rush, rush->replay(), [] {}); }})
+        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = infinity});
+}
+
+}  // namespace velmarin

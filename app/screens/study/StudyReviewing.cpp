@@ -1,0 +1,187 @@
+// StudyView, the reviewing view: what the screen shows while its store is reviewing: the header (close,
+// deck title, count), the progress bar and the current card: a two-faced flashcard that turns when
+// revealed and is graded by the rating bar, the digit keys or a swipe, or in quiz mode the question.
+#include <cmath>
+
+#include "app/AppModel.h"
+#include "models/CurrentTime.h"
+#include "screens/study/CardMotion.h"
+#include "screens/study/StudyView.h"
+#include "shell/components/CardFace.h"
+#include "shell/components/RatingBar.h"
+#include "shell/design/VLMotion.h"
+#include "shell/design/VLTheme.h"
+#include "shell/flow/AppSection.h"
+
+namespace velmarin {
+
+using namespace ui;
+
+namespace {
+
+View hiddenShortcut(const std::string& key, std::function<void()> action) {
+    return Button("", std::move(action)).keyboardShortcut(key).opacity(0).accessibilityHidden(true);
+}
+
+}  // namespace
+
+View StudyView::session(State& s, AppModel& app, bool revealed) const {
+    const Card* card = store->current();
+    const auto done = static_cast<double>(store->doneCount());
+    const auto total = static_cast<double>(store->doneCount() + store->remaining());
+    return VStack({.spacing = VLSpacing::md}, {
+               header(s, app),
+               ProgressView(done, total).tint(VLColor::seal).padding(Edges::horizontal).accessibilityIdentifier("study-progress"),
+               When(card != nullptr, card ? cardRegion(s, *card) : EmptyView()),
+               When(card != nullptr && revealed, card && revealed ? ratingStrip(s, *card) : EmptyView()),
+           })
+        .background(hiddenShortcuts(s, revealed))
+        .padding(Edges::vertical, 16)
+        .onDisappear([self = *this, &s] { self.autoPlay(s).disappeared(); })
+        .animation(VLMotion::cardSwap, store->doneCount())
+        .sensoryFeedback(Feedback::impact(Feedback::Flexibility::soft, 1.0), store->doneCount())
+        .userActivity(VLActivity::study, true, [studied = store, level = app.selectedLevel()](UserActivity& activity) {
+            activity = StudyView::activity(level, studied->current());
+        });
+}
+
+View StudyView::header(State& s, AppModel& app) const {
+    const StudyView self = *this;
+    const std::int64_t done = store->doneCount();
+    return HStack({
+               Button(Image("xmark")
+                          .font(VLType::captionSemibold)
+                          .foregroundStyle(VLColor::inkSubtle)
+                          .frame(30, 30)
+                          .modifier(vlGlassCard(false, infinity)),
+                      [self, &s] { self.close(s); })
+                   .buttonStyle(BuiltinButtonStyle::plain)
+                   .accessibilityLabel("Kết thúc phiên")
+                   .accessibilityIdentifier("study-close"),
+               Text(s.lessonTitle.value_or("JLPT " + app.selectedLevel() + " • Từ vựng"))
+                   .font(VLType::caption)
+                   .foregroundStyle(VLColor::inkSubtle)
+                   .accessibilityIdentifier("study-title"),
+               Spacer(),
+               When(store->mode() == StudyStore::Mode::flashcard, autoPlayButton(s)),
+               Text(std::to_string(done) + "/" + std::to_string(done + store->remaining()) + " thẻ")
+                   .font(VLType::captionSemibold)
+                   .foregroundStyle(VLColor::seal)
+                   .accessibilityIdentifier("study-count"),
+           })
+        .padding(Edges::horizontal);
+}
+
+// The card's region takes the height the header and the rating strip leave, and scrolls when the card
+// is taller than that (a short window, a phone held sideways, a long back): the close button above it
+// and the rating strip below it stay in view, never under the card.
+View StudyView::cardRegion(State& s, const Card& card) const {
+    View shown = store->mode() == StudyStore::Mode::quiz
+                     ? VStack({.spacing = VLSpacing::md}, {quizBody(card)}).id(card.itemKey).transition(vlCard())
+                     : cardStack(s, card);
+    return ScrollView({std::move(shown).frame({.maxWidth = infinity})})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .accessibilityIdentifier("study-card-region");
+}
+
+View StudyView::ratingStrip(State& s, const Card& card) const {
+    if (store->mode() == StudyStore::Mode::quiz) return EmptyView();
+    const StudyView self = *this;
+    return View(RatingBar{.previews = store->intervalPreviews(card, currentWallTime()),
+                          .compact = true,
+                          .onRate = [self, &s](Rating rating) { self.rate(s, rating); }})
+        .frameMaxWidth(640)
+        .padding(Edges::horizontal, 8)
+        .transition(vlRise());
+}
+
+// Two faces of one card stacked; the stack turns by flipAngle and the face its angle shows is opaque.
+View StudyView::cardStack(State& s, const Card& card) const {
+    const StudyView self = *this;
+    const bool back = showsBackFace(s.flipAngle);
+    const std::int64_t index = store->doneCount() + 1;
+    const bool reduceMotion = environment().reduceMotion;
+    return ZStack({
+               View(CardFace{.card = card,
+                             .revealed = false,
+                             .index = index,
+                             .sealNS = reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS)})
+                   .opacity(back ? 0 : 1)
+                   .accessibilityIdentifier("card-front"),
+               View(CardFace{.card = card, .revealed = true, .index = index})
+                   .rotation3DEffect(180, 0, 1, 0, 1)
+                   .opacity(back ? 1 : 0)
+                   .accessibilityIdentifier("card-back-face"),
+           })
+        .frameMaxWidth(640)
+        .padding(Edges::horizontal)
+        .rotation3DEffect(s.flipAngle, 0, 1, 0, 0.6)
+        .offset(s.dragX, 0)
+        .rotationEffect(s.dragX / 45)
+        .modifier(vlLift(std::abs(s.dragX) > 4))
+        .id(card.itemKey)
+        .transition(vlCard())
+        .onTapGesture([studied = store] { studied->reveal(); })
+        .onDrag(
+            10,
+            [&s](DragValue drag) {
+                // A mostly vertical drag leaves the card where it is.
+                if (std::abs(drag.translationX) > std::abs(drag.translationY)) s.dragX = drag.translationX;
+            },
+            [self, &s](DragValue drag) { self.swipeEnded(s, drag.translationX, drag.translationY); })
+        .sensoryFeedback(Feedback::selection(), s.flipAngle)
+        .accessibilityIdentifier("study-card");
+}
+
+View StudyView::autoPlayButton(State& s) const {
+    const StudyView self = *this;
+    const bool on = autoPlay(s).autoPlay();
+    return Button(Label(on ? "Dừng" : "Tự động", on ? "pause.fill" : "play.circle")
+                      .font(VLType::captionSemibold)
+                      .foregroundStyle(on ? VLColor::seal : VLColor::inkSubtle),
+                  [self, &s] { self.autoPlay(s).toggleAuto(); })
+        .buttonStyle(BuiltinButtonStyle::plain)
+        .accessibilityIdentifier("study-autoplay");
+}
+
+// Keys without a visible button: space turns an unrevealed card, the digits grade a revealed one (the
+// rating bar carries them too; a key press runs one button only) or pick a quiz option until one is.
+View StudyView::hiddenShortcuts(State& s, bool revealed) const {
+    const StudyView self = *this;
+    std::vector<View> keys;
+    if (store->mode() == StudyStore::Mode::flashcard) {
+        if (!revealed) {
+            keys.push_back(hiddenShortcut("space", [studied = store] { studied->reveal(); }));
+        } else {
+            for (Rating rating : kAllRatings)
+                keys.push_back(hiddenShortcut(std::to_string(rawValue(rating)), [self, &s, rating] { self.rate(s, rating); }));
+        }
+    } else if (!store->quizPicked()) {
+        for (std::size_t i = 0; i < store->quizOptions().size(); ++i) {
+            const auto position = static_cast<std::int64_t>(i);
+            keys.push_back(hiddenShortcut(std::to_string(i + 1), [self, position] { self.pickQuizOption(position); }));
+        }
+    }
+    return Group(std::move(keys));
+}
+
+void StudyView::rate(State& s, Rating rating) const {
+    store->rate(rating, currentWallTime());
+    withAnimation(Animation::easeInOut(0.25), [&s] { s.flipAngle = 0; });
+}
+
+// A swipe grades through the store directly; the card turns back with the next card's arrival.
+void StudyView::swipeEnded(State& s, double dx, double dy) const {
+    if (auto grade = classifySwipe(dx, dy, store->phase() == StudyStore::Phase::reviewing(true)))
+        store->rate(*grade, currentWallTime());
+    withAnimation(Animation::spring(0.3, 1.0, 0), [&s] { s.dragX = 0; });
+}
+
+void StudyView::close(State& s) const {
+    autoPlay(s).stopAuto();
+    store->reset();
+    s.flipAngle = 0;
+    s.dragX = 0;
+}
+
+}  // namespace velmarin
