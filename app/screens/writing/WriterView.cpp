@@ -220,12 +220,10 @@ View WriterView::controlRow(const Practice& practice) {
         control("Làm lại", "arrow.counterclockwise", [practice] { practice->reset(); }),
         control("Kanji khác", "square.grid.3x3", [practice] { practice->anotherKanji(); }),
     };
-    if (environment().horizontalSizeClass == SizeClass::regular) return HStack({.spacing = VLSpacing::md}, std::move(controls));
-    // A phone's width holds two of the four labelled buttons on one line: two centred rows of two.
-    return VStack({.spacing = VLSpacing::sm}, {
-        HStack({.spacing = VLSpacing::md}, {controls[0], controls[1]}),
-        HStack({.spacing = VLSpacing::md}, {controls[2], controls[3]}),
-    });
+    // Four in a row where they fit, else two rows of two on a phone: the page's own width decides, so a
+    // wide and a narrow page of one window each lay the row out for themselves.
+    const GridItem column{.size = GridItem::Size::adaptive, .minimum = 140};
+    return LazyVGrid({column}, VLSpacing::sm, std::move(controls));
 }
 
 View WriterView::doneCard(const WriterPractice& st) {

@@ -51,7 +51,7 @@ protected:
     std::vector<ui::Color> barCells() const {
         std::vector<ui::Color> colors;
         for (const auto& cell : ui->findId("summary-bar").children)
-            if (!cell.node().modifier<ui::mod::Frame>()->width) colors.push_back(*cell.node().fill);  // not a gap
+            if (!cell.node().modifier<ui::mod::Frame>()->width) colors.push_back(*cell.node().as<ui::ShapeData>().fill);  // not a gap
         return colors;
     }
 };

@@ -329,12 +329,12 @@ TEST(HostNavigation, WhereEachPageChoosesItsLayoutBothAreDrawn) {
     EXPECT_NE(bar().find(ui::kMoreTabTitle), std::string::npos) << "the bar has four tabs and Thêm, for a narrow page";
     ui.tap("tab0 0");
     ui.select(ui.find(ui::Kind::tabView), 6);
-    EXPECT_TRUE(ui.find(ui::Kind::tabView).moreListShown);
+    EXPECT_TRUE(ui.find(ui::Kind::tabView).as<ui::TabViewData>().moreListShown);
     EXPECT_TRUE(ui.hasText("tab0 1")) << "the selected tab stays for a wide page";
     html = ui::HtmlRenderer().render(ui.host());
     EXPECT_LT(html.find("class=\"more v\""), html.find("tab0 1")) << "the list first: a narrow page shows it alone";
     ui.tap("Mục 5");
-    EXPECT_FALSE(ui.find(ui::Kind::tabView).moreListShown) << "a section chosen in the sidebar closes the list";
+    EXPECT_FALSE(ui.find(ui::Kind::tabView).as<ui::TabViewData>().moreListShown) << "a section chosen in the sidebar closes the list";
     EXPECT_TRUE(ui.hasText("tab5 0"));
     EXPECT_EQ(*tabs.log, (std::vector<std::string>{"appear tab0", "disappear tab0", "appear tab5"}));
 }
