@@ -132,6 +132,10 @@ try {
       await run.page.waitForSelector('[data-testid="omr-camera"] svg.cam-sheet polygon');
       await steps.waitText('omr-camera-state', 'Đã thấy phiếu — giữ yên máy ảnh…');
       assert(await steps.byId('omr-photo').count() === 1, 'the photo file stays offered beside the camera');
+      // The preview fills the frame the scan gives it (300 points tall, the panel's width), so the
+      // learner sees the camera's picture, not an empty band.
+      const box = await run.page.locator('[data-testid="omr-camera"] video[data-camera]').boundingBox();
+      assert(box && box.height >= 290 && box.width >= 200, `the camera's picture is shown (${JSON.stringify(box)})`);
       await screenshots(run.page, shots, 'camera-scan-found', sizes);
       assert(await steps.byId('omr-apply').count() === 0, 'a moving sheet is not taken');
     });

@@ -190,8 +190,8 @@ bool drawsOwnBox(const Node& node) {
 }
 
 // What a view's content takes along an axis, before its own frames: spacers, shapes, fields,
-// switches, linear progress, scroll views, lists, forms and navigation containers take all the room
-// offered, as on the platform; a stack holding such a view grows with it.
+// switches, linear progress, scroll views, lists, forms, navigation containers and the camera's
+// preview take all the room offered, as on the platform; a stack holding such a view grows with it.
 bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
     if (node.covered) return false;
     switch (node.kind) {
@@ -205,7 +205,7 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
         // A grid lays its columns out across the width offered, as the platform's does.
         case Kind::grid: return axis == 'h';
         case Kind::list: case Kind::form: case Kind::navigationStack: case Kind::tabView:
-        case Kind::splitView:
+        case Kind::splitView: case Kind::cameraPreview:
             return true;
         case Kind::hstack: case Kind::vstack: {
             const Kind along = axis == 'h' ? Kind::hstack : Kind::vstack;

@@ -105,25 +105,31 @@ TEST(StudyServerLogins, AFloodOfLoginsNeitherStallsALearnerNorHashesPastTheGate)
     EXPECT_EQ(other.load(), 0);
 }
 
-// The known e-mail's hash and the decoy's take the same rounds: the answers' times differ by noise.
+// The known e-mail's hash and the decoy's take the same rounds: the answers' times differ by noise. The
+// two are asked in turn, so a machine whose load changes during the test slows both alike.
 TEST(StudyServerLogins, AFailedLoginTakesAsLongWhetherOrNotTheAccountExists) {
     TempFolder data;
-    auto server = startWith(data.path(), [](ServerOptions& options) { options.passwordRounds = 200'000; });
+    auto server = startWith(data.path(), [](ServerOptions& options) {
+        options.passwordRounds = 200'000;
+        options.login.throttle.freeAccountFailures = 1'000'000;  // the throttle's delays are not what is timed
+        options.login.throttle.freeClientFailures = 1'000'000;
+    });
     ASSERT_TRUE(server);
     VelmarinAPI api(server->apiBase(), 10s);
     ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
     httplib::Client client("127.0.0.1", server->port());
-    auto median = [&](const std::string& email) {
-        std::vector<double> times;
-        for (int i = 0; i < 5; ++i) {
-            const auto start = Clock::now();
-            auto answer = login(client, email, "đoán sai");
-            times.push_back(millisecondsSince(start));
-            EXPECT_TRUE(answer && answer->status == 401);
-        }
-        return percentile(times, 0.5);
+    auto timed = [&](const std::string& email) {
+        const auto start = Clock::now();
+        auto answer = login(client, email, "đoán sai");
+        EXPECT_TRUE(answer && answer->status == 401);
+        return millisecondsSince(start);
     };
-    const double known = median("lan@x.vn"), unknown = median("khong-ai@x.vn");
+    std::vector<double> knownTimes, unknownTimes;
+    for (int i = 0; i < 7; ++i) {
+        knownTimes.push_back(timed("lan@x.vn"));
+        unknownTimes.push_back(timed("khong-ai@x.vn"));
+    }
+    const double known = percentile(knownTimes, 0.5), unknown = percentile(unknownTimes, 0.5);
     EXPECT_GT(unknown, known * 0.6) << "known " << known << " ms, unknown " << unknown << " ms";
     EXPECT_LT(unknown, known * 1.6) << "known " << known << " ms, unknown " << unknown << " ms";
 }
