@@ -43,7 +43,9 @@ try {
     assert(await page.locator('[data-testid^="omr-option-"]').count() === 6, 'six answer rows');
     const seal = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--vl-seal').trim());
     assert(seal.startsWith('light-dark('), `token variable, got "${seal}"`);
-    assert((await byId('omr-option-5').getAttribute('disabled')) !== null, 'a revealed row is disabled');
+    // A revealed row takes no taps but keeps its place in the focus order, so a keyboard learner stays on it.
+    assert((await byId('omr-option-5').getAttribute('aria-disabled')) === 'true', 'a revealed row is marked as not enabled');
+    assert((await byId('omr-option-5').getAttribute('disabled')) === null, 'a revealed row stays focusable');
   });
 
   await check('a tap reaches its handler', async () => {
