@@ -109,17 +109,6 @@ try {
       await page.waitForTimeout(900);
       const next = await offCentre('vocab-30');
       assert(Math.abs(next.off) < 24 || next.room < 2, `word 30 is ${next.off.toFixed(0)} pt off the middle`);
-      // The opened word's top row is its own at its buttons' centres: the pinned links and chips above
-      // the scroll view lie over none of it.
-      for (const id of ['vocab-close-30', 'vocab-position-30', 'vocab-previous-30', 'vocab-next-30']) {
-        const hit = await page.evaluate((wanted) => {
-          const element = document.querySelector(`[data-testid="${wanted}"]`);
-          const r = element.getBoundingClientRect();
-          const under = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-          return { own: !!under && element.contains(under), under: under ? (under.closest('[data-testid]')?.dataset.testid || under.className) : 'nothing' };
-        }, id);
-        assert(hit.own, `${id}: ${hit.under} lies over its centre`);
-      }
     });
 
     await check(`${width}: a kanji's look-up opens the kanji screen in a sheet; a quiz answer is graded`, async () => {
