@@ -22,6 +22,11 @@ std::string text(const Json& event, const char* name) {
     return it == event.end() ? std::string() : it->get<std::string>();
 }
 
+bool flag(const Json& event, const char* name, bool absent) {
+    auto it = event.find(name);
+    return it == event.end() ? absent : it->get<bool>();
+}
+
 template <class T>
 T number(const Json& event, const char* name) {
     auto it = event.find(name);
@@ -57,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "a scroll's rows are the body's");
             break;
         case Type::env:
-            require(event->width == number<double>(json, "width"), "the page's width is the body's");
+            require(event->visible == flag(json, "visible", true) && event->reduceMotion == flag(json, "reduceMotion", false) &&
+                        event->dark == flag(json, "dark", false),
+                    "the page's scene is the body's");
             break;
         case Type::points: {
             const auto pts = json.find("pts");
