@@ -140,7 +140,9 @@ try {
     server = null;
     const english = /Failed|connect to|Couldn't|port \d|[Ss]erver\b|timed out/;
     const readFailure = async (id) => {
-      await byId(id).waitFor();
+      // The screen stands before its load fails: wait for the failure itself, not for the screen; if it
+      // never comes, the asserts below say what the learner saw instead.
+      await byId(id).filter({ hasText: 'Lỗi kết nối' }).first().waitFor().catch(() => {});
       const shown = (await byId(id).first().innerText()).trim();
       assert(!english.test(shown), `English reaches the learner: ${shown}`);
       assert(shown.includes('Lỗi kết nối: Không kết nối được máy chủ.'), `the failure: ${shown}`);
