@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include <set>
 #include <tuple>
 
 #include "ai/ExplainCache.h"
@@ -27,23 +28,6 @@ namespace {
 constexpr const char* kLogCategory = "app-model";
 }  // namespace
 
-std::string_view rawValue(AppModel::SyncStatus status) {
-    switch (status) {
-        case AppModel::SyncStatus::idle: return "idle";
-        case AppModel::SyncStatus::syncing: return "syncing";
-        case AppModel::SyncStatus::synced: return "synced";
-        case AppModel::SyncStatus::error: return "error";
-    }
-    return "idle";
-}
-
-std::optional<AppModel::SyncStatus> syncStatusFromRaw(std::string_view raw) {
-    for (auto status : {AppModel::SyncStatus::idle, AppModel::SyncStatus::syncing, AppModel::SyncStatus::synced,
-                        AppModel::SyncStatus::error})
-        if (rawValue(status) == raw) return status;
-    return std::nullopt;
-}
-
 std::shared_ptr<AppModel> AppModel::create(std::shared_ptr<VelmarinAPI> api,
                                            std::shared_ptr<platform::DefaultsStore> defaults,
                                            std::shared_ptr<platform::DefaultsStore> standardDefaults) {
@@ -68,7 +52,9 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
       settings_(defaults_),
       account_(api_, settings_.deviceId(), [this](AccountSession::Change change) {
           notify(change == AccountSession::Change::user ? Property::user : Property::authError);
-      }) {
+      }),
+      engine_(SyncEngine::create(api_, settings_.deviceId(), AccountSession::kDeviceType, syncHost())),
+      deck_(api_, settings_) {
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
     if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
@@ -82,7 +68,27 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     openStudyData(study);
 }
 
-AppModel::~AppModel() = default;
+// The engine's own tasks may outlive the model: they must find no model to call.
+AppModel::~AppModel() { engine_->detach(); }
+
+SyncEngine::Host AppModel::syncHost() {
+    return {
+        .signedInUser = [this]() -> std::optional<std::string> {
+            if (!isLoggedIn()) return std::nullopt;
+            return account_.user()->email;
+        },
+        .changed =
+            [this](SyncEngine::Change change) {
+                switch (change) {
+                    case SyncEngine::Change::status: notify(Property::syncStatus); break;
+                    case SyncEngine::Change::lastSyncedAt: notify(Property::lastSyncedAt); break;
+                    case SyncEngine::Change::pendingCount: notify(Property::pendingSyncCount); break;
+                    case SyncEngine::Change::storageNotice: notify(Property::storageNotice); break;
+                }
+            },
+        .deleted = [this](const std::vector<std::string>& keys) { dropDeleted(keys); },
+    };
+}
 
 void AppModel::openStudyData(const std::filesystem::path& folder) {
     // An account's folder is named by its e-mail address: only its owner may list it.
@@ -92,6 +98,8 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
     if (settings->takeSetAside()) tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
     reviewCache_ = std::make_shared<ReviewCache>(folder / "review_cache.json");
     sync_ = std::make_shared<SyncStore>(folder / "pending_sync.json", settings);
+    engine_->open(reviewCache_, sync_);
+    deck_.open(reviewCache_);
     examHistory_ = std::make_shared<ExamHistory>(folder / "exam_history.json");
     explainCache_ = std::make_shared<ExplainCache>(folder / "explain_cache.json", runtime::MainActor::clock());
     explain_ = std::make_shared<ExplainService>(explainCache_);
@@ -137,7 +145,7 @@ bool AppModel::openVault(const std::filesystem::path& file) {
     auto vault = NativeCore::initializeVault(file);
     if (vault) {
         assign(vaultNotice_, std::optional<std::string>(), Property::vaultNotice);
-        if (!existed) forgetLastSync();
+        if (!existed) engine_->forgetLastSync();
         return true;
     }
     Log::error(kLogCategory, "vault not opened: " + vault.error().message);
@@ -167,16 +175,9 @@ bool AppModel::replaceDamagedVault(const std::filesystem::path& file) {
     Log::error(kLogCategory, "unusable vault kept as " + aside->filename().string());
     auto vault = NativeCore::initializeVault(file);
     if (!vault) Log::error(kLogCategory, "new vault not opened, studying without it: " + vault.error().message);
-    forgetLastSync();
+    engine_->forgetLastSync();
     assign(vaultNotice_, std::optional<std::string>(kVaultSetAsideNotice), Property::vaultNotice);
     return true;
-}
-
-void AppModel::forgetLastSync() {
-    if (!sync_->lastSyncedAt()) return;
-    Log::info(kLogCategory, "the vault begins empty: the next exchange asks for every card state");
-    sync_->forgetLastSync();
-    assign(lastSyncedAt_, std::optional<runtime::WallTime>(), Property::lastSyncedAt);
 }
 
 // A damaged vault found while studying: set aside and replaced at once (every call after would fail
@@ -217,8 +218,7 @@ runtime::Task<void> AppModel::loadStores() {
     const std::shared_ptr<SyncStore> loaded = sync_;
     auto [last, count, damaged] = co_await queueState;
     if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
-    assign(lastSyncedAt_, last, Property::lastSyncedAt);
-    assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+    engine_->loaded(loaded, last, count);
     if (damaged) tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, damaged->lost, damaged->kept);
     // A damaged widget queue is set aside and told now; its whole ratings wait, whole, for the drain.
     auto widgetQueueRead = runtime::onBackground([] {
@@ -329,6 +329,24 @@ void AppModel::setOnDeckChanged(DeckChanged callback) {
 
 void AppModel::callDeckChanged(const std::vector<Card>& cards) {
     if (onDeckChanged_) onDeckChanged_(cards);
+}
+
+// --- Review recording and sync ---------------------------------------------------------------------
+
+void AppModel::recordReview(const Card& card, Rating rating, const StudyStore::Graded& graded) {
+    streak_->recordReview(currentWallTime());
+    engine_->record(card, rating, graded);
+}
+
+runtime::Task<void> AppModel::syncNow() { return engine_->syncNow(); }
+
+runtime::Task<void> AppModel::flushSync() { return engine_->flush(); }
+
+void AppModel::dropDeleted(const std::vector<std::string>& keys) {
+    DueQueue queue = dueQueue_;
+    queue.remove(std::set<std::string>(keys.begin(), keys.end()));
+    setDueQueue(std::move(queue));
+    callDeckChanged(dueQueue_.cards);
 }
 
 // --- Settings ---------------------------------------------------------------------------------------

@@ -6,8 +6,9 @@
 // decks, records every rating, keeps the device and the server in step, drains the ratings given in
 // widgets and computes progress.
 // It is composed of domain parts and wires them to its stores and deck: the learner's settings
-// (LearnerSettings), the account session (who is signed in, AccountSession), the widget drain
-// (drainWidgetQueue).
+// (LearnerSettings), the account session (who is signed in, AccountSession), the sync engine (the
+// ratings' storing and the exchange with the server, SyncEngine), the deck service (the decks from the
+// server, the vault and the cache, DeckService), the widget drain (drainWidgetQueue).
 //
 // Life: AppModel::create() builds it (the application: no client, the standard defaults store),
 // opens the study data of the account last signed in (AccountFolder; before any sign-in, the
@@ -25,20 +26,22 @@
 // ("N5"), "velmarin_device_id" (created once), "velmarin_email" (last successful sign-in). The streak and
 // the last sync time are the account's: "settings.json" in its folder.
 //
-// Sync: every rating restarts a 4 s wait on the main actor's continuous clock; one exchange follows
-// the last rating of a burst. The status reads synced only while no log waits (in memory or on disk). Server states go to the vault (a local row updated at the same time or
-// later wins) and the review cache; deleted items leave the vault, the cache and the deck. Nothing is
-// sent while no one is signed in: the logs wait in the account's queue for its next sign-in.
+// Sync (SyncEngine): every rating restarts a 4 s wait on the main actor's continuous clock; one
+// exchange follows the last rating of a burst. The status reads synced only while no log waits (in
+// memory or on disk). Server states go to the vault (a local row updated at the same time or later
+// wins) and the review cache; deleted items leave the vault, the cache and the deck. Nothing is sent
+// while no one is signed in: the logs wait in the account's queue for its next sign-in.
 //
 // Thread safety: main actor only. Store and network work runs on the background pool; every task the
-// model starts itself holds it (the debounce and the apply steps of an exchange weakly), so the model
-// may be released at any time. A coroutine the caller awaits (loadDeck, syncNow, login, …) uses the
-// model until it finishes: the caller keeps it alive until then.
+// model starts itself holds it, and every task of the sync engine holds the engine (its timers and
+// the apply steps of an exchange weakly), so the model may be released at any time: it detaches the
+// engine as it goes, and what the engine still finishes reaches the stores only. A coroutine the
+// caller awaits (loadDeck, syncNow, login, …) uses the model until it finishes: the caller keeps it
+// alive until then.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -53,14 +56,15 @@
 #include "app/PassiveSurfaces.h"
 #include "app/ProgressStats.h"
 #include "api/VelmarinAPI.h"
+#include "deck/DeckService.h"
 #include "models/Card.h"
 #include "models/Rating.h"
 #include "native/NativeCore.h"
-#include "runtime/Debouncer.h"
 #include "runtime/Task.h"
 #include "scheduling/DueQueue.h"
 #include "settings/LearnerSettings.h"
 #include "stores/StudyStore.h"
+#include "sync/SyncEngine.h"
 #include "system/DefaultsStore.h"
 
 namespace velmarin {
@@ -78,7 +82,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     struct Passkey {};
 
 public:
-    enum class SyncStatus { idle, syncing, synced, error };
+    using SyncStatus = SyncEngine::Status;
     enum class Property {
         user, authError, glossLang, selectedLevel, dueQueue, isOfflineDeck, onDeckChanged,
         syncStatus, lastSyncedAt, pendingSyncCount, vaultNotice, studyFolder, storageNotice, queueNotice,
@@ -91,10 +95,10 @@ public:
     using ProgressStats = velmarin::ProgressStats;
     using WeakItem = velmarin::WeakItem;
 
-    static constexpr std::chrono::seconds kSyncDebounce{4};
+    static constexpr std::chrono::seconds kSyncDebounce = SyncEngine::kSyncDebounce;
     static constexpr const char* kDeviceType = AccountSession::kDeviceType;
     static constexpr const char* kOsName = AccountSession::kOsName;
-    static constexpr std::int64_t kDeckLimit = 200;
+    static constexpr std::int64_t kDeckLimit = DeckService::kDeckLimit;
     static constexpr std::size_t kSnapshotLimit = 64;
     static constexpr runtime::WallTime kDistantFuture = NativeCore::kDistantFuture;
 
@@ -102,15 +106,10 @@ public:
     static constexpr const char* kSelectedLevelKey = LearnerSettings::kSelectedLevelKey;
     static constexpr const char* kDeviceIdKey = LearnerSettings::kDeviceIdKey;
     static constexpr const char* kEmailKey = "velmarin_email";
-    static constexpr const char* kStorageFullNotice = "Máy hết chỗ lưu trữ — chưa lưu được thẻ vừa chấm";
-    static constexpr const char* kStorageFailedNotice =
-        "Chưa lưu được thẻ vừa chấm vào máy; ứng dụng sẽ thử lại";
-    // The vault could not store a rating (the queue took its log): the card's new state comes back
-    // from the server with the next exchange.
-    static constexpr const char* kVaultWriteFailedNotice =
-        "Chưa lưu được thẻ vừa chấm vào máy; lượt chấm vẫn được gửi lên máy chủ";
-    // How often queued logs that could not be written are written again.
-    static constexpr std::chrono::seconds kStorageRetry{30};
+    static constexpr const char* kStorageFullNotice = SyncEngine::kStorageFullNotice;
+    static constexpr const char* kStorageFailedNotice = SyncEngine::kStorageFailedNotice;
+    static constexpr const char* kVaultWriteFailedNotice = SyncEngine::kVaultWriteFailedNotice;
+    static constexpr std::chrono::seconds kStorageRetry = SyncEngine::kStorageRetry;
     static constexpr const char* kVaultSetAsideNotice =
         "Dữ liệu học trên máy này bị hỏng nên đã được cất riêng; ứng dụng đã tạo một kho dữ liệu mới.";
 
@@ -139,9 +138,9 @@ public:
     const std::string& selectedLevel() const { return settings_.selectedLevel(); }
     const DueQueue& dueQueue() const { return dueQueue_; }
     bool isOfflineDeck() const { return isOfflineDeck_; }
-    SyncStatus syncStatus() const { return syncStatus_; }
-    const std::optional<runtime::WallTime>& lastSyncedAt() const { return lastSyncedAt_; }
-    std::int64_t pendingSyncCount() const { return pendingSyncCount_; }
+    SyncStatus syncStatus() const { return engine_->status(); }
+    const std::optional<runtime::WallTime>& lastSyncedAt() const { return engine_->lastSyncedAt(); }
+    std::int64_t pendingSyncCount() const { return engine_->pendingCount(); }
     const std::string& deviceId() const { return settings_.deviceId(); }
     // Set when the open account's vault could not be opened, or was found damaged (at start by SQLite's
     // quick check, or while studying by a call answering "malformed" or "not a database"), and was set
@@ -154,7 +153,7 @@ public:
     // kStorageRetry, and with every rating and exchange) has written them. Set too, at once, when the
     // vault could not store a rating (full: kStorageFullNotice, else kVaultWriteFailedNotice), until a
     // later rating is stored there or an exchange brings the server's states into it.
-    const std::optional<std::string>& storageNotice() const { return storageNotice_; }
+    const std::optional<std::string>& storageNotice() const { return engine_->storageNotice(); }
 
     // Set when a queue of ratings (the open account's, waiting for the server, or the widgets') was
     // found damaged and set aside: what was lost (damageNoticeText, a line each); the page tells it once.
@@ -194,12 +193,10 @@ public:
     // A card's or DTO's picture path against the study server (VelmarinAPI::imageURL). Any thread.
     std::optional<std::string> imageURL(const std::optional<std::string>& path) const;
 
-    // --- Review recording and sync ----------------------------------------------------------------
-    // The one sink of every rating: counts the streak now; stores the card as given in the review
-    // cache and queues its log in a task; restarts the 4 s wait before the next exchange. `graded`
-    // says what the vault made of it: a review the vault holds with its log (logId) has that log
-    // queued and then removed from the vault; any other has a new log queued, timed when it is
-    // stored; a vault write that failed is told (storageNotice).
+    // --- Review recording and sync (SyncEngine) ---------------------------------------------------
+    // The one sink of every rating: counts the streak now; the sync engine stores the card as given
+    // in the review cache and queues its log in a task, and restarts the 4 s wait before the next
+    // exchange (SyncEngine::record).
     void recordReview(const Card& card, Rating rating, const StudyStore::Graded& graded = {});
     // One exchange with the server; its outcome goes to syncStatus. Never fails. Signed out: nothing.
     runtime::Task<void> syncNow();
@@ -253,7 +250,7 @@ public:
     runtime::Task<std::vector<Card>> weakDeck(std::vector<WeakItem> items);
 
     // Tasks the model started itself and that have not finished (the host and tests wait on it).
-    std::size_t activeTasks() const { return activeTasks_; }
+    std::size_t activeTasks() const { return activeTasks_ + engine_->activeTasks(); }
 
 private:
     void start();
@@ -264,7 +261,6 @@ private:
     // Sets the vault file aside, opens a new one, forgets the last sync and tells the learner; false
     // when the file could not be moved.
     bool replaceDamagedVault(const std::filesystem::path& file);
-    void forgetLastSync();
     void vaultDamaged(std::uint64_t generation);
     runtime::Task<void> loadStores();
     runtime::Task<void> updateExplainCloud();
@@ -273,26 +269,16 @@ private:
     void spawnRetained(runtime::Task<void> work);
     static runtime::Task<void> retained(std::shared_ptr<AppModel> self, runtime::Task<void> work);
 
-    runtime::Task<void> storeReviews();
     // Queues the logs the open vault held at its opening (reviews stored by a process that ended
     // before its queue had them), then removes them from the vault.
     runtime::Task<void> queueVaultLogs();
-    // A vault write that failed for want of storage is told; a damaged vault is handled elsewhere.
-    void vaultWriteFailed(const NativeCoreError& error);
-    void showStorageNotice();
-    // Reads whether the open queue's file holds its logs, tells the learner, and writes again later.
-    runtime::Task<void> checkQueueWritten(bool writeAgain);
-    void setSyncedUnlessWaiting(bool waiting);
-    void scheduleSyncPush();
-    // False when an open vault refused a state.
-    bool applySyncedCards(const std::vector<CardSyncDTO>& cards);
-    void applyDeletedCards(const std::vector<std::string>& keys);
+    // The callbacks through which the sync engine reaches the model, until the model detaches it.
+    SyncEngine::Host syncHost();
+    // Items the server deleted leave the deck.
+    void dropDeleted(const std::vector<std::string>& keys);
 
     // What a sign-in of `email` opens, once the session holds its user.
     runtime::Task<void> openSignedIn(std::string email);
-
-    std::vector<Card> vaultDueCards() const;
-    std::map<std::string, MemoryState> vaultMemoryMap() const;
 
     void publishDeck(std::vector<Card> cards, bool offline);
     void callDeckChanged(const std::vector<Card>& cards);
@@ -318,6 +304,10 @@ private:
     // Main actor only.
     LearnerSettings settings_;
     AccountSession account_;
+    // Built before the study data opens, which hands them its stores; the engine is detached by the
+    // destructor.
+    const std::shared_ptr<SyncEngine> engine_;
+    DeckService deck_;
 
     // The open account's study data. Main actor only; tasks on the pool hold their own references.
     std::filesystem::path studyFolder_;
@@ -334,43 +324,18 @@ private:
     DueQueue dueQueue_;
     bool isOfflineDeck_ = false;
     DeckChanged onDeckChanged_;
-    SyncStatus syncStatus_ = SyncStatus::idle;
-    std::optional<runtime::WallTime> lastSyncedAt_;
-    std::int64_t pendingSyncCount_ = 0;
     std::optional<std::string> vaultNotice_;
-    std::optional<std::string> storageNotice_;
     std::optional<std::string> queueNotice_;
     std::optional<std::string> listNotice_;
-    runtime::TimerHandle storageRetry_;
-    // Why storageNotice is set: the queue's file behind (true: for want of space), the last vault
-    // write failed (the same).
-    std::optional<bool> queueUnwritten_;
-    std::optional<bool> vaultUnwritten_;
     // The logs the open vault held when it was opened, for the queue they belong to.
     std::shared_ptr<SyncStore> vaultLogsFor_;
     std::vector<SyncReviewLog> vaultLogs_;
     // Counts the vaults opened; read by the damage report on any thread.
     std::atomic<std::uint64_t> vaultGeneration_{0};
-    runtime::Debouncer syncPush_{kSyncDebounce};
     PassiveSurfaces surfaces_;
     std::map<std::uint64_t, Observer> observers_;
     std::uint64_t nextObserverId_ = 0;
     std::size_t activeTasks_ = 0;
-    // A rating is stored in the stores open when it was given, whatever is open by the time it is.
-    struct UnstoredReview {
-        Card card;
-        Rating rating;
-        std::optional<std::string> logId;  // the vault holds the review and this log
-        runtime::WallTime at;
-        std::shared_ptr<ReviewCache> cache;
-        std::shared_ptr<SyncStore> sync;
-    };
-    std::deque<UnstoredReview> unstoredReviews_;
-    bool storingReviews_ = false;
 };
-
-// "idle", "syncing", "synced", "error"; any other text gives none.
-std::string_view rawValue(AppModel::SyncStatus status);
-std::optional<AppModel::SyncStatus> syncStatusFromRaw(std::string_view raw);
 
 }  // namespace velmarin

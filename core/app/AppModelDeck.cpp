@@ -1,9 +1,7 @@
-// AppModel: deck loading and hydration, and the weak deck of the progress screen.
+// AppModel: the deck service's decks published as the deck studied, the lesson and weak decks built
+// and hydrated through it, and the progress figures.
 #include "app/AppModel.h"
 #include "app/Course.h"
-
-#include <algorithm>
-#include <cctype>
 
 #include "models/CurrentTime.h"
 #include "models/ItemKey.h"
@@ -17,55 +15,6 @@ using platform::Log;
 
 namespace {
 constexpr const char* kLogCategory = "app-deck";
-
-void hydrate(std::vector<Card>& cards, const std::map<std::string, MemoryState>& vaultMap,
-             const std::map<std::string, MemoryState>& cacheMap) {
-    for (Card& card : cards) {
-        if (auto found = vaultMap.find(card.itemKey); found != vaultMap.end()) card.memory = found->second;
-        else if (auto cached = cacheMap.find(card.itemKey); cached != cacheMap.end()) card.memory = cached->second;
-    }
-}
-
-}  // namespace
-
-std::vector<Card> AppModel::vaultDueCards() const {
-    if (!NativeCore::vaultReady()) return {};
-    auto rows = NativeCore::vaultDue(settings_.selectedLevel(), std::nullopt, kDeckLimit, currentWallTime());
-    if (!rows) {
-        Log::error(kLogCategory, "due vault cards not listed: " + rows.error().message);
-        return {};
-    }
-    std::vector<Card> cards;
-    cards.reserve(rows->size());
-    for (const VaultItemState& row : *rows) cards.push_back(row.card());
-    return cards;
-}
-
-// Only vocabulary rows due now: a row not yet due, or a kanji or grammar row, takes its memory from
-// the review cache instead.
-std::map<std::string, MemoryState> AppModel::vaultMemoryMap() const {
-    if (!NativeCore::vaultReady()) return {};
-    auto rows = NativeCore::vaultDue(std::nullopt, std::string("vocab"), 0, currentWallTime());
-    if (!rows) {
-        Log::error(kLogCategory, "vault memory not read: " + rows.error().message);
-        return {};
-    }
-    std::map<std::string, MemoryState> memories;
-    for (const VaultItemState& row : *rows) memories[row.itemType + ":" + row.itemKey] = row.memoryState();
-    return memories;
-}
-
-namespace {
-void upsertAll(const std::vector<Card>& cards) {
-    std::size_t failed = 0;
-    std::string firstReason;
-    for (const Card& card : cards) {
-        auto inserted = NativeCore::vaultUpsert(card);
-        if (!inserted && failed++ == 0) firstReason = inserted.error().message;
-    }
-    if (failed > 0)
-        Log::debug(kLogCategory, std::to_string(failed) + " cards not stored in the vault: " + firstReason);
-}
 }  // namespace
 
 void AppModel::publishDeck(std::vector<Card> cards, bool offline) {
@@ -75,58 +24,16 @@ void AppModel::publishDeck(std::vector<Card> cards, bool offline) {
 }
 
 runtime::Task<void> AppModel::loadDeck() {
-    const std::string level = settings_.selectedLevel();
-    auto search = runtime::onBackground(
-        [api = api_, level] { return api->searchVocab("", level, kDeckLimit, /*withExamples=*/true); });
-    auto reply = co_await search;
-
-    if (reply) {
-        std::vector<Card> cards;
-        cards.reserve(reply->size());
-        const runtime::WallTime now = currentWallTime();
-        for (const VocabDTO& dto : *reply) cards.push_back(dto.card(settings_.glossLang(), MemoryState::newState(now)));
-        upsertAll(cards);
-        auto vaultMap = vaultMemoryMap();
-        auto cacheSnapshot = runtime::onBackground([cache = reviewCache_] { return cache->snapshot(); });
-        auto cacheMap = co_await cacheSnapshot;
-        hydrate(cards, vaultMap, cacheMap);
-        publishDeck(std::move(cards), /*offline=*/false);
+    auto loading = deck_.levelDeck();
+    DeckService::LevelDeck deck = co_await loading;
+    if (deck.failure) {
+        account_.setAuthError(std::move(deck.failure));
         co_return;
     }
-
-    Log::info(kLogCategory, "deck from local data: " + reply.error().errorDescription());
-    std::vector<Card> cards = vaultDueCards();
-    auto cachedCards = runtime::onBackground([cache = reviewCache_] { return cache->allCards(); });
-    auto cached = co_await cachedCards;
-    if (!cached.empty()) {
-        std::map<std::string, std::map<std::string, std::string>> glossTable;
-        for (const Card& card : cached)
-            if (!card.glossI18n.empty()) glossTable.emplace(card.itemKey, card.glossI18n);  // the first wins
-        for (Card& card : cards) {
-            std::optional<std::map<std::string, std::string>> gloss;
-            if (auto found = glossTable.find(card.itemKey); found != glossTable.end()) gloss = found->second;
-            card = card.resolved(settings_.glossLang(), gloss);
-        }
-    }
-    if (cards.empty()) {
-        for (const Card& card : cached)
-            if (card.level == settings_.selectedLevel()) cards.push_back(card.resolved(settings_.glossLang()));
-    }
-    if (cards.empty()) {
-        account_.setAuthError(reply.error().errorDescription());
-        co_return;
-    }
-    publishDeck(std::move(cards), /*offline=*/true);
+    publishDeck(std::move(deck.cards), deck.offline);
 }
 
-runtime::Task<std::vector<Card>> AppModel::hydrateDeck(std::vector<Card> cards) {
-    upsertAll(cards);
-    auto vaultMap = vaultMemoryMap();
-    auto cacheSnapshot = runtime::onBackground([cache = reviewCache_] { return cache->snapshot(); });
-    auto cacheMap = co_await cacheSnapshot;
-    hydrate(cards, vaultMap, cacheMap);
-    co_return cards;
-}
+runtime::Task<std::vector<Card>> AppModel::hydrateDeck(std::vector<Card> cards) { return deck_.hydrate(std::move(cards)); }
 
 runtime::Task<std::vector<Card>> AppModel::lessonDeck(std::string level, std::int64_t lessonNo) {
     const std::string courseId = course::courseId(level);

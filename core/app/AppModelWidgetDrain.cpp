@@ -36,10 +36,7 @@ void AppModel::drainWidgetReviews() {
     std::vector<Card> cards;
     for (const auto& [key, card] : drained.rated) cards.push_back(card);
     spawnRetained(cacheRatedCards(reviewCache_, cards));
-    assign(pendingSyncCount_, std::int64_t(sync_->pendingCount()), Property::pendingSyncCount);
-    if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
-    spawnRetained(checkQueueWritten(/*writeAgain=*/false));
-    scheduleSyncPush();
+    engine_->queuedElsewhere();
 
     if (dueQueue_.cards.empty()) {
         if (surfaces_.writeSnapshot) surfaces_.writeSnapshot(drained.unratedSnapshot, kSnapshotLimit, account);

@@ -192,26 +192,6 @@ TEST_F(AppModelStudyFlow, OfflineWithNothingLocalKeepsTheDeckAndSaysWhy) {
     EXPECT_EQ(deckCalls, 0);
 }
 
-TEST_F(AppModelStudyFlow, OfflineWithoutDueVaultRowsTakesTheCachedCardsOfTheLevel) {
-    startServer();
-    makeModel();
-    stopServer();
-    Card cached = makeCard("kanji:日", "日", "mặt trời", "N5", CardKind::kanji);
-    cached.glossI18n = {{"vi", "mặt trời"}, {"en", "sun"}};
-    Card otherLevel = cached;
-    otherLevel.itemKey = "kanji:語";
-    otherLevel.level = "N4";
-    model->reviewCache()->save(cached);
-    model->reviewCache()->save(otherLevel);
-    model->setGlossLang("en");
-
-    runTask(runtime, model->loadDeck());
-    EXPECT_TRUE(model->isOfflineDeck());
-    ASSERT_EQ(model->dueQueue().count(), 1u);
-    EXPECT_EQ(model->dueQueue().cards[0].itemKey, "kanji:日");
-    EXPECT_EQ(model->dueQueue().cards[0].meaning, "sun");
-}
-
 TEST_F(AppModelStudyFlow, LessonDecksAskForTheLowerCaseCourseAndFailQuietly) {
     startServer();
     makeModel();

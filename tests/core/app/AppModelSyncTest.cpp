@@ -1,8 +1,10 @@
-// The exchange's edges, against a server whose answers the test writes: odd item keys in the server's
-// states and deletions, a failing exchange, and a flush that takes the debounce's place.
+// The sync engine wired into the model, against a server whose answers the test writes: odd item keys
+// in the server's states and deletions reach the cache and the deck, and a model dropped while an
+// exchange is on the wire is never called back into (the exchange's own edges: SyncEngineTest).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "AppModelFixture.h"
 #include "native/NativeCore.h"
@@ -89,77 +91,40 @@ TEST_F(AppModelSync, StatesAndDeletionsWithOddKeys) {
     EXPECT_EQ(model->lastSyncedAt(), model->sync()->lastSyncedAt());
 }
 
-TEST_F(AppModelSync, AFailedExchangeKeepsEverything) {
-    scripted.on("POST", "sync/push", [](const ScriptedServer::Request&) { return ScriptedServer::Reply{500, "lỗi"}; });
-    model->recordReview(makeCard("vocab:1", "先生", "giáo viên", "N5"), Rating::easy);
-    settle();
-    runtime.advance(4s);
-    settle();
-    EXPECT_EQ(pushes(), 1u);
-    EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::error);
-    EXPECT_EQ(model->pendingSyncCount(), 1);
-    EXPECT_EQ(model->lastSyncedAt(), std::nullopt);
-    EXPECT_NE(readText(model->sync()->file()).find("vocab:1"), std::string::npos);
-    runtime.advance(1min);  // no retry of its own
-    settle();
-    EXPECT_EQ(pushes(), 1u);
-}
-
-TEST_F(AppModelSync, AFlushDuringTheWaitSendsAtOnceAndTheWaitSendsNothing) {
-    std::atomic<int> logsSent{0};
-    scripted.on("POST", "sync/push", [&](const ScriptedServer::Request& request) {
-        logsSent += int(nlohmann::json::parse(request.body)["new_logs"].size());
-        return ScriptedServer::Reply{200, R"({"server_time":"2029-12-31T00:00:00Z","logs_accepted":1,"updated_cards":[]})"};
+// The exchange started by the model's debounce is the engine's: the model may go while it is on the
+// wire. The server's states and deletions still reach the stores; the deck the model held is gone
+// with it, and nothing calls into it (under the sanitizer build, a call would be a use after free).
+TEST_F(AppModelSync, AModelDroppedWhileAnExchangeIsOnTheWireIsNeverCalledBack) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> onTheWire{false};
+    scripted.on("POST", "sync/push", [&, released](const ScriptedServer::Request&) {
+        onTheWire = true;
+        runtime::MainActor::post([] {});  // the waiting loop looks again
+        released.wait();
+        return ScriptedServer::Reply{200, R"({"server_time":"2029-12-31T00:00:00Z","logs_accepted":1,"updated_cards":[)" +
+                                              state("vocab:5") + R"(],"deleted_cards":["vocab:9"]})"};
     });
+    for (const char* key : {"vocab:5", "vocab:9"}) model->reviewCache()->save(makeCard(key, "山", "núi", "N5"));
+    runTask(runtime, model->loadDeck());
+    ASSERT_EQ(model->dueQueue().count(), 2u);
+    bool observed = false;
+    model->addObserver([&](AppModel::Property) { observed = true; });
     model->recordReview(makeCard("vocab:1", "先生", "giáo viên", "N5"), Rating::good);
     settle();
-    runtime.advance(2s);
-    runTask(runtime, model->flushSync());
-    EXPECT_EQ(pushes(), 1u);
-    EXPECT_EQ(logsSent, 1);
-    EXPECT_EQ(model->pendingSyncCount(), 0);
-    runtime.advance(10s);
-    settle();
-    EXPECT_EQ(pushes(), 1u);
-}
+    runtime.advance(4s);
+    ASSERT_TRUE(runtime.runUntil([&] { return onTheWire.load(); })) << pushes() << " exchanges";
 
-// The vault keeps whole seconds, the server does not. A card with nothing unsent takes the server's newer
-// state of the same second (else it would stay behind for good: the next exchange asks only for later
-// changes); a card rated while the exchange was on the wire keeps its rating until the server has it.
-TEST_F(AppModelSync, ANewerStateOfTheSameSecondReachesTheVaultUnlessARatingWaits) {
-    auto stateAt = [](const std::string& key, int reps, const char* updated) {
-        std::string text = state(key);
-        text.replace(text.find(R"("reps":4)"), 8, "\"reps\":" + std::to_string(reps));
-        text.replace(text.find("2029-12-30T00:00:00Z\"}"), 20, updated);
-        return text;
-    };
-    auto vaultReps = [](const std::string& key) -> std::int64_t {
-        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
-        EXPECT_TRUE(rows);
-        for (const auto& row : rows.value_or(std::vector<VaultItemState>{}))
-            if (row.itemType + ":" + row.itemKey == key) return row.reps;
-        return -1;
-    };
-    const runtime::WallTime ratedAt = platform::fromSecondsSince1970(1893283200);  // 2029-12-30T00:00:00Z
-    std::string reply = R"({"server_time":"2029-12-30T00:00:00.200Z","logs_accepted":0,"updated_cards":[)" +
-                        stateAt("vocab:5", 4, "2029-12-30T00:00:00.200Z") + "]}";
-    scripted.on("POST", "sync/push", [&](const ScriptedServer::Request&) { return ScriptedServer::Reply{200, reply}; });
-    runTask(runtime, model->syncNow());
-    settle();
-    ASSERT_EQ(vaultReps("vocab:5"), 4);
-
-    scripted.on("POST", "sync/push", [&](const ScriptedServer::Request&) {
-        // Rated while the exchange is on the wire, in the second of the server's states.
-        const Card rated = makeCard("vocab:6", "先生", "giáo viên", "N5");
-        EXPECT_TRUE(NativeCore::vaultReview(rated, Rating::good, ratedAt));
-        model->sync()->enqueue(rated.itemKey, Rating::good, ratedAt);
-        return ScriptedServer::Reply{200, R"({"server_time":"2029-12-30T00:00:00.800Z","logs_accepted":0,"updated_cards":[)" +
-                                              stateAt("vocab:5", 5, "2029-12-30T00:00:00.700Z") + "," +
-                                              stateAt("vocab:6", 9, "2029-12-30T00:00:00.700Z") + "]}"};
-    });
-    runTask(runtime, model->syncNow());
-    settle();
-    EXPECT_EQ(vaultReps("vocab:5"), 5) << "the server's newer state of the same second";
-    EXPECT_EQ(vaultReps("vocab:6"), 1) << "the rating the server does not have yet";
-    EXPECT_EQ(model->reviewCache()->memory("vocab:6"), std::nullopt) << "the cache follows the vault";
+    const std::shared_ptr<ReviewCache> cache = model->reviewCache();
+    const std::shared_ptr<SyncStore> sync = model->sync();
+    std::weak_ptr<AppModel> weak = model;
+    model.reset();
+    EXPECT_TRUE(weak.expired()) << "the exchange holds the engine, not the model";
+    observed = false;
+    release.set_value();
+    ASSERT_TRUE(runtime.runUntil([&] { return sync->pendingCount() == 0 && !cache->memory("vocab:9"); }));
+    runtime.runUntilIdle();
+    EXPECT_FALSE(observed);
+    ASSERT_TRUE(cache->memory("vocab:5"));
+    EXPECT_EQ(cache->memory("vocab:5")->reps, 4);
 }

@@ -1,16 +1,12 @@
-// AppModel: review recording and the exchange with the study server.
-#include "app/AppModel.h"
+#include "sync/SyncEngine.h"
 
-#include <chrono>
 #include <future>
 #include <set>
 #include <tuple>
 
-#include "models/ItemKey.h"
 #include "models/CurrentTime.h"
-#include "native/NativeCore.h"
+#include "models/ItemKey.h"
 #include "stores/ReviewCache.h"
-#include "stores/StreakStore.h"
 #include "stores/SyncStore.h"
 #include "system/Log.h"
 
@@ -43,9 +39,7 @@ runtime::Task<void> removeCached(std::shared_ptr<ReviewCache> cache, std::vector
     });
     co_await cacheRemoval;
 }
-}  // namespace
 
-namespace {
 // Runs `work` on the main actor and waits for its answer (false when the main actor does not answer
 // in time: the program is stopping).
 template <class Work>
@@ -58,40 +52,96 @@ bool onMainActorAndWait(Work work) {
 }
 }  // namespace
 
-void AppModel::recordReview(const Card& card, Rating rating, const StudyStore::Graded& graded) {
-    streak_->recordReview(currentWallTime());
-    if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
+std::string_view rawValue(SyncEngine::Status status) {
+    switch (status) {
+        case SyncEngine::Status::idle: return "idle";
+        case SyncEngine::Status::syncing: return "syncing";
+        case SyncEngine::Status::synced: return "synced";
+        case SyncEngine::Status::error: return "error";
+    }
+    return "idle";
+}
+
+std::optional<SyncEngine::Status> syncStatusFromRaw(std::string_view raw) {
+    for (auto status : {SyncEngine::Status::idle, SyncEngine::Status::syncing, SyncEngine::Status::synced,
+                        SyncEngine::Status::error})
+        if (rawValue(status) == raw) return status;
+    return std::nullopt;
+}
+
+std::shared_ptr<SyncEngine> SyncEngine::create(std::shared_ptr<const VelmarinAPI> api, std::string deviceId,
+                                               std::string deviceType, Host host) {
+    return std::make_shared<SyncEngine>(Passkey{}, std::move(api), std::move(deviceId), std::move(deviceType),
+                                        std::move(host));
+}
+
+SyncEngine::SyncEngine(Passkey, std::shared_ptr<const VelmarinAPI> api, std::string deviceId, std::string deviceType,
+                       Host host)
+    : api_(std::move(api)), deviceId_(std::move(deviceId)), deviceType_(std::move(deviceType)), host_(std::move(host)) {}
+
+void SyncEngine::open(std::shared_ptr<ReviewCache> cache, std::shared_ptr<SyncStore> sync) {
+    cache_ = std::move(cache);
+    sync_ = std::move(sync);
+}
+
+void SyncEngine::loaded(const std::shared_ptr<SyncStore>& sync, std::optional<runtime::WallTime> last,
+                        std::size_t count) {
+    if (sync != sync_) return;  // another account's data was opened meanwhile
+    assign(lastSyncedAt_, last, Change::lastSyncedAt);
+    assign(pendingCount_, std::int64_t(count), Change::pendingCount);
+}
+
+void SyncEngine::forgetLastSync() {
+    if (!sync_->lastSyncedAt()) return;
+    Log::info(kLogCategory, "the vault begins empty: the next exchange asks for every card state");
+    sync_->forgetLastSync();
+    assign(lastSyncedAt_, std::optional<runtime::WallTime>(), Change::lastSyncedAt);
+}
+
+void SyncEngine::record(const Card& card, Rating rating, const StudyStore::Graded& graded) {
+    leaveSynced();
     if (graded.logId && vaultUnwritten_) {
         vaultUnwritten_.reset();
         showStorageNotice();
     }
     if (graded.failure && NativeCore::vaultReady()) vaultWriteFailed(*graded.failure);
-    unstoredReviews_.push_back({card, rating, graded.logId, graded.at, reviewCache_, sync_});
+    unstoredReviews_.push_back({card, rating, graded.logId, graded.at, cache_, sync_});
     if (!storingReviews_) {
         storingReviews_ = true;
         spawnRetained(storeReviews());
     }
-    scheduleSyncPush();
+    scheduleExchange();
 }
 
-void AppModel::vaultWriteFailed(const NativeCoreError& error) {
+void SyncEngine::queuedElsewhere() {
+    assign(pendingCount_, std::int64_t(sync_->pendingCount()), Change::pendingCount);
+    leaveSynced();
+    spawnRetained(checkQueueWritten(/*writeAgain=*/false));
+    scheduleExchange();
+}
+
+void SyncEngine::leaveSynced() {
+    if (status_ == Status::synced) assign(status_, Status::idle, Change::status);
+}
+
+void SyncEngine::vaultWriteFailed(const NativeCoreError& error) {
     if (!isStorageFailure(error)) return;
     vaultUnwritten_ = error.message.find("full") != std::string::npos;
     showStorageNotice();
 }
 
-void AppModel::showStorageNotice() {
+void SyncEngine::showStorageNotice() {
     std::optional<std::string> text;
     if (queueUnwritten_.value_or(false) || vaultUnwritten_.value_or(false)) text = kStorageFullNotice;
     else if (vaultUnwritten_) text = kVaultWriteFailedNotice;
     else if (queueUnwritten_) text = kStorageFailedNotice;
-    assign(storageNotice_, std::move(text), Property::storageNotice);
+    assign(storageNotice_, std::move(text), Change::storageNotice);
 }
 
 // One task stores the ratings one after the other, in the order they were given: separate tasks would
 // race on the pool, and two ratings of one card could reach the queue (and the server's replay)
 // swapped.
-runtime::Task<void> AppModel::storeReviews() {
+runtime::Task<void> SyncEngine::storeReviews() {
     // Also when a store throws: the next rating must start a new task.
     struct Finished {
         bool& storing;
@@ -115,13 +165,13 @@ runtime::Task<void> AppModel::storeReviews() {
             return sync->pendingCount();
         });
         const std::size_t count = co_await enqueue;
-        if (review.sync == sync_) assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+        if (review.sync == sync_) assign(pendingCount_, std::int64_t(count), Change::pendingCount);
     }
     auto checking = checkQueueWritten(/*writeAgain=*/false);
     co_await checking;
 }
 
-runtime::Task<void> AppModel::checkQueueWritten(bool writeAgain) {
+runtime::Task<void> SyncEngine::checkQueueWritten(bool writeAgain) {
     const std::shared_ptr<SyncStore> sync = sync_;
     auto state = runtime::onBackground([sync, writeAgain] {
         const bool written = writeAgain ? sync->writeIfBehind() : sync->isWritten();
@@ -136,7 +186,7 @@ runtime::Task<void> AppModel::checkQueueWritten(bool writeAgain) {
         co_return;
     }
     // The ratings are in memory and go with the next exchange; the file is written again later.
-    if (syncStatus_ == SyncStatus::synced) assign(syncStatus_, SyncStatus::idle, Property::syncStatus);
+    leaveSynced();
     queueUnwritten_ = lackedSpace;
     showStorageNotice();
     if (storageRetry_.isActive()) co_return;
@@ -145,36 +195,31 @@ runtime::Task<void> AppModel::checkQueueWritten(bool writeAgain) {
     });
 }
 
-// "Synced" says that nothing waits: not a log queued meanwhile, nor one the file could not take.
-void AppModel::setSyncedUnlessWaiting(bool waiting) {
-    assign(syncStatus_, waiting ? SyncStatus::idle : SyncStatus::synced, Property::syncStatus);
-}
-
-void AppModel::scheduleSyncPush() {
-    syncPush_.schedule([weak = weak_from_this()] {
+void SyncEngine::scheduleExchange() {
+    exchangeWait_.schedule([weak = weak_from_this()] {
         if (auto self = weak.lock()) self->spawnRetained(self->syncNow());
     });
 }
 
-runtime::Task<void> AppModel::flushSync() {
-    syncPush_.cancel();
+runtime::Task<void> SyncEngine::flush() {
+    exchangeWait_.cancel();
     auto exchange = syncNow();
     co_await exchange;
 }
 
-runtime::Task<void> AppModel::syncNow() {
-    if (!isLoggedIn()) {
+runtime::Task<void> SyncEngine::syncNow() {
+    const std::optional<std::string> userId = host_.signedInUser ? host_.signedInUser() : std::nullopt;
+    if (!userId) {
         // The logs are the open account's; sent under no one, or another learner, they would be lost.
         Log::debug(kLogCategory, "no exchange while no one is signed in");
         co_return;
     }
-    const std::string userId = account_.user()->email;
-    assign(syncStatus_, SyncStatus::syncing, Property::syncStatus);
+    assign(status_, Status::syncing, Change::status);
 
     // The queue calls these on the pool thread of the exchange; they hand the work to the main actor
-    // and wait for it, and do nothing once the model is gone or another account's data is open: the
+    // and wait for it, and do nothing once the engine is gone or another account's data is open: the
     // queue then keeps its last sync time, and the states come again with the next exchange.
-    std::weak_ptr<AppModel> weak = weak_from_this();
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
     const std::shared_ptr<SyncStore> sync = sync_;
     SyncStore::ApplyCards apply = [weak, sync](const std::vector<CardSyncDTO>& cards) {
         return onMainActorAndWait([weak, sync, cards] {
@@ -190,14 +235,14 @@ runtime::Task<void> AppModel::syncNow() {
             return true;
         });
     };
-    auto exchange = runtime::onBackground(
-        [sync, api = api_, userId, deviceId = settings_.deviceId(), apply, applyDeleted] {
-            return sync->push(*api, userId, deviceId, deviceId, std::string(kDeviceType), apply, applyDeleted);
-        });
+    auto exchange = runtime::onBackground([sync, api = api_, userId = *userId, deviceId = deviceId_,
+                                           deviceType = deviceType_, apply, applyDeleted] {
+        return sync->push(*api, userId, deviceId, deviceId, deviceType, apply, applyDeleted);
+    });
     auto pushed = co_await exchange;
     if (!pushed) {
         Log::info(kLogCategory, "sync failed: " + pushed.error().errorDescription());
-        assign(syncStatus_, SyncStatus::error, Property::syncStatus);
+        assign(status_, Status::error, Change::status);
         co_return;
     }
     auto queueState = runtime::onBackground([sync] {
@@ -213,16 +258,18 @@ runtime::Task<void> AppModel::syncNow() {
         vaultUnwritten_.reset();
         showStorageNotice();
     }
-    setSyncedUnlessWaiting(count > 0 || !written || !unstoredReviews_.empty());
-    assign(lastSyncedAt_, last, Property::lastSyncedAt);
-    assign(pendingSyncCount_, std::int64_t(count), Property::pendingSyncCount);
+    // "Synced" says that nothing waits: not a log queued meanwhile, nor one the file could not take.
+    const bool waiting = count > 0 || !written || !unstoredReviews_.empty();
+    assign(status_, waiting ? Status::idle : Status::synced, Change::status);
+    assign(lastSyncedAt_, last, Change::lastSyncedAt);
+    assign(pendingCount_, std::int64_t(count), Change::pendingCount);
     if (!written || storageNotice_) {
         auto checking = checkQueueWritten(/*writeAgain=*/false);
         co_await checking;
     }
 }
 
-bool AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
+bool SyncEngine::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
     // A card with no rating waiting to be sent has nothing the server lacks: its state from the server
     // includes every change made here, and replaces a row changed in the same second (the vault's
     // times are whole seconds, the server's are not: its newer state would lose to its own older one
@@ -251,22 +298,33 @@ bool AppModel::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
         }
         memories.emplace_back(state.itemKey, state.memory());
     }
-    if (!memories.empty()) spawnRetained(updateCachedMemories(reviewCache_, std::move(memories)));
+    if (!memories.empty()) spawnRetained(updateCachedMemories(cache_, std::move(memories)));
     return stored;
 }
 
-void AppModel::applyDeletedCards(const std::vector<std::string>& keys) {
+void SyncEngine::applyDeletedCards(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
         auto parts = splitItemKey(key);
-        if (!parts) continue;  // never a vault row; it still leaves the cache and the deck below
+        if (!parts) continue;  // never a vault row; it still leaves the cache and the host's deck
         auto deleted = NativeCore::vaultDelete(parts->type, parts->key);
         if (!deleted) Log::debug(kLogCategory, "deleted item not removed from the vault: " + deleted.error().message);
     }
-    spawnRetained(removeCached(reviewCache_, keys));
-    DueQueue queue = dueQueue_;
-    queue.remove(std::set<std::string>(keys.begin(), keys.end()));
-    setDueQueue(std::move(queue));
-    callDeckChanged(dueQueue_.cards);
+    spawnRetained(removeCached(cache_, keys));
+    if (host_.deleted) host_.deleted(keys);
+}
+
+// Counted from the spawn, not from the first turn, so activeTasks() never reads 0 while one waits.
+void SyncEngine::spawnRetained(runtime::Task<void> work) {
+    ++activeTasks_;
+    runtime::spawn(retained(shared_from_this(), std::move(work)));
+}
+
+runtime::Task<void> SyncEngine::retained(std::shared_ptr<SyncEngine> self, runtime::Task<void> work) {
+    struct Finished {
+        std::size_t& count;
+        ~Finished() { --count; }
+    } finished{self->activeTasks_};
+    co_await work;
 }
 
 }  // namespace velmarin

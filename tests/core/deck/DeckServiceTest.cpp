@@ -1,0 +1,104 @@
+// The deck service on its own, over a real vault and review cache, against a server whose answers the
+// test writes: where an offline deck comes from, what a deck with nothing local says, and where a
+// hydrated card's memory comes from.
+#include <gtest/gtest.h>
+
+#include "Cards.h"
+#include "ScriptedServer.h"
+#include "TempFolder.h"
+#include "TestRuntime.h"
+#include "deck/DeckService.h"
+#include "native/NativeCore.h"
+#include "settings/LearnerSettings.h"
+#include "stores/ReviewCache.h"
+#include "system/DefaultsStore.h"
+
+using namespace velmarin;
+using namespace velmarin::testing;
+
+namespace {
+
+class DeckServiceDecks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(NativeCore::initializeVault(folder / "user_vault.sqlite"));
+        scripted.on("GET", "vocab/search", [](const ScriptedServer::Request&) { return ScriptedServer::Reply{503, "bảo trì"}; });
+        service.open(cache);
+    }
+    Card sun() const {
+        Card card = makeCard("kanji:日", "日", "mặt trời", "N5", CardKind::kanji);
+        card.glossI18n = {{"vi", "mặt trời"}, {"en", "sun"}};
+        return card;
+    }
+
+    TestRuntime runtime{std::chrono::system_clock::now()};
+    TempFolder folder;
+    NativeCore::TestingScope vault{false};
+    ScriptedServer scripted;
+    LearnerSettings settings{platform::DefaultsStore::inMemory()};
+    std::shared_ptr<ReviewCache> cache = std::make_shared<ReviewCache>(folder / "review_cache.json");
+    DeckService service{std::make_shared<VelmarinAPI>(scripted.base(), std::chrono::milliseconds(5000)), settings};
+};
+
+}  // namespace
+
+TEST_F(DeckServiceDecks, OfflineWithoutDueVaultRowsTakesTheCachedCardsOfTheLevel) {
+    Card otherLevel = sun();
+    otherLevel.itemKey = "kanji:語";
+    otherLevel.level = "N4";
+    cache->save(sun());
+    cache->save(otherLevel);
+    settings.setGlossLang("en");
+
+    const DeckService::LevelDeck deck = runTask(runtime, service.levelDeck());
+    EXPECT_TRUE(deck.offline);
+    EXPECT_FALSE(deck.failure);
+    ASSERT_EQ(deck.cards.size(), 1u);
+    EXPECT_EQ(deck.cards[0].itemKey, "kanji:日");
+    EXPECT_EQ(deck.cards[0].meaning, "sun");
+}
+
+// The vault's due cards of the level come first, in the learner's language as the cached copies know it.
+TEST_F(DeckServiceDecks, OfflineTheVaultsDueCardsTakeTheCachedGlosses) {
+    ASSERT_TRUE(NativeCore::vaultUpsert(sun()));
+    Card cachedOnly = makeCard("vocab:9", "山", "núi", "N5");
+    cache->save(sun());
+    cache->save(cachedOnly);
+    settings.setGlossLang("en");
+
+    const DeckService::LevelDeck deck = runTask(runtime, service.levelDeck());
+    EXPECT_TRUE(deck.offline);
+    ASSERT_EQ(deck.cards.size(), 1u) << "the cache's cards only when the vault has none due";
+    EXPECT_EQ(deck.cards[0].itemKey, "kanji:日");
+    EXPECT_EQ(deck.cards[0].meaning, "sun");
+}
+
+TEST_F(DeckServiceDecks, WithNothingLocalTheDeckIsTheServersFailure) {
+    cache->save(sun());
+    settings.selectLevel("N1");
+
+    const DeckService::LevelDeck deck = runTask(runtime, service.levelDeck());
+    EXPECT_TRUE(deck.cards.empty());
+    ASSERT_TRUE(deck.failure);
+    EXPECT_NE(deck.failure->find("503"), std::string::npos) << *deck.failure;
+}
+
+// Hydration keeps the order; a card the vault holds no due vocabulary row of takes the cache's memory,
+// one in neither keeps its own; every card reaches the vault.
+TEST_F(DeckServiceDecks, HydratedCardsTakeTheCachesMemoryElseKeepTheirOwn) {
+    Card remembered = sun();
+    remembered.memory.reps = 3;
+    remembered.memory.stability = 9.5;
+    cache->save(remembered);
+    const Card fresh = makeCard("kanji:月", "月", "mặt trăng", "N5", CardKind::kanji);
+
+    const std::vector<Card> cards = runTask(runtime, service.hydrate({fresh, sun()}));
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].itemKey, "kanji:月");
+    EXPECT_EQ(cards[0].memory, fresh.memory);
+    EXPECT_EQ(cards[1].memory.reps, 3);
+    EXPECT_DOUBLE_EQ(cards[1].memory.stability, 9.5);
+    auto stored = NativeCore::vaultDue(std::nullopt, std::string("kanji"), 0, NativeCore::kDistantFuture);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 2u);
+}
