@@ -9,6 +9,7 @@
 #include "AppModelFixture.h"
 #include "native/NativeCore.h"
 #include "ScriptedServer.h"
+#include "SyncedStates.h"
 #include "stores/ReviewCache.h"
 #include "stores/SyncStore.h"
 #include "system/DateCoding.h"
@@ -18,16 +19,6 @@ using namespace velmarin::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-const char* kState = R"({"item_key":"%s","stability":7.5,"difficulty":4.2,"fsrs_state":1,"reps":4,"lapses":1,)"
-                     R"("due_date":"2030-01-02T03:04:05.000Z","last_review":"2029-12-30T00:00:00Z",)"
-                     R"("updated_at":"2029-12-30T00:00:00Z"})";
-
-std::string state(const std::string& key) {
-    std::string text = kState;
-    text.replace(text.find("%s"), 2, key);
-    return text;
-}
 
 class AppModelSync : public AppModelFixture {
 protected:
@@ -67,8 +58,8 @@ TEST_F(AppModelSync, StatesAndDeletionsWithOddKeys) {
 
     scripted.on("POST", "sync/push", [](const ScriptedServer::Request&) {
         return ScriptedServer::Reply{200, R"({"server_time":"2029-12-31T00:00:00Z","logs_accepted":0,"updated_cards":[)" +
-                                              state("plain") + "," + state("vocab:5") + "," + state("grammar:9") +
-                                              R"(],"deleted_cards":["nocolon"]})"};
+                                              syncedState("plain") + "," + syncedState("vocab:5") + "," +
+                                              syncedState("grammar:9") + R"(],"deleted_cards":["nocolon"]})"};
     });
     runTask(runtime, model->syncNow());
     settle();
@@ -103,7 +94,7 @@ TEST_F(AppModelSync, AModelDroppedWhileAnExchangeIsOnTheWireIsNeverCalledBack) {
         runtime::MainActor::post([] {});  // the waiting loop looks again
         released.wait();
         return ScriptedServer::Reply{200, R"({"server_time":"2029-12-31T00:00:00Z","logs_accepted":1,"updated_cards":[)" +
-                                              state("vocab:5") + R"(],"deleted_cards":["vocab:9"]})"};
+                                              syncedState("vocab:5") + R"(],"deleted_cards":["vocab:9"]})"};
     });
     for (const char* key : {"vocab:5", "vocab:9"}) model->reviewCache()->save(makeCard(key, "山", "núi", "N5"));
     runTask(runtime, model->loadDeck());

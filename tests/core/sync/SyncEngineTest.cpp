@@ -10,6 +10,7 @@
 
 #include "Cards.h"
 #include "ScriptedServer.h"
+#include "SyncedStates.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "native/NativeCore.h"
@@ -24,16 +25,6 @@ using namespace velmarin::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-const char* kState = R"({"item_key":"%s","stability":7.5,"difficulty":4.2,"fsrs_state":1,"reps":4,"lapses":1,)"
-                     R"("due_date":"2030-01-02T03:04:05.000Z","last_review":"2029-12-30T00:00:00Z",)"
-                     R"("updated_at":"2029-12-30T00:00:00Z"})";
-
-std::string state(const std::string& key) {
-    std::string text = kState;
-    text.replace(text.find("%s"), 2, key);
-    return text;
-}
 
 ScriptedServer::Reply accepted(std::string updated = "", std::string deleted = "") {
     return {200, R"({"server_time":"2029-12-31T00:00:00Z","logs_accepted":1,"updated_cards":[)" + updated +
@@ -128,7 +119,7 @@ TEST_F(SyncEngineExchange, ABurstIsOneExchangeAndTheHostHearsItsOutcome) {
         const auto body = nlohmann::json::parse(request.body);
         EXPECT_EQ(body["user_id"], "lan@example.vn");
         EXPECT_EQ(body["new_logs"].size(), 3u);
-        return accepted(state("vocab:5"), R"("vocab:9")");
+        return accepted(syncedState("vocab:5"), R"("vocab:9")");
     });
     for (const char* key : {"vocab:1", "vocab:2", "vocab:3"}) {
         rate(key);
@@ -169,7 +160,7 @@ TEST_F(SyncEngineExchange, NothingIsSentWhileNoOneIsSignedIn) {
 // changes); a card rated while the exchange was on the wire keeps its rating until the server has it.
 TEST_F(SyncEngineExchange, ANewerStateOfTheSameSecondReachesTheVaultUnlessARatingWaits) {
     auto stateAt = [](const std::string& key, int reps, const char* updated) {
-        std::string text = state(key);
+        std::string text = syncedState(key);
         text.replace(text.find(R"("reps":4)"), 8, "\"reps\":" + std::to_string(reps));
         text.replace(text.find("2029-12-30T00:00:00Z\"}"), 20, updated);
         return text;
@@ -238,7 +229,7 @@ TEST_F(SyncEngineExchange, ADetachedEngineFinishesItsExchangeIntoTheStoresOnly) 
         onTheWire = true;
         runtime::MainActor::post([] {});  // the waiting loop looks again
         released.wait();
-        return accepted(state("vocab:5"), R"("vocab:9")");
+        return accepted(syncedState("vocab:5"), R"("vocab:9")");
     });
     rate("vocab:1");
     settle();
