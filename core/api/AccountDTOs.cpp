@@ -1,4 +1,5 @@
 #include "api/AccountDTOs.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,4 +1,5 @@
 #include "api/CollectionDTOs.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

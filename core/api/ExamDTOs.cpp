@@ -1,4 +1,5 @@
 #include "api/ExamDTOs.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,4 +1,5 @@
 #include "api/ExplainDTOs.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,6 +1,7 @@
 #include "api/ReadingDTOs.h"
 
 #include "api/ExamDTOs.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

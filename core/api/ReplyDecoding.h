@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/VelmarinAPI.h"
+#include "api/WireRecords.h"
 #include "system/BoundedJson.h"
 
 namespace velmarin {

@@ -1,4 +1,5 @@
 #include "api/SearchDTOs.h"
+#include "api/WireRecords.h"
 #include "models/JLPTLevel.h"
 
 namespace velmarin {

@@ -1,4 +1,5 @@
 #include "api/ServiceDTOs.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,4 +1,5 @@
 #include "api/SyncDTOs.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,4 +1,5 @@
 #include "api/WrongAnswerEntry.h"
+#include "api/WireRecords.h"
 
 namespace velmarin {
 

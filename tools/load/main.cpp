@@ -25,6 +25,8 @@
 
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Latencies.h"
 #include "Programs.h"
 #include "api/SyncDTOs.h"

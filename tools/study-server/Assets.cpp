@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <nlohmann/json.hpp>
+
 #include "system/AtomicFile.h"
 #include "system/Utf8.h"
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 
+#include "api/WireRecords.h"
 #include "models/ItemKey.h"
 #include "system/AtomicFile.h"
 

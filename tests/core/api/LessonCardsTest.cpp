@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TestRuntime.h"
 #include "api/LessonDTOs.h"
 

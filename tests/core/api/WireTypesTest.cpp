@@ -2,6 +2,8 @@
 // operations on the records.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "api/APIError.h"
 #include "api/AccountDTOs.h"
 #include "api/CollectionDTOs.h"

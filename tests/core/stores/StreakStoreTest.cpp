@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "stores/StreakStore.h"
 #include "system/DateCoding.h"
 

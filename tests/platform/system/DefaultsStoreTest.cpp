@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TempFolder.h"
 #include "system/DefaultsStore.h"
 
