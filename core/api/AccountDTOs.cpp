@@ -1,5 +1,4 @@
 #include "api/AccountDTOs.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,5 +1,4 @@
 #include "api/CollectionDTOs.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,5 +1,4 @@
 #include "api/ExamDTOs.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,5 +1,4 @@
 #include "api/ExplainDTOs.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,7 +1,6 @@
 #include "api/LessonDTOs.h"
 
 #include "api/ExamDTOs.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "api/VelmarinAPI.h"
-#include "api/WireRecords.h"
 #include "system/BoundedJson.h"
 
 namespace velmarin {

@@ -1,5 +1,4 @@
 #include "api/SearchDTOs.h"
-#include "api/WireRecords.h"
 #include "models/JLPTLevel.h"
 
 namespace velmarin {

@@ -1,5 +1,4 @@
 #include "api/ServiceDTOs.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,5 +1,4 @@
 #include "api/SyncDTOs.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

@@ -1,5 +1,4 @@
 #include "api/WrongAnswerEntry.h"
-#include "api/WireRecords.h"
 
 namespace velmarin {
 

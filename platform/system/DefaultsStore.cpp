@@ -1,9 +1,6 @@
 #include "system/DefaultsStore.h"
 
-#include <map>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
@@ -13,19 +10,11 @@ namespace velmarin::platform {
 
 using nlohmann::json;
 
-struct DefaultsStore::Values {
-    std::map<std::string, json, std::less<>> byKey;
-};
-
 DefaultsStore::DefaultsStore(std::optional<std::filesystem::path> file)
-    : file_(std::move(file)),
-      writer_(file_ ? std::make_unique<CoalescedFile>(*file_) : nullptr),
-      values_(std::make_unique<Values>()) {
+    : file_(std::move(file)), writer_(file_ ? std::make_unique<CoalescedFile>(*file_) : nullptr) {
     std::lock_guard lock(mutex_);
     loadLocked();
 }
-
-DefaultsStore::~DefaultsStore() = default;
 
 std::shared_ptr<DefaultsStore> DefaultsStore::inMemory() {
     return std::shared_ptr<DefaultsStore>(new DefaultsStore(std::nullopt));
@@ -63,13 +52,13 @@ void DefaultsStore::loadLocked() {
         setAside_ = bool(aside);
         return;
     }
-    for (auto& [key, value] : parsed.items()) values_->byKey.emplace(key, std::move(value));
+    for (auto& [key, value] : parsed.items()) values_.emplace(key, std::move(value));
 }
 
 void DefaultsStore::saveLocked() const {
     if (!writer_) return;
     json document = json::object();
-    for (const auto& [key, value] : values_->byKey) document[key] = value;
+    for (const auto& [key, value] : values_) document[key] = value;
     // A failed write is logged and keeps the value in memory for this run; the platform ignores it the
     // same way.
     writer_->write(document.dump(2));
@@ -82,13 +71,13 @@ bool DefaultsStore::takeSetAside() {
 
 bool DefaultsStore::contains(std::string_view key) const {
     std::lock_guard lock(mutex_);
-    return values_->byKey.find(key) != values_->byKey.end();
+    return values_.find(key) != values_.end();
 }
 
 std::optional<json> DefaultsStore::value(std::string_view key) const {
     std::lock_guard lock(mutex_);
-    auto it = values_->byKey.find(key);
-    if (it == values_->byKey.end()) return std::nullopt;
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
@@ -121,34 +110,29 @@ std::optional<json> DefaultsStore::document(std::string_view key) const {
 
 void DefaultsStore::set(std::string_view key, json newValue) {
     std::lock_guard lock(mutex_);
-    auto it = values_->byKey.find(key);
-    if (it != values_->byKey.end()) {
+    auto it = values_.find(key);
+    if (it != values_.end()) {
         if (it->second == newValue && it->second.type() == newValue.type()) return;
         it->second = std::move(newValue);
     } else {
-        values_->byKey.emplace(std::string(key), std::move(newValue));
+        values_.emplace(std::string(key), std::move(newValue));
     }
     saveLocked();
 }
 
-void DefaultsStore::setBoolean(std::string_view key, bool value) { set(key, json(value)); }
-void DefaultsStore::setInteger(std::string_view key, std::int64_t value) { set(key, json(value)); }
-void DefaultsStore::setNumber(std::string_view key, double value) { set(key, json(value)); }
-void DefaultsStore::setString(std::string_view key, std::string value) { set(key, json(std::move(value))); }
-
 std::vector<std::string> DefaultsStore::keys(std::string_view prefix) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> found;
-    for (auto it = values_->byKey.lower_bound(prefix); it != values_->byKey.end() && it->first.starts_with(prefix); ++it)
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
         found.push_back(it->first);
     return found;
 }
 
 void DefaultsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    auto it = values_->byKey.find(key);
-    if (it == values_->byKey.end()) return;
-    values_->byKey.erase(it);
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
     saveLocked();
 }
 

@@ -8,12 +8,11 @@
 // false, 0, 0.0, or nothing.
 // A defaults file that cannot be parsed is moved aside (logged) and the store starts empty; the owner
 // takes that fact once (takeSetAside) to tell the learner.
-// The values live behind a pointer and the setters in the .cpp, so that the header names the JSON type
-// only through the library's forward header: it reaches the application model and every screen.
 // Thread safety: any thread; every call is serialised.
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "system/CoalescedFile.h"
 
@@ -33,7 +32,6 @@ public:
     static std::shared_ptr<DefaultsStore> atFile(std::filesystem::path file);
     // The process's store at AppPaths::defaultsFile(), loaded once.
     static std::shared_ptr<DefaultsStore> standard();
-    ~DefaultsStore();
 
     bool contains(std::string_view key) const;
     // Every key that starts with `prefix`, in order.
@@ -46,17 +44,15 @@ public:
     std::optional<nlohmann::json> document(std::string_view key) const;
 
     void set(std::string_view key, nlohmann::json value);
-    void setBoolean(std::string_view key, bool value);
-    void setInteger(std::string_view key, std::int64_t value);
-    void setNumber(std::string_view key, double value);
-    void setString(std::string_view key, std::string value);
+    void setBoolean(std::string_view key, bool value) { set(key, nlohmann::json(value)); }
+    void setInteger(std::string_view key, std::int64_t value) { set(key, nlohmann::json(value)); }
+    void setNumber(std::string_view key, double value) { set(key, nlohmann::json(value)); }
+    void setString(std::string_view key, std::string value) { set(key, nlohmann::json(std::move(value))); }
     void remove(std::string_view key);
     // True once after the load moved a damaged file aside; false after that and for a sound file.
     bool takeSetAside();
 
 private:
-    struct Values;
-
     explicit DefaultsStore(std::optional<std::filesystem::path> file);
     void loadLocked();
     void saveLocked() const;
@@ -66,7 +62,7 @@ private:
     const std::unique_ptr<CoalescedFile> writer_;
     // Guarded by mutex_.
     mutable std::mutex mutex_;
-    const std::unique_ptr<Values> values_;  // the map itself; its object never changes
+    std::map<std::string, nlohmann::json, std::less<>> values_;
     bool setAside_ = false;
 };
 

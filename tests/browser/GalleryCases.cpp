@@ -2,8 +2,6 @@
 
 #include <fstream>
 
-#include <nlohmann/json.hpp>
-
 #include "api/LessonDTOs.h"
 #include "screens/course/LessonFocusView.h"
 #include "screens/course/QuizSection.h"

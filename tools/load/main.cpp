@@ -25,8 +25,6 @@
 
 #include <httplib.h>
 
-#include <nlohmann/json.hpp>
-
 #include "Latencies.h"
 #include "Programs.h"
 #include "api/SyncDTOs.h"

@@ -2,8 +2,6 @@
 
 #include <cairo.h>
 
-#include <nlohmann/json.hpp>
-
 #include "system/AtomicFile.h"
 #include "system/Utf8.h"
 

@@ -4,7 +4,6 @@
 #include <functional>
 #include <random>
 
-#include "api/WireRecords.h"
 #include "models/ItemKey.h"
 #include "system/AtomicFile.h"
 

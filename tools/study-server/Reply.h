@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "api/WireCoding.h"
 #include "system/Error.h"
 #include "system/Log.h"

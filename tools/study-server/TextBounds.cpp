@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 namespace velmarin::studyserver {
 
 namespace {

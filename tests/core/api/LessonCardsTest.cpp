@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "TestRuntime.h"
 #include "api/LessonDTOs.h"
 

@@ -2,8 +2,6 @@
 // operations on the records.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "api/APIError.h"
 #include "api/AccountDTOs.h"
 #include "api/CollectionDTOs.h"

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <nlohmann/json.hpp>
-
 #include "stores/StreakStore.h"
 #include "system/DateCoding.h"
 

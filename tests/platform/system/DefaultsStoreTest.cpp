@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "TempFolder.h"
 #include "system/DefaultsStore.h"
 
