@@ -8,7 +8,7 @@
 // control a 44-point target. Screenshots of each screen, light and dark (--screenshots DIR). Exits
 // non-zero when a check fails.
 // Usage: node tests/browser/course.mjs <build folder> [--screenshots DIR]
-import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments } from './harness.mjs';
+import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments, until } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('course.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('course browser tests');
@@ -19,7 +19,8 @@ try {
   const { page, pageErrors } = run;
   const { byId, text, openSection } = pageSteps(page);
   const shot = (name) => screenshots(page, shots, name);
-  const visible = (id) => byId(id).first().waitFor({ state: 'visible' });
+  const visible = (id) => byId(id).first().waitFor({ state: 'visible' })
+    .catch((error) => { throw new Error(`${id} not shown: ${error.message.split('\n')[0]}`); });
   const gone = (id) => byId(id).first().waitFor({ state: 'detached' });
   const tap = async (id) => {
     try {
@@ -51,6 +52,22 @@ try {
     return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop,
              room: scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop };
   }, id);
+  // The same once the page has asked to scroll the opened word into view (the root's data-scroll names
+  // it), the opening's transitions have run and the smooth scroll has ended: two reads a frame apart
+  // agree. Only then do the opened word's buttons take a tap.
+  const settledOffCentre = async (id) => {
+    await page.waitForFunction((wanted) => document.getElementById('vl-root').dataset.scroll === wanted &&
+      !document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity), id);
+    let last = await offCentre(id);
+    await until(async () => {
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const now = await offCentre(id);
+      const still = now.off === last.off && now.top === last.top && now.room === last.room;
+      last = now;
+      return still;
+    });
+    return last;
+  };
   // A sheet shows its content: its scrolling screen is at least `min` points high.
   const sheetHeight = () => page.evaluate(() => {
     const screen = document.querySelector('.sheet .screen');
@@ -83,6 +100,10 @@ try {
     });
 
     await check(`${width}: lesson 1: each tab; a word opened comes to the middle, the next one too`, async () => {
+      const selected = (i) => page.waitForFunction((id) => {
+        const pressed = [...document.querySelectorAll('[data-testid^="lesson-tab-"][aria-pressed="true"]')];
+        return pressed.length === 1 && pressed[0].dataset.testid === id;
+      }, `lesson-tab-${i}`).catch(() => { throw new Error(`tab ${i} is not the one selected`); });
       await tap('lesson-row-1');
       await visible('lesson-study-1');
       assert(await page.locator('.bar h2:visible', { hasText: 'Bài 1 · N5' }).count() >= 1, 'the title');
@@ -90,24 +111,21 @@ try {
       for (let i = 0; i < names.length; ++i) {
         await tap(`lesson-tab-${i}`);
         assert((await text(`lesson-tab-${i}`)).startsWith(names[i]), `tab ${i}: ${await text(`lesson-tab-${i}`)}`);
-        await page.waitForFunction((id) => {
-          const pressed = [...document.querySelectorAll('[data-testid^="lesson-tab-"][aria-pressed="true"]')];
-          return pressed.length === 1 && pressed[0].dataset.testid === id;
-        }, `lesson-tab-${i}`).catch(() => { throw new Error(`tab ${i} is not the one selected`); });
+        await selected(i);
         await page.waitForTimeout(150);
         await shot(`lesson-tab-${i}`);
       }
+      // The words' rows take a tap once their tab is the one shown.
       await tap('lesson-tab-0');
+      await selected(0);
       await tap('vocab-open-8');
       await visible('vocab-example-8');
-      await page.waitForTimeout(900);
-      const opened = await offCentre('vocab-8');
+      const opened = await settledOffCentre('vocab-8');
       assert(Math.abs(opened.off) < 24 || opened.top === 0 || opened.room < 2, `word 8 is ${opened.off.toFixed(0)} pt off the middle`);
       await shot('lesson-word');
       await tap('vocab-next-8');
       await visible('vocab-example-30');
-      await page.waitForTimeout(900);
-      const next = await offCentre('vocab-30');
+      const next = await settledOffCentre('vocab-30');
       assert(Math.abs(next.off) < 24 || next.room < 2, `word 30 is ${next.off.toFixed(0)} pt off the middle`);
     });
 
@@ -117,7 +135,7 @@ try {
       await tap('lesson-kanji-detail-日');
       await visible('lesson-kanji-sheet');
       await visible('kanji-screen');
-      await page.waitForTimeout(500);
+      await until(async () => (await sheetHeight()) >= 300);  // the sheet rises to its height
       assert(await sheetHeight() >= 300, `the sheet's screen is ${await sheetHeight()} pt high`);
       await shot('kanji-sheet');
       await page.keyboard.press('Escape');
@@ -183,7 +201,10 @@ try {
       });
       await tap('lesson-pick-retry');
       await page.waitForFunction(() => window.spunAgain && document.querySelector('[data-testid="lesson-pick-cancel"]'), null)
-        .catch(() => { throw new Error('"Thử lại" did not load lesson 4 again'); });
+        .catch(async () => {
+          const seen = await page.evaluate(() => ({ spun: window.spunAgain, alert: !!document.querySelector('[data-testid="lesson-pick-cancel"]') }));
+          throw new Error(`"Thử lại" did not load lesson 4 again (${JSON.stringify(seen)})`);
+        });
       await tap('lesson-pick-cancel');
       await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached' });
       run.server = await run.startServer(port);
