@@ -49,7 +49,7 @@ try {
     range.selectNodeContents(row);
     const r = range.getBoundingClientRect();
     const v = scroller.getBoundingClientRect();
-    return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop,
+    return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop, tall: r.height > v.height, fromTop: r.top - v.top,
              room: scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop };
   }, id);
   // The same once the page has asked to scroll the opened word into view (the root's data-scroll names
@@ -99,7 +99,7 @@ try {
       await shot('lesson-list');
     });
 
-    await check(`${width}: lesson 1: each tab; a word opened comes to the middle, the next one too`, async () => {
+    await check(`${width}: lesson 1: each tab; a word opened comes to the middle (a tall one shows its top), the next one too`, async () => {
       const selected = (i) => page.waitForFunction((id) => {
         const pressed = [...document.querySelectorAll('[data-testid^="lesson-tab-"][aria-pressed="true"]')];
         return pressed.length === 1 && pressed[0].dataset.testid === id;
@@ -121,12 +121,25 @@ try {
       await tap('vocab-open-8');
       await visible('vocab-example-8');
       const opened = await settledOffCentre('vocab-8');
-      assert(Math.abs(opened.off) < 24 || opened.top === 0 || opened.room < 2, `word 8 is ${opened.off.toFixed(0)} pt off the middle`);
+      // A word taller than the list shows its top row instead: its title and its own buttons.
+      const placed = (at) => (at.tall ? Math.abs(at.fromTop) < 4 : Math.abs(at.off) < 24) || at.room < 2;
+      assert(placed(opened) || opened.top === 0, `word 8 is ${opened.off.toFixed(0)} pt off the middle, ${opened.fromTop.toFixed(0)} from the top`);
       await shot('lesson-word');
       await tap('vocab-next-8');
       await visible('vocab-example-30');
       const next = await settledOffCentre('vocab-30');
-      assert(Math.abs(next.off) < 24 || next.room < 2, `word 30 is ${next.off.toFixed(0)} pt off the middle`);
+      assert(placed(next), `word 30 is ${next.off.toFixed(0)} pt off the middle, ${next.fromTop.toFixed(0)} from the top`);
+      // The opened word's top row is its own at its buttons' centres: the pinned links and chips above
+      // the scroll view lie over none of it.
+      for (const id of ['vocab-close-30', 'vocab-position-30', 'vocab-previous-30', 'vocab-next-30']) {
+        const hit = await page.evaluate((wanted) => {
+          const element = document.querySelector(`[data-testid="${wanted}"]`);
+          const r = element.getBoundingClientRect();
+          const under = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return { own: !!under && element.contains(under), under: under ? (under.closest('[data-testid]')?.dataset.testid || under.className) : 'nothing' };
+        }, id);
+        assert(hit.own, `${id}: ${hit.under} lies over its centre`);
+      }
     });
 
     await check(`${width}: a kanji's look-up opens the kanji screen in a sheet; a quiz answer is graded`, async () => {
