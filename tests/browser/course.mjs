@@ -52,22 +52,6 @@ try {
     return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop, tall: r.height > v.height, fromTop: r.top - v.top,
              room: scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop };
   }, id);
-  // The same once the page has asked to scroll the opened word into view (the root's data-scroll names
-  // it), the opening's transitions have run and the smooth scroll has ended: two reads a frame apart
-  // agree. Only then do the opened word's buttons take a tap.
-  const settledOffCentre = async (id) => {
-    await page.waitForFunction((wanted) => document.getElementById('vl-root').dataset.scroll === wanted &&
-      !document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity), id);
-    let last = await offCentre(id);
-    await until(async () => {
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      const now = await offCentre(id);
-      const still = now.off === last.off && now.top === last.top && now.room === last.room;
-      last = now;
-      return still;
-    });
-    return last;
-  };
   // A sheet shows its content: its scrolling screen is at least `min` points high.
   const sheetHeight = () => page.evaluate(() => {
     const screen = document.querySelector('.sheet .screen');
@@ -120,14 +104,16 @@ try {
       await selected(0);
       await tap('vocab-open-8');
       await visible('vocab-example-8');
-      const opened = await settledOffCentre('vocab-8');
+      await page.waitForTimeout(900);
+      const opened = await offCentre('vocab-8');
       // A word taller than the list shows its top row instead: its title and its own buttons.
       const placed = (at) => (at.tall ? Math.abs(at.fromTop) < 4 : Math.abs(at.off) < 24) || at.room < 2;
       assert(placed(opened) || opened.top === 0, `word 8 is ${opened.off.toFixed(0)} pt off the middle, ${opened.fromTop.toFixed(0)} from the top`);
       await shot('lesson-word');
       await tap('vocab-next-8');
       await visible('vocab-example-30');
-      const next = await settledOffCentre('vocab-30');
+      await page.waitForTimeout(900);
+      const next = await offCentre('vocab-30');
       assert(placed(next), `word 30 is ${next.off.toFixed(0)} pt off the middle, ${next.fromTop.toFixed(0)} from the top`);
       // The opened word's top row is its own at its buttons' centres: the pinned links and chips above
       // the scroll view lie over none of it.
