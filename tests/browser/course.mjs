@@ -48,7 +48,7 @@ try {
     range.selectNodeContents(row);
     const r = range.getBoundingClientRect();
     const v = scroller.getBoundingClientRect();
-    return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop,
+    return { off: (r.top + r.height / 2) - (v.top + v.height / 2), top: scroller.scrollTop, tall: r.height > v.height, fromTop: r.top - v.top,
              room: scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop };
   }, id);
   // A sheet shows its content: its scrolling screen is at least `min` points high.
@@ -82,7 +82,7 @@ try {
       await shot('lesson-list');
     });
 
-    await check(`${width}: lesson 1: each tab; a word opened comes to the middle, the next one too`, async () => {
+    await check(`${width}: lesson 1: each tab; a word opened comes to the middle (a tall one shows its top), the next one too`, async () => {
       await tap('lesson-row-1');
       await visible('lesson-study-1');
       assert(await page.locator('.bar h2:visible', { hasText: 'Bài 1 · N5' }).count() >= 1, 'the title');
@@ -102,13 +102,26 @@ try {
       await visible('vocab-example-8');
       await page.waitForTimeout(900);
       const opened = await offCentre('vocab-8');
-      assert(Math.abs(opened.off) < 24 || opened.top === 0 || opened.room < 2, `word 8 is ${opened.off.toFixed(0)} pt off the middle`);
+      // A word taller than the list shows its top row instead: its title and its own buttons.
+      const placed = (at) => (at.tall ? Math.abs(at.fromTop) < 4 : Math.abs(at.off) < 24) || at.room < 2;
+      assert(placed(opened) || opened.top === 0, `word 8 is ${opened.off.toFixed(0)} pt off the middle, ${opened.fromTop.toFixed(0)} from the top`);
       await shot('lesson-word');
       await tap('vocab-next-8');
       await visible('vocab-example-30');
       await page.waitForTimeout(900);
       const next = await offCentre('vocab-30');
-      assert(Math.abs(next.off) < 24 || next.room < 2, `word 30 is ${next.off.toFixed(0)} pt off the middle`);
+      assert(placed(next), `word 30 is ${next.off.toFixed(0)} pt off the middle, ${next.fromTop.toFixed(0)} from the top`);
+      // The opened word's top row is its own at its buttons' centres: the pinned links and chips above
+      // the scroll view lie over none of it.
+      for (const id of ['vocab-close-30', 'vocab-position-30', 'vocab-previous-30', 'vocab-next-30']) {
+        const hit = await page.evaluate((wanted) => {
+          const element = document.querySelector(`[data-testid="${wanted}"]`);
+          const r = element.getBoundingClientRect();
+          const under = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return { own: !!under && element.contains(under), under: under ? (under.closest('[data-testid]')?.dataset.testid || under.className) : 'nothing' };
+        }, id);
+        assert(hit.own, `${id}: ${hit.under} lies over its centre`);
+      }
     });
 
     await check(`${width}: a kanji's look-up opens the kanji screen in a sheet; a quiz answer is graded`, async () => {

@@ -68,6 +68,7 @@ View LessonWorkspaceView::vocabCard(State& s, AppModel& app, const LessonVocabIt
     };
     return View(VocabRow{
                     .item = item,
+                    .level = level,
                     .expanded = expanded,
                     .position = {position.idx, position.total},
                     .imageURL = app.imageURL(item.imageUrl),

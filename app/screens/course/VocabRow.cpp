@@ -98,10 +98,16 @@ View VocabRow::compactContent() const {
 View VocabRow::expandedView() const {
     return VStack({.spacing = VLSpacing::xs}, {
         focusBar().padding(Edges::horizontal, VLSpacing::sm),
-        CardFace{.card = item.card(), .revealed = true, .index = std::nullopt, .sealNS = std::nullopt},
+        CardFace{.card = cardOfLesson(), .revealed = true, .index = std::nullopt, .sealNS = std::nullopt},
     })
         .transition(Transition::opacity().combined(Transition::move(Edge::bottom)))
         .accessibilityIdentifier("vocab-focus-" + item.id);
+}
+
+Card VocabRow::cardOfLesson() const {
+    Card card = item.card();
+    card.level = level;
+    return card;
 }
 
 View VocabRow::focusBar() const {

@@ -27,6 +27,7 @@ struct VocabRow {
     };
 
     LessonVocabItemDTO item{};
+    std::string level{};  // the lesson's: its card face shows it (the wire's item carries none)
     bool expanded = false;
     Position position{};
     std::optional<std::string> imageURL{};
@@ -44,6 +45,7 @@ private:
     ui::View compactContent() const;
     ui::View expandedView() const;
     ui::View focusBar() const;
+    Card cardOfLesson() const;
 };
 
 }  // namespace velmarin

@@ -53,7 +53,7 @@ View CardFace::header() const {
                                     .accessibilityIdentifier("card-number")),
         Spacer(),
         chip(kindText(card.kind)),
-        chip(card.level),
+        When(!card.level.empty(), chip(card.level)),  // a card of no level has no empty tag
         std::move(seal),
     });
 }

@@ -253,6 +253,29 @@
   // ---- Stacks and lists.
 
   let scrolledTo = '';
+  // How far the vertical scroll view holding `element` must move to line it up with `block`; a view
+  // without a box of its own (a component or a group, display: contents) by the box its content makes.
+  // An element taller than the view is lined up by its top whatever the block: its first row (a title,
+  // its own buttons) is what the learner must see, and centring it would push that row out of sight.
+  function alignment(element, block) {
+    const scroller = element.closest('.scr:not(.scr-h)');
+    if (!scroller) return null;
+    let box = element.getBoundingClientRect();
+    if (!element.getClientRects().length) {
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      box = range.getBoundingClientRect();
+    }
+    if (!box.height) return null;
+    const view = scroller.getBoundingClientRect();
+    const below = box.bottom - view.bottom, above = box.top - view.top;
+    const tall = box.height > view.height;
+    const delta = block === 'start' || (tall && block !== 'nearest') ? above
+      : block === 'end' ? below
+      : block === 'center' ? (box.top + box.bottom - view.top - view.bottom) / 2
+      : above < 0 || tall ? above : below > 0 ? Math.min(below, above) : 0;
+    return { scroller, delta };
+  }
   function scrollIfAsked() {
     const asked = document.getElementById('vl-root').dataset;
     const target = asked.scroll || '';
@@ -262,21 +285,21 @@
     const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
     if (!element) return;
     const block = asked.scrollBlock || 'nearest';
-    if (element.getClientRects().length) { element.scrollIntoView({ block, behavior: 'smooth' }); return; }
-    // A view without a box of its own (a component or a group, display: contents) is lined up by the
-    // box its content makes, in the vertical scroll view holding it.
-    const range = document.createRange();
-    range.selectNodeContents(element);
-    const box = range.getBoundingClientRect();
-    const scroller = element.closest('.scr:not(.scr-h)');
-    if (!scroller || !box.height) return;
-    const view = scroller.getBoundingClientRect();
-    const below = box.bottom - view.bottom, above = box.top - view.top;
-    const delta = block === 'start' ? above
-      : block === 'end' ? below
-      : block === 'center' ? (box.top + box.bottom - view.top - view.bottom) / 2
-      : above < 0 ? above : below > 0 ? Math.min(below, above) : 0;
-    scroller.scrollBy({ top: delta, behavior: 'smooth' });
+    const first = alignment(element, block);
+    if (!first) {
+      if (element.getClientRects().length) element.scrollIntoView({ block, behavior: 'smooth' });
+      return;
+    }
+    first.scroller.scrollBy({ top: first.delta, behavior: 'smooth' });
+    // What opens or closes beside it as it is asked for (the word that was open collapsing) moves it
+    // while it comes: once those transitions end, it is lined up again where it now stands.
+    const moving = first.scroller.getAnimations({ subtree: true });
+    if (!moving.length) return;
+    Promise.all(moving.map((animation) => animation.finished.catch(() => null))).then(() => {
+      if (scrolledTo !== request || !element.isConnected) return;
+      const again = alignment(element, block);
+      if (again && Math.abs(again.delta) > 2) again.scroller.scrollBy({ top: again.delta, behavior: 'smooth' });
+    });
   }
 
   // A scroll view says that it scrolls: the side with more to see fades out (classes more-start and

@@ -5,6 +5,8 @@
 // a learner could not have meant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CourseScreensFixture.h"
 #include "app/Course.h"
 #include "models/JLPTLevel.h"
@@ -175,6 +177,12 @@ TEST_F(CourseScreens, TheWorkspaceShowsTabsLinksAndCardsOfTheLesson) {
     EXPECT_EQ(s.expandedVocab, "12");
     EXPECT_EQ(ui->host().scrollTarget(), "vocab-12");
     EXPECT_EQ(ui->host().scrollAnchor(), ui::Alignment::center());
+    {
+        // The opened word's face tags it with its kind and the lesson's level (the wire's item has none).
+        const auto texts = ui->texts(ui->findId("vocab-focus-12"));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "N5"), texts.end());
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), ""), texts.end()) << "an empty tag";
+    }
     ui->tapId("lesson-tab-1");
     ui->tapId("lesson-tab-0");
     EXPECT_EQ(s.expandedVocab, "12") << "kept across tabs";
