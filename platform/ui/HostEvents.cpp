@@ -442,6 +442,9 @@ bool Host::step(const std::string& key, int direction) {
 }
 
 bool Host::imagePhase(const std::string& key, ImagePhase phase) {
+    // A picture loaded again in the phase its place already shows (the next card's picture where the
+    // last one was) changes nothing: no render, which the page would otherwise pay for after every card.
+    if (auto it = records_.find(key); it != records_.end() && it->second->image.phase == phase) return false;
     return dispatch([&] {
         auto it = records_.find(key);
         if (it == records_.end()) return false;

@@ -66,7 +66,8 @@ View LayoutCase::body(State& s) const {
 View LayoutCase::exitButton() const { return Button("Về trang thiết kế", exit).accessibilityIdentifier("case-exit"); }
 
 // The sign-in screen's shape: a stack capped at 340 points, centred, whose field, error line and
-// button share one width whatever the error line says.
+// button share one width whatever the error line says. Under it, one-line texts that shrink to their
+// width: two too long for it at different scales (one bound by its smallest scale), one that fits.
 View LayoutCase::stack(State& s) const {
     return VStack({.spacing = 24}, {
         Spacer(),
@@ -82,6 +83,11 @@ View LayoutCase::stack(State& s) const {
                 .buttonStyle(BuiltinButtonStyle::borderedProminent)
                 .accessibilityIdentifier("stack-button"),
             exitButton(),
+            Text("日本語能力試験のための単語帳").font(Font::system(40)).lineLimit(1).minimumScaleFactor(0.5)
+                .accessibilityIdentifier("stack-fit-long"),
+            Text("Từ vựng luyện thi năng lực tiếng Nhật cấp độ N5").font(Font::system(28)).lineLimit(1).minimumScaleFactor(0.9)
+                .accessibilityIdentifier("stack-fit-floor"),
+            Text("単語").font(Font::system(28)).lineLimit(1).minimumScaleFactor(0.5).accessibilityIdentifier("stack-fit-short"),
         })
             .frameMaxWidth(340)
             .accessibilityIdentifier("stack-form"),

@@ -8,7 +8,7 @@
 // control a 44-point target. Screenshots of each screen, light and dark (--screenshots DIR). Exits
 // non-zero when a check fails.
 // Usage: node tests/browser/course.mjs <build folder> [--screenshots DIR]
-import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments } from './harness.mjs';
+import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments, until } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('course.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('course browser tests');
@@ -19,7 +19,8 @@ try {
   const { page, pageErrors } = run;
   const { byId, text, openSection } = pageSteps(page);
   const shot = (name) => screenshots(page, shots, name);
-  const visible = (id) => byId(id).first().waitFor({ state: 'visible' });
+  const visible = (id) => byId(id).first().waitFor({ state: 'visible' })
+    .catch((error) => { throw new Error(`${id} not shown: ${error.message.split('\n')[0]}`); });
   const gone = (id) => byId(id).first().waitFor({ state: 'detached' });
   const tap = async (id) => {
     try {
@@ -83,6 +84,10 @@ try {
     });
 
     await check(`${width}: lesson 1: each tab; a word opened comes to the middle (a tall one shows its top), the next one too`, async () => {
+      const selected = (i) => page.waitForFunction((id) => {
+        const pressed = [...document.querySelectorAll('[data-testid^="lesson-tab-"][aria-pressed="true"]')];
+        return pressed.length === 1 && pressed[0].dataset.testid === id;
+      }, `lesson-tab-${i}`).catch(() => { throw new Error(`tab ${i} is not the one selected`); });
       await tap('lesson-row-1');
       await visible('lesson-study-1');
       assert(await page.locator('.bar h2:visible', { hasText: 'Bài 1 · N5' }).count() >= 1, 'the title');
@@ -90,14 +95,13 @@ try {
       for (let i = 0; i < names.length; ++i) {
         await tap(`lesson-tab-${i}`);
         assert((await text(`lesson-tab-${i}`)).startsWith(names[i]), `tab ${i}: ${await text(`lesson-tab-${i}`)}`);
-        await page.waitForFunction((id) => {
-          const pressed = [...document.querySelectorAll('[data-testid^="lesson-tab-"][aria-pressed="true"]')];
-          return pressed.length === 1 && pressed[0].dataset.testid === id;
-        }, `lesson-tab-${i}`).catch(() => { throw new Error(`tab ${i} is not the one selected`); });
+        await selected(i);
         await page.waitForTimeout(150);
         await shot(`lesson-tab-${i}`);
       }
+      // The words' rows take a tap once their tab is the one shown.
       await tap('lesson-tab-0');
+      await selected(0);
       await tap('vocab-open-8');
       await visible('vocab-example-8');
       await page.waitForTimeout(900);
@@ -130,7 +134,7 @@ try {
       await tap('lesson-kanji-detail-日');
       await visible('lesson-kanji-sheet');
       await visible('kanji-screen');
-      await page.waitForTimeout(500);
+      await until(async () => (await sheetHeight()) >= 300);  // the sheet rises to its height
       assert(await sheetHeight() >= 300, `the sheet's screen is ${await sheetHeight()} pt high`);
       await shot('kanji-sheet');
       await page.keyboard.press('Escape');
@@ -196,7 +200,10 @@ try {
       });
       await tap('lesson-pick-retry');
       await page.waitForFunction(() => window.spunAgain && document.querySelector('[data-testid="lesson-pick-cancel"]'), null)
-        .catch(() => { throw new Error('"Thử lại" did not load lesson 4 again'); });
+        .catch(async () => {
+          const seen = await page.evaluate(() => ({ spun: window.spunAgain, alert: !!document.querySelector('[data-testid="lesson-pick-cancel"]') }));
+          throw new Error(`"Thử lại" did not load lesson 4 again (${JSON.stringify(seen)})`);
+        });
       await tap('lesson-pick-cancel');
       await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached' });
       run.server = await run.startServer(port);

@@ -7,7 +7,7 @@
 // light and dark. Exits non-zero when a check fails.
 // Usage: node tests/browser/dictionary.mjs <build folder> [--screenshots DIR]
 import { join } from 'node:path';
-import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, suiteArguments } from './harness.mjs';
+import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, suiteArguments, until } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('dictionary.mjs <build folder> [--screenshots DIR]');
 
@@ -74,12 +74,13 @@ try {
     await byId('kanji-stroke-replay').click();
     await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid^="stroke-"]')]
       .some((svg) => Number(getComputedStyle(svg).opacity) > 0.5), null);
-    // The first stroke starts 0.38 s after the replay and is whole 0.32 s later; the last starts at 1.52 s.
-    await page.waitForTimeout(900);
+    // The first stroke starts 0.38 s after the replay and is whole 0.32 s later; the last starts at 1.52 s:
+    // read as soon as the first is whole, the last is not yet.
+    await until(async () => (await drawnStrokes())[0]);
     if (shots) await page.screenshot({ path: join(shots, 'kanji-replay-0.9s.png') });
     const replaying = await drawnStrokes();
     assert(replaying[0] && !replaying[3], `after "Vẽ lại": ${replaying}`);
-    await page.waitForTimeout(2000);
+    await until(async () => (await drawnStrokes()).every((d) => d));
     assert((await drawnStrokes()).every((d) => d), 'drawn again');
     await shot('kanji-detail');
     await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
@@ -93,7 +94,7 @@ try {
       await byId(`dict-kanji-${ch}`).waitFor();
       await byId(`dict-kanji-${ch}`).click();
       await byId(`stroke-${count - 1}`).waitFor({ state: 'attached' });
-      await page.waitForTimeout(380 * (count + 1) + 400);
+      await until(async () => { const drawn = await drawnStrokes(); return drawn.length === count && drawn.every((d) => d); });
       const strokes = await drawnStrokes();
       assert(strokes.length === count && strokes.every((d) => d), `${ch}: ${strokes}`);
       if (ch === '駅') await shot('kanji-eki', [[390, 844]]);

@@ -8,7 +8,7 @@
 // Usage: node tests/browser/games-hub.mjs <build folder> [--screenshots DIR]
 import { readFileSync } from 'node:fs';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('games-hub.mjs <build folder> [--screenshots DIR]');
@@ -123,7 +123,7 @@ try {
       return getComputedStyle(texts[0]).color;
     }, `connect-h${board[1]}`);
     assert(textColour === seal, `flash text ${textColour}, seal ${seal}`);
-    await page.waitForTimeout(500);
+    await until(async () => (await borderOf(`connect-h${board[1]}`))[1] !== sealBorder);  // the flash lasts 0.4 s
     assert((await borderOf(`connect-h${board[1]}`))[0] === 2 && (await borderOf(`connect-h${board[1]}`))[1] !== sealBorder, 'the flash went');
     // The flash lasts 0.4 s: each screenshot gets a miss of its own.
     let misses = 1;
@@ -175,11 +175,16 @@ try {
       await nextRound(round + 1);
     }
     assert(await ready(), `the word with the missing picture never came beside a pictured one: ${await cells()}`);
-    await page.waitForTimeout(800);  // every picture has answered
-    const pictures = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="karuta-picture-"]')].map((slot) => {
+    const seenPictures = () => page.evaluate(() => [...document.querySelectorAll('[data-testid^="karuta-picture-"]')].map((slot) => {
       const shown = [...slot.querySelectorAll('img')].filter((img) => !img.hidden);
       return [slot.dataset.testid.slice('karuta-picture-'.length), shown.length, shown.every((img) => img.naturalWidth > 0)];
     }));
+    // The pictures answer in their own time: the missing one is hidden on its failure, the others load.
+    await until(async () => {
+      const seen = await seenPictures();
+      return seen.find(([key]) => key === 'v48')?.[1] === 0 && seen.some(([key, count, loaded]) => key !== 'v48' && count === 1 && loaded);
+    });
+    const pictures = await seenPictures();
     const missing = pictures.find(([key]) => key === 'v48');
     assert(missing && missing[1] === 0, `the 404 picture: ${JSON.stringify(missing)}`);
     assert(pictures.some(([key, count, loaded]) => key !== 'v48' && count === 1 && loaded), `no picture shows: ${JSON.stringify(pictures)}`);

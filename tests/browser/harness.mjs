@@ -204,6 +204,19 @@ export function pageErrorsOf(page) {
   return errors;
 }
 
+// Waits until `test` (async, may read the page, a file or a server) holds, at most `waitBound`: for a
+// state that comes with no element or event of its own to wait on (a geometry that settles, a record the
+// server writes). Answers whether it came; the check then asserts on the state reached, so a slow
+// machine waits longer and a wrong state still fails with what was seen instead.
+export async function until(test, every = 50) {
+  const end = Date.now() + waitBound;
+  for (;;) {
+    if (await test()) return true;
+    if (Date.now() > end) return false;
+    await new Promise((resolve) => setTimeout(resolve, every));
+  }
+}
+
 // The steps every suite takes on the application's page: an element by its test id, its text, a wait
 // for a text, and a section opened the way the window offers it (the sidebar when wide, else the tab
 // bar, or the "Thêm" list when the tab bar has no room).
@@ -217,7 +230,10 @@ export function pageSteps(page) {
     waitText: (id, wanted) => page.waitForFunction(([i, t]) => {
       const element = document.querySelector(`[data-testid="${i}"]`);
       return element && element.textContent.includes(t);
-    }, [id, wanted]),
+    }, [id, wanted]).catch(async (error) => {
+      const shown = await byId(id).first().textContent({ timeout: 1000 }).catch(() => 'nothing');
+      throw new Error(`${id} never read "${wanted}" (it reads "${shown}"): ${error.message.split('\n')[0]}`);
+    }),
     openSection: async (title, raw) => {
       if (raw && page.viewportSize().width >= 700) { await byId(`sidebar-${raw}`).click(); return; }
       if (await tab(title).count()) { await tab(title).click(); return; }

@@ -54,6 +54,17 @@ try {
       const reloaded = await box('stack-form');
       assert(near(reloaded.x, form.x), 'the same place after a reload');
       await byId('stack-button').click();
+      // The shrinking texts: the long one scaled to its width, the other held at its smallest scale
+      // (so still wider), the short one untouched; measured after every one of them was fitted at once.
+      const fits = await page.evaluate(() => Object.fromEntries(['long', 'floor', 'short'].map((name) => {
+        const element = document.querySelector(`[data-testid="stack-fit-${name}"]`);
+        const inner = element.querySelector(':scope > .fit');
+        return [name, { room: element.clientWidth, width: inner.getBoundingClientRect().width, scale: parseFloat(inner.style.fontSize || '1') }];
+      })));
+      assert(fits.long.scale < 1 && fits.long.scale >= 0.5 && near(fits.long.width, fits.long.room, 2),
+        `the long text ${fits.long.width} in ${fits.long.room} at ${fits.long.scale}`);
+      assert(fits.floor.scale === 0.9 && fits.floor.width > fits.floor.room, `the floored text at ${fits.floor.scale}, ${fits.floor.width} in ${fits.floor.room}`);
+      assert(fits.short.scale === 1 && fits.short.width <= fits.short.room + 1, `the short text at ${fits.short.scale}, ${fits.short.width} in ${fits.short.room}`);
       await leaveCase();
     }
     await resize(390, 844);

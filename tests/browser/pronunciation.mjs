@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import { barTimings, timeBars } from './bars.mjs';
 import {
   checker, endRun, evaluateWithColours, launchChromium, measurePage, pageErrorsOf, pageSteps, runFolders, screenshots,
-  signIn, startProgram, startServerAndApp, stopProgram, suiteArguments,
+  signIn, startProgram, startServerAndApp, stopProgram, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath, writeReport } = suiteArguments('pronunciation.mjs <build folder> [--screenshots DIR] [--report FILE]');
@@ -103,8 +103,8 @@ try {
     await byId('pron-waveform').waitFor();
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="pron-waveform"] [data-id]').length > 3, null);
     const early = await barHeights();
-    await page.waitForTimeout(700);
-    const later = await barHeights();
+    let later = early;
+    await until(async () => (later = await barHeights()).length > early.length);  // the take goes on
     assert(later.length > early.length, `bars ${early.length} then ${later.length}`);
     assert(later.length <= 60, `${later.length} bars`);
     assert(new Set(later.map((h) => Math.round(h))).size > 1, `the bars all stand at ${later[0]} px`);

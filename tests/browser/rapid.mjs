@@ -7,7 +7,7 @@
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, stopProgram, suiteArguments,
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, stopProgram, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('rapid.mjs <build folder> [--screenshots DIR]');
@@ -134,7 +134,7 @@ try {
   });
 
   await check('an activity left by a killed program is ended at the next start', async () => {
-    for (let i = 0; i < 50 && activityFiles().length === 0; ++i) await page.waitForTimeout(100);
+    await until(async () => activityFiles().length > 0);
     assert(activityFiles().length === 1, `activities while skimming: ${activityFiles()}`);
     app.child.removeAllListeners('exit');
     const killed = new Promise((resolve) => app.child.on('exit', resolve));

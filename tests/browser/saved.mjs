@@ -12,7 +12,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, median, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments,
+  checker, endRun, launchChromium, median, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('saved.mjs <build folder> [--screenshots DIR]');
@@ -65,7 +65,7 @@ try {
       await byId('card-save').waitFor();
       saved.push(await page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent));
       await byId('card-save').click();
-      await page.waitForTimeout(150);
+      await byId('card-save').filter({ hasText: 'Đã lưu' }).first().waitFor();
       await page.keyboard.press('1');
       await page.waitForFunction(() => !document.querySelector('[data-testid="rating-1"]'), null);
     }
@@ -161,7 +161,7 @@ try {
       const item = (body.items || body).find((entry) => entry.id === id);
       return item ? item.note : 'absent';
     };
-    for (let i = 0; i < 50 && (await serverNote()) === undefined; ++i) await page.waitForTimeout(100);
+    await until(async () => (await serverNote()) === note.trim());
     assert((await serverNote()) === note.trim(), `the server's note before: ${await serverNote()}`);
     await rows().first().locator('[aria-label="Sửa ghi chú"]').click();
     const field = page.locator('.alert textarea');
@@ -171,7 +171,7 @@ try {
     await page.locator('.alert').waitFor({ state: 'detached' });
     await rows().first().locator('[aria-label="Thêm ghi chú"]').waitFor();
     assert(await page.locator('[aria-label^="Ghi chú: "]').count() === 0, 'no note under the row');
-    for (let i = 0; i < 50 && (await serverNote()) !== undefined; ++i) await page.waitForTimeout(100);
+    await until(async () => (await serverNote()) === undefined);
     assert((await serverNote()) === undefined, `the server's note after: ${await serverNote()}`);
     await page.waitForTimeout(500);  // a later exchange with the server does not bring it back
     assert(await page.locator('[aria-label^="Ghi chú: "]').count() === 0, 'still no note');

@@ -9,7 +9,7 @@
 import { join } from 'node:path';
 import {
   checker, endRun, frontExpression, launchChromium, pageErrorsOf, percentile, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
-  suiteArguments,
+  suiteArguments, until,
 } from './harness.mjs';
 
 const { option, shots, appPath, serverPath, writeReport } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
@@ -67,6 +67,8 @@ try {
   // The verb 食べる of the sample deck has a picture, a markdown mnemonic and verb tags. The cards before
   // it are rated "Dễ" to reach it; the session is closed afterwards.
   const back = (id) => page.locator(`[data-testid="card-back-face"] [data-testid="${id}"]`);
+  // The back is there before its turn ends: its buttons take a tap once it is whole.
+  const turned = () => page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid="card-back-face"]')).opacity === '1');
   await check('signing in again binds the account\'s explanations and saved items', async () => {
     // A registration binds no services until the next sign-in.
     await openSection('Cài đặt');
@@ -85,10 +87,10 @@ try {
     await byId('study-card').waitFor();
     await page.keyboard.press('Space');
     await byId('rating-1').waitFor();
-    await page.waitForTimeout(800);  // the turn
+    await turned();
     const label = async () => (await back('card-save').textContent()).trim();
     const waitLabel = async (want) => {
-      for (let i = 0; i < 30 && (await label()) !== want; ++i) await page.waitForTimeout(100);
+      await until(async () => (await label()) === want);
       assert(await label() === want, `the label reads "${await label()}", not "${want}"`);
     };
     await waitLabel('Lưu');
@@ -128,7 +130,7 @@ try {
     }, explained);
     await page.keyboard.press('Space');
     await byId('rating-4').waitFor();
-    await page.waitForTimeout(800);  // the turn
+    await turned();
     await back('card-explain-ai').click();
     await page.getByText('Không kết nối được server — kiểm tra mạng').waitFor();
     await shot('explain-offline');
@@ -157,7 +159,9 @@ try {
       const img = document.querySelector('[data-testid="card-back-face"] [data-testid="card-picture"] img:not([hidden])');
       return img && img.complete && img.naturalWidth > 0;
     }, null);
-    await page.waitForTimeout(500);
+    // The band takes its height as the picture's layout settles after the load.
+    const bandHeight = async () => Math.round((await back('card-picture').boundingBox())?.height ?? 0);
+    await until(async () => (await bandHeight()) === 84);
     await shot('back-verb');
     const band = await back('card-picture').boundingBox();
     assert(band && Math.round(band.height) === 84, `the picture band is 84 high (${JSON.stringify(band)})`);
@@ -183,7 +187,11 @@ try {
     await byId('rating-1').waitFor();
     await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid="card-back-face"]')).opacity === '1');
     assert(await visibleFace() === 'back', 'the back');
-    await page.waitForTimeout(500);  // the turn's spring
+    // The turn's spring: the face grows to its size after it shows.
+    await until(async () => {
+      const drawn = await byId('card-back-face').boundingBox();
+      return drawn && drawn.width > 200 && drawn.height >= 380;
+    });
     const box = await byId('card-back-face').boundingBox();
     assert(box && box.width > 200 && box.height >= 380, `the back is drawn (${JSON.stringify(box)})`);
     await shot('back');
@@ -212,7 +220,11 @@ try {
       await page.setViewportSize({ width, height });
       await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
       await byId('card-back').evaluate((element) => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      await page.waitForTimeout(400);  // the region's height comes back from the host
+      // The region's height comes back from the host after the resize: wait for the layout it gives.
+      await until(async () => {
+        const seen = await measure();
+        return seen.ratings.every((r) => r.own) && seen.close && (!seen.backScrolls || seen.backSays);
+      });
       for (const round of ['as shown', 'after a wheel']) {
         const seen = await measure();
         for (const r of seen.ratings) assert(r.own, `${width}×${height} ${round}: ${r.under} lies over ${r.id}`);

@@ -12,7 +12,7 @@ import { mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
-import { checker, launchChromium, median, pageErrorsOf, signIn, startProgram, stopProgram } from './harness.mjs';
+import { checker, launchChromium, median, pageErrorsOf, signIn, startProgram, stopProgram, until } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const build = args[0];
@@ -211,8 +211,7 @@ try {
       /Velmarin widgets: (\S+)/);
     await page.goto(board.match[1]);
     await widget('DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' }).click();
-    const deadline = Date.now() + 5000;
-    while (!queue().some((r) => r.itemKey === 'vocab:4') && Date.now() < deadline) await page.waitForTimeout(50);
+    await until(async () => queue().some((r) => r.itemKey === 'vocab:4'));
     assert(queue().some((r) => r.itemKey === 'vocab:4' && r.rating === 3), 'the rating was not queued');
     await appPage.bringToFront();
     await appPage.reload();  // the tab becomes active: Velmarin drains the queue and syncs
@@ -224,8 +223,7 @@ try {
         return rows.split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
       } catch { return []; }
     };
-    const until = Date.now() + 15000;
-    while (!logs().length && Date.now() < until) await appPage.waitForTimeout(100);
+    await until(async () => logs().length > 0);
     await appPage.reload();  // active again: nothing is left to send
     await appPage.waitForTimeout(1000);
     const sent = logs();
@@ -247,8 +245,7 @@ try {
       // Velmarin writes the cards with the account they are for.
       try { return JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8')).cards[0]; } catch { return undefined; }
     };
-    const deadline = Date.now() + 8000;
-    while (first()?.level !== 'N4' && Date.now() < deadline) await appPage.waitForTimeout(100);
+    await until(async () => first()?.level === 'N4');
     assert(first()?.level === 'N4', `the snapshot holds ${JSON.stringify(first())}`);
     await page.waitForFunction((expression) =>
       document.querySelector('[data-testid="DueCardWidget/systemSmall"]').textContent.includes(expression),

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, screenshots, signIn, startServerAndApp, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('worksheet.mjs <build folder> [--screenshots DIR]');
@@ -100,7 +100,11 @@ try {
 
   await check('at the desktop width the preview grows with the detail', async () => {
     await page.setViewportSize({ width: 1280, height: 800 });
-    await page.waitForTimeout(500);
+    // The preview follows the column once the page has taken its new width.
+    await until(async () => {
+      const [shown, column] = [await preview(), await byId('worksheet').boundingBox()];
+      return shown && column && Math.abs(shown.width - (column.width - 32)) < 2;
+    });
     const wide = await preview();
     const column = await byId('worksheet').boundingBox();
     assert(Math.abs(wide.width - (column.width - 32)) < 2, `preview ${wide.width} in a column of ${column.width}`);

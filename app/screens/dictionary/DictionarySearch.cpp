@@ -1,6 +1,7 @@
 #include "screens/dictionary/DictionarySearch.h"
 
 #include "api/VelmarinAPI.h"
+#include "shell/ScreenLifetime.h"
 
 namespace velmarin {
 
@@ -27,69 +28,72 @@ void DictionarySearch::clearLists() {
     grammar_.clear();
 }
 
-void DictionarySearch::search() {
+void DictionarySearch::search(const ScreenLifetime& screen) {
     if (query.empty() && !levelFilter) {
         clearLists();
         return;
     }
     searching_ = true;
-    runtime::spawn(runSearch(shared_from_this()));
+    auto self = shared_from_this();
+    screen.run(self, asked(), [self](Found reply) { self->found(std::move(reply)); });
 }
 
-runtime::Task<void> DictionarySearch::runSearch(std::shared_ptr<DictionarySearch> self) {
-    // What is asked is read now, when the task runs, not when the search was started.
-    const int mode = self->mode;
-    const std::string query = self->query;
-    const std::optional<std::string> level = self->levelFilter;
-    auto api = self->api_;
-    if (mode == vocabulary) {
-        auto job = runtime::onBackground([api, query, level] { return api->searchVocab(query, level, kVocabLimit, false); });
-        auto reply = co_await job;
-        self->clearLists();
-        if (reply) self->vocab_ = std::move(*reply);
-    } else if (mode == kanjiMode) {
-        auto job = runtime::onBackground([api, query, level] { return api->searchKanji(query, level, kKanjiLimit); });
-        auto reply = co_await job;
-        self->clearLists();
-        if (reply) self->kanji_ = std::move(*reply);
+runtime::Task<DictionarySearch::Found> DictionarySearch::asked() const {
+    // What is asked is read now, when the work runs, not when the search was started.
+    const int kind = mode;
+    const std::string text = query;
+    const std::optional<std::string> level = levelFilter;
+    auto api = api_;
+    Found reply;
+    if (kind == vocabulary) {
+        auto job = runtime::onBackground([api, text, level] { return api->searchVocab(text, level, kVocabLimit, false); });
+        if (auto got = co_await job) reply.vocab = std::move(*got);
+    } else if (kind == kanjiMode) {
+        auto job = runtime::onBackground([api, text, level] { return api->searchKanji(text, level, kKanjiLimit); });
+        if (auto got = co_await job) reply.kanji = std::move(*got);
     } else {
-        auto job = runtime::onBackground([api, query, level] { return api->searchGrammar(query, level, kGrammarLimit); });
-        auto reply = co_await job;
-        self->clearLists();
-        if (reply) self->grammar_ = std::move(*reply);
+        auto job = runtime::onBackground([api, text, level] { return api->searchGrammar(text, level, kGrammarLimit); });
+        if (auto got = co_await job) reply.grammar = std::move(*got);
     }
-    self->searching_ = false;
+    co_return reply;
+}
+
+void DictionarySearch::found(Found reply) {
+    vocab_ = std::move(reply.vocab);
+    kanji_ = std::move(reply.kanji);
+    grammar_ = std::move(reply.grammar);
+    searching_ = false;
 }
 
 void DictionarySearch::queryChanged(const std::string& now) {
     if (now.empty()) clearLists();
 }
 
-void DictionarySearch::chooseMode(int next) {
+void DictionarySearch::chooseMode(const ScreenLifetime& screen, int next) {
     mode = next;
-    search();
+    search(screen);
 }
 
-void DictionarySearch::chooseLevel(std::optional<std::string> level) {
+void DictionarySearch::chooseLevel(const ScreenLifetime& screen, std::optional<std::string> level) {
     levelFilter = std::move(level);
-    search();
+    search(screen);
 }
 
-void DictionarySearch::toggleExpansion(const VocabDTO& word) {
+void DictionarySearch::toggleExpansion(const ScreenLifetime& screen, const VocabDTO& word) {
     const bool wasExpanded = expandedVocab_ == word.id;
     expandedVocab_ = wasExpanded ? std::nullopt : std::optional(word.id);
     if (wasExpanded || collocations_.contains(word.id)) return;
-    runtime::spawn(fetchCollocations(shared_from_this(), word.id, word.expression));
+    screen.run(fetchCollocations(api_, word.expression),
+               [self = shared_from_this(), id = word.id](std::vector<CollocationDTO> found) { self->collocations_[id] = std::move(found); });
 }
 
-runtime::Task<void> DictionarySearch::fetchCollocations(std::shared_ptr<DictionarySearch> self, std::int64_t id,
-                                                        std::string expression) {
-    auto api = self->api_;
+runtime::Task<std::vector<CollocationDTO>> DictionarySearch::fetchCollocations(std::shared_ptr<const VelmarinAPI> api,
+                                                                               std::string expression) {
     auto job = runtime::onBackground([api, expression] {
         return api->collocations(expression, std::nullopt, std::nullopt, kCollocationLimit);
     });
     auto reply = co_await job;
-    self->collocations_[id] = reply ? std::move(*reply) : std::vector<CollocationDTO>{};
+    co_return reply ? std::move(*reply) : std::vector<CollocationDTO>{};
 }
 
 std::string DictionarySearch::readingLine(const KanjiDTO& k) {

@@ -3,8 +3,8 @@
 // There is no dictionary on the device: each search asks the server once (vocabulary 50, kanji 30,
 // grammar 30 at most) for the kind of `mode`, with the query exactly as typed and the level filter.
 //   - search(): an empty query with no level empties the three lists and sends nothing; otherwise
-//     `searching` is set and a task on the main actor's next turn reads mode, query and level as they
-//     are then and asks. A reply replaces its kind's list and empties the other two; a failure empties
+//     `searching` is set and the screen's work on the main actor's next turn reads mode, query and
+//     level as they are then and asks. A reply replaces its kind's list and empties the other two; a failure empties
 //     all three; either clears `searching`. Searches in flight are neither cancelled nor awaited: replies
 //     are applied as they arrive, the last deciding the lists.
 //   - queryChanged(""): the learner cleared the field: the lists are emptied at once, nothing is sent.
@@ -14,7 +14,9 @@
 //     of the screen (the lazy list's rows keep no state, so the cache lives here). Clearing or searching
 //     keeps the expanded card and the cache.
 // The texts a card shows, shares and saves are the static functions below.
-// Lifetime: the screen holds it in a shared_ptr; its tasks hold it until they end.
+// Lifetime: the screen holds it in a shared_ptr. Each operation that asks the server is given the
+// screen's lifetime and runs its work there: the work touches nothing of the search after its request
+// (a search holds it only to read what is asked), and its reply lands only while the screen lives.
 // Thread safety: main actor only.
 
 #include <cstdint>
@@ -32,6 +34,7 @@
 namespace velmarin {
 
 class VelmarinAPI;
+struct ScreenLifetime;
 
 class DictionarySearch : public std::enable_shared_from_this<DictionarySearch> {
 public:
@@ -54,11 +57,11 @@ public:
     // All three lists empty and no search under way: the screen shows its placeholder.
     bool isEmpty() const { return vocab_.empty() && kanji_.empty() && grammar_.empty() && !searching_; }
 
-    void search();
+    void search(const ScreenLifetime& screen);
     void queryChanged(const std::string& now);
-    void chooseMode(int next);
-    void chooseLevel(std::optional<std::string> level);
-    void toggleExpansion(const VocabDTO& word);
+    void chooseMode(const ScreenLifetime& screen, int next);
+    void chooseLevel(const ScreenLifetime& screen, std::optional<std::string> level);
+    void toggleExpansion(const ScreenLifetime& screen, const VocabDTO& word);
 
     // "On: …   Kun: …   n nét": the parts that apply, the first three readings of each kind.
     static std::string readingLine(const KanjiDTO& k);
@@ -76,8 +79,16 @@ public:
     static SaveArguments saveArguments(const GrammarDTO& g, const std::string& lang);
 
 private:
-    static runtime::Task<void> runSearch(std::shared_ptr<DictionarySearch> self);
-    static runtime::Task<void> fetchCollocations(std::shared_ptr<DictionarySearch> self, std::int64_t id, std::string expression);
+    // A search's reply: the asked kind's list, the other two empty (all three after a failure).
+    struct Found {
+        std::vector<VocabDTO> vocab;
+        std::vector<KanjiDTO> kanji;
+        std::vector<GrammarDTO> grammar;
+    };
+    runtime::Task<Found> asked() const;
+    void found(Found reply);
+    static runtime::Task<std::vector<CollocationDTO>> fetchCollocations(std::shared_ptr<const VelmarinAPI> api,
+                                                                        std::string expression);
     void clearLists();
 
     std::shared_ptr<const VelmarinAPI> api_;

@@ -42,16 +42,16 @@ View DictionaryView::body(State& s) const {
                                    search.query = now;
                                    search.queryChanged(now);
                                }};
-    Binding<int> mode{[&search] { return search.mode; }, [&search](int next) {
-                          if (next != search.mode) search.chooseMode(next);
+    Binding<int> mode{[&search] { return search.mode; }, [&s, &search](int next) {
+                          if (next != search.mode) search.chooseMode(s, next);
                       }};
 
-    std::vector<View> chips{levelChip(search, std::nullopt, "Tất cả")};
-    for (JLPTLevel level : kAllJLPTLevels) chips.push_back(levelChip(search, levelText(level), "JLPT " + levelText(level)));
+    std::vector<View> chips{levelChip(s, search, std::nullopt, "Tất cả")};
+    for (JLPTLevel level : kAllJLPTLevels) chips.push_back(levelChip(s, search, levelText(level), "JLPT " + levelText(level)));
 
     View results = search.mode == DictionarySearch::vocabulary
                        ? List(search.vocab(), [](const VocabDTO& v) { return std::to_string(v.id); },
-                              [&search, &app, voice](const VocabDTO& v) { return vocabRow(search, app, voice, v); })
+                              [&s, &search, &app, voice](const VocabDTO& v) { return vocabRow(s, search, app, voice, v); })
                    : search.mode == DictionarySearch::kanjiMode
                        ? List(search.kanji(), [](const KanjiDTO& k) { return k.ch; }, [&app](const KanjiDTO& k) { return kanjiRow(app, k); })
                        : List(search.grammar(), [](const GrammarDTO& g) { return std::to_string(g.id); },
@@ -59,7 +59,7 @@ View DictionaryView::body(State& s) const {
 
     return VStack({.spacing = 0}, {
                HStack({TextField("Tìm từ vựng, kanji, ngữ pháp…", query)
-                           .onSubmit([&search] { search.search(); })
+                           .onSubmit([&s, &search] { search.search(s); })
                            .accessibilityIdentifier("dict-search")})
                    .padding(Edges::horizontal, VLSpacing::md)
                    .padding(Edges::top, VLSpacing::sm),
@@ -79,7 +79,7 @@ View DictionaryView::body(State& s) const {
         .navigationTitle("Tra cứu");
 }
 
-View DictionaryView::levelChip(DictionarySearch& search, const std::optional<std::string>& level, const std::string& label) {
+View DictionaryView::levelChip(const ScreenLifetime& screen, DictionarySearch& search, const std::optional<std::string>& level, const std::string& label) {
     const bool selected = search.levelFilter == level;
     const Shape capsule = Capsule();
     return Button(Text(label)
@@ -92,7 +92,7 @@ View DictionaryView::levelChip(DictionarySearch& search, const std::optional<std
                       // A 44-point target around the capsule, which keeps its size.
                       .frame({.minHeight = 44})
                       .contentShape(Rectangle()),
-                  [&search, level] { search.chooseLevel(level); })
+                  [&screen, &search, level] { search.chooseLevel(screen, level); })
         .buttonStyle(VLTactileButtonStyle{})
         .accessibilityAddTraits(selected ? AccessibilityTraits::isSelected : AccessibilityTraits::none)
         .accessibilityIdentifier("dict-level-" + level.value_or("all"));
@@ -130,7 +130,7 @@ View DictionaryView::saveButton(AppModel& app, const DictionarySearch::SaveArgum
         .accessibilityIdentifier(std::string("dict-save-") + kindIdentifier(item.kind) + "-" + item.key);
 }
 
-View DictionaryView::vocabRow(DictionarySearch& search, AppModel& app, JapaneseTTS* voice, const VocabDTO& v) {
+View DictionaryView::vocabRow(const ScreenLifetime& screen, DictionarySearch& search, AppModel& app, JapaneseTTS* voice, const VocabDTO& v) {
     const std::string lang = app.glossLang();
     const bool expanded = search.expandedVocab() == v.id;
     const std::optional<std::string> picture =
@@ -180,8 +180,8 @@ View DictionaryView::vocabRow(DictionarySearch& search, AppModel& app, JapaneseT
     const VocabDTO word = v;
     View content = VStack({.alignment = HAlign::leading, .spacing = 4}, {std::move(top), When(expanded, std::move(expansion))})
                        .contentShape(Rectangle())
-                       .onTapGesture([&search, word] {
-                           withAnimation(Animation::easeInOut(0.2), [&search, &word] { search.toggleExpansion(word); });
+                       .onTapGesture([&screen, &search, word] {
+                           withAnimation(Animation::easeInOut(0.2), [&screen, &search, &word] { search.toggleExpansion(screen, word); });
                        })
                        .accessibilityHint("Chạm để xem trọng âm")
                        .accessibilityIdentifier("dict-vocab-" + std::to_string(v.id));

@@ -27,8 +27,8 @@ struct DictionaryView {
     ui::View body(State& s) const;
 
 private:
-    static ui::View levelChip(DictionarySearch& search, const std::optional<std::string>& level, const std::string& label);
-    static ui::View vocabRow(DictionarySearch& search, AppModel& app, JapaneseTTS* voice, const VocabDTO& v);
+    static ui::View levelChip(const ScreenLifetime& screen, DictionarySearch& search, const std::optional<std::string>& level, const std::string& label);
+    static ui::View vocabRow(const ScreenLifetime& screen, DictionarySearch& search, AppModel& app, JapaneseTTS* voice, const VocabDTO& v);
     static ui::View collocationSection(const DictionarySearch& search, JapaneseTTS* voice, const VocabDTO& v);
     static ui::View kanjiRow(AppModel& app, const KanjiDTO& k);
     static ui::View grammarRow(AppModel& app, const GrammarDTO& g);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppModel.h"
+#include "shell/ScreenLifetime.h"
 
 namespace velmarin {
 
@@ -27,7 +28,6 @@ int WriterPractice::starCount(std::int64_t errors) {
 double WriterPractice::canvasSide(double offeredWidth) { return std::min(offeredWidth, kMaxCanvasSide); }
 
 runtime::Task<void> WriterPractice::loadList() {
-    auto self = shared_from_this();  // the load may outlive the screen
     listError_.reset();
     if (!lessonNo_) {
         auto search = runtime::onBackground([api = app_->api(), level = level_] { return api->searchKanji("", level, kListLimit); });
@@ -58,7 +58,6 @@ runtime::Task<void> WriterPractice::loadList() {
 }
 
 runtime::Task<void> WriterPractice::start(WriterKanji kanji) {
-    auto self = shared_from_this();
     current_ = kanji;
     phase_ = Phase::loading;
     auto fetch = runtime::onBackground([&store = strokeStore_, ch = kanji.ch] { return store.strokes(ch); });
@@ -84,22 +83,24 @@ void WriterPractice::reset() {
     phase_ = Phase::practicing;
 }
 
-void WriterPractice::chooseLevel(std::string level) {
+void WriterPractice::chooseLevel(const ScreenLifetime& screen, std::string level) {
     level_ = std::move(level);
-    runtime::spawn(loadList());
+    screen.run(shared_from_this(), loadList(), [] {});
 }
 
-void WriterPractice::pickLesson(std::int64_t lessonNo) {
+void WriterPractice::pickLesson(const ScreenLifetime& screen, std::int64_t lessonNo) {
     lessonNo_ = lessonNo;
-    runtime::spawn(loadList());
+    screen.run(shared_from_this(), loadList(), [] {});
 }
 
-void WriterPractice::clearLesson() {
+void WriterPractice::clearLesson(const ScreenLifetime& screen) {
     lessonNo_.reset();
-    runtime::spawn(loadList());
+    screen.run(shared_from_this(), loadList(), [] {});
 }
 
-void WriterPractice::tapKanji(const WriterKanji& kanji) { runtime::spawn(start(kanji)); }
+void WriterPractice::tapKanji(const ScreenLifetime& screen, const WriterKanji& kanji) {
+    screen.run(shared_from_this(), start(kanji), [] {});
+}
 
 void WriterPractice::anotherKanji() {
     phase_ = Phase::picking;
@@ -111,7 +112,7 @@ void WriterPractice::dragChanged(ui::Point location) {
     if (drawsStroke()) userPoints_.push_back(location);
 }
 
-void WriterPractice::finishUserStroke(double scale) {
+void WriterPractice::finishUserStroke(const ScreenLifetime& screen, double scale) {
     // A kanji without centre lines is never judged: its strokes are discarded and it cannot be finished.
     if (phase_ != Phase::practicing || !data_ || strokeIndex_ >= static_cast<std::int64_t>(data_->medians().size())) {
         userPoints_.clear();
@@ -130,26 +131,24 @@ void WriterPractice::finishUserStroke(double scale) {
         flashWrong_ = true;
         showHint_ = true;
         ++rejectedStrokes_;
-        runtime::spawn(endFlashLater());
+        screen.run(shared_from_this(), endFlashLater(), [] {});
     }
     userPoints_.clear();
 }
 
 runtime::Task<void> WriterPractice::endFlashLater() {
-    auto self = shared_from_this();
     co_await runtime::sleepFor(kFlashTime);
     flashWrong_ = false;
 }
 
-void WriterPractice::animateStrokes() {
+void WriterPractice::animateStrokes(const ScreenLifetime& screen) {
     if (!data_ || animating_) return;
     animating_ = true;
     animProgress_ = 0;
-    runtime::spawn(demonstrate(data_->strokeCount()));
+    screen.run(shared_from_this(), demonstrate(data_->strokeCount()), [] {});
 }
 
 runtime::Task<void> WriterPractice::demonstrate(std::int64_t strokes) {
-    auto self = shared_from_this();
     for (std::int64_t i = 0; i <= strokes; ++i) {
         animProgress_ = static_cast<double>(i);
         co_await runtime::sleepFor(kDemonstrationStep);

@@ -11,14 +11,17 @@
 // Overlaps are not guarded, as the screen's flow allows them: two list loads may run at once (the one
 // finishing last wins), two starts may run at once (the last started sets `current`, the last to
 // finish sets the data and the phase), and a demonstration left running by reset() keeps stepping and
-// ends on its own. Nothing cancels the flash or the demonstration; their tasks hold the model.
+// ends on its own. Nothing cancels the flash or the demonstration.
 //
 // Canvas geometry: the square's side is the offered width, at most 380 points; touches arrive in points
 // from its top-left corner and are divided by side / 1024 into the stroke space when judged.
 // Haptics: the view plays a light impact when acceptedStrokes() changes and an error notification
 // when rejectedStrokes() changes (the UI layer's sensoryFeedback keyed on those counts).
 //
-// Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own duration.
+// Lifetime: the view holds it in a shared_ptr. Its work runs through the lifetime of the screen that
+// shows it (the `screen` an operation is given, or the view's own `run` for the two public tasks), which
+// holds the practice until the work ends: a load, start, flash or demonstration that outlives its
+// screen writes into the practice it holds, never into the screen's state.
 // Thread safety: main actor only.
 
 #include <chrono>
@@ -37,6 +40,7 @@
 namespace velmarin {
 
 class AppModel;
+struct ScreenLifetime;
 
 class WriterPractice : public std::enable_shared_from_this<WriterPractice> {
 public:
@@ -105,19 +109,20 @@ public:
     void reset();
 
     // --- Input, as the view forwards it ------------------------------------------------------------
-    void chooseLevel(std::string level);  // then loads the list; the lesson stays
+    void chooseLevel(const ScreenLifetime& screen, std::string level);  // then loads the list; the lesson stays
     void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
-    void pickLesson(std::int64_t lessonNo);  // the picker's handler; the cards it hands over are not used
-    void clearLesson();
-    void tapKanji(const WriterKanji& kanji);  // starts it in a task
+    // The picker's handler; the cards it hands over are not used.
+    void pickLesson(const ScreenLifetime& screen, std::int64_t lessonNo);
+    void clearLesson(const ScreenLifetime& screen);
+    void tapKanji(const ScreenLifetime& screen, const WriterKanji& kanji);  // starts it in a task
     void toggleHint() { showHint_ = !showHint_; }
     void anotherKanji();  // back to the picker; the counters stay until the next start
     // A drag's location, in points from the square's top-left corner: kept while practising and no
     // demonstration runs.
     void dragChanged(ui::Point location);
     // The drag ended: judge the stroke (scale = side / 1024), whatever the phase.
-    void finishUserStroke(double scale);
-    void animateStrokes();
+    void finishUserStroke(const ScreenLifetime& screen, double scale);
+    void animateStrokes(const ScreenLifetime& screen);
 
 private:
     runtime::Task<void> endFlashLater();

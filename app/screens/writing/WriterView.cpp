@@ -50,10 +50,10 @@ View WriterView::body(State& s) const {
     const Practice practice = s.practice;
     const WriterPractice& st = *practice;
 
-    View content = st.phase() == Phase::picking ? VStack({.spacing = 0}, {pickerView(practice)})
+    View content = st.phase() == Phase::picking ? VStack({.spacing = 0}, {pickerView(s, practice)})
                    : st.phase() == Phase::loading
                        ? loadProgressView("Đang tải nét viết…").accessibilityIdentifier("writer-loading")
-                       : ScrollView({practiceView(practice)});
+                       : ScrollView({practiceView(s, practice)});
 
     View screen = Group({content.id(contentName(st.phase()))})
                       .frame({.maxWidth = infinity, .maxHeight = infinity})
@@ -66,8 +66,8 @@ View WriterView::body(State& s) const {
                             .isPresented = {[practice] { return practice->showLessonPicker(); },
                                             [practice](bool shown) { practice->setShowLessonPicker(shown); }},
                             // A pick that ends after the screen is gone changes nothing.
-                            .onPick = s.guarded([practice](std::int64_t lessonNo) { practice->pickLesson(lessonNo); }),
-                            .onClear = [practice] { practice->clearLesson(); },
+                            .onPick = s.guarded([&s, practice](std::int64_t lessonNo) { practice->pickLesson(s, lessonNo); }),
+                            .onClear = [&s, practice] { practice->clearLesson(s); },
                         })
         .task([&s, practice](runtime::CancellationToken token) { return s.awaitable(practice, practice->loadList(), [] {}, token); })
         .sensoryFeedback(Feedback::impact(Feedback::ImpactWeight::light), st.acceptedStrokes())
@@ -75,12 +75,12 @@ View WriterView::body(State& s) const {
         .accessibilityIdentifier("writer-screen");
 }
 
-View WriterView::pickerView(const Practice& practice) {
+View WriterView::pickerView(const ScreenLifetime& screen, const Practice& practice) {
     const WriterPractice& st = *practice;
     std::vector<std::pair<std::string, std::string>> levels;
     for (JLPTLevel level : kAllJLPTLevels) levels.emplace_back(std::string(rawValue(level)), std::string(rawValue(level)));
-    Binding<std::string> level{[practice] { return practice->level(); }, [practice](const std::string& next) {
-                                   if (next.compare(practice->level()) != 0) practice->chooseLevel(next);
+    Binding<std::string> level{[practice] { return practice->level(); }, [&screen, practice](const std::string& next) {
+                                   if (next.compare(practice->level()) != 0) practice->chooseLevel(screen, next);
                                }};
 
     View shown = st.listError()
@@ -90,7 +90,7 @@ View WriterView::pickerView(const Practice& practice) {
                                                  [&] {
                                                      std::vector<View> tiles;
                                                      for (const auto& kanji : st.kanjiList())
-                                                         tiles.push_back(kanjiTile(practice, kanji).id(kanji.ch));
+                                                         tiles.push_back(kanjiTile(screen, practice, kanji).id(kanji.ch));
                                                      return tiles;
                                                  }())
                                            .padding(VLSpacing::md)})
@@ -105,7 +105,7 @@ View WriterView::pickerView(const Practice& practice) {
     });
 }
 
-View WriterView::kanjiTile(const Practice& practice, const WriterPractice::WriterKanji& kanji) {
+View WriterView::kanjiTile(const ScreenLifetime& screen, const Practice& practice, const WriterPractice::WriterKanji& kanji) {
     const std::string reading = kanji.hanViet.empty() ? std::string() : kanji.hanViet.front();
     return Button(VStack({.spacing = VLSpacing::xxs}, {
                       Text(kanji.ch).font(Font::system(26, Weight::medium, FontDesign::serif)).foregroundStyle(VLColor::ink),
@@ -114,17 +114,17 @@ View WriterView::kanjiTile(const Practice& practice, const WriterPractice::Write
                       .frame({.maxWidth = infinity})
                       .padding(Edges::vertical, VLSpacing::sm)
                       .background(Fill(RoundedRectangle(10), VLColor::surface)),
-                  [practice, kanji] { practice->tapKanji(kanji); })
+                  [&screen, practice, kanji] { practice->tapKanji(screen, kanji); })
         .buttonStyle(BuiltinButtonStyle::plain)
         .accessibilityIdentifier("writer-kanji-" + kanji.ch);
 }
 
-View WriterView::practiceView(const Practice& practice) {
+View WriterView::practiceView(const ScreenLifetime& screen, const Practice& practice) {
     const WriterPractice& st = *practice;
     return VStack({.spacing = VLSpacing::md}, {
                When(st.current().has_value(), header(st)),
-               canvasBox(practice).padding(Edges::horizontal, VLSpacing::md).accessibilityIdentifier("writer-canvas"),
-               controlRow(practice),
+               canvasBox(screen, practice).padding(Edges::horizontal, VLSpacing::md).accessibilityIdentifier("writer-canvas"),
+               controlRow(screen, practice),
                When(st.phase() == Phase::done, doneCard(st)),
            })
         .padding(Edges::vertical, VLSpacing::sm);
@@ -146,8 +146,8 @@ View WriterView::header(const WriterPractice& st) {
         .padding(Edges::horizontal, VLSpacing::md);
 }
 
-View WriterView::canvasBox(const Practice& practice) {
-    return GeometryReader([practice](Size offered) {
+View WriterView::canvasBox(const ScreenLifetime& screen, const Practice& practice) {
+    return GeometryReader([&screen, practice](Size offered) {
         const WriterPractice& st = *practice;
         const double side = WriterPractice::canvasSide(offered.width);
         if (side <= 0) return View();  // the page has not measured the width yet
@@ -167,7 +167,7 @@ View WriterView::canvasBox(const Practice& practice) {
                       })
                           .frame(side, side)
                           .onLocatedDrag([practice](DragValue value) { practice->dragChanged({value.locationX, value.locationY}); },
-                                         [practice, scale](DragValue) { practice->finishUserStroke(scale); },
+                                         [&screen, practice, scale](DragValue) { practice->finishUserStroke(screen, scale); },
                                          st.drawsStroke() ? std::optional(DragInk{VLColor::seal, kUserStroke}) : std::nullopt)
                           .accessibilityIdentifier("writer-square");
         return View(std::move(square).frame(offered.width, side));
@@ -208,14 +208,14 @@ View WriterView::userStrokeCanvas(const WriterPractice& st, double side) {
         .accessibilityIdentifier("writer-user-stroke");
 }
 
-View WriterView::controlRow(const Practice& practice) {
+View WriterView::controlRow(const ScreenLifetime& screen, const Practice& practice) {
     const WriterPractice& st = *practice;
     auto control = [](std::string text, std::string symbol, std::function<void()> action) {
         return Button(Label(std::move(text), std::move(symbol)).font(VLType::caption.weight(Weight::medium)), std::move(action))
             .buttonStyle(BuiltinButtonStyle::bordered);
     };
     std::vector<View> controls{
-        control("Xem mẫu", "play.fill", [practice] { practice->animateStrokes(); }).disabled(st.animating()),
+        control("Xem mẫu", "play.fill", [&screen, practice] { practice->animateStrokes(screen); }).disabled(st.animating()),
         control("Gợi ý", "lightbulb", [practice] { practice->toggleHint(); }).disabled(st.phase() != Phase::practicing),
         control("Làm lại", "arrow.counterclockwise", [practice] { practice->reset(); }),
         control("Kanji khác", "square.grid.3x3", [practice] { practice->anotherKanji(); }),

@@ -25,14 +25,14 @@ struct WriterView {
 
 private:
     using Practice = std::shared_ptr<WriterPractice>;
-    static ui::View pickerView(const Practice& practice);
-    static ui::View kanjiTile(const Practice& practice, const WriterPractice::WriterKanji& kanji);
-    static ui::View practiceView(const Practice& practice);
+    static ui::View pickerView(const ScreenLifetime& screen, const Practice& practice);
+    static ui::View kanjiTile(const ScreenLifetime& screen, const Practice& practice, const WriterPractice::WriterKanji& kanji);
+    static ui::View practiceView(const ScreenLifetime& screen, const Practice& practice);
     static ui::View header(const WriterPractice& practice);
-    static ui::View canvasBox(const Practice& practice);
+    static ui::View canvasBox(const ScreenLifetime& screen, const Practice& practice);
     static ui::View strokesCanvas(const WriterPractice& practice, double side);
     static ui::View userStrokeCanvas(const WriterPractice& practice, double side);
-    static ui::View controlRow(const Practice& practice);
+    static ui::View controlRow(const ScreenLifetime& screen, const Practice& practice);
     static ui::View doneCard(const WriterPractice& practice);
 };
 

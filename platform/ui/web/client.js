@@ -533,17 +533,23 @@
 
   // One-line texts that may shrink (data-fit: the smallest scale) are fitted to their width, as the
   // platform's minimum scale factor does: their inner span is scaled in em of the text's own size.
+  // Every text is reset, then all are measured, then the shrunk ones are written: one layout for all,
+  // where measuring each after the last one's write would lay the page out once per text.
   function fitTexts() {
+    const fitted = [];
     for (const element of document.querySelectorAll('[data-fit]')) {
       const inner = element.querySelector(':scope > .fit');
       if (!inner) continue;
       inner.style.fontSize = '';
+      fitted.push([element, inner]);
+    }
+    const scales = fitted.map(([element, inner]) => {
       const available = element.clientWidth;
       const needed = inner.getBoundingClientRect().width;
-      if (!available || needed <= available) continue;
-      const factor = Number(element.dataset.fit) || 1;
-      inner.style.fontSize = `${Math.max(factor, available / needed).toFixed(3)}em`;
-    }
+      if (!available || needed <= available) return null;
+      return Math.max(Number(element.dataset.fit) || 1, available / needed);
+    });
+    fitted.forEach(([, inner], i) => { if (scales[i] !== null) inner.style.fontSize = `${scales[i].toFixed(3)}em`; });
   }
 
   const imageEvent = (ok) => (event) => {

@@ -9,6 +9,7 @@
 #include "ShellFixture.h"
 #include "screens/dictionary/DictionarySearch.h"
 #include "screens/dictionary/KanjiDetailView.h"
+#include "shell/ScreenLifetime.h"
 #include "shell/components/StrokeOrderView.h"
 #include "strokeorder/StrokeDrawing.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
@@ -117,6 +118,7 @@ protected:
         return out;
     }
 
+    ScreenLifetime screen;  // the dictionary screen's, which runs the search's work
     std::shared_ptr<DictionarySearch> search;
     RecordingSpeechSynthesizer* synthesizer = nullptr;
     std::shared_ptr<JapaneseTTS> tts;
@@ -135,7 +137,7 @@ TEST_F(DictionaryTest, SearchesPerKindQueryAndLevel) {
     for (const Case& c : cases) {
         search->query = c.query;
         search->levelFilter = c.level;
-        search->chooseMode(c.mode);
+        search->chooseMode(screen, c.mode);
         EXPECT_TRUE(search->searching());
         EXPECT_FALSE(search->isEmpty()) << "the placeholder hides while searching";
         finish();
@@ -150,16 +152,16 @@ TEST_F(DictionaryTest, SearchesPerKindQueryAndLevel) {
     // No query and every level: the lists empty, nothing sent, whichever way the search starts.
     const std::size_t before = searches();
     search->query.clear();
-    search->chooseLevel(std::nullopt);
-    search->chooseMode(0);
-    search->search();
+    search->chooseLevel(screen, std::nullopt);
+    search->chooseMode(screen, 0);
+    search->search(screen);
     finish();
     EXPECT_EQ(searches(), before);
     EXPECT_TRUE(search->isEmpty());
 
     // A search reads what is asked when it runs: a mode changed before the task starts wins.
     search->query = "日";
-    search->search();
+    search->search(screen);
     search->mode = DictionarySearch::kanjiMode;
     finish();
     EXPECT_EQ(server->seenRequests().back().path, "/api/v1/kanji/search");
@@ -167,13 +169,13 @@ TEST_F(DictionaryTest, SearchesPerKindQueryAndLevel) {
 
 TEST_F(DictionaryTest, ClearingFailingAndTheCollocationsFetchedOncePerWord) {
     search->query = "先生";
-    search->search();
+    search->search(screen);
     finish();
     ASSERT_FALSE(search->vocab().empty());
     const VocabDTO teacher = search->vocab().front();
     ASSERT_EQ(teacher.expression, "先生");
 
-    search->toggleExpansion(teacher);
+    search->toggleExpansion(screen, teacher);
     EXPECT_EQ(search->expandedVocab(), teacher.id);
     serveUntil([&] { return search->collocations(teacher.id) != nullptr; });
     EXPECT_EQ(server->seenRequests().back().query,
@@ -182,9 +184,9 @@ TEST_F(DictionaryTest, ClearingFailingAndTheCollocationsFetchedOncePerWord) {
     EXPECT_FALSE(search->collocations(teacher.id)->front().reading) << "the sample without a reading";
 
     const std::size_t asked = requestsTo("collocations");
-    search->toggleExpansion(teacher);  // collapses, sends nothing
+    search->toggleExpansion(screen, teacher);  // collapses, sends nothing
     EXPECT_FALSE(search->expandedVocab());
-    search->toggleExpansion(teacher);  // expands from the cache
+    search->toggleExpansion(screen, teacher);  // expands from the cache
     runtime.runUntilIdle();
     EXPECT_EQ(requestsTo("collocations"), asked);
 
@@ -199,16 +201,38 @@ TEST_F(DictionaryTest, ClearingFailingAndTheCollocationsFetchedOncePerWord) {
     VocabDTO other = teacher;
     other.id = 999;
     server->stop();
-    search->toggleExpansion(other);
+    search->toggleExpansion(screen, other);
     serveUntil([&] { return search->collocations(other.id) != nullptr; });
     EXPECT_TRUE(search->collocations(other.id)->empty());
-    search->toggleExpansion(other);
-    search->toggleExpansion(other);
+    search->toggleExpansion(screen, other);
+    search->toggleExpansion(screen, other);
     runtime.runUntilIdle();
     search->query = "先生";
-    search->search();
+    search->search(screen);
     finish();
     EXPECT_TRUE(search->isEmpty());
+}
+
+// A reply that comes after its screen is gone lands nowhere: the request goes, the search keeps what
+// it showed.
+TEST_F(DictionaryTest, RepliesAfterTheScreenIsGoneLandNothing) {
+    search->query = "先生";
+    search->search(screen);
+    finish();
+    ASSERT_FALSE(search->vocab().empty());
+    const VocabDTO teacher = search->vocab().front();
+
+    auto gone = std::make_unique<ScreenLifetime>();
+    search->query = "日";
+    search->chooseMode(*gone, DictionarySearch::kanjiMode);
+    search->toggleExpansion(*gone, teacher);
+    gone.reset();
+    serveUntil([&] { return search.use_count() == 1; });  // both works ended: they held the search until then
+    EXPECT_EQ(requestsTo("kanji/search"), 1u);
+    EXPECT_EQ(requestsTo("collocations"), 1u);
+    EXPECT_EQ(search->vocab().front().expression, "先生");
+    EXPECT_TRUE(search->kanji().empty());
+    EXPECT_EQ(search->collocations(teacher.id), nullptr);
 }
 
 TEST_F(DictionaryTest, AKanjiFoundOpenedAndDrawnStrokeByStroke) {

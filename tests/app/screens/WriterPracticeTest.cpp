@@ -4,6 +4,7 @@
 
 #include "ShellFixture.h"
 #include "screens/writing/WriterPractice.h"
+#include "shell/ScreenLifetime.h"
 
 using namespace velmarin;
 namespace vt = velmarin::testing;
@@ -49,9 +50,10 @@ protected:
                                      (median[i].y + (median[i + 1].y - median[i].y) * t) * scale});
             }
         writer->dragChanged({median.back().x * scale, median.back().y * scale});
-        writer->finishUserStroke(scale);
+        writer->finishUserStroke(screen, scale);
     }
 
+    ScreenLifetime screen;  // the handwriting screen's, which runs the practice's work
     std::unique_ptr<KanjiStrokeStore> strokes;
     std::shared_ptr<WriterPractice> writer;
 };
@@ -84,7 +86,7 @@ TEST_F(WriterPracticeTest, ListsTheLevelsKanjiAndKeepsThemWhenASearchFails) {
 }
 
 TEST_F(WriterPracticeTest, ALessonsKanjiCardsAndALessonWithout) {
-    writer->pickLesson(1);
+    writer->pickLesson(screen, 1);
     serveUntil([&] { return !writer->kanjiList().empty(); });
     EXPECT_EQ(characters(writer->kanjiList()), (std::vector<std::string>{"人", "日", "本", "学"}));
     for (const auto& entry : writer->kanjiList()) {
@@ -92,7 +94,7 @@ TEST_F(WriterPracticeTest, ALessonsKanjiCardsAndALessonWithout) {
         EXPECT_FALSE(entry.strokes);
     }
     // The level changes, the lesson number stays.
-    writer->chooseLevel("N4");
+    writer->chooseLevel(screen, "N4");
     serveUntil([&] { return characters(writer->kanjiList()) == std::vector<std::string>{"集"}; });
     EXPECT_EQ(writer->lessonNo(), 1);
 
@@ -101,20 +103,20 @@ TEST_F(WriterPracticeTest, ALessonsKanjiCardsAndALessonWithout) {
         runtime.runUntilIdle();
         serveUntil([&] { return writer->listError().has_value(); });
     };
-    writer->pickLesson(3);  // N4 has no lesson 3
+    writer->pickLesson(screen, 3);  // N4 has no lesson 3
     loaded();
     EXPECT_EQ(writer->listError(), "Bài này không có kanji để luyện.");
     EXPECT_TRUE(writer->kanjiList().empty());
-    writer->chooseLevel("N5");  // N5's lesson 3 holds vocabulary only
+    writer->chooseLevel(screen, "N5");  // N5's lesson 3 holds vocabulary only
     loaded();
     EXPECT_EQ(writer->listError(), "Bài này không có kanji để luyện.");
     EXPECT_TRUE(writer->kanjiList().empty());
     EXPECT_EQ(writer->phase(), Phase::picking);
-    writer->clearLesson();  // the level's search again
+    writer->clearLesson(screen);  // the level's search again
     serveUntil([&] { return writer->kanjiList().size() > 10; });
     EXPECT_FALSE(writer->listError());
 
-    writer->chooseLevel("N6");  // a level the server holds nothing of: said, not a spinner for ever
+    writer->chooseLevel(screen, "N6");  // a level the server holds nothing of: said, not a spinner for ever
     loaded();
     EXPECT_EQ(writer->listError(), "Chưa có kanji cấp N6 để luyện.");
 }
@@ -139,7 +141,7 @@ TEST_F(WriterPracticeTest, WritingKouAlongItsCentreLinesToDone) {
     // In done, drags draw nothing and are not judged; "Làm lại" writes it again from the start.
     writer->dragChanged({10, 10});
     EXPECT_TRUE(writer->userPoints().empty());
-    writer->finishUserStroke(300 / 1024.0);
+    writer->finishUserStroke(screen, 300 / 1024.0);
     EXPECT_EQ(writer->errors(), 0);
     writer->reset();
     EXPECT_EQ(writer->phase(), Phase::practicing);
@@ -181,10 +183,10 @@ TEST_F(WriterPracticeTest, ARejectedStrokeFlashesAndLeavesTheHintOn) {
 }
 
 TEST_F(WriterPracticeTest, TheDemonstrationTimelineAndADragEndedDuringIt) {
-    writer->tapKanji({"口", {}, 3});  // as a tile does: in a task of its own
+    writer->tapKanji(screen, {"口", {}, 3});  // as a tile does: in a task of its own
     serveUntil([&] { return writer->phase() == Phase::practicing; });
     EXPECT_EQ(writer->current()->ch, "口");
-    writer->animateStrokes();
+    writer->animateStrokes(screen);
     EXPECT_TRUE(writer->animating());
     runtime.runUntilIdle();
     struct Step {
@@ -202,10 +204,10 @@ TEST_F(WriterPracticeTest, TheDemonstrationTimelineAndADragEndedDuringIt) {
         EXPECT_EQ(writer->animProgress(), step.progress);
         EXPECT_EQ(writer->animating(), step.animating);
         if (step.at == 450ms) {
-            writer->animateStrokes();  // no second demonstration while one runs
+            writer->animateStrokes(screen);  // no second demonstration while one runs
             writer->dragChanged({100, 100});
             EXPECT_TRUE(writer->userPoints().empty());
-            writer->finishUserStroke(380 / 1024.0);  // judged as an empty stroke: wrong
+            writer->finishUserStroke(screen, 380 / 1024.0);  // judged as an empty stroke: wrong
             EXPECT_EQ(writer->errors(), 1);
             EXPECT_TRUE(writer->flashWrong());
             EXPECT_EQ(writer->rejectedStrokes(), 1);
@@ -213,7 +215,7 @@ TEST_F(WriterPracticeTest, TheDemonstrationTimelineAndADragEndedDuringIt) {
     }
 
     // reset() ends it at once but not its task, which keeps stepping until its own end.
-    writer->animateStrokes();
+    writer->animateStrokes(screen);
     runtime.runUntilIdle();
     runtime.advance(900ms);
     writer->reset();
@@ -230,12 +232,12 @@ TEST_F(WriterPracticeTest, TheDemonstrationTimelineAndADragEndedDuringIt) {
 // write the progress, and each ends the demonstration when it ends, even while a later one runs.
 TEST_F(WriterPracticeTest, OverlappingDemonstrationsEachEndIt) {
     startKanji("口");  // 3 strokes: a demonstration lasts 4 x 0.45 + 0.5 = 2.3 s
-    writer->animateStrokes();  // A, from 0 s
+    writer->animateStrokes(screen);  // A, from 0 s
     runtime.runUntilIdle();
     runtime.advance(450ms);
     EXPECT_EQ(writer->animProgress(), 1);
     writer->reset();
-    writer->animateStrokes();  // B, from 0.45 s
+    writer->animateStrokes(screen);  // B, from 0.45 s
     runtime.runUntilIdle();
     runtime.advance(450ms);
     EXPECT_EQ(writer->animProgress(), 1);  // A wrote 2, then B 1
@@ -244,7 +246,7 @@ TEST_F(WriterPracticeTest, OverlappingDemonstrationsEachEndIt) {
     runtime.advance(1ms);                  // A ends
     EXPECT_FALSE(writer->animating());
     EXPECT_EQ(writer->animProgress(), 0);
-    writer->animateStrokes();  // C, from 2.3 s, while B still runs
+    writer->animateStrokes(screen);  // C, from 2.3 s, while B still runs
     runtime.runUntilIdle();
     runtime.advance(449ms);
     EXPECT_TRUE(writer->animating());

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "HeldReplies.h"
 #include "ShellFixture.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/notifications/NotificationCenter.h"
+#include "writing/KanjiStrokeStore.h"
 
 namespace velmarin::testing {
 namespace {
@@ -23,10 +25,30 @@ struct Loading {
     std::string path;               // the request held
     std::string shown;              // once loaded (an empty list: a game's summary, a lesson that failed)
     std::string retry;              // the failed view's retry; empty: the screen has none
+    std::string reply = "[]";       // the held request's answer, once released
+    std::vector<std::pair<std::string, std::string>> answered = {};  // paths the way there needs answered
 };
 
+// One word of the deck and of the dictionary, one kanji, one collocation of the word.
+constexpr const char* kWord =
+    R"([{"id":1,"expression":"先生","reading":"せんせい","gloss_vi":["giáo viên"],"gloss_en":["teacher"],"levels":["N5"]}])";
+constexpr const char* kKanji =
+    R"([{"ch":"人","level":"N5","strokes":2,"han_viet":["NHÂN"],"meanings_vi":["người"]}])";
+constexpr const char* kCollocation =
+    R"([{"id":1,"vocab_expr":"先生","expression":"先生に聞く","meaning_vi":"hỏi thầy","level":"N5","lesson_no":1}])";
+
 // A path held stays held for the rest of a test: a row that passes through another's screen comes first.
+// Not here, as they load nothing from the server: the progress figures (the review cache and the exam
+// history on the device), the saved items and their skim (the device's store), pronunciation (the
+// bank is built in; the recogniser is the device's).
 const Loading kLoadings[] = {
+    {AppSection::skim, {}, "vocab/search", "skim-session", "", kWord},
+    {AppSection::study, {"study-start"}, "vocab/search", "study-card", "", kWord},
+    {AppSection::progress, {"stats-diagnostic"}, "roadmap/diagnostic/bottlenecks", "diag-empty", "diag-reload"},
+    {AppSection::writer, {}, "kanji/search", "writer-kanji-人", "", kKanji},
+    {AppSection::dictionary, {"dict-level-N5"}, "vocab/search", "dict-vocab-1", "", kWord},
+    {AppSection::dictionary, {"dict-level-N5", "dict-vocab-1"}, "collocations", "dict-colloc-1", "", kCollocation,
+     {{"vocab/search", kWord}}},
     {AppSection::worksheet, {}, "kanji/search", "worksheet", "worksheet-retry"},
     {AppSection::course, {"course-level-N5", "lesson-row-1"}, "courses/jlpt-n5/lessons/1", "lesson-failed", ""},
     {AppSection::course, {"course-level-N5"}, "courses/jlpt-n5/lessons", "lesson-list", ""},
@@ -72,7 +94,7 @@ protected:
         ShellFixture::TearDown();
     }
     void showRoot() {
-        ui = show<RootView>(RootView{.screens = sectionScreen}, sceneEvents, notices, platform::DefaultsStore::standard());
+        ui = show<RootView>(RootView{.screens = sectionScreen}, sceneEvents, notices, platform::DefaultsStore::standard(), strokes);
         ui->render();
     }
     void selectTab(AppSection section) {
@@ -100,8 +122,9 @@ protected:
     void reachLoad(const Loading& row, bool retrying) {
         newSession();
         held.rearm();
+        for (const auto& [path, body] : row.answered) held.answer(path, body);
         if (retrying) held.fail(row.path);
-        else held.hold(row.path, "[]");
+        else held.hold(row.path, row.reply);
         showRoot();
         selectTab(row.section);
         for (const std::string& id : row.taps) {
@@ -110,7 +133,7 @@ protected:
         }
         if (retrying) {
             renderUntil([&] { return ui->hasId(row.retry); });
-            held.hold(row.path, "[]");
+            held.hold(row.path, row.reply);
             ui->tapId(row.retry);
         }
         ASSERT_TRUE(serveUntilReached(1, 0));
@@ -134,6 +157,7 @@ protected:
     bool scripted = false;  // the model talks to the scripted server
     std::shared_ptr<SceneEvents> sceneEvents = std::make_shared<SceneEvents>();
     std::shared_ptr<platform::NotificationCenter> notices = std::make_shared<platform::NotificationCenter>();
+    std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(held.base());  // the handwriting screen's
     std::unique_ptr<ui::Inspector> ui;
 };
 

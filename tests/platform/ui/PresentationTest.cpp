@@ -164,6 +164,10 @@ TEST(HostImages, RemoteImageShowsItsLoadingPhase) {
     EXPECT_EQ(ui.find(ui::Kind::image).symbol, "exclamationmark.triangle");
     ui.host().imagePhase(key, ui::ImagePhase::success);
     EXPECT_EQ(ui.find(ui::Kind::image).as<ui::ImageData>().path, "https://example.invalid/a.png");
+    // The same phase again (another picture loaded in its place) renders nothing.
+    const auto renders = ui.host().renderCount();
+    EXPECT_FALSE(ui.host().imagePhase(key, ui::ImagePhase::success));
+    EXPECT_EQ(ui.host().renderCount(), renders);
 }
 
 TEST(HostNavigation, SplitViewShowsSidebarAndDetail) {
