@@ -26,6 +26,7 @@ void AppModel::publishDeck(std::vector<Card> cards, bool offline) {
 runtime::Task<void> AppModel::loadDeck() {
     auto loading = deck_.levelDeck();
     DeckService::LevelDeck deck = co_await loading;
+    if (deck.stale) co_return;  // asked for by the account signed in before
     if (deck.failure) {
         account_.setAuthError(std::move(deck.failure));
         co_return;
@@ -37,9 +38,11 @@ runtime::Task<std::vector<Card>> AppModel::hydrateDeck(std::vector<Card> cards) 
 
 runtime::Task<std::vector<Card>> AppModel::lessonDeck(std::string level, std::int64_t lessonNo) {
     const std::string courseId = course::courseId(level);
+    const std::uint64_t data = deck_.dataOpened();
     auto lessonLoad = runtime::onBackground(
         [api = api_, courseId, lessonNo] { return api->lessonWorkspace(courseId, lessonNo); });
     auto workspace = co_await lessonLoad;
+    if (deck_.dataOpened() != data) co_return std::vector<Card>{};  // the account changed meanwhile
     if (!workspace) {
         Log::info(kLogCategory, "lesson " + courseId + "/" + std::to_string(lessonNo) +
                                     " not loaded: " + workspace.error().errorDescription());
@@ -50,8 +53,10 @@ runtime::Task<std::vector<Card>> AppModel::lessonDeck(std::string level, std::in
 }
 
 runtime::Task<std::vector<Card>> AppModel::weakDeck(std::vector<WeakItem> items) {
+    const std::uint64_t data = deck_.dataOpened();
     auto cachedCards = runtime::onBackground([cache = reviewCache_] { return cache->allCards(); });
     auto cached = co_await cachedCards;
+    if (deck_.dataOpened() != data) co_return std::vector<Card>{};  // the account changed meanwhile
     std::map<std::string, Card> byKey;
     for (Card& card : cached) byKey.emplace(card.itemKey, std::move(card));
 

@@ -67,9 +67,11 @@ std::vector<Card> DeckService::vaultDueCards() const {
 
 runtime::Task<DeckService::LevelDeck> DeckService::levelDeck() {
     const std::string level = settings_.selectedLevel();
+    const std::uint64_t data = opened_;
     auto search = runtime::onBackground(
         [api = api_, level] { return api->searchVocab("", level, kDeckLimit, /*withExamples=*/true); });
     auto reply = co_await search;
+    if (opened_ != data) co_return LevelDeck{.cards = {}, .offline = false, .failure = std::nullopt, .stale = true};
     if (!reply) {
         Log::info(kLogCategory, "deck from local data: " + reply.error().errorDescription());
         auto offline = offlineDeck(reply.error().errorDescription());
@@ -86,8 +88,10 @@ runtime::Task<DeckService::LevelDeck> DeckService::levelDeck() {
 
 runtime::Task<DeckService::LevelDeck> DeckService::offlineDeck(std::string failure) {
     std::vector<Card> cards = vaultDueCards();
+    const std::uint64_t data = opened_;
     auto cachedCards = runtime::onBackground([cache = cache_] { return cache->allCards(); });
     auto cached = co_await cachedCards;
+    if (opened_ != data) co_return LevelDeck{.cards = {}, .offline = false, .failure = std::nullopt, .stale = true};
     if (!cached.empty()) {
         std::map<std::string, std::map<std::string, std::string>> glossTable;
         for (const Card& card : cached)

@@ -36,12 +36,21 @@ public:
         bool offline = false;
         // Set when there is no deck at all: why the server's could not be had.
         std::optional<std::string> failure;
+        // Another account's data was opened while the server was asked: the deck is no one's now, and
+        // nothing of it was written into the vault that is open.
+        bool stale = false;
     };
 
     DeckService(std::shared_ptr<const VelmarinAPI> api, const LearnerSettings& settings);
 
     // The review cache of the account whose data is open.
-    void open(std::shared_ptr<ReviewCache> cache) { cache_ = std::move(cache); }
+    void open(std::shared_ptr<ReviewCache> cache) {
+        cache_ = std::move(cache);
+        ++opened_;
+    }
+    // Changes whenever another account's data is opened: work that awaited a reply compares it before
+    // writing what the reply brought into the vault now open.
+    std::uint64_t dataOpened() const { return opened_; }
 
     runtime::Task<LevelDeck> levelDeck();
     // The same cards in order, upserted into the vault, each with the vault's due memory, else the
@@ -58,6 +67,7 @@ private:
 
     // Main actor only.
     std::shared_ptr<ReviewCache> cache_;
+    std::uint64_t opened_ = 0;
 };
 
 }  // namespace velmarin

@@ -3,12 +3,17 @@
 // hydrated card's memory comes from.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "Cards.h"
 #include "ScriptedServer.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "deck/DeckService.h"
+#include "models/CurrentTime.h"
 #include "native/NativeCore.h"
+#include "runtime/MainActor.h"
 #include "settings/LearnerSettings.h"
 #include "stores/ReviewCache.h"
 #include "system/DefaultsStore.h"
@@ -101,4 +106,32 @@ TEST_F(DeckServiceDecks, HydratedCardsTakeTheCachesMemoryElseKeepTheirOwn) {
     auto stored = NativeCore::vaultDue(std::nullopt, std::string("kanji"), 0, NativeCore::kDistantFuture);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size(), 2u);
+}
+
+// A reply that comes after another account's data was opened (a sign-out, then another learner's
+// sign-in) belongs to no one: nothing of it reaches the vault now open, and the deck says it is stale.
+TEST_F(DeckServiceDecks, AReplyForTheAccountBeforeIsNotWrittenIntoTheNextOnesVault) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> asked = false;
+    scripted.on("GET", "vocab/search", [&, released](const ScriptedServer::Request&) {
+        asked = true;
+        runtime::MainActor::post([] {});  // wakes the loop waiting for the request to arrive
+        released.wait();
+        return ScriptedServer::Reply{200, R"([{"id":1,"expression":"先生","reading":"せんせい","gloss_vi":["giáo viên"],"levels":["N5"]}])"};
+    });
+    std::optional<DeckService::LevelDeck> deck;
+    runtime::spawn([](DeckService& service, std::optional<DeckService::LevelDeck>& out) -> runtime::Task<void> {
+        out = co_await service.levelDeck();
+    }(service, deck));
+    ASSERT_TRUE(runtime.runUntil([&] { return asked.load(); }, std::chrono::seconds(10)));
+    service.open(std::make_shared<ReviewCache>(folder / "next_review_cache.json"));
+    release.set_value();
+    ASSERT_TRUE(runtime.runUntil([&] { return deck.has_value(); }, std::chrono::seconds(10)));
+
+    EXPECT_TRUE(deck->stale);
+    EXPECT_TRUE(deck->cards.empty());
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 10, currentWallTime());
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty()) << "the card of the account before reached the vault";
 }
