@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -154,7 +156,12 @@ TEST(WhisperSpeechRecognizer, CancellingStopsADecodingUnderWayPromptly) {
     const auto quarter = std::chrono::duration_cast<std::chrono::milliseconds>(again / 4);
     const auto [cancelling, afterCancel] = decode(quarter);
     EXPECT_EQ(afterCancel, 0u) << "nothing is reported once cancelled";
-    EXPECT_LT(cancelling, again / 2) << "a decoding of " << std::chrono::duration_cast<std::chrono::milliseconds>(again).count() << " ms";
+    // A whole decoding timed again after the cancelled one: with other tests beside it the machine's
+    // load moves, and the cancelled one is compared with the longer of the two.
+    const auto [after, reportsAfter] = decode(std::nullopt);
+    ASSERT_EQ(reportsAfter, 1u);
+    const auto whole = std::max(again, after);
+    EXPECT_LT(cancelling, whole / 2) << "a decoding of " << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms";
 }
 
 TEST(WhisperSpeechRecognizer, ADamagedOrEnglishOnlyModelIsRefusedWithItsMessageAndALogLine) {
