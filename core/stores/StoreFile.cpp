@@ -69,7 +69,7 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
     }
     try {
         return {StoreFileRead::Status::parsed, nlohmann::json::parse(*bytes)};
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {  // a syntax error, or a number out of range (406)
         if (damaged == Damaged::leave) return leave(error.what());
         if (!setStoreFileAside(file, category, error.what())) return {StoreFileRead::Status::unreadable, {}};
         if (salvage == Salvage::arrayElements) {

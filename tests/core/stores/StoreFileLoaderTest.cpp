@@ -72,6 +72,10 @@ TEST(StoreFileLoader, WhatTheFileHoldsDecidesWhatTheStoreTakes) {
         // reader used to wait on it for ever).
         {"stray brace, salvaged past it", "[1}, 2]", Salvage::arrayElements, false, Outcome::recovered, json::array({1, 2}), true},
         {"not an array, nothing to salvage", "{\"a\":", Salvage::arrayElements, false, Outcome::setAside, std::nullopt, true},
+        // A number past a double's range is damage like any other (it ended the program before).
+        {"a number out of range", "[1e400]", Salvage::none, false, Outcome::setAside, std::nullopt, true},
+        {"a number out of range, salvaged past it", "[1,757382e400,2]", Salvage::arrayElements, false, Outcome::recovered,
+         json::array({1, 2}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
