@@ -12,7 +12,7 @@ namespace velmarin {
 using platform::Log;
 
 namespace {
-constexpr const char* kLogCategory = "app-account";
+constexpr const char* kAccountSessionLog = "app-account";
 }  // namespace
 
 AccountSession::AccountSession(std::shared_ptr<const VelmarinAPI> api, std::string deviceId, Changed changed)
@@ -99,7 +99,7 @@ runtime::Task<void> AccountSession::logout() {
         auto signOut = runtime::onBackground(
             [api = api_, email = user_->email, deviceId = deviceId_] { return api->logout(email, deviceId); });
         auto reply = co_await signOut;
-        if (!reply) Log::info(kLogCategory, "sign-out not confirmed by the server: " + reply.error().errorDescription());
+        if (!reply) Log::info(kAccountSessionLog, "sign-out not confirmed by the server: " + reply.error().errorDescription());
     }
     setUser(std::nullopt);
 }

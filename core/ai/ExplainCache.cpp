@@ -10,7 +10,7 @@
 namespace velmarin {
 
 namespace {
-constexpr const char* kCategory = "explain";
+constexpr const char* kExplainCacheLog = "explain";
 
 void to_json(nlohmann::ordered_json& json, const ExplainCache::Entry& entry) {
     json = nlohmann::ordered_json{{"text", entry.text}, {"createdAt", encodeDate(entry.createdAt)}};
@@ -41,7 +41,7 @@ void from_json(const nlohmann::json& json, Entries& entries) {
 }  // namespace
 
 ExplainCache::ExplainCache(std::optional<std::filesystem::path> file, runtime::Clock& clock)
-    : clock_(clock), file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "explain_cache.json", kCategory) {}
+    : clock_(clock), file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "explain_cache.json", kExplainCacheLog) {}
 
 void ExplainCache::load() {
     std::lock_guard lock(mutex_);
@@ -90,7 +90,7 @@ std::size_t ExplainCache::count() const {
 void ExplainCache::persistLocked() {
     auto bytes = JsonCoder::review().encode(Entries{entries_});
     if (!bytes) {
-        platform::Log::error(kCategory, "cannot encode the cache: " + bytes.error().message);
+        platform::Log::error(kExplainCacheLog, "cannot encode the cache: " + bytes.error().message);
         return;
     }
     file_.write(*bytes);  // kept in memory while the file is there but unread

@@ -14,7 +14,7 @@ namespace velmarin {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kLogCategory = "accounts";
+constexpr const char* kAccountFolderLog = "accounts";
 
 // The vault's journal files go with it: without them the vault may lose its last transactions.
 constexpr std::array kStudyFiles{
@@ -74,20 +74,20 @@ void adoptLegacyStudyData(const fs::path& folder, platform::DefaultsStore& stand
         if (fs::exists(app / name)) found.push_back(name);
     if (!found.empty()) {
         if (auto made = platform::ensureFolder(folder); !made) {
-            platform::Log::error(kLogCategory, "study data left in the app folder: " + made.error().message);
+            platform::Log::error(kAccountFolderLog, "study data left in the app folder: " + made.error().message);
             return;
         }
         std::error_code error;
         for (const char* name : found) {
             if (fs::exists(folder / name)) {
-                platform::Log::error(kLogCategory, std::string(name) + " left in the app folder: " +
+                platform::Log::error(kAccountFolderLog, std::string(name) + " left in the app folder: " +
                                                        folder.string() + " has its own");
                 continue;
             }
             fs::rename(app / name, folder / name, error);
-            if (error) platform::Log::error(kLogCategory, std::string(name) + " not moved: " + error.message());
+            if (error) platform::Log::error(kAccountFolderLog, std::string(name) + " not moved: " + error.message());
         }
-        platform::Log::info(kLogCategory, "study data from before account folders moved to " + folder.string());
+        platform::Log::info(kAccountFolderLog, "study data from before account folders moved to " + folder.string());
     }
     for (const char* prefix : kLearnerKeyPrefixes) {
         for (const std::string& key : standardDefaults.keys(prefix)) {

@@ -25,7 +25,7 @@ namespace velmarin {
 using platform::Log;
 
 namespace {
-constexpr const char* kLogCategory = "app-model";
+constexpr const char* kAppModelLog = "app-model";
 }  // namespace
 
 std::shared_ptr<AppModel> AppModel::create(std::shared_ptr<VelmarinAPI> api,
@@ -57,7 +57,7 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
       deck_(api_, settings_) {
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
-    if (!folder) Log::error(kLogCategory, "app folder not created: " + folder.error().message);
+    if (!folder) Log::error(kAppModelLog, "app folder not created: " + folder.error().message);
 
     // The learner last signed in is the one most likely to sign in again, and owns whatever study
     // data was kept before each account had a folder.
@@ -92,7 +92,7 @@ SyncEngine::Host AppModel::syncHost() {
 
 void AppModel::openStudyData(const std::filesystem::path& folder) {
     // An account's folder is named by its e-mail address: only its owner may list it.
-    if (auto made = platform::ensureFolder(folder); !made) Log::error(kLogCategory, "study folder not created: " + made.error().message);
+    if (auto made = platform::ensureFolder(folder); !made) Log::error(kAppModelLog, "study folder not created: " + made.error().message);
     studyFolder_ = folder;
     auto settings = platform::DefaultsStore::atFile(folder / kAccountSettingsFileName);
     if (settings->takeSetAside()) tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
@@ -120,7 +120,7 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
         // Read here, where the vault just opened is this folder's; queued by loadStores.
         auto held = NativeCore::vaultLogs();
         if (held) vaultLogs_ = std::move(*held);
-        else Log::error(kLogCategory, "the vault's waiting logs not read: " + held.error().message);
+        else Log::error(kAppModelLog, "the vault's waiting logs not read: " + held.error().message);
         vaultLogsFor_ = sync_;
     }
     notify(Property::studyFolder);
@@ -139,7 +139,7 @@ bool AppModel::openVault(const std::filesystem::path& file) {
     // damaged one. Never synced, it holds nothing the learner had: a start that ended before the
     // vault's first write.
     if (existed && std::filesystem::file_size(file, error) == 0 && !error && sync_->lastSyncedAt()) {
-        Log::error(kLogCategory, "the vault is an empty file; it is set aside and filled again from the server");
+        Log::error(kAppModelLog, "the vault is an empty file; it is set aside and filled again from the server");
         return replaceDamagedVault(file) && NativeCore::vaultReady();
     }
     auto vault = NativeCore::initializeVault(file);
@@ -148,7 +148,7 @@ bool AppModel::openVault(const std::filesystem::path& file) {
         if (!existed) engine_->forgetLastSync();
         return true;
     }
-    Log::error(kLogCategory, "vault not opened: " + vault.error().message);
+    Log::error(kAppModelLog, "vault not opened: " + vault.error().message);
     if (!existed) return false;  // nothing to set aside: studying without a vault
     return replaceDamagedVault(file);
 }
@@ -159,22 +159,22 @@ bool AppModel::replaceDamagedVault(const std::filesystem::path& file) {
     // by then is the new vault's.
     if (NativeCore::vaultReady()) {
         if (auto parked = NativeCore::initializeVault(":memory:"); !parked)
-            Log::error(kLogCategory, "damaged vault not closed: " + parked.error().message);
+            Log::error(kAppModelLog, "damaged vault not closed: " + parked.error().message);
     }
     auto aside = platform::moveAside(file);
     if (!aside) {
-        Log::error(kLogCategory, "vault not moved aside, studying without it: " + aside.error().message);
+        Log::error(kAppModelLog, "vault not moved aside, studying without it: " + aside.error().message);
         return false;
     }
     for (const char* journal : {"-wal", "-shm"}) {
         auto companion = std::filesystem::path(file.string() + journal);
         std::error_code error;
         if (std::filesystem::exists(companion)) std::filesystem::rename(companion, aside->string() + journal, error);
-        if (error) Log::error(kLogCategory, "vault journal not moved aside: " + error.message());
+        if (error) Log::error(kAppModelLog, "vault journal not moved aside: " + error.message());
     }
-    Log::error(kLogCategory, "unusable vault kept as " + aside->filename().string());
+    Log::error(kAppModelLog, "unusable vault kept as " + aside->filename().string());
     auto vault = NativeCore::initializeVault(file);
-    if (!vault) Log::error(kLogCategory, "new vault not opened, studying without it: " + vault.error().message);
+    if (!vault) Log::error(kAppModelLog, "new vault not opened, studying without it: " + vault.error().message);
     engine_->forgetLastSync();
     assign(vaultNotice_, std::optional<std::string>(kVaultSetAsideNotice), Property::vaultNotice);
     return true;
@@ -184,7 +184,7 @@ bool AppModel::replaceDamagedVault(const std::filesystem::path& file) {
 // too), and filled again from the server by an exchange.
 void AppModel::vaultDamaged(std::uint64_t generation) {
     if (generation != vaultGeneration_) return;  // another report of a vault already replaced
-    Log::error(kLogCategory, "the vault is damaged; it is set aside and filled again from the server");
+    Log::error(kAppModelLog, "the vault is damaged; it is set aside and filled again from the server");
     if (!replaceDamagedVault(studyFolder_ / kVaultFileName)) return;
     if (isLoggedIn()) spawnRetained(syncNow());
 }
@@ -234,14 +234,14 @@ runtime::Task<void> AppModel::queueVaultLogs() {
     if (vaultLogs_.empty() || vaultLogsFor_ != sync_) co_return;
     std::vector<SyncReviewLog> logs = std::move(vaultLogs_);
     vaultLogs_.clear();
-    Log::info(kLogCategory, std::to_string(logs.size()) + " reviews of the vault had no queued log; queued now");
+    Log::info(kAppModelLog, std::to_string(logs.size()) + " reviews of the vault had no queued log; queued now");
     auto queueing = runtime::onBackground([sync = sync_, logs] {
         for (const SyncReviewLog& log : logs) sync->enqueue(log);
         if (!sync->isWritten()) return;  // they stay in the vault too, taken again at the next opening
         std::vector<std::string> ids;
         for (const SyncReviewLog& log : logs) ids.push_back(log.id);
         if (auto removed = NativeCore::vaultLogsRemove(ids); !removed)
-            Log::error(kLogCategory, "queued logs stay in the vault too: " + removed.error().message);
+            Log::error(kAppModelLog, "queued logs stay in the vault too: " + removed.error().message);
     });
     co_await queueing;
 }

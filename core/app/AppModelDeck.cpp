@@ -14,7 +14,7 @@ namespace velmarin {
 using platform::Log;
 
 namespace {
-constexpr const char* kLogCategory = "app-deck";
+constexpr const char* kAppModelDeckLog = "app-deck";
 }  // namespace
 
 void AppModel::publishDeck(std::vector<Card> cards, bool offline) {
@@ -44,7 +44,7 @@ runtime::Task<std::vector<Card>> AppModel::lessonDeck(std::string level, std::in
     auto workspace = co_await lessonLoad;
     if (deck_.dataOpened() != data) co_return std::vector<Card>{};  // the account changed meanwhile
     if (!workspace) {
-        Log::info(kLogCategory, "lesson " + courseId + "/" + std::to_string(lessonNo) +
+        Log::info(kAppModelDeckLog, "lesson " + courseId + "/" + std::to_string(lessonNo) +
                                     " not loaded: " + workspace.error().errorDescription());
         co_return std::vector<Card>{};
     }
@@ -93,7 +93,7 @@ AppModel::ProgressStats AppModel::progressStats(const std::optional<GlossTable>&
     if (!NativeCore::vaultReady()) return {};
     auto counted = NativeCore::vaultProgress(now, forecastDayStarts(now, calendar), ProgressStats::kWeakItems);
     if (!counted) {
-        Log::error(kLogCategory, "progress not read: " + counted.error().message);
+        Log::error(kAppModelDeckLog, "progress not read: " + counted.error().message);
         return {};
     }
     return progressStatsFrom(std::move(*counted), glossLang, gloss);

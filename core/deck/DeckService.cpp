@@ -13,7 +13,7 @@ namespace velmarin {
 using platform::Log;
 
 namespace {
-constexpr const char* kLogCategory = "app-deck";
+constexpr const char* kDeckServiceLog = "app-deck";
 
 void hydrateFrom(std::vector<Card>& cards, const std::map<std::string, MemoryState>& vaultMap,
                  const std::map<std::string, MemoryState>& cacheMap) {
@@ -29,7 +29,7 @@ std::map<std::string, MemoryState> vaultMemoryMap() {
     if (!NativeCore::vaultReady()) return {};
     auto rows = NativeCore::vaultDue(std::nullopt, std::string("vocab"), 0, currentWallTime());
     if (!rows) {
-        Log::error(kLogCategory, "vault memory not read: " + rows.error().message);
+        Log::error(kDeckServiceLog, "vault memory not read: " + rows.error().message);
         return {};
     }
     std::map<std::string, MemoryState> memories;
@@ -45,7 +45,7 @@ void upsertAll(const std::vector<Card>& cards) {
         if (!inserted && failed++ == 0) firstReason = inserted.error().message;
     }
     if (failed > 0)
-        Log::debug(kLogCategory, std::to_string(failed) + " cards not stored in the vault: " + firstReason);
+        Log::debug(kDeckServiceLog, std::to_string(failed) + " cards not stored in the vault: " + firstReason);
 }
 }  // namespace
 
@@ -56,7 +56,7 @@ std::vector<Card> DeckService::vaultDueCards() const {
     if (!NativeCore::vaultReady()) return {};
     auto rows = NativeCore::vaultDue(settings_.selectedLevel(), std::nullopt, kDeckLimit, currentWallTime());
     if (!rows) {
-        Log::error(kLogCategory, "due vault cards not listed: " + rows.error().message);
+        Log::error(kDeckServiceLog, "due vault cards not listed: " + rows.error().message);
         return {};
     }
     std::vector<Card> cards;
@@ -73,7 +73,7 @@ runtime::Task<DeckService::LevelDeck> DeckService::levelDeck() {
     auto reply = co_await search;
     if (opened_ != data) co_return LevelDeck{.cards = {}, .offline = false, .failure = std::nullopt, .stale = true};
     if (!reply) {
-        Log::info(kLogCategory, "deck from local data: " + reply.error().errorDescription());
+        Log::info(kDeckServiceLog, "deck from local data: " + reply.error().errorDescription());
         auto offline = offlineDeck(reply.error().errorDescription());
         co_return co_await offline;
     }

@@ -10,18 +10,18 @@ namespace velmarin {
 namespace {
 
 using Kind = JsonDecodingError::Kind;
-using Expected = JsonDecodingError::Expected;
+using ExpectedKind = JsonDecodingError::Expected;
 
-const char* englishName(Expected expected) {
+const char* englishName(ExpectedKind expected) {
     switch (expected) {
-    case Expected::object: return "an object";
-    case Expected::number: return "a number";
-    case Expected::integer: return "an integer";
-    case Expected::string: return "a string";
-    case Expected::boolean: return "a Boolean";
-    case Expected::stringList: return "an array";
-    case Expected::stringMap: return "an object";
-    case Expected::none: break;
+    case ExpectedKind::object: return "an object";
+    case ExpectedKind::number: return "a number";
+    case ExpectedKind::integer: return "an integer";
+    case ExpectedKind::string: return "a string";
+    case ExpectedKind::boolean: return "a Boolean";
+    case ExpectedKind::stringList: return "an array";
+    case ExpectedKind::stringMap: return "an object";
+    case ExpectedKind::none: break;
     }
     return "a value";
 }
@@ -50,10 +50,10 @@ JsonDecodingError::JsonDecodingError(Failure failure)
     : std::runtime_error(englishMessage(failure)), failure_(std::move(failure)) {}
 
 JsonDecodingError::JsonDecodingError(const std::string& message)
-    : JsonDecodingError(Failure{Kind::other, Expected::none, "", "", "", message}) {}
+    : JsonDecodingError(Failure{Kind::other, ExpectedKind::none, "", "", "", message}) {}
 
 JsonDecodingError::JsonDecodingError(std::string path, std::string detail)
-    : JsonDecodingError(Failure{Kind::other, Expected::none, path, path, "", std::move(detail)}) {}
+    : JsonDecodingError(Failure{Kind::other, ExpectedKind::none, path, path, "", std::move(detail)}) {}
 
 JsonDecodingError JsonDecodingError::within(const std::string& step) const {
     Failure outer = failure_;
@@ -82,17 +82,17 @@ Where plain(const std::string& what) { return {what, what}; }
 Where named(const char* key) { return {key, std::string("\"") + key + "\""}; }
 
 [[noreturn]] void fail(Kind kind, const Where& where) {
-    throw JsonDecodingError({kind, Expected::none, where.path, where.subject, "", ""});
+    throw JsonDecodingError({kind, ExpectedKind::none, where.path, where.subject, "", ""});
 }
 
 template <class Json>
-[[noreturn]] void mismatch(const Where& where, Expected expected, const Json& value) {
+[[noreturn]] void mismatch(const Where& where, ExpectedKind expected, const Json& value) {
     throw JsonDecodingError({Kind::wrongType, expected, where.path, where.subject, value.type_name(), ""});
 }
 
 template <class Json>
 double doubleAt(const Json& value, const Where& where) {
-    if (!value.is_number()) mismatch(where, Expected::number, value);
+    if (!value.is_number()) mismatch(where, ExpectedKind::number, value);
     return value.template get<double>();
 }
 
@@ -106,7 +106,7 @@ std::int64_t int64At(const Json& value, const Where& where, PointNumbers points 
         return static_cast<std::int64_t>(unsignedValue);
     }
     if (value.is_number_float()) {
-        if (points == PointNumbers::refused) mismatch(where, Expected::integer, value);
+        if (points == PointNumbers::refused) mismatch(where, ExpectedKind::integer, value);
         double number = value.template get<double>();
         if (points == PointNumbers::truncated) number = std::trunc(number);
         // 2^63 itself is out of range; every double below it converts exactly.
@@ -114,24 +114,24 @@ std::int64_t int64At(const Json& value, const Where& where, PointNumbers points 
             fail(Kind::notWholeInteger, where);
         return static_cast<std::int64_t>(number);
     }
-    mismatch(where, Expected::integer, value);
+    mismatch(where, ExpectedKind::integer, value);
 }
 
 template <class Json>
 std::string stringAt(const Json& value, const Where& where) {
-    if (!value.is_string()) mismatch(where, Expected::string, value);
+    if (!value.is_string()) mismatch(where, ExpectedKind::string, value);
     return value.template get<std::string>();
 }
 
 template <class Json>
 bool boolAt(const Json& value, const Where& where) {
-    if (!value.is_boolean()) mismatch(where, Expected::boolean, value);
+    if (!value.is_boolean()) mismatch(where, ExpectedKind::boolean, value);
     return value.template get<bool>();
 }
 
 template <class Json>
 std::vector<std::string> stringListAt(const Json& value, const Where& where) {
-    if (!value.is_array()) mismatch(where, Expected::stringList, value);
+    if (!value.is_array()) mismatch(where, ExpectedKind::stringList, value);
     std::vector<std::string> result;
     result.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) result.push_back(stringAt(value[i], where.element(i)));
@@ -140,7 +140,7 @@ std::vector<std::string> stringListAt(const Json& value, const Where& where) {
 
 template <class Json>
 std::map<std::string, std::string> stringMapAt(const Json& value, const Where& where) {
-    if (!value.is_object()) mismatch(where, Expected::stringMap, value);
+    if (!value.is_object()) mismatch(where, ExpectedKind::stringMap, value);
     std::map<std::string, std::string> result;
     for (auto it = value.begin(); it != value.end(); ++it)
         result.emplace(it.key(), stringAt(it.value(), where.member(it.key())));
@@ -149,7 +149,7 @@ std::map<std::string, std::string> stringMapAt(const Json& value, const Where& w
 
 template <class Json>
 typename Json::const_iterator member(const Json& object, const char* key) {
-    if (!object.is_object()) mismatch({"", std::string("object holding \"") + key + "\""}, Expected::object, object);
+    if (!object.is_object()) mismatch({"", std::string("object holding \"") + key + "\""}, ExpectedKind::object, object);
     return object.find(key);
 }
 
@@ -184,7 +184,7 @@ bool asBool(const Json& value, const std::string& what) {
 
 template <class Json>
 const Json& requireObject(const Json& value) {
-    if (!value.is_object()) mismatch(Where{}, Expected::object, value);
+    if (!value.is_object()) mismatch(Where{}, ExpectedKind::object, value);
     return value;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using json = nlohmann::json;
 
-enum class Envelope { success, data, error, count };
+enum class EnvelopeKey { success, data, error, count };
 
 // In the order the core writes them, so the next key is usually the one after the last.
 enum class Field {
@@ -56,7 +56,7 @@ public:
     bool null() {
         if (place_ == Place::envelopeValue) {
             place_ = Place::envelope;
-            return pendingEnvelope_ != Envelope::success;  // data and error stay absent
+            return pendingEnvelope_ != EnvelopeKey::success;  // data and error stay absent
         }
         if (place_ == Place::rowValue) {
             place_ = Place::row;
@@ -66,7 +66,7 @@ public:
     }
 
     bool boolean(bool value) {
-        if (place_ != Place::envelopeValue || pendingEnvelope_ != Envelope::success) return false;
+        if (place_ != Place::envelopeValue || pendingEnvelope_ != EnvelopeKey::success) return false;
         answer.success = value;
         place_ = Place::envelope;
         return true;
@@ -103,7 +103,7 @@ public:
     bool string(json::string_t& value) {
         if (place_ == Place::envelopeValue) {
             place_ = Place::envelope;
-            if (pendingEnvelope_ != Envelope::error) return false;
+            if (pendingEnvelope_ != EnvelopeKey::error) return false;
             answer.error = value;
             return true;
         }
@@ -140,12 +140,12 @@ public:
 
     bool key(json::string_t& name) {
         if (place_ == Place::envelope) {
-            static constexpr std::array<std::string_view, std::size_t(Envelope::count)> kNames{"success", "data", "error"};
+            static constexpr std::array<std::string_view, std::size_t(EnvelopeKey::count)> kNames{"success", "data", "error"};
             for (std::size_t i = 0; i < kNames.size(); ++i) {
                 if (name != kNames[i]) continue;
                 if (envelopeKeys_ & (1u << i)) return false;
                 envelopeKeys_ |= 1u << i;
-                pendingEnvelope_ = Envelope(i);
+                pendingEnvelope_ = EnvelopeKey(i);
                 place_ = Place::envelopeValue;
                 return true;
             }
@@ -171,13 +171,13 @@ public:
             place_ = Place::data;
             return (rowFields_ & kRequiredFields) == kRequiredFields;
         }
-        if (place_ != Place::envelope || !(envelopeKeys_ & (1u << unsigned(Envelope::success)))) return false;
+        if (place_ != Place::envelope || !(envelopeKeys_ & (1u << unsigned(EnvelopeKey::success)))) return false;
         place_ = Place::done;
         return true;
     }
 
     bool start_array(std::size_t) {
-        if (place_ != Place::envelopeValue || pendingEnvelope_ != Envelope::data) return false;
+        if (place_ != Place::envelopeValue || pendingEnvelope_ != EnvelopeKey::data) return false;
         answer.data.emplace().reserve(capacity_);
         place_ = Place::data;
         return true;
@@ -217,7 +217,7 @@ private:
 
     const std::size_t capacity_;
     Place place_ = Place::start;
-    Envelope pendingEnvelope_ = Envelope::success;
+    EnvelopeKey pendingEnvelope_ = EnvelopeKey::success;
     unsigned envelopeKeys_ = 0;
     Field pendingField_ = Field::itemType;
     std::uint32_t rowFields_ = 0;

@@ -10,17 +10,16 @@ namespace velmarin {
 
 namespace {
 
-using Json = nlohmann::json;
 
 // Only numbers written as integers: this program writes every field as one.
-std::optional<std::int64_t> optionalInt(const Json& object, const char* key) {
+std::optional<std::int64_t> optionalInt(const nlohmann::json& object, const char* key) {
     return json_fields::optionalInt64(object, key, json_fields::PointNumbers::refused);
 }
 
 }  // namespace
 
-Json PassiveConfig::toJson() const {
-    return Json{{"enabled", enabled},
+nlohmann::json PassiveConfig::toJson() const {
+    return nlohmann::json{{"enabled", enabled},
                 {"intervalSeconds", intervalSeconds},
                 {"startHour", startHour},
                 {"endHour", endHour},
@@ -44,7 +43,7 @@ PassiveConfig PassiveConfig::inRange() const {
     return read;
 }
 
-std::optional<PassiveConfig> PassiveConfig::fromJson(const Json& object) {
+std::optional<PassiveConfig> PassiveConfig::fromJson(const nlohmann::json& object) {
     if (!object.is_object()) return std::nullopt;
     try {
         PassiveConfig config;

@@ -18,7 +18,7 @@ namespace velmarin {
 
 namespace {
 
-constexpr const char* kLogCategory = "passive";
+constexpr const char* kPassiveNotifierLog = "passive";
 constexpr const char* kBodySeparator = " · ";
 
 std::vector<platform::NotificationCategory> cardCategories() {
@@ -46,7 +46,7 @@ void PassiveNotifier::setRecordRating(RecordRating handler) {
 
 bool PassiveNotifier::readAuthorization() {
     const platform::AuthorizationStatus status = center_->authorizationStatus();
-    platform::Log::debug(kLogCategory, "notifier: authStatus=" + std::to_string(static_cast<long>(status)));
+    platform::Log::debug(kPassiveNotifierLog, "notifier: authStatus=" + std::to_string(static_cast<long>(status)));
     authorized_ = status == platform::AuthorizationStatus::authorized;
     return authorized_;
 }
@@ -124,7 +124,7 @@ void PassiveNotifier::rescheduleNow(const DueQueue& deck, const PassiveConfig& c
     const platform::Calendar calendar = platform::Calendar::current();
     const auto times = PassiveSchedule::times(config, now, kRequestLimit, calendar);
     auto cards = deck.ordered(now);
-    platform::Log::debug(kLogCategory, "notifier: " + std::to_string(cards.size()) + " cards, " + std::to_string(times.size()) + " times");
+    platform::Log::debug(kPassiveNotifierLog, "notifier: " + std::to_string(cards.size()) + " cards, " + std::to_string(times.size()) + " times");
     if (times.empty() || cards.empty()) return;
     if (cards.size() > std::size_t(kRequestLimit)) cards.resize(std::size_t(kRequestLimit));
     // Reschedules come as often as the moments (a background refresh after each): begun again from the
@@ -232,7 +232,7 @@ void PassiveNotifier::didReceive(platform::UserNotificationCenter& center, const
     const runtime::WallTime at = response.date != runtime::WallTime{} ? response.date : currentWallTime();
     const Card card = cardFromUserInfo(itemKey, info, at);
     if (auto reviewed = NativeCore::vaultReview(card, rating, at); !reviewed)
-        platform::Log::debug(kLogCategory, "notifier: vault review of " + itemKey + " failed: " + reviewed.error().message);
+        platform::Log::debug(kPassiveNotifierLog, "notifier: vault review of " + itemKey + " failed: " + reviewed.error().message);
 
     RecordRating record;
     RateHandler onRate;

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kFileName = "passive_snapshot.json";
 constexpr const char* kImagesFolder = "images";
-constexpr const char* kLogCategory = "passive";
+constexpr const char* kPassiveSnapshotLog = "passive";
 
 PathOverride& fileOverride() {
     static PathOverride path;
@@ -37,11 +37,11 @@ fs::path imagesDir() { return PassiveSnapshot::url().parent_path() / kImagesFold
 // Read under the file's lock. The file is the application's copy of data kept elsewhere: a damaged
 // one is left for the next write to replace, and what a read drops is logged with the reason.
 SnapshotContents readLocked(const fs::path& file) {
-    const StoreFileRead read = readStoreFile(file, kLogCategory, Salvage::none, Damaged::leave);
+    const StoreFileRead read = readStoreFile(file, kPassiveSnapshotLog, Salvage::none, Damaged::leave);
     if (read.status != StoreFileRead::Status::parsed) return {};  // missing, or unusable (logged)
     const nlohmann::json& document = read.document;
     auto dropped = [&](const std::string& why) {
-        Log::error(kLogCategory, "snapshot: cards of " + file.filename().string() + " dropped: " + why);
+        Log::error(kPassiveSnapshotLog, "snapshot: cards of " + file.filename().string() + " dropped: " + why);
     };
     if (document.is_object()) {
         const auto account = document.find("account");
@@ -72,24 +72,24 @@ void writeLocked(const fs::path& file, const std::vector<Card>& cards, std::int6
     const std::vector<Card> head(cards.begin(), cards.begin() + std::ptrdiff_t(count));
     auto text = JsonCoder::standard().encode(head);
     if (!text) {
-        Log::error(kLogCategory, "snapshot: write failed " + text.error().message);
+        Log::error(kPassiveSnapshotLog, "snapshot: write failed " + text.error().message);
         return;
     }
     if (account) *text = "{\"account\":" + nlohmann::json(*account).dump() + ",\"cards\":" + *text + "}";
-    if (!writeStoreFile(file, *text, kLogCategory)) return;
-    Log::debug(kLogCategory, "snapshot: wrote " + std::to_string(count) + " cards");
+    if (!writeStoreFile(file, *text, kPassiveSnapshotLog)) return;
+    Log::debug(kPassiveSnapshotLog, "snapshot: wrote " + std::to_string(count) + " cards");
 }
 
 // The folder and the lock; without them the file is left alone.
 std::optional<platform::FileLock> lockForWriting(const fs::path& file) {
     if (!platform::ensureFolder(file.parent_path())) {
-        Log::error(kLogCategory, "snapshot: app group container unavailable");
+        Log::error(kPassiveSnapshotLog, "snapshot: app group container unavailable");
         return std::nullopt;
     }
     auto lock = platform::FileLock::acquire(file);
     if (!lock) {
         // Unlocked, the other process's write could be undone: refuse rather than risk it.
-        Log::error(kLogCategory, "snapshot: write failed " + lock.error().message);
+        Log::error(kPassiveSnapshotLog, "snapshot: write failed " + lock.error().message);
         return std::nullopt;
     }
     return std::move(*lock);
@@ -99,7 +99,7 @@ void cacheNow(const std::vector<Card>& cards, const PassiveSnapshot::Resolver& r
               DownloadLimits downloadLimits) {
     const fs::path folder = imagesDir();
     if (auto made = platform::ensureFolder(folder); !made) {
-        Log::debug(kLogCategory, "pictures not cached: " + made.error().message);
+        Log::debug(kPassiveSnapshotLog, "pictures not cached: " + made.error().message);
         return;
     }
     const auto count = std::size_t(std::clamp<std::int64_t>(limit, 0, std::int64_t(cards.size())));
@@ -113,9 +113,9 @@ void cacheNow(const std::vector<Card>& cards, const PassiveSnapshot::Resolver& r
         if (keep.count(entry->path().filename())) continue;
         std::error_code removal;
         fs::remove_all(entry->path(), removal);
-        if (removal) Log::debug(kLogCategory, "stale picture not deleted: " + removal.message());
+        if (removal) Log::debug(kPassiveSnapshotLog, "stale picture not deleted: " + removal.message());
     }
-    if (error) Log::debug(kLogCategory, "pictures not pruned: " + error.message());
+    if (error) Log::debug(kPassiveSnapshotLog, "pictures not pruned: " + error.message());
 
     for (const Card& card : head) {
         const auto file = PassiveSnapshot::imageFileURL(card);
@@ -124,17 +124,17 @@ void cacheNow(const std::vector<Card>& cards, const PassiveSnapshot::Resolver& r
         if (!address) continue;
         auto answer = VelmarinAPI::download(*address, downloadLimits);
         if (!answer) {
-            Log::debug(kLogCategory, "picture of " + card.itemKey + " not fetched: " + answer.error().message());
+            Log::debug(kPassiveSnapshotLog, "picture of " + card.itemKey + " not fetched: " + answer.error().message());
             continue;
         }
         // An error page stored under a picture's name would stay for good: it is never fetched again.
         if (answer->status < 200 || answer->status > 299 || !looksLikePicture(answer->contentType, answer->body)) {
-            Log::debug(kLogCategory, "picture of " + card.itemKey + " not kept: status " +
+            Log::debug(kPassiveSnapshotLog, "picture of " + card.itemKey + " not kept: status " +
                                          std::to_string(answer->status) + ", " + answer->contentType);
             continue;
         }
         if (auto written = platform::writeFileAtomically(*file, answer->body); !written)
-            Log::debug(kLogCategory, "picture of " + card.itemKey + " not written: " + written.error().message);
+            Log::debug(kPassiveSnapshotLog, "picture of " + card.itemKey + " not written: " + written.error().message);
     }
 }
 
@@ -163,7 +163,7 @@ SnapshotContents PassiveSnapshot::readContents() {
     if (!fs::exists(file)) return {};  // nothing to read: no lock file is created for nothing
     auto lock = platform::FileLock::acquire(file);
     if (!lock) {
-        Log::error(kLogCategory, "snapshot: not read: " + lock.error().message);
+        Log::error(kPassiveSnapshotLog, "snapshot: not read: " + lock.error().message);
         return {};
     }
     return readLocked(file);

@@ -6,14 +6,13 @@
 
 namespace velmarin {
 
-using Json = nlohmann::json;
 
-Json RapidReviewAttributes::ContentState::toJson() const {
-    return Json{{"expression", expression}, {"reading", reading}, {"meaning", meaning}, {"index", index},
+nlohmann::json RapidReviewAttributes::ContentState::toJson() const {
+    return nlohmann::json{{"expression", expression}, {"reading", reading}, {"meaning", meaning}, {"index", index},
                 {"total", total},           {"marked", marked},   {"paused", paused}};
 }
 
-Expected<RapidReviewAttributes::ContentState> RapidReviewAttributes::ContentState::fromJson(const Json& object) {
+Expected<RapidReviewAttributes::ContentState> RapidReviewAttributes::ContentState::fromJson(const nlohmann::json& object) {
     try {
         json_fields::requireObject(object);
         ContentState state{json_fields::requireString(object, "expression"), json_fields::requireString(object, "reading"),
@@ -28,9 +27,9 @@ Expected<RapidReviewAttributes::ContentState> RapidReviewAttributes::ContentStat
     }
 }
 
-Json RapidReviewAttributes::toJson() const { return Json{{"deckTitle", deckTitle}}; }
+nlohmann::json RapidReviewAttributes::toJson() const { return nlohmann::json{{"deckTitle", deckTitle}}; }
 
-Expected<RapidReviewAttributes> RapidReviewAttributes::fromJson(const Json& object) {
+Expected<RapidReviewAttributes> RapidReviewAttributes::fromJson(const nlohmann::json& object) {
     try {
         json_fields::requireObject(object);
         return RapidReviewAttributes{json_fields::requireString(object, "deckTitle")};

@@ -22,7 +22,7 @@ using platform::Log;
 namespace {
 
 constexpr const char* kFileName = "widget_reviews.json";
-constexpr const char* kLogCategory = "widget-queue";
+constexpr const char* kWidgetReviewQueueLog = "widget-queue";
 
 PathOverride& fileOverride() {
     static PathOverride path;
@@ -47,7 +47,7 @@ void recordDamage(const std::optional<std::size_t>& lost, std::size_t kept) {
     const fs::path file = damageURL();
     bool known = lost.has_value();
     std::size_t total = lost.value_or(0);
-    if (const auto earlier = readStoreFile(file, kLogCategory); earlier.status == StoreFileRead::Status::parsed &&
+    if (const auto earlier = readStoreFile(file, kWidgetReviewQueueLog); earlier.status == StoreFileRead::Status::parsed &&
                                                                 earlier.document.is_object()) {
         const auto lostBefore = earlier.document.find("lost");
         if (lostBefore != earlier.document.end() && lostBefore->is_number_unsigned()) total += lostBefore->get<std::size_t>();
@@ -57,7 +57,7 @@ void recordDamage(const std::optional<std::size_t>& lost, std::size_t kept) {
     document["lost"] = nullptr;
     if (known) document["lost"] = total;
     document["kept"] = kept;
-    writeStoreFile(file, document.dump(), kLogCategory);
+    writeStoreFile(file, document.dump(), kWidgetReviewQueueLog);
 }
 
 // What the file holds, read under the caller's lock.
@@ -69,10 +69,10 @@ struct Contents {
 bool writeLocked(const fs::path& file, const std::vector<WidgetReview>& reviews, const std::string& what) {
     auto text = JsonCoder::review().encode(reviews);
     if (!text) {
-        Log::error(kLogCategory, what + " not written: " + text.error().message);
+        Log::error(kWidgetReviewQueueLog, what + " not written: " + text.error().message);
         return false;
     }
-    return writeStoreFile(file, *text, kLogCategory);
+    return writeStoreFile(file, *text, kWidgetReviewQueueLog);
 }
 
 // Every element that still decodes is kept: one damaged rating must not cost the others. A caller that
@@ -81,7 +81,7 @@ bool writeLocked(const fs::path& file, const std::vector<WidgetReview>& reviews,
 // caller finds a whole queue.
 Contents readLocked(const fs::path& file, Damaged damaged) {
     Contents contents;
-    StoreFileRead read = readStoreFile(file, kLogCategory, Salvage::arrayElements, damaged);
+    StoreFileRead read = readStoreFile(file, kWidgetReviewQueueLog, Salvage::arrayElements, damaged);
     switch (read.status) {
     case StoreFileRead::Status::missing: return contents;
     case StoreFileRead::Status::unreadable: contents.state = Contents::State::unreadable; return contents;
@@ -92,11 +92,11 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
     case StoreFileRead::Status::parsed:
         if (!read.document.is_array()) {
             if (damaged == Damaged::leave) {
-                Log::error(kLogCategory, file.string() + " is not a JSON array of ratings; left in place");
+                Log::error(kWidgetReviewQueueLog, file.string() + " is not a JSON array of ratings; left in place");
                 contents.state = Contents::State::unreadable;
                 return contents;
             }
-            if (!setStoreFileAside(file, kLogCategory, "not a JSON array of ratings")) {
+            if (!setStoreFileAside(file, kWidgetReviewQueueLog, "not a JSON array of ratings")) {
                 contents.state = Contents::State::unreadable;
                 return contents;
             }
@@ -115,12 +115,12 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
         else ++lost;
     }
     if (lost > 0)
-        Log::error(kLogCategory, std::to_string(lost) + " of " + std::to_string(read.document.size()) + " ratings in " +
+        Log::error(kWidgetReviewQueueLog, std::to_string(lost) + " of " + std::to_string(read.document.size()) + " ratings in " +
                                      file.string() + " could not be read");
     // Written back without them, they would be gone without a word: the file goes aside first.
     const bool damagedElements = read.status == StoreFileRead::Status::parsed && lost > 0 &&
                                  damaged == Damaged::setAside &&
-                                 setStoreFileAside(file, kLogCategory, "ratings that could not be read");
+                                 setStoreFileAside(file, kWidgetReviewQueueLog, "ratings that could not be read");
     if (read.status == StoreFileRead::Status::recovered || damagedElements) {
         recordDamage(read.lost + lost, contents.reviews.size());
         if (!contents.reviews.empty() && !writeLocked(file, contents.reviews, "recovered ratings"))
@@ -132,13 +132,13 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
 void removeLocked(const fs::path& file) {
     std::error_code error;
     fs::remove(file, error);
-    if (error) Log::error(kLogCategory, file.string() + " not deleted: " + error.message());
+    if (error) Log::error(kWidgetReviewQueueLog, file.string() + " not deleted: " + error.message());
 }
 
 std::optional<platform::FileLock> lockQueue(const fs::path& file) {
     auto lock = platform::FileLock::acquire(file);
     if (!lock) {
-        Log::error(kLogCategory, "queue not locked: " + lock.error().message);
+        Log::error(kWidgetReviewQueueLog, "queue not locked: " + lock.error().message);
         return std::nullopt;
     }
     return std::move(*lock);
@@ -171,7 +171,7 @@ void WidgetReviewQueue::append(const WidgetReview& review) {
     if (!lock) return;  // unlocked, a drain could lose it or a second append undo it: refuse
     Contents contents = readLocked(file, Damaged::setAside);
     if (contents.state == Contents::State::unreadable) {
-        Log::error(kLogCategory, "rating of " + review.itemKey + " dropped: the queue cannot be read");
+        Log::error(kWidgetReviewQueueLog, "rating of " + review.itemKey + " dropped: the queue cannot be read");
         return;
     }
     contents.reviews.push_back(review);
@@ -196,7 +196,7 @@ std::vector<WidgetReview> WidgetReviewQueue::beginDrain() {
         std::error_code error;
         fs::rename(file, draining, error);
         if (error) {
-            Log::error(kLogCategory, "queue not taken for draining: " + error.message());
+            Log::error(kWidgetReviewQueueLog, "queue not taken for draining: " + error.message());
             return {};
         }
         return std::move(queued.reviews);
@@ -247,11 +247,11 @@ std::optional<StoreFileLoader::SetAside> WidgetReviewQueue::takeDamage() {
     if (!fs::exists(file)) return std::nullopt;
     auto lock = lockQueue(url());
     if (!lock) return std::nullopt;  // told at a later call
-    const StoreFileRead read = readStoreFile(file, kLogCategory);
+    const StoreFileRead read = readStoreFile(file, kWidgetReviewQueueLog);
     std::error_code error;
     fs::remove(file, error);
     if (error) {
-        Log::error(kLogCategory, file.string() + " not deleted, its loss is not told now: " + error.message());
+        Log::error(kWidgetReviewQueueLog, file.string() + " not deleted, its loss is not told now: " + error.message());
         return std::nullopt;
     }
     StoreFileLoader::SetAside damage;

@@ -12,8 +12,6 @@ namespace {
 using Tip = SpeechScorer::CorrectionTip;
 using Kind = Tip::Kind;
 
-std::string normalForm(std::string_view text) { return platform::nfc(text).value_or(std::string(text)); }
-
 // Both sides in NFC, so a decomposed ぱ (は + U+309A) holds no は and a decomposed べ no へ.
 bool contains(const std::string& normalText, std::string_view needle) { return normalText.find(needle) != std::string::npos; }
 

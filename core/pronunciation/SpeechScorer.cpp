@@ -11,6 +11,8 @@
 
 namespace velmarin {
 
+std::string normalForm(std::string_view text) { return platform::nfc(text).value_or(std::string(text)); }
+
 namespace {
 
 using Status = MoraScore::Status;
@@ -18,9 +20,6 @@ using Grade = SpeechEvaluationResult::Grade;
 
 // Halves away from zero; every value rounded here is a score within 0…100.
 int rounded(double x) { return static_cast<int>(std::round(x)); }
-
-// Canonically equivalent texts share one NFC form; text that is not UTF-8 is compared as its bytes.
-std::string normalForm(std::string_view text) { return platform::nfc(text).value_or(std::string(text)); }
 
 // Any white space and the katakana middle dot: "せん・せい" and "せん せい" are せんせい.
 std::string cleaned(std::string_view text) {

@@ -9,12 +9,12 @@
 namespace velmarin {
 
 namespace {
-constexpr const char* kCategory = "exam";
+constexpr const char* kExamHistoryLog = "exam";
 }
 
 ExamHistory::ExamHistory(std::optional<std::filesystem::path> file)
     // A history cut short by a crash keeps every result that is still whole.
-    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "exam_history.json", kCategory,
+    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "exam_history.json", kExamHistoryLog,
             Salvage::arrayElements) {}
 
 void ExamHistory::load() {
@@ -30,7 +30,7 @@ void ExamHistory::loadLocked() {
         for (const auto& element : document) {
             auto decoded = JsonCoder::review().decodeDocument<ExamResult>(element);
             if (!decoded) {
-                platform::Log::error(kCategory, "skipping an unreadable result: " + decoded.error().message);
+                platform::Log::error(kExamHistoryLog, "skipping an unreadable result: " + decoded.error().message);
                 file_.elementLost();
                 continue;
             }
@@ -83,7 +83,7 @@ void ExamHistory::clear() {
 void ExamHistory::persistLocked() {
     auto bytes = JsonCoder::review().encode(results_);
     if (!bytes) {
-        platform::Log::error(kCategory, "cannot encode the history: " + bytes.error().message);
+        platform::Log::error(kExamHistoryLog, "cannot encode the history: " + bytes.error().message);
         return;
     }
     file_.write(*bytes);  // kept in memory while the file is there but unread

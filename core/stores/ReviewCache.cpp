@@ -7,11 +7,11 @@
 namespace velmarin {
 
 namespace {
-constexpr const char* kCategory = "review-cache";
+constexpr const char* kReviewCacheLog = "review-cache";
 }
 
 ReviewCache::ReviewCache(std::optional<std::filesystem::path> file)
-    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "review_cache.json", kCategory) {}
+    : file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "review_cache.json", kReviewCacheLog) {}
 
 void ReviewCache::ensureLoadedLocked() const {
     const auto outcome = file_.load([this](const nlohmann::json& document) -> Expected<void> {
@@ -22,14 +22,14 @@ void ReviewCache::ensureLoadedLocked() const {
             auto card = JsonCoder::review().decodeDocument<Card>(element);
             if (!card) {
                 ++dropped;
-                platform::Log::error(kCategory, "dropped a cached card that does not decode: " + card.error().message);
+                platform::Log::error(kReviewCacheLog, "dropped a cached card that does not decode: " + card.error().message);
                 continue;
             }
             std::string key = card->itemKey;
             loaded.insert_or_assign(std::move(key), std::move(*card));
         }
         if (dropped > 0)
-            platform::Log::error(kCategory, std::to_string(dropped) + " of " + std::to_string(document.size()) +
+            platform::Log::error(kReviewCacheLog, std::to_string(dropped) + " of " + std::to_string(document.size()) +
                                                 " cached cards dropped");
         // Whatever happened before the file could be read is newer than the file.
         cards_ = std::move(loaded);
@@ -71,7 +71,7 @@ void ReviewCache::commitLocked(const Change& change) {
 void ReviewCache::persistLocked() const {
     const std::filesystem::path& file = file_.file();
     if (auto folder = platform::ensureFolder(file.parent_path()); !folder) {
-        platform::Log::error(kCategory, "cannot create " + file.parent_path().string() + ": " + folder.error().message);
+        platform::Log::error(kReviewCacheLog, "cannot create " + file.parent_path().string() + ": " + folder.error().message);
         return;
     }
     std::vector<Card> cards;
@@ -79,7 +79,7 @@ void ReviewCache::persistLocked() const {
     for (const auto& [key, card] : cards_) cards.push_back(card);
     auto bytes = JsonCoder::review().encode(cards);
     if (!bytes) {
-        platform::Log::error(kCategory, "cannot encode the cache: " + bytes.error().message);
+        platform::Log::error(kReviewCacheLog, "cannot encode the cache: " + bytes.error().message);
         return;
     }
     file_.write(*bytes);

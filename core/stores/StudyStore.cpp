@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kQuizGradeDelay = 850ms;
-constexpr const char* kCategory = "study";
+constexpr const char* kStudyStoreLog = "study";
 
 // std::shuffle wants a uniform random bit generator; this one draws from the injected source.
 struct SourceGenerator {
@@ -227,7 +227,7 @@ StudyStore::Graded StudyStore::grade(const Card& card, Rating rating, runtime::W
     auto next = logId ? NativeCore::vaultReview(card, rating, now, logId)
                       : NativeCore::calculateFsrs(rating, card.memory, now);
     if (!next) {
-        platform::Log::error(kCategory, "grading " + card.itemKey + " fell back to the fixed schedule: " +
+        platform::Log::error(kStudyStoreLog, "grading " + card.itemKey + " fell back to the fixed schedule: " +
                                             describe(next.error()));
         return {fallbackMemory(card.memory, rating, now), next.error(), std::nullopt, now};
     }

@@ -17,7 +17,7 @@
 namespace velmarin {
 
 namespace {
-constexpr const char* kCategory = "sync";
+constexpr const char* kSyncStoreLog = "sync";
 
 // The file's form of a log: the wire's keys, dates as the review coders write them.
 struct FileLog {
@@ -47,7 +47,7 @@ void from_json(const nlohmann::json& json, FileLog& entry) {
 SyncStore::SyncStore(std::optional<std::filesystem::path> file, std::shared_ptr<platform::DefaultsStore> defaults)
     : defaults_(std::move(defaults)),
       // A queue cut short by a crash keeps every log that is still whole: each is a review to send.
-      file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "pending_sync.json", kCategory,
+      file_(file ? std::move(*file) : platform::AppPaths::appFolder() / "pending_sync.json", kSyncStoreLog,
             Salvage::arrayElements) {
     if (auto stored = defaults_->value(kLastSyncedAtKey); stored && stored->is_number())
         lastSyncedAt_ = platform::fromSecondsSince1970(stored->get<double>());
@@ -65,7 +65,7 @@ void SyncStore::loadLocked() {
         for (const auto& element : document) {
             auto decoded = JsonCoder::review().decodeDocument<FileLog>(element);
             if (!decoded) {
-                platform::Log::error(kCategory, "skipping an unreadable review log: " + decoded.error().message);
+                platform::Log::error(kSyncStoreLog, "skipping an unreadable review log: " + decoded.error().message);
                 file_.elementLost();
                 continue;
             }
@@ -124,7 +124,7 @@ bool SyncStore::appendLocked(const SyncReviewLog& log) {
     if (!written && ::fstat(fd, &info) == 0 && std::uintmax_t(info.st_size) != *fileBytes_) {
         // A write cut short by a full device leaves a torn tail: the closing bracket goes back.
         if (::ftruncate(fd, off_t(*fileBytes_ - 1)) != 0 || ::pwrite(fd, "]", 1, off_t(*fileBytes_ - 1)) != 1)
-            platform::Log::error(kCategory, "the queue's end could not be put back; the next load recovers it");
+            platform::Log::error(kSyncStoreLog, "the queue's end could not be put back; the next load recovers it");
     }
     ::close(fd);
     fileBytes_.reset();
@@ -185,7 +185,7 @@ APIResult<std::int64_t> SyncStore::push(const VelmarinAPI& api, const std::strin
     if (applyDeleted && response->deletedCards && !response->deletedCards->empty())
         applied = applyDeleted(*response->deletedCards) && applied;
     if (!applied) {
-        platform::Log::info(kCategory, "card states not applied; the next exchange asks for them again");
+        platform::Log::info(kSyncStoreLog, "card states not applied; the next exchange asks for them again");
         return response->logsAccepted;
     }
     {
@@ -205,7 +205,7 @@ void SyncStore::persistLocked() {
     for (const auto& log : pending_) logs.push_back({log});
     auto bytes = JsonCoder::review().encode(logs);
     if (!bytes) {
-        platform::Log::error(kCategory, "cannot encode the queue: " + bytes.error().message);
+        platform::Log::error(kSyncStoreLog, "cannot encode the queue: " + bytes.error().message);
         return;
     }
     auto written = file_.writeChecked(*bytes);

@@ -15,7 +15,7 @@ namespace velmarin {
 using platform::Log;
 
 namespace {
-constexpr const char* kLogCategory = "app-sync";
+constexpr const char* kSyncEngineLog = "app-sync";
 
 // SQLite's words for a write the file could not take, as opposed to a state the vault refuses.
 bool isStorageFailure(const NativeCoreError& error) {
@@ -93,7 +93,7 @@ void SyncEngine::loaded(const std::shared_ptr<SyncStore>& sync, std::optional<ru
 
 void SyncEngine::forgetLastSync() {
     if (!sync_->lastSyncedAt()) return;
-    Log::info(kLogCategory, "the vault begins empty: the next exchange asks for every card state");
+    Log::info(kSyncEngineLog, "the vault begins empty: the next exchange asks for every card state");
     sync_->forgetLastSync();
     assign(lastSyncedAt_, std::optional<runtime::WallTime>(), Change::lastSyncedAt);
 }
@@ -160,7 +160,7 @@ runtime::Task<void> SyncEngine::storeReviews() {
             sync->enqueue(key, rating, at, id);
             if (id && sync->isWritten()) {
                 if (auto removed = NativeCore::vaultLogsRemove({*id}); !removed)
-                    Log::error(kLogCategory, "a queued log stays in the vault too: " + removed.error().message);
+                    Log::error(kSyncEngineLog, "a queued log stays in the vault too: " + removed.error().message);
             }
             return sync->pendingCount();
         });
@@ -211,7 +211,7 @@ runtime::Task<void> SyncEngine::syncNow() {
     const std::optional<std::string> userId = host_.signedInUser ? host_.signedInUser() : std::nullopt;
     if (!userId) {
         // The logs are the open account's; sent under no one, or another learner, they would be lost.
-        Log::debug(kLogCategory, "no exchange while no one is signed in");
+        Log::debug(kSyncEngineLog, "no exchange while no one is signed in");
         co_return;
     }
     assign(status_, Status::syncing, Change::status);
@@ -241,7 +241,7 @@ runtime::Task<void> SyncEngine::syncNow() {
     });
     auto pushed = co_await exchange;
     if (!pushed) {
-        Log::info(kLogCategory, "sync failed: " + pushed.error().errorDescription());
+        Log::info(kSyncEngineLog, "sync failed: " + pushed.error().errorDescription());
         assign(status_, Status::error, Change::status);
         co_return;
     }
@@ -283,7 +283,7 @@ bool SyncEngine::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
     for (const CardSyncDTO& state : cards) {
         auto parts = splitItemKey(state.itemKey);
         if (!parts) {
-            Log::info(kLogCategory, "synced state of \"" + state.itemKey + "\" skipped: not a type and a key");
+            Log::info(kSyncEngineLog, "synced state of \"" + state.itemKey + "\" skipped: not a type and a key");
             continue;
         }
         // The vault keeps a row changed at the same time or later; a vault that is not open says so.
@@ -291,7 +291,7 @@ bool SyncEngine::applySyncedCards(const std::vector<CardSyncDTO>& cards) {
         // The cache follows the vault: a newer row kept there is the state the cache already has.
         if (written && !*written) continue;
         if (!written) {
-            Log::debug(kLogCategory, "synced state not in the vault: " + written.error().message);
+            Log::debug(kSyncEngineLog, "synced state not in the vault: " + written.error().message);
             // A vault that could not store the state (full, damaged, busy) must be sent it again; a
             // state the vault refuses as such would be refused again, and must not hold back the rest.
             if (NativeCore::vaultReady() && isStorageFailure(written.error())) stored = false;
@@ -307,7 +307,7 @@ void SyncEngine::applyDeletedCards(const std::vector<std::string>& keys) {
         auto parts = splitItemKey(key);
         if (!parts) continue;  // never a vault row; it still leaves the cache and the host's deck
         auto deleted = NativeCore::vaultDelete(parts->type, parts->key);
-        if (!deleted) Log::debug(kLogCategory, "deleted item not removed from the vault: " + deleted.error().message);
+        if (!deleted) Log::debug(kSyncEngineLog, "deleted item not removed from the vault: " + deleted.error().message);
     }
     spawnRetained(removeCached(cache_, keys));
     if (host_.deleted) host_.deleted(keys);

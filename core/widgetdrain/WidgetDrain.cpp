@@ -17,7 +17,7 @@ namespace velmarin {
 using platform::Log;
 
 namespace {
-constexpr const char* kLogCategory = "widget-drain";
+constexpr const char* kWidgetDrainLog = "widget-drain";
 
 const Card* findCard(const std::vector<Card>& cards, const std::string& itemKey) {
     for (const Card& card : cards)
@@ -61,7 +61,7 @@ std::map<std::string, runtime::WallTime> vaultLastReviews() {
     if (!NativeCore::vaultReady()) return {};
     auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     if (!rows) {
-        Log::error(kLogCategory, "vault not read before the drain: " + rows.error().message);
+        Log::error(kWidgetDrainLog, "vault not read before the drain: " + rows.error().message);
         return {};
     }
     std::map<std::string, runtime::WallTime> last;
@@ -78,7 +78,7 @@ void stampStored(const std::set<std::string>& keys, runtime::WallTime stored) {
     if (keys.empty()) return;
     auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     if (!rows) {
-        Log::error(kLogCategory, "widget reviews keep the time they were given: " + rows.error().message);
+        Log::error(kWidgetDrainLog, "widget reviews keep the time they were given: " + rows.error().message);
         return;
     }
     for (const VaultItemState& row : *rows) {
@@ -86,7 +86,7 @@ void stampStored(const std::set<std::string>& keys, runtime::WallTime stored) {
         if (!keys.count(itemKey)) continue;
         const CardSyncDTO state = CardSyncDTO::of(itemKey, row.memoryState(), stored);
         if (auto stamped = NativeCore::vaultApply(row.itemType, row.itemKey, state); !stamped)
-            Log::error(kLogCategory, "widget review keeps the time it was given: " + stamped.error().message);
+            Log::error(kWidgetDrainLog, "widget review keeps the time it was given: " + stamped.error().message);
     }
 }
 
@@ -116,7 +116,7 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
 
     for (const WidgetReview& review : reviews) {
         if (auto reason = whyNeverApplicable(review)) {
-            Log::error(kLogCategory, "widget rating of " + review.itemKey + " dropped: " + *reason);
+            Log::error(kWidgetDrainLog, "widget rating of " + review.itemKey + " dropped: " + *reason);
             continue;
         }
         if (review.account && *review.account != target.account) {
@@ -142,7 +142,7 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
                 lastReviews[review.itemKey] = given;
                 reviewed.insert(review.itemKey);
             } else {
-                Log::info(kLogCategory, "widget rating not reviewed in the vault: " + next.error().message);
+                Log::info(kWidgetDrainLog, "widget rating not reviewed in the vault: " + next.error().message);
             }
             target.streak.recordReview(currentWallTime());
         }
@@ -160,7 +160,7 @@ std::optional<VaultItemState> ratedVaultRow(const std::string& itemKey) {
     if (!NativeCore::vaultReady()) return std::nullopt;
     auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     if (!rows) {
-        Log::error(kLogCategory, "vault not read after a notification rating: " + rows.error().message);
+        Log::error(kWidgetDrainLog, "vault not read after a notification rating: " + rows.error().message);
         return std::nullopt;
     }
     std::optional<VaultItemState> rated;

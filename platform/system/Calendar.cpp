@@ -15,7 +15,7 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr const char* kLogCategory = "calendar";
+constexpr const char* kCalendarLog = "calendar";
 constexpr std::string_view kZoneFolder = "/usr/share/zoneinfo/";
 
 // Nanoseconds since 1970 in a wide integer, so sums of far-apart times cannot overflow before the
@@ -61,13 +61,13 @@ Calendar Calendar::current() {
     if (const char* tz = std::getenv("TZ")) {
         const std::string name = zoneNameFromTZ(tz);
         if (const date::time_zone* zone = name.empty() ? nullptr : locate(name)) return Calendar(zone);
-        Log::error(kLogCategory, "TZ \"" + std::string(tz) + "\" names no known time zone; using UTC");
+        Log::error(kCalendarLog, "TZ \"" + std::string(tz) + "\" names no known time zone; using UTC");
         return utc();
     }
     try {
         return Calendar(date::current_zone());
     } catch (const std::runtime_error& error) {
-        Log::error(kLogCategory, std::string("system time zone unreadable (") + error.what() + "); using UTC");
+        Log::error(kCalendarLog, std::string("system time zone unreadable (") + error.what() + "); using UTC");
         return utc();
     }
 }

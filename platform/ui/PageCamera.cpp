@@ -2,11 +2,11 @@
 
 #include <httplib.h>
 
-#include <charconv>
 
 #include "runtime/MainActor.h"
 #include "system/BoundedJson.h"
 #include "system/Log.h"
+#include "ui/RequestNumber.h"
 
 namespace velmarin::ui {
 
@@ -22,14 +22,6 @@ struct PageCamera::Request {
 };
 
 namespace {
-
-std::optional<std::uint64_t> requestNumber(const httplib::Request& request) {
-    const std::string text = request.get_param_value("r");
-    std::uint64_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number == 0) return std::nullopt;
-    return number;
-}
 
 // The status a refused getUserMedia names by its exception.
 Status refusal(const std::string& name) {

@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
 
 #include "runtime/MainActor.h"
 #include "system/Log.h"
+#include "ui/RequestNumber.h"
 #include "ui/StrictBody.h"
 
 namespace velmarin::ui {
@@ -81,14 +81,6 @@ void refuse(const std::shared_ptr<PageMicrophone::Pending>& pending, const char*
     if (!pending) return;
     if (pending->kind == PageMicrophone::Pending::Kind::ask) pending->granted.set(false);
     else endInput(pending->capture, why);
-}
-
-std::optional<std::uint64_t> requestNumber(const httplib::Request& request) {
-    const std::string text = request.get_param_value("r");
-    std::uint64_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number == 0) return std::nullopt;
-    return number;
 }
 
 // A post's samples: whole little-endian floats, 1 to 1024 of them, every one finite.

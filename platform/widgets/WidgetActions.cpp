@@ -9,18 +9,18 @@
 namespace velmarin::widgets {
 namespace {
 
-std::mutex mutex;
-WidgetActionHandlers installed;  // Guarded by mutex.
+std::mutex actionsMutex;
+WidgetActionHandlers installed;  // Guarded by actionsMutex.
 
 WidgetActionHandlers current() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(actionsMutex);
     return installed;
 }
 
 }  // namespace
 
 WidgetActionHandlers WidgetActions::exchange(WidgetActionHandlers handlers) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(actionsMutex);
     return std::exchange(installed, std::move(handlers));
 }
 

@@ -296,19 +296,30 @@ try {
     await page.keyboard.press(key);
     return page.evaluate(() => window.velmarinKeyTime);
   };
+  // A reader's press comes once what the key showed has arrived: the pictures loaded and the entrances
+  // ended (a key pressed while an entrance runs waits in Chromium for the frame after it before the
+  // page's answer is read, about a frame more; that case is timed apart as a quick press).
   const settled = async () => {
-    await page.waitForFunction(() => [...document.querySelectorAll('img[data-img]')].every((img) => img.complete));
+    await page.waitForFunction(() => [...document.querySelectorAll('img[data-img]')].every((img) => img.complete) &&
+      document.getAnimations().every((a) => a.playState !== 'running' || !Number.isFinite(a.effect?.getComputedTiming().endTime)));
     await page.waitForTimeout(300);  // the learner reads
   };
   await check(`a rating key as a learner presses it (${rounds} cards, 1280×860, pictures from the study server)`, async () => {
     await page.setViewportSize({ width: 1280, height: 860 });
     await page.waitForFunction(() => innerWidth === 1280);
-    const flips = [], ratings = [];
+    const flips = [], ratings = [], quickRatings = [];
     for (let i = 0; i < rounds && !(await byId('summary-done').count()); ++i) {
       await settled();
       flips.push(await pressTimed('Space', 'flip'));
-      await settled();
-      ratings.push(await pressTimed('3', 'rate'));
+      // Every third card is rated as soon as the rating bar shows, while it still rises into place.
+      if (i % 3 === 2) {
+        await byId('rating-3').waitFor();
+        await page.waitForTimeout(100);
+        quickRatings.push(await pressTimed('3', 'rate'));
+      } else {
+        await settled();
+        ratings.push(await pressTimed('3', 'rate'));
+      }
     }
     await page.setViewportSize({ width: 390, height: 844 });
     const figures = (times) => ({
@@ -317,9 +328,11 @@ try {
     report.flip = figures(flips);
     report.rating = figures(ratings);
     report.ratings = ratings.length;
-    console.log(`  keydown → frame, ${ratings.length} cards: Space p50 ${report.flip.p50} ms, p95 ${report.flip.p95} ms; ` +
-                `"3" p50 ${report.rating.p50} ms, p95 ${report.rating.p95} ms (max ${report.rating.max} ms)`);
-    assert(ratings.length > 3, `only ${ratings.length} ratings timed`);
+    report.quickRating = figures(quickRatings);
+    console.log(`  keydown → frame, ${flips.length} cards: Space p50 ${report.flip.p50} ms, p95 ${report.flip.p95} ms; ` +
+                `"3" p50 ${report.rating.p50} ms, p95 ${report.rating.p95} ms (max ${report.rating.max} ms) over ${ratings.length}; ` +
+                `"3" while the bar rises p50 ${report.quickRating.p50} ms (max ${report.quickRating.max} ms) over ${quickRatings.length}`);
+    assert(ratings.length > 3 && quickRatings.length > 0, `only ${ratings.length} + ${quickRatings.length} ratings timed`);
   });
 
   await check('rating the rest of the deck shows the summary', async () => {

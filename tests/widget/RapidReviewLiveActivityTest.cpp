@@ -13,7 +13,6 @@
 
 using namespace velmarin;
 using ContentState = RapidReviewAttributes::ContentState;
-using Json = nlohmann::json;
 
 namespace {
 
@@ -24,11 +23,11 @@ const char* const kNames[] = {"lockScreen", "expandedLeading", "expandedTrailing
                               "compactLeading", "compactTrailing", "minimal"};
 
 // Every presentation of one state, each in its own inspector, by name.
-struct Drawn {
+struct DrawnActivity {
     widgets::ActivityPresentations views;
     std::map<std::string, std::unique_ptr<ui::Inspector>> ui;
 
-    explicit Drawn(const ContentState& state, std::string deckTitle = "N5 Từ vựng")
+    explicit DrawnActivity(const ContentState& state, std::string deckTitle = "N5 Từ vựng")
         : views(RapidReviewLiveActivity::presentations({RapidReviewAttributes{std::move(deckTitle)}, state})) {
         const ui::View* each[] = {&views.lockScreen,     &views.expandedLeading, &views.expandedTrailing, &views.expandedBottom,
                                   &views.compactLeading, &views.compactTrailing, &views.minimal};
@@ -53,7 +52,7 @@ ContentState state(std::int64_t index, std::int64_t total, std::int64_t marked, 
     return ContentState{"食べる", std::move(reading), "ăn", index, total, marked, paused};
 }
 
-std::optional<ui::Color> colorOf(const ui::Node& node) {
+std::optional<ui::Color> activityColorOf(const ui::Node& node) {
     auto* foreground = node.modifier<ui::mod::Foreground>();
     return foreground ? std::optional(foreground->color) : std::nullopt;
 }
@@ -63,24 +62,24 @@ using Names = std::vector<std::string>;
 }  // namespace
 
 TEST(RapidReviewLiveActivity, TheCounterReadsOneOfTwentyWhereverItShows) {
-    const Drawn drawn(state(0, 20, 0, false));
+    const DrawnActivity drawn(state(0, 20, 0, false));
     EXPECT_EQ(drawn.withText("1/20"), (Names{"lockScreen", "expandedTrailing", "compactTrailing"}));
     const auto& counter = drawn["compactTrailing"].findText("1/20");
     const auto font = counter.modifier<ui::mod::FontMod>()->font;
     EXPECT_TRUE(font.monospacedDigits());
     EXPECT_EQ(font.weight(), ui::Weight::semibold);
-    EXPECT_EQ(Drawn(state(2, 20, 0, false)).withText("3/20").size(), 3u);
+    EXPECT_EQ(DrawnActivity(state(2, 20, 0, false)).withText("3/20").size(), 3u);
 }
 
 TEST(RapidReviewLiveActivity, ThePauseShowsOnTheLockScreenOnly) {
-    const Drawn paused(state(4, 20, 0, true));
+    const DrawnActivity paused(state(4, 20, 0, true));
     EXPECT_EQ(paused.withSymbol("pause.fill"), (Names{"lockScreen"}));
     const auto* mark = paused["lockScreen"].findAll([](const ui::Node& n) { return n.symbol == "pause.fill"; }).front();
-    EXPECT_EQ(colorOf(*mark), kRed);
+    EXPECT_EQ(activityColorOf(*mark), kRed);
     // After the deck title, in its row.
     const auto texts = paused["lockScreen"].texts(*paused["lockScreen"].all().front());
     EXPECT_EQ(texts.front(), "N5 Từ vựng");
-    EXPECT_TRUE(Drawn(state(4, 20, 0, false)).withSymbol("pause.fill").empty());
+    EXPECT_TRUE(DrawnActivity(state(4, 20, 0, false)).withSymbol("pause.fill").empty());
 }
 
 TEST(RapidReviewLiveActivity, TheBookmarkLabelShowsFromOneMarkedInTheExpandedTrailingRegionOnly) {
@@ -88,26 +87,26 @@ TEST(RapidReviewLiveActivity, TheBookmarkLabelShowsFromOneMarkedInTheExpandedTra
     const std::vector<std::pair<std::int64_t, Names>> cases{{0, {}}, {1, {"expandedTrailing"}}, {3, {"expandedTrailing"}}};
     for (const auto& [marked, shown] : cases) {
         SCOPED_TRACE(marked);
-        const Drawn drawn(state(0, 20, marked, true));
+        const DrawnActivity drawn(state(0, 20, marked, true));
         EXPECT_EQ(drawn.withSymbol("bookmark.fill"), shown);
         if (shown.empty()) continue;
         const auto& label = drawn["expandedTrailing"].findText(std::to_string(marked));
         EXPECT_EQ(label.symbol, "bookmark.fill");
-        EXPECT_EQ(colorOf(label), kYellow);
+        EXPECT_EQ(activityColorOf(label), kYellow);
     }
 }
 
 TEST(RapidReviewLiveActivity, TheLockScreenOmitsAReadingEqualToTheExpression) {
     // reading → presentations showing it (the expression itself shows in the expression slots anyway)
-    const Drawn differs(state(0, 20, 0, false, "たべる"));
+    const DrawnActivity differs(state(0, 20, 0, false, "たべる"));
     EXPECT_EQ(differs.withText("たべる"), (Names{"lockScreen", "expandedLeading"}));
-    const Drawn same(state(0, 20, 0, false, "食べる"));
+    const DrawnActivity same(state(0, 20, 0, false, "食べる"));
     EXPECT_EQ(same["lockScreen"].findAllText("食べる").size(), 1u);       // the expression, no reading line
     EXPECT_EQ(same["expandedLeading"].findAllText("食べる").size(), 1u);  // the reading, still shown
 }
 
 TEST(RapidReviewLiveActivity, TheExpressionStaysOnOneLineAndShrinksOnlyWhereAllowed) {
-    const Drawn drawn(ContentState{"非常に長い表現を書いてみる", "ひじょう", "rất dài", 0, 20, 0, false});
+    const DrawnActivity drawn(ContentState{"非常に長い表現を書いてみる", "ひじょう", "rất dài", 0, 20, 0, false});
     struct Case {
         const char* presentation;
         double size;
@@ -133,7 +132,7 @@ TEST(RapidReviewLiveActivity, TheExpressionStaysOnOneLineAndShrinksOnlyWhereAllo
 }
 
 TEST(RapidReviewLiveActivity, TheIslandOpensTheRapidReviewAndTheLockScreenIsPaperAndRed) {
-    const Drawn drawn(state(0, 20, 0, false));
+    const DrawnActivity drawn(state(0, 20, 0, false));
     EXPECT_EQ(drawn.views.islandURL, "velmarin://rapid");
     EXPECT_EQ(drawn.views.keylineTint, kRed);
     EXPECT_EQ(drawn.views.lockScreenBackgroundTint, ui::Color::rgb(0.96, 0.94, 0.90));
@@ -142,23 +141,23 @@ TEST(RapidReviewLiveActivity, TheIslandOpensTheRapidReviewAndTheLockScreenIsPape
 
 TEST(RapidReviewLiveActivity, TheHostDrawsStoredActivitiesAndLeavesOutHandEditedOnes) {
     widgets::WidgetHost host(VelmarinWidgetBundle::body());
-    const Json good = state(0, 20, 0, false).toJson();
-    auto edited = [&](const char* key, Json value) {
-        Json content = good;
+    const nlohmann::json good = state(0, 20, 0, false).toJson();
+    auto edited = [&](const char* key, nlohmann::json value) {
+        nlohmann::json content = good;
         if (value.is_discarded()) content.erase(key);
         else content[key] = std::move(value);
         return content;
     };
-    auto activity = [](const char* id, Json attributes, Json content) {
+    auto activity = [](const char* id, nlohmann::json attributes, nlohmann::json content) {
         return platform::LiveActivity{id, "RapidReviewAttributes", std::move(attributes), std::move(content), platform::ActivityState::active, 1};
     };
-    const Json title{{"deckTitle", "N5"}};
+    const nlohmann::json title{{"deckTitle", "N5"}};
     host.showActivities({
         activity("a1", title, good),
-        activity("a2", title, edited("meaning", Json(Json::value_t::discarded))),  // a key missing
+        activity("a2", title, edited("meaning", nlohmann::json(nlohmann::json::value_t::discarded))),  // a key missing
         activity("a3", title, edited("paused", "yes")),                            // a wrong type
         activity("a4", title, edited("total", -1)),                                // a negative total
-        activity("a5", Json::object(), good),                                      // no deck title
+        activity("a5", nlohmann::json::object(), good),                                      // no deck title
         {"a6", "SomeOtherAttributes", title, good, platform::ActivityState::active, 1},
     });
     ASSERT_EQ(host.activities().size(), 1u);

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using native::Statement;
 
-constexpr const char* kCategory = "study-server";
+constexpr const char* kLegacyFilesLog = "study-server";
 
 // Runs a prepared statement once with its bindings, then rewinds it for the next row.
 Expected<void> runOnce(Statement& statement) {
@@ -48,7 +48,7 @@ Expected<void> importAccounts(sqlite3* db, const Json& document) {
         auto email = record.is_object() ? textOf(record, "email") : std::nullopt;
         auto id = record.is_object() ? record.find("id") : record.end();
         if (!email || id == record.end() || !id->is_number_integer()) {
-            platform::Log::error(kCategory, "accounts.json: skipped a user without an id or an e-mail");
+            platform::Log::error(kLegacyFilesLog, "accounts.json: skipped a user without an id or an e-mail");
             continue;
         }
         auto hash = textOf(record, "password_hash");
@@ -117,7 +117,7 @@ Expected<void> importProgress(sqlite3* db, const Json& document) {
         }
     }
     if (skipped > 0)
-        platform::Log::error(kCategory, "progress.json: skipped " + std::to_string(skipped) + " unreadable records");
+        platform::Log::error(kLegacyFilesLog, "progress.json: skipped " + std::to_string(skipped) + " unreadable records");
     return {};
 }
 
@@ -131,7 +131,7 @@ Expected<void> importFile(Database& database, const fs::path& file, bool usersIn
     const bool readable = document && document->is_object() && document->contains("users") &&
                           (usersInArray ? (*document)["users"].is_array() : (*document)["users"].is_object());
     if (!readable) {
-        platform::Log::error(kCategory, file.filename().string() + " unreadable, moved aside: " + file.string());
+        platform::Log::error(kLegacyFilesLog, file.filename().string() + " unreadable, moved aside: " + file.string());
         auto aside = platform::moveAside(file);
         if (!aside) return tl::unexpected(aside.error());
         return {};
@@ -157,7 +157,7 @@ Expected<void> importFile(Database& database, const fs::path& file, bool usersIn
     std::error_code error;
     fs::rename(file, aside, error);
     if (error) return fail("io", "cannot set " + file.string() + " aside after importing it: " + error.message());
-    platform::Log::info(kCategory, "imported " + file.string() + ", kept as " + aside.string());
+    platform::Log::info(kLegacyFilesLog, "imported " + file.string() + ", kept as " + aside.string());
     return {};
 }
 

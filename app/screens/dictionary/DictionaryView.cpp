@@ -4,6 +4,7 @@
 #include "models/JLPTLevel.h"
 #include "pronunciation/PitchAccent.h"
 #include "screens/dictionary/KanjiDetailView.h"
+#include "shell/components/IconButton.h"
 #include "shell/components/PitchGraphView.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
@@ -23,12 +24,6 @@ const char* kindIdentifier(SavedItemsStore::Kind kind) {
     return "vocab";
 }
 
-// A plain icon button with a 44-point target.
-View iconButton(View image, std::function<void()> action, std::string label) {
-    return Button(std::move(image).frame({.minWidth = 44, .minHeight = 44}).contentShape(Rectangle()), std::move(action))
-        .buttonStyle(BuiltinButtonStyle::plain)
-        .accessibilityLabel(std::move(label));
-}
 
 }  // namespace
 

@@ -16,17 +16,13 @@
 namespace velmarin {
 
 using namespace ui;
-using Phase = ConjugationBattle::Phase;
 
 namespace {
-// The fight reads as one column: on a wide window it does not stretch past a comfortable line.
-constexpr double kColumnWidth = 640;
-
-const char* phaseName(Phase phase) {
+const char* phaseName(ConjugationBattle::Phase phase) {
     switch (phase) {
-        case Phase::loading: return "loading";
-        case Phase::fighting: return "fighting";
-        case Phase::over: return "over";
+        case ConjugationBattle::Phase::loading: return "loading";
+        case ConjugationBattle::Phase::fighting: return "fighting";
+        case ConjugationBattle::Phase::over: return "over";
     }
     return "loading";
 }
@@ -45,9 +41,9 @@ View ConjugationBattleView::body(State& s) const {
 
     View content;
     switch (battle->phase()) {
-        case Phase::loading: content = loadProgressView("Đang triệu hồi động từ…"); break;
-        case Phase::fighting: content = fightView(battle); break;
-        case Phase::over: content = overView(s, battle); break;
+        case ConjugationBattle::Phase::loading: content = loadProgressView("Đang triệu hồi động từ…"); break;
+        case ConjugationBattle::Phase::fighting: content = fightView(battle); break;
+        case ConjugationBattle::Phase::over: content = overView(s, battle); break;
     }
 
     return gameScreen(s, content, phaseName(battle->phase()), battle, "ConjugationBattle", "battle-screen");
@@ -69,9 +65,9 @@ View ConjugationBattleView::fightView(const Battle& battle) {
                                               .accessibilityIdentifier("battle-hint")),
         Spacer(),
     })
-        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
         .frame({.maxWidth = infinity})
-        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = kGameColumnWidth})
         .padding(Edges::top, VLSpacing::md)
         .modifier(vlTabBarClearance())
         .frame({.maxWidth = infinity});
@@ -150,7 +146,7 @@ View ConjugationBattleView::overView(const ScreenLifetime& s, const Battle& batt
                              .replayTitle = "Chiến tiếp",
                              .replayIdentifier = "battle-replay",
                              .onReplay = [&s, battle] { s.run(battle, battle->replay(), [] {}); }})
-        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = kGameColumnWidth})
         .frame({.maxWidth = infinity});
 }
 

@@ -12,17 +12,14 @@
 namespace velmarin {
 
 using namespace ui;
-using Phase = VocabRush::Phase;
 
 namespace {
-// The quiz reads as one column: on a wide window it does not stretch past a comfortable line.
-constexpr double kColumnWidth = 640;
 
-const char* phaseName(Phase phase) {
+const char* phaseName(VocabRush::Phase phase) {
     switch (phase) {
-        case Phase::loading: return "loading";
-        case Phase::playing: return "playing";
-        case Phase::gameOver: return "gameOver";
+        case VocabRush::Phase::loading: return "loading";
+        case VocabRush::Phase::playing: return "playing";
+        case VocabRush::Phase::gameOver: return "gameOver";
     }
     return "loading";
 }
@@ -36,9 +33,9 @@ View VocabRushView::body(State& s) const {
 
     View content;
     switch (rush->phase()) {
-        case Phase::loading: content = loadProgressView("Đang chuẩn bị…"); break;
-        case Phase::playing: content = playView(rush); break;
-        case Phase::gameOver: content = gameOverView(s, rush); break;
+        case VocabRush::Phase::loading: content = loadProgressView("Đang chuẩn bị…"); break;
+        case VocabRush::Phase::playing: content = playView(rush); break;
+        case VocabRush::Phase::gameOver: content = gameOverView(s, rush); break;
     }
 
     return gameScreen(s, content, phaseName(rush->phase()), rush, "VocabRush", "rush-screen");
@@ -53,9 +50,9 @@ View VocabRushView::playView(const Rush& rush) {
         When(item != nullptr, item ? options(rush) : EmptyView()),
         Spacer(),
     })
-        // Every row takes the column's width, up to kColumnWidth, and the column stands in the middle.
+        // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
         .frame({.maxWidth = infinity})
-        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = kGameColumnWidth})
         .padding(Edges::top, VLSpacing::md)
         .modifier(vlTabBarClearance())
         .frame({.maxWidth = infinity});
@@ -117,7 +114,7 @@ View VocabRushView::gameOverView(const ScreenLifetime& s, const Rush& rush) {
                              .replayTitle = "Chơi lại",
                              .replayIdentifier = "rush-replay",
                              .onReplay = [&s, rush] { s.run(rush, rush->replay(), [] {}); }})
-        .frame({.maxWidth = kColumnWidth})
+        .frame({.maxWidth = kGameColumnWidth})
         .frame({.maxWidth = infinity});
 }
 

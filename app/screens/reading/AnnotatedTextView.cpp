@@ -3,23 +3,13 @@
 #include "app/AppModel.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/components/FlowLayout.h"
+#include "shell/components/IconButton.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
 using namespace ui;
-
-namespace {
-
-// A plain icon button with a 44-point target.
-View iconButton(View image, std::function<void()> action, std::string label) {
-    return Button(std::move(image).frame({.minWidth = 44, .minHeight = 44}).contentShape(Rectangle()), std::move(action))
-        .buttonStyle(BuiltinButtonStyle::plain)
-        .accessibilityLabel(std::move(label));
-}
-
-}  // namespace
 
 View AnnotatedTextView::body(State& s) const {
     AppModel& app = environment<AppModel>();

@@ -12,7 +12,7 @@ namespace velmarin::platform {
 
 namespace {
 
-constexpr const char* kLogCategory = "notifications";
+constexpr const char* kDesktopNotificationsLog = "notifications";
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 // Docks match the signal's application to a desktop entry by its id; the path is ours to choose.
@@ -63,7 +63,7 @@ struct DesktopNotifications::Bus {
                           gio.unsubscribe(connection, subscription);
                       }});
         if (started) thread = std::move(*started);
-        else Log::info(kLogCategory, "desktop notifications unavailable: " + started.error().message);
+        else Log::info(kDesktopNotificationsLog, "desktop notifications unavailable: " + started.error().message);
     }
 
     Expected<GVariant*> call(const char* destination, const char* path, const char* interface, const char* method,
@@ -87,13 +87,13 @@ bool DesktopNotifications::serviceRuns() {
     auto reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
                             g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"));
     if (!reply) {
-        Log::debug(kLogCategory, "cannot ask the session bus for a notification service: " + reply.error().message);
+        Log::debug(kDesktopNotificationsLog, "cannot ask the session bus for a notification service: " + reply.error().message);
         return false;
     }
     gboolean owned = FALSE;
     g_variant_get(*reply, "(b)", &owned);
     g_variant_unref(*reply);
-    if (!owned) Log::debug(kLogCategory, "no desktop notification service on the session bus");
+    if (!owned) Log::debug(kDesktopNotificationsLog, "no desktop notification service on the session bus");
     return owned;
 }
 
@@ -130,7 +130,7 @@ Expected<std::uint32_t> DesktopNotifications::show(const NotificationRequest& re
 void DesktopNotifications::close(std::uint32_t id) {
     auto reply = bus_->call(kService, kPath, kService, "CloseNotification", g_variant_new("(u)", id), nullptr);
     if (!reply) {
-        Log::debug(kLogCategory, "CloseNotification " + std::to_string(id) + " failed: " + reply.error().message);
+        Log::debug(kDesktopNotificationsLog, "CloseNotification " + std::to_string(id) + " failed: " + reply.error().message);
         return;
     }
     g_variant_unref(*reply);
@@ -145,7 +145,7 @@ void DesktopNotifications::showBadge(std::int64_t count) {
     GError* error = nullptr;
     if (!bus_->thread->gio().emitSignal(bus_->thread->connection(), nullptr, kLauncherEntryPath, "com.canonical.Unity.LauncherEntry",
                                         "Update", g_variant_new("(sa{sv})", kLauncherEntryApp, &properties), &error))
-        Log::debug(kLogCategory, "the launcher's badge was not sent: " + takeGioMessage(error));
+        Log::debug(kDesktopNotificationsLog, "the launcher's badge was not sent: " + takeGioMessage(error));
 }
 
 void DesktopNotifications::setEvents(Events events) {

@@ -13,12 +13,9 @@ namespace velmarin::platform {
 
 namespace {
 
-constexpr const char* kLogCategory = "notifications";
+constexpr const char* kLocalUserNotificationCenterLog = "notifications";
 constexpr std::chrono::seconds kLongestSleep{60};
 
-bool listed(const std::vector<std::string>& identifiers, const std::string& identifier) {
-    return std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end();
-}
 
 bool refersTo(const NotificationRequest& request, const std::filesystem::path& file) {
     return std::any_of(request.content.attachments.begin(), request.content.attachments.end(),
@@ -130,7 +127,7 @@ void LocalUserNotificationCenter::deliverDue(WallTime now) {
         });
         if (firing.empty()) return;
         // The firing one-off stays referenced by the list below until it is shown.
-        if (skipped) Log::info(kLogCategory, "notifications: " + std::to_string(skipped) + " missed notifications dropped; the latest is shown");
+        if (skipped) Log::info(kLocalUserNotificationCenterLog, "notifications: " + std::to_string(skipped) + " missed notifications dropped; the latest is shown");
         releaseCopiesLocked(dropped);
         saveLocked();
     }
@@ -165,7 +162,7 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
     auto id = presenter_->show(request, actions, replaces);
     std::lock_guard lock(mutex_);
     if (!id) {
-        Log::info(kLogCategory, "notifications: " + request.identifier + " not shown: " + id.error().message);
+        Log::info(kLocalUserNotificationCenterLog, "notifications: " + request.identifier + " not shown: " + id.error().message);
         releaseCopiesLocked(request.content.attachments);
         saveLocked();
         return;
@@ -230,7 +227,7 @@ void LocalUserNotificationCenter::respond(NotificationResponse response) {
             delegate->didReceive(*self, response);
             handled = true;
         } catch (const std::exception& failure) {
-            Log::error(kLogCategory, "notifications: response " + response.id + " not handled: " + failure.what());
+            Log::error(kLocalUserNotificationCenterLog, "notifications: response " + response.id + " not handled: " + failure.what());
         }
         std::lock_guard lock(self->mutex_);
         self->inFlight_.erase(response.id);
@@ -277,7 +274,7 @@ Expected<void> LocalUserNotificationCenter::add(NotificationRequest request) {
         std::error_code error;
         const auto copy = copies_ / (makeUuid() + attachment.file.extension().string());
         if (!made || !std::filesystem::copy_file(attachment.file, copy, error)) {
-            Log::info(kLogCategory, "notifications: attachment " + attachment.file.string() + " left out of " +
+            Log::info(kLocalUserNotificationCenterLog, "notifications: attachment " + attachment.file.string() + " left out of " +
                                         request.identifier + ": " + (made ? error.message() : made.error().message));
             continue;
         }
@@ -320,7 +317,7 @@ void LocalUserNotificationCenter::removePending(const std::vector<std::string>& 
     std::lock_guard lock(mutex_);
     std::vector<NotificationAttachment> released;
     std::erase_if(state_.pending, [&](const PendingNotification& entry) {
-        if (!listed(identifiers, entry.request.identifier)) return false;
+        if (std::ranges::find(identifiers, entry.request.identifier) == identifiers.end()) return false;
         released.insert(released.end(), entry.request.content.attachments.begin(), entry.request.content.attachments.end());
         return true;
     });
@@ -344,7 +341,7 @@ void LocalUserNotificationCenter::removeDelivered(const std::vector<std::string>
         std::lock_guard lock(mutex_);
         std::vector<NotificationAttachment> released;
         std::erase_if(state_.shown, [&](const ShownNotification& shown) {
-            if (!listed(identifiers, shown.request.identifier)) return false;
+            if (std::ranges::find(identifiers, shown.request.identifier) == identifiers.end()) return false;
             closing.push_back(shown.serverId);
             released.insert(released.end(), shown.request.content.attachments.begin(), shown.request.content.attachments.end());
             return true;
@@ -394,7 +391,7 @@ std::vector<NotificationAction> LocalUserNotificationCenter::actionsFor(const No
 
 void LocalUserNotificationCenter::saveLocked() {
     if (auto saved = store_.save(state_); !saved)
-        Log::error(kLogCategory, "notifications: cannot write " + store_.file().string() + ": " + saved.error().message);
+        Log::error(kLocalUserNotificationCenterLog, "notifications: cannot write " + store_.file().string() + ": " + saved.error().message);
 }
 
 void LocalUserNotificationCenter::releaseCopiesLocked(const std::vector<NotificationAttachment>& attachments) {

@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kLogCategory = "notifications";
+constexpr const char* kNotificationStoreLog = "notifications";
 
 double secondsOf(WallTime time) { return std::chrono::duration<double>(time.time_since_epoch()).count(); }
 
@@ -65,7 +65,7 @@ NotificationState NotificationStore::load() const {
     if (!std::filesystem::exists(file_, error)) return {};
     auto bytes = readFile(file_);
     if (!bytes) {
-        Log::error(kLogCategory, "notifications: cannot read " + file_.string() + ": " + bytes.error().message);
+        Log::error(kNotificationStoreLog, "notifications: cannot read " + file_.string() + ": " + bytes.error().message);
         return {};
     }
     try {
@@ -74,7 +74,7 @@ NotificationState NotificationStore::load() const {
         return state;
     } catch (const json::exception& failure) {
         auto aside = moveAside(file_);
-        Log::error(kLogCategory, "notifications: " + file_.string() + " does not read (" + failure.what() + "); " +
+        Log::error(kNotificationStoreLog, "notifications: " + file_.string() + " does not read (" + failure.what() + "); " +
                                      (aside ? "moved to " + aside->string() : "could not move it aside: " + aside.error().message) +
                                      "; starting empty");
         return {};

@@ -4,14 +4,6 @@
 
 namespace velmarin::platform {
 
-namespace {
-
-bool listed(const std::vector<std::string>& identifiers, const std::string& identifier) {
-    return std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end();
-}
-
-}  // namespace
-
 AuthorizationStatus RecordingUserNotificationCenter::authorizationStatus() {
     runHook("authorizationStatus");
     std::lock_guard lock(mutex_);
@@ -69,7 +61,7 @@ void RecordingUserNotificationCenter::removePending(const std::vector<std::strin
     runHook("removePending");
     std::lock_guard lock(mutex_);
     calls_.push_back("removePending");
-    std::erase_if(pending_, [&](const NotificationRequest& r) { return listed(identifiers, r.identifier); });
+    std::erase_if(pending_, [&](const NotificationRequest& r) { return std::ranges::find(identifiers, r.identifier) != identifiers.end(); });
 }
 
 void RecordingUserNotificationCenter::removeAllPending() {
@@ -83,7 +75,7 @@ void RecordingUserNotificationCenter::removeDelivered(const std::vector<std::str
     runHook("removeDelivered");
     std::lock_guard lock(mutex_);
     calls_.push_back("removeDelivered");
-    std::erase_if(delivered_, [&](const NotificationRequest& r) { return listed(identifiers, r.identifier); });
+    std::erase_if(delivered_, [&](const NotificationRequest& r) { return std::ranges::find(identifiers, r.identifier) != identifiers.end(); });
 }
 
 Expected<void> RecordingUserNotificationCenter::setBadge(std::int64_t count) {

@@ -14,7 +14,7 @@ namespace velmarin::platform {
 
 namespace {
 
-constexpr const char* kLogCategory = "search";
+constexpr const char* kDesktopSearchProviderLog = "search";
 constexpr const char* kIconName = "velmarin";
 constexpr std::uint32_t kDoNotQueue = 4, kPrimaryOwner = 1;
 constexpr std::int32_t kPossibleMatch = 30;  // KRunner's match types: 30 for an item the query may mean
@@ -188,7 +188,7 @@ struct DesktopSearchProvider::Bus {
         try {
             bus->gio->returnValue(invocation, bus->answer(method, parameters));
         } catch (const std::exception& error) {
-            Log::error(kLogCategory, std::string("search provider: ") + method + " failed: " + error.what());
+            Log::error(kDesktopSearchProviderLog, std::string("search provider: ") + method + " failed: " + error.what());
             bus->gio->returnError(invocation, "org.freedesktop.DBus.Error.Failed", error.what());
         }
     }

@@ -24,7 +24,7 @@ const char* const kGoogleInvalidTokenText = "Thông tin tài khoản Google nh�
 
 namespace {
 
-constexpr const char* kLogCategory = "signin";
+constexpr const char* kLoopbackGoogleSignInLog = "signin";
 constexpr const char* kNoPortText = "Không mở được cổng trên máy để nhận câu trả lời của Google.";
 constexpr const char* kExchangeText = "Không đổi được mã đăng nhập Google lấy thông tin tài khoản — hãy thử lại.";
 constexpr const char* kPageDone =
@@ -74,7 +74,7 @@ Result exchange(const GoogleOAuthConfig& config, const Redirect& redirect, const
     if (config.clientSecret) fields.emplace_back("client_secret", *config.clientSecret);
     auto answer = oauth::postForm(config.tokenEndpoint, oauth::formEncode(fields));
     if (!answer || answer->status != 200) {
-        Log::info(kLogCategory, "token exchange failed: " +
+        Log::info(kLoopbackGoogleSignInLog, "token exchange failed: " +
                                     (answer ? "HTTP " + std::to_string(answer->status) + " " + answer->body.substr(0, 200)
                                             : answer.error().message));
         return failure(kExchangeText);
@@ -82,7 +82,7 @@ Result exchange(const GoogleOAuthConfig& config, const Redirect& redirect, const
     const auto tokens = nlohmann::json::parse(answer->body, nullptr, false);
     const std::string idToken = tokens.is_object() ? text(tokens, "id_token") : "";
     if (idToken.empty()) {
-        Log::info(kLogCategory, "the token endpoint answered no identity token");
+        Log::info(kLoopbackGoogleSignInLog, "the token endpoint answered no identity token");
         return failure(kExchangeText);
     }
     auto keys = oauth::get(config.keysEndpoint);
@@ -90,7 +90,7 @@ Result exchange(const GoogleOAuthConfig& config, const Redirect& redirect, const
     auto claims = oauth::verifyIdToken(idToken, keySet,
                                        {config.issuers, config.clientId, nonce, std::chrono::system_clock::now()});
     if (!claims) {
-        Log::info(kLogCategory, "identity token refused: " + claims.error().message);
+        Log::info(kLoopbackGoogleSignInLog, "identity token refused: " + claims.error().message);
         return failure(kGoogleInvalidTokenText);
     }
     return userFrom(*claims, idToken);
@@ -144,7 +144,7 @@ private:
         if (redirect.state != state_) return finish(failure(kGoogleWrongStateText));
         if (redirect.error == "access_denied") return finish(failure(kGoogleConsentRefusedText));
         if (!redirect.error.empty() || redirect.code.empty()) {
-            Log::info(kLogCategory, "the provider answered the sign-in with the error \"" + redirect.error + "\"");
+            Log::info(kLoopbackGoogleSignInLog, "the provider answered the sign-in with the error \"" + redirect.error + "\"");
             return finish(failure(kExchangeText));
         }
         timer_.cancel();  // the exchange has its own time limit

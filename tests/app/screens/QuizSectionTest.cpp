@@ -13,7 +13,7 @@
 namespace velmarin::testing {
 namespace {
 
-using RowState = QuizOptionRow::State;
+using QuizRowState = QuizOptionRow::State;
 
 LessonQuizDTO question(std::string text, std::int64_t correct, std::vector<std::string> options = {"a", "b", "c", "d"}) {
     return LessonQuizDTO{.q = std::move(text), .options = std::move(options), .correct = correct, .explain = "Vì thế."};
@@ -25,7 +25,7 @@ std::vector<LessonQuizDTO> quizOf(std::size_t n) {
     return quiz;
 }
 
-RowState stateOf(ui::Inspector& ui, int qi, int oi) {
+QuizRowState stateOf(ui::Inspector& ui, int qi, int oi) {
     const ui::Node& row = ui.findId("quiz-" + std::to_string(qi) + "-option-" + std::to_string(oi));
     return static_cast<const ui::ComponentModelOf<QuizOptionRow>&>(*row.as<ui::ComponentData>().model).component().state;
 }
@@ -43,15 +43,15 @@ const ui::Color& explainColor(ui::Inspector& ui, int qi) {
 
 TEST(QuizOptionRowLook, FourStatesWithoutTheAnswerSheetsLetter) {
     struct Case {
-        RowState state;
+        QuizRowState state;
         ui::Color fill, border;
         const char* mark;
     };
     const Case cases[] = {
-        {RowState::open, ui::Color::clear(), VLColor::inkSubtle.opacity(0.25), nullptr},
-        {RowState::correctOption, VLColor::matcha.opacity(0.15), VLColor::matcha, "checkmark.circle.fill"},
-        {RowState::wrongPick, VLColor::sakura.opacity(0.15), VLColor::sakura, "xmark.circle.fill"},
-        {RowState::other, ui::Color::clear(), VLColor::inkSubtle.opacity(0.25), nullptr},
+        {QuizRowState::open, ui::Color::clear(), VLColor::inkSubtle.opacity(0.25), nullptr},
+        {QuizRowState::correctOption, VLColor::matcha.opacity(0.15), VLColor::matcha, "checkmark.circle.fill"},
+        {QuizRowState::wrongPick, VLColor::sakura.opacity(0.15), VLColor::sakura, "xmark.circle.fill"},
+        {QuizRowState::other, ui::Color::clear(), VLColor::inkSubtle.opacity(0.25), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.state));
@@ -94,18 +94,18 @@ TEST(QuizSectionShown, TheFirstTenWithANoteWhenThereAreMore) {
 TEST(QuizSectionAnswers, ARightPickAWrongPickAndASecondTap) {
     ui::Inspector ui{QuizSection{.quiz = {question("Q1", 2), question("Q2", 1)}}};
     tapOption(ui, 0, 2);  // right
-    EXPECT_EQ(stateOf(ui, 0, 2), RowState::correctOption);
-    for (int oi : {0, 1, 3}) EXPECT_EQ(stateOf(ui, 0, oi), RowState::other);
+    EXPECT_EQ(stateOf(ui, 0, 2), QuizRowState::correctOption);
+    for (int oi : {0, 1, 3}) EXPECT_EQ(stateOf(ui, 0, oi), QuizRowState::other);
     EXPECT_EQ(explainColor(ui, 0), VLColor::matcha);
     for (int oi = 0; oi < 4; ++oi) EXPECT_FALSE(ui.isEnabled(ui.findId("quiz-0-option-" + std::to_string(oi))));
-    for (int oi = 0; oi < 4; ++oi) EXPECT_EQ(stateOf(ui, 1, oi), RowState::open) << "the other question stays open";
+    for (int oi = 0; oi < 4; ++oi) EXPECT_EQ(stateOf(ui, 1, oi), QuizRowState::open) << "the other question stays open";
     EXPECT_FALSE(ui.hasId("quiz-1-explain"));
 
     tapOption(ui, 1, 3);  // wrong
     EXPECT_FALSE(tapOption(ui, 1, 1)) << "a second tap changes nothing";
-    EXPECT_EQ(stateOf(ui, 1, 3), RowState::wrongPick);
-    EXPECT_EQ(stateOf(ui, 1, 1), RowState::correctOption);
-    EXPECT_EQ(stateOf(ui, 1, 0), RowState::other);
+    EXPECT_EQ(stateOf(ui, 1, 3), QuizRowState::wrongPick);
+    EXPECT_EQ(stateOf(ui, 1, 1), QuizRowState::correctOption);
+    EXPECT_EQ(stateOf(ui, 1, 0), QuizRowState::other);
     EXPECT_EQ(explainColor(ui, 1), VLColor::sakura);
     EXPECT_EQ(ui.findId("quiz-1-option-3").modifier<ui::mod::AccessibilityLabel>()->text, "Đáp án 4: d");
 }
@@ -117,8 +117,8 @@ TEST(QuizSectionAnswers, QuestionsTheDecoderWouldRefuse) {
     for (int qi : {1, 2}) {
         SCOPED_TRACE(qi);
         tapOption(ui, qi, 0);
-        EXPECT_EQ(stateOf(ui, qi, 0), RowState::wrongPick);
-        for (int oi : {1, 2, 3}) EXPECT_EQ(stateOf(ui, qi, oi), RowState::other);
+        EXPECT_EQ(stateOf(ui, qi, 0), QuizRowState::wrongPick);
+        for (int oi : {1, 2, 3}) EXPECT_EQ(stateOf(ui, qi, oi), QuizRowState::other);
         EXPECT_EQ(explainColor(ui, qi), VLColor::sakura);
     }
 }
@@ -134,7 +134,7 @@ TEST_F(QuizSectionLesson, TheLessonQuizShowsTenOfItsElevenQuestions) {
     EXPECT_TRUE(ui.hasId("quiz-9"));
     EXPECT_FALSE(ui.hasId("quiz-10"));
     tapOption(ui, 2, 2);  // 私（　）学生です。 — は
-    EXPECT_EQ(stateOf(ui, 2, 2), RowState::correctOption);
+    EXPECT_EQ(stateOf(ui, 2, 2), QuizRowState::correctOption);
     EXPECT_TRUE(ui.hasText("Trợ từ は đánh dấu chủ đề trong mẫu 〜は〜です."));
 }
 

@@ -40,7 +40,7 @@ Drained drain(const ExplainStream& stream) {
     }
 }
 
-struct Fixture {
+struct ServiceFixture {
     vt::TempFolder folder;
     std::filesystem::path file = folder / "explain_cache.json";
     std::shared_ptr<platform::FakeLanguageModel> model = std::make_shared<platform::FakeLanguageModel>();
@@ -89,19 +89,19 @@ TEST(ExplainService, AvailabilityNamesWhyNothingCanExplain) {
         {false, Reason::modelNotReady, "Cần iOS 26 / macOS 26 trở lên"},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        ServiceFixture f;
         f.model->setAvailability(platform::LanguageModelAvailability::unavailable(c.reason));
         ExplainService service(f.cache, f.model, c.framework);
         EXPECT_EQ(service.availability(), ExplainAvailability::unavailable(c.text));
         service.setCloud(f.deadServer, "a@b.vn", "device-1", "vi");
         EXPECT_EQ(service.availability(), ExplainAvailability::makeReady()) << "a signed-in learner asks the server";
     }
-    Fixture f;
+    ServiceFixture f;
     EXPECT_EQ(f.service.availability(), ExplainAvailability::makeReady()) << "a working on-device model";
 }
 
 TEST(ExplainService, LinuxSystemModelSendsLearnersToTheServer) {
-    Fixture f;
+    ServiceFixture f;
     ExplainService service(f.cache);
     EXPECT_EQ(service.availability(), ExplainAvailability::unavailable("Máy này không có AI trên thiết bị — đăng nhập để dùng giải thích từ máy chủ"));
     auto drained = drain(service.explain(card()));
@@ -111,7 +111,7 @@ TEST(ExplainService, LinuxSystemModelSendsLearnersToTheServer) {
 }
 
 TEST(ExplainService, SetCloudNeedsAllThree) {
-    Fixture f;
+    ServiceFixture f;
     f.service.setCloud(f.deadServer, "a@b.vn", "device-1", "vi");
     EXPECT_TRUE(f.service.cloudEnabled());
     f.service.setCloud(f.deadServer, std::nullopt, "device-1", "vi");
@@ -121,7 +121,7 @@ TEST(ExplainService, SetCloudNeedsAllThree) {
 }
 
 TEST(ExplainService, OnDeviceStreamsCumulativeTextAndCachesTheLast) {
-    Fixture f;
+    ServiceFixture f;
     f.model->setResponse({"Chó", "Chó là", "Chó là thú nuôi."});
     auto drained = drain(f.service.explain(card()));
     EXPECT_EQ(drained.texts, (std::vector<std::string>{"Chó", "Chó là", "Chó là thú nuôi."}));
@@ -143,7 +143,7 @@ TEST(ExplainService, OnDeviceStreamsCumulativeTextAndCachesTheLast) {
 }
 
 TEST(ExplainService, OnDeviceFailureEndsTheStreamAndSkipsTheServer) {
-    Fixture f;
+    ServiceFixture f;
     f.model->setResponse({"Chó"}, velmarin::Error{"generation", "guardrail"});
     f.service.setCloud(f.deadServer, "a@b.vn", "device-1", "vi");
     auto drained = drain(f.service.explain(card()));
@@ -155,7 +155,7 @@ TEST(ExplainService, OnDeviceFailureEndsTheStreamAndSkipsTheServer) {
 }
 
 TEST(ExplainService, BlankOnDeviceAnswerIsNotCached) {
-    Fixture f;
+    ServiceFixture f;
     f.model->setResponse({"", "  "});
     auto drained = drain(f.service.explain(card()));
     EXPECT_EQ(drained.end.kind, ExplainStream::Event::Kind::finished);
@@ -163,7 +163,7 @@ TEST(ExplainService, BlankOnDeviceAnswerIsNotCached) {
 }
 
 TEST(ExplainService, ServerFailureEndsTheStreamWithTheAPIError) {
-    Fixture f;
+    ServiceFixture f;
     f.model->setAvailability(platform::LanguageModelAvailability::unavailable(Reason::deviceNotEligible));
     f.service.setCloud(f.deadServer, "a@b.vn", "device-1", "vi");
     auto drained = drain(f.service.explain(card()));
@@ -176,7 +176,7 @@ TEST(ExplainService, ServerFailureEndsTheStreamWithTheAPIError) {
 }
 
 TEST(ExplainService, SignedInWithoutAModelTheServerAnswersOnceAndIsCached) {
-    Fixture f;
+    ServiceFixture f;
     vt::LocalStudyServer local;
 
     ExplainService service(f.cache);  // the Linux system model: not eligible
@@ -198,7 +198,7 @@ TEST(ExplainService, SignedInWithoutAModelTheServerAnswersOnceAndIsCached) {
 }
 
 TEST(ExplainService, EmptyServerAnswerIsShownButNotCached) {
-    Fixture f;
+    ServiceFixture f;
     f.model->setAvailability(platform::LanguageModelAvailability::unavailable(Reason::modelNotReady));
     vt::ScriptedServer server;
     server.on("POST", "ai/explain", [](const auto&) {

@@ -27,7 +27,7 @@ const std::string kEmail = "an@example.vn";
 char* fullVaultReview(const char*, const char*, const char*, const char*, std::uint8_t, double, const char*, const char*) {
     return ::strdup(R"({"success":false,"data":null,"error":"database or disk is full"})");
 }
-const std::string kPassword = "matkhau-1";
+const std::string kFullDiskPassword = "matkhau-1";
 
 // A small memory file system on `folder` while it lives, where the machine allows mounting one (a
 // full device can be made and emptied at will only there).
@@ -62,7 +62,7 @@ class FullDisk : public AppModelFixture {
 protected:
     void SetUp() override {
         startServer();
-        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kEmail, kPassword, "An", "N5"));
+        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(kEmail, kFullDiskPassword, "An", "N5"));
     }
     // The study screen's road: the grade's vault review (which a full device refuses), then the model's record.
     void rate(const Card& card) {
@@ -84,7 +84,7 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
     SmallDisk disk(accountFolder(kEmail), 4 << 20);
     if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
     makeModel();
-    runTask(runtime, model->login(kEmail, kPassword));
+    runTask(runtime, model->login(kEmail, kFullDiskPassword));
     settle();
     runTask(runtime, model->loadDeck());
     const auto& deck = model->dueQueue().cards;
@@ -149,7 +149,7 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
 // and until the vault stores a rating again.
 TEST_F(FullDisk, AVaultThatCannotStoreARatingIsToldAtOnceThoughTheQueueTookIt) {
     makeModel();
-    runTask(runtime, model->login(kEmail, kPassword));
+    runTask(runtime, model->login(kEmail, kFullDiskPassword));
     settle();
     runTask(runtime, model->loadDeck());
     const Card card = model->dueQueue().cards.at(0);

@@ -25,7 +25,7 @@ using namespace velmarin::testing;
 using namespace std::chrono_literals;
 
 namespace {
-const std::string kPassword = "matkhau-1";
+const std::string kKillPassword = "matkhau-1";
 constexpr int kLives = 50;
 constexpr int kRatingsPerLife = 30;
 
@@ -43,7 +43,7 @@ void live(bool rate) {
     auto model = AppModel::create(std::make_shared<VelmarinAPI>(env("VELMARIN_TEST_API")), defaults,
                                   platform::DefaultsStore::inMemory());
     ASSERT_TRUE(runtime.runUntil([&] { return model->activeTasks() == 0; }));
-    runTask(runtime, model->login(env("VELMARIN_TEST_EMAIL"), kPassword));
+    runTask(runtime, model->login(env("VELMARIN_TEST_EMAIL"), kKillPassword));
     ASSERT_TRUE(model->isLoggedIn());
     if (!rate) {
         runTask(runtime, model->flushSync());
@@ -109,7 +109,7 @@ TEST(RatingKill, KilledAroundRatingsTheServerGetsEveryReviewTheVaultHolds) {
     ASSERT_TRUE(started) << started.error().message;
     auto server = std::move(*started);
     const std::string email = "kiet@example.vn";
-    ASSERT_TRUE(VelmarinAPI(server->apiBase()).registerAccount(email, kPassword, "Kiệt", "N5"));
+    ASSERT_TRUE(VelmarinAPI(server->apiBase()).registerAccount(email, kKillPassword, "Kiệt", "N5"));
     const auto marker = home.path() / "rating.marker";
     const std::vector<std::string> base{"VELMARIN_TEST_API=" + server->apiBase(), "VELMARIN_TEST_EMAIL=" + email,
                                         "VELMARIN_TEST_MARKER=" + marker.string()};

@@ -38,7 +38,7 @@ struct SnapshotFile {
     ~SnapshotFile() { PassiveSnapshot::setFileURLOverride(std::nullopt); }
 };
 
-Card card(std::string key, std::optional<std::string> imagePath = std::nullopt) {
+Card snapshotCard(std::string key, std::optional<std::string> imagePath = std::nullopt) {
     Card c = vt::makeCard(std::move(key), "猫", "con mèo");
     c.reading = "ねこ";
     c.imagePath = std::move(imagePath);
@@ -53,7 +53,7 @@ Card card(std::string key, std::optional<std::string> imagePath = std::nullopt) 
 
 std::vector<Card> cards(const std::string& prefix, int count) {
     std::vector<Card> out;
-    for (int i = 0; i < count; ++i) out.push_back(card(prefix + std::to_string(i)));
+    for (int i = 0; i < count; ++i) out.push_back(snapshotCard(prefix + std::to_string(i)));
     return out;
 }
 
@@ -87,14 +87,14 @@ struct LogCapture {
 TEST(PassiveSnapshotFormat, CardsAreWrittenInTheCardCodingWithDatesSince2001) {
     SnapshotFile s;
     LogCapture log;
-    PassiveSnapshot::write({card("vocab:1")}, 64);
+    PassiveSnapshot::write({snapshotCard("vocab:1")}, 64);
     EXPECT_EQ(readText(s.file),
               R"([{"itemKey":"vocab:1","kind":"vocab","expression":"猫","reading":"ねこ","meaning":"con mèo",)"
               R"("glossI18n":{},"level":"N5","memory":{"stability":2.5,"difficulty":5.25,"reps":3,"lapses":1,)"
               R"("fsrsState":2,"due":757382400}}])");
     EXPECT_TRUE(log.has(platform::LogLevel::debug, "snapshot: wrote 1 cards"));
 
-    Card full = card("kanji:日", "/img/sun.png");
+    Card full = snapshotCard("kanji:日", "/img/sun.png");
     full.kind = CardKind::kanji;
     full.hanViet = "NHẬT";
     full.glossI18n = {{"en", "sun"}};
@@ -103,11 +103,11 @@ TEST(PassiveSnapshotFormat, CardsAreWrittenInTheCardCodingWithDatesSince2001) {
     full.mnemonic = "mặt trời";
     full.pos = std::vector<std::string>{"n"};
     full.memory.lastReview = platform::fromSecondsSince1970(1735689600.5);
-    PassiveSnapshot::write({full, card("vocab:2")}, 64);
+    PassiveSnapshot::write({full, snapshotCard("vocab:2")}, 64);
     auto json = nlohmann::json::parse(readText(s.file));
     EXPECT_EQ(json[0]["memory"]["lastReview"].dump(), "757382400.5");
     EXPECT_EQ(json[1].size(), 8u);  // no optional key of the plain card is written, not even as null
-    EXPECT_EQ(PassiveSnapshot::read(), (std::vector<Card>{full, card("vocab:2")}));
+    EXPECT_EQ(PassiveSnapshot::read(), (std::vector<Card>{full, snapshotCard("vocab:2")}));
 }
 
 // What the other process's encoder may write: keys in any order, whole and fractional numbers, "\/".
@@ -118,7 +118,7 @@ TEST(PassiveSnapshotFormat, AFileOfTheOtherSideReadsUnchanged) {
               R"("kind":"vocab","itemKey":"vocab:1","expression":"猫","reading":"ねこ","meaning":"con mèo",)"
               R"("glossI18n":{},"level":"N5","imagePath":"\/media\/vocab\/neko.webp","extra":true}])");
     const std::vector<Card> read = PassiveSnapshot::read();
-    EXPECT_EQ(read, std::vector<Card>{card("vocab:1", "/media/vocab/neko.webp")});
+    EXPECT_EQ(read, std::vector<Card>{snapshotCard("vocab:1", "/media/vocab/neko.webp")});
 
     PassiveSnapshot::write(read, 64);  // and back: the same cards, whatever the spelling
     EXPECT_EQ(PassiveSnapshot::read(), read);
@@ -178,14 +178,14 @@ TEST(PassiveSnapshotMove, TheFirstCardWithTheKeyGoesToTheBack) {
     EXPECT_EQ(readText(s.file), before);
     EXPECT_EQ(fs::last_write_time(s.file), written);
 
-    Card twin = card("vocab:0");
+    Card twin = snapshotCard("vocab:0");
     twin.meaning = "the second one";
-    PassiveSnapshot::write({card("vocab:0"), card("vocab:5"), twin}, 64);
+    PassiveSnapshot::write({snapshotCard("vocab:0"), snapshotCard("vocab:5"), twin}, 64);
     PassiveSnapshot::moveToBack("vocab:0");
     const auto moved = PassiveSnapshot::read();
     ASSERT_EQ(keysOf(moved), (std::vector<std::string>{"vocab:5", "vocab:0", "vocab:0"}));
     EXPECT_EQ(moved[1].meaning, "the second one");
-    EXPECT_EQ(moved[2], card("vocab:0"));
+    EXPECT_EQ(moved[2], snapshotCard("vocab:0"));
 
     PassiveSnapshot::write({}, 64);
     PassiveSnapshot::moveToBack("vocab:0");
@@ -213,7 +213,7 @@ TEST(PassiveSnapshotFormat, NoFolderForTheFileIsLoggedAndStoresNothing) {
 TEST(PassiveSnapshotFormat, DefaultLocationIsTheAppGroupFolder) {
     vt::HomeOverride home;
     EXPECT_EQ(PassiveSnapshot::url(), platform::AppPaths::groupFolder() / "passive_snapshot.json");
-    EXPECT_EQ(PassiveSnapshot::imageFileURL(card("vocab:1", "a.png")), platform::AppPaths::groupFolder() / "images/vocab-1.png");
+    EXPECT_EQ(PassiveSnapshot::imageFileURL(snapshotCard("vocab:1", "a.png")), platform::AppPaths::groupFolder() / "images/vocab-1.png");
 }
 
 TEST(PassiveSnapshotPictures, NamesStayInTheFolderAndApart) {
@@ -245,7 +245,7 @@ TEST(PassiveSnapshotPictures, NamesStayInTheFolderAndApart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(pictureFileName(c.key, c.imagePath), c.name);
-        Card subject = card(c.key, c.imagePath);
+        Card subject = snapshotCard(c.key, c.imagePath);
         const auto file = PassiveSnapshot::imageFileURL(subject);
         ASSERT_EQ(file.has_value(), c.name.has_value());
         if (file) {
@@ -283,7 +283,7 @@ TEST(PassiveSnapshotPictures, OnlyPicturesArePictures) {
 // list (an earlier version's) says nothing of it.
 TEST(PassiveSnapshotFormat, TheAccountItWasWrittenForTravelsWithTheCards) {
     SnapshotFile s;
-    PassiveSnapshot::write({card("vocab:1"), card("vocab:2")}, 64, "an@example.vn");
+    PassiveSnapshot::write({snapshotCard("vocab:1"), snapshotCard("vocab:2")}, 64, "an@example.vn");
     const auto json = nlohmann::json::parse(readText(s.file));
     EXPECT_EQ(json["account"], "an@example.vn");
     EXPECT_EQ(json["cards"].size(), 2u);
@@ -293,9 +293,9 @@ TEST(PassiveSnapshotFormat, TheAccountItWasWrittenForTravelsWithTheCards) {
     EXPECT_EQ(keysOf(moved.cards), (std::vector<std::string>{"vocab:2", "vocab:1"}));
     EXPECT_EQ(PassiveSnapshot::read(), moved.cards);
 
-    PassiveSnapshot::write({card("vocab:3")}, 64, "");  // no one's data open
+    PassiveSnapshot::write({snapshotCard("vocab:3")}, 64, "");  // no one's data open
     EXPECT_EQ(PassiveSnapshot::readContents().account, "");
-    PassiveSnapshot::write({card("vocab:3")}, 64);
+    PassiveSnapshot::write({snapshotCard("vocab:3")}, 64);
     EXPECT_EQ(readText(s.file).front(), '[');
     EXPECT_EQ(PassiveSnapshot::readContents().account, std::nullopt);
     writeText(s.file, R"({"account":"an@example.vn","cards":[{"itemKey":1}]})");

@@ -16,7 +16,6 @@ using platform::ActivityState;
 using platform::RecordingActivityCenter;
 using Call = RecordingActivityCenter::Call;
 using ContentState = RapidReviewAttributes::ContentState;
-using Json = nlohmann::json;
 
 namespace {
 
@@ -42,7 +41,7 @@ LiveRapidReviewActivity::Serial immediately() {
     return [](std::function<void()> job) { job(); };
 }
 
-Json contentOf(const Card& c, std::int64_t index, std::int64_t total, std::int64_t marked, bool paused) {
+nlohmann::json contentOf(const Card& c, std::int64_t index, std::int64_t total, std::int64_t marked, bool paused) {
     return ContentState{c.expression, c.reading, c.meaning, index, total, marked, paused}.toJson();
 }
 
@@ -58,8 +57,8 @@ TEST(LiveRapidReviewActivity, FirstUpdateRequestsTheSecondUpdatesTheSameActivity
     const auto calls = center.calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].kind, Call::Kind::request);
-    EXPECT_EQ(calls[0].payload["attributes"], (Json{{"deckTitle", "N5 Từ vựng"}}));
-    EXPECT_EQ(calls[0].payload["content"], (Json{{"expression", "食べる"}, {"reading", "たべる"}, {"meaning", "ăn"}, {"index", 0},
+    EXPECT_EQ(calls[0].payload["attributes"], (nlohmann::json{{"deckTitle", "N5 Từ vựng"}}));
+    EXPECT_EQ(calls[0].payload["content"], (nlohmann::json{{"expression", "食べる"}, {"reading", "たべる"}, {"meaning", "ăn"}, {"index", 0},
                                                   {"total", 20}, {"marked", 0}, {"paused", false}}));
     EXPECT_EQ(calls[1], (Call{Call::Kind::update, calls[0].id, contentOf(kSecond, 1, 20, 1, true)}));
     // The new deck title was not taken: the attributes of a running activity never change.
@@ -109,12 +108,12 @@ TEST(LiveRapidReviewActivity, DisabledDoesNothingButEndStillEnds) {
 TEST(LiveRapidReviewActivity, AtStartEveryActivityLeftBehindIsEnded) {
     RecordingActivityCenter center;
     const auto left = [](const char* id) {
-        return platform::LiveActivity{id, std::string(RapidReviewAttributes::kType), Json{{"deckTitle", "Cũ"}},
+        return platform::LiveActivity{id, std::string(RapidReviewAttributes::kType), nlohmann::json{{"deckTitle", "Cũ"}},
                                       contentOf(kFirst, 4, 10, 2, true), ActivityState::active, 7};
     };
     center.add(left("b0001"));
     center.add(left("b0002"));
-    center.add({"c0001", "OtherAttributes", Json::object(), Json::object(), ActivityState::active, 1});
+    center.add({"c0001", "OtherAttributes", nlohmann::json::object(), nlohmann::json::object(), ActivityState::active, 1});
 
     LiveRapidReviewActivity activity(center, immediately());
     EXPECT_FALSE(activity.isActive());
@@ -126,7 +125,7 @@ TEST(LiveRapidReviewActivity, AtStartEveryActivityLeftBehindIsEnded) {
     EXPECT_EQ(calls[0], (Call{Call::Kind::end, "b0001", nullptr}));
     EXPECT_EQ(calls[1], (Call{Call::Kind::end, "b0002", nullptr}));
     EXPECT_EQ(calls[2].kind, Call::Kind::request);
-    EXPECT_EQ(calls[2].payload["attributes"], (Json{{"deckTitle", "Mới"}}));
+    EXPECT_EQ(calls[2].payload["attributes"], (nlohmann::json{{"deckTitle", "Mới"}}));
     EXPECT_TRUE(center.activity("c0001"));  // another type is not ours to end
 }
 
@@ -210,8 +209,8 @@ TEST(LiveRapidReviewActivity, UpdatesAndTheEndReachTheCentreInTheOrderMade) {
 
 TEST(RapidReviewAttributes, ContentStateRoundTripsAndEveryKeyIsRequired) {
     const ContentState state{"食べる", "たべる", "ăn", 0, 20, 0, false};
-    const Json json = state.toJson();
-    EXPECT_EQ(json, (Json{{"expression", "食べる"}, {"reading", "たべる"}, {"meaning", "ăn"}, {"index", 0}, {"total", 20},
+    const nlohmann::json json = state.toJson();
+    EXPECT_EQ(json, (nlohmann::json{{"expression", "食べる"}, {"reading", "たべる"}, {"meaning", "ăn"}, {"index", 0}, {"total", 20},
                           {"marked", 0}, {"paused", false}}));
     auto back = ContentState::fromJson(json);
     ASSERT_TRUE(back);
@@ -219,25 +218,25 @@ TEST(RapidReviewAttributes, ContentStateRoundTripsAndEveryKeyIsRequired) {
 
     for (const char* key : {"expression", "reading", "meaning", "index", "total", "marked", "paused"}) {
         SCOPED_TRACE(key);
-        Json missing = json;
+        nlohmann::json missing = json;
         missing.erase(key);
         EXPECT_FALSE(ContentState::fromJson(missing));
     }
     auto attributes = RapidReviewAttributes::fromJson(RapidReviewAttributes{"Bộ N5"}.toJson());
     ASSERT_TRUE(attributes);
     EXPECT_EQ(attributes->deckTitle, "Bộ N5");
-    EXPECT_FALSE(RapidReviewAttributes::fromJson(Json::object()));
+    EXPECT_FALSE(RapidReviewAttributes::fromJson(nlohmann::json::object()));
 }
 
 TEST(RapidReviewAttributes, ContentStateRefusesWhatNoRunProduces) {
-    const Json good = ContentState{"a", "b", "c", 1, 20, 1, true}.toJson();
-    const std::vector<std::pair<const char*, Json>> bad{
+    const nlohmann::json good = ContentState{"a", "b", "c", 1, 20, 1, true}.toJson();
+    const std::vector<std::pair<const char*, nlohmann::json>> bad{
         {"total", -1}, {"marked", -2}, {"index", -1}, {"index", 20}, {"paused", 1}, {"index", "1"}, {"reading", nullptr}, {"index", 1.5}};
     for (const auto& [key, value] : bad) {
         SCOPED_TRACE(std::string(key) + "=" + value.dump());
-        Json edited = good;
+        nlohmann::json edited = good;
         edited[key] = value;
         EXPECT_FALSE(ContentState::fromJson(edited));
     }
-    EXPECT_FALSE(ContentState::fromJson(Json::array()));
+    EXPECT_FALSE(ContentState::fromJson(nlohmann::json::array()));
 }

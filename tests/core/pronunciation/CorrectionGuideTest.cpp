@@ -8,34 +8,34 @@ using namespace velmarin;
 
 namespace {
 using Tip = SpeechScorer::CorrectionTip;
-using Kind = Tip::Kind;
+using TipKind = Tip::Kind;
 
-const Tip kSwallowedTitleless{Kind::phonetic, "",
+const Tip kSwallowedTitleless{TipKind::phonetic, "",
                               "Trong tiếng Nhật, mỗi phách âm (Mora) phải có trường độ đều nhau. Hãy cố gắng phát âm tách bạch, tròn "
                               "vành rõ chữ từng âm một, không đọc lướt qua.",
                               std::nullopt};
 const char* const kMispronouncedDetail =
     "Chú ý khẩu hình miệng: Âm hàng H (ha/hi/fu/he/ho) thở nhẹ từ vòm họng; Âm hàng R (ra/ri/ru/re/ro) uốn nhẹ đầu lưỡi chạm "
     "lợi trên, không rung như chữ R tiếng Việt.";
-const Tip kChouon{Kind::chouon, "Quy tắc Trường âm (長音 - Chouon)",
+const Tip kChouon{TipKind::chouon, "Quy tắc Trường âm (長音 - Chouon)",
                   "Câu có chứa trường âm: Hãy ngân dài trọn vẹn 2 nhịp (2 phách) cho nguyên âm kéo dài. Không ngắt cụt sớm sẽ làm "
                   "đổi nghĩa của từ.",
                   "Ví dụ: おじいさん (ông, 2 phách i) khác với おじさん (chú, 1 phách i)."};
-const Tip kSokuon{Kind::sokuon, "Quy tắc Âm ngắt (促音 - Sokuon [っ])",
+const Tip kSokuon{TipKind::sokuon, "Quy tắc Âm ngắt (促音 - Sokuon [っ])",
                   "Khi gặp [っ], hãy nín hơi và ngưng giọng lại đúng 1 nhịp (1 phách), sau đó mới bật mạnh sang phụ âm tiếp theo "
                   "(K, S, T, P).",
                   "Ví dụ: きって (kitte - tem) cần dừng hơi 1 phách trước âm [te]."};
-const Tip kHatsuon{Kind::hatsuon, "Quy tắc Âm mũi [ん] (Hatsuon)",
+const Tip kHatsuon{TipKind::hatsuon, "Quy tắc Âm mũi [ん] (Hatsuon)",
                    "Chữ [ん] được tính như một phách riêng biệt với thời lượng bằng 1 âm tiết. Tùy âm theo sau: trước m/b/p thì "
                    "khép môi; trước t/d/n thì chạm đầu lưỡi; ở cuối câu thì ngắt nhẹ vòm họng.",
                    std::nullopt};
-const Tip kTopic{Kind::particle, "Quy tắc Trợ từ chủ ngữ [は]",
+const Tip kTopic{TipKind::particle, "Quy tắc Trợ từ chủ ngữ [は]",
                  "Chữ は khi đóng vai trò là trợ từ chủ đề câu thì bắt buộc phát âm là \"wa\" (わ), không đọc là \"ha\".", std::nullopt};
-const Tip kObject{Kind::particle, "Quy tắc Trợ từ tân ngữ [を]",
+const Tip kObject{TipKind::particle, "Quy tắc Trợ từ tân ngữ [を]",
                   "Chữ を phát âm là \"o\" (お) chuẩn Tokyo, mở môi tự nhiên, không đọc \"wo\".", std::nullopt};
-const Tip kDirection{Kind::particle, "Quy tắc Trợ từ phương hướng [へ]",
+const Tip kDirection{TipKind::particle, "Quy tắc Trợ từ phương hướng [へ]",
                      "Chữ へ khi là trợ từ chỉ hướng đi phát âm là \"e\" (え), không đọc là \"he\".", std::nullopt};
-const Tip kPraise{Kind::general, "Phát âm rất chuẩn xác!",
+const Tip kPraise{TipKind::general, "Phát âm rất chuẩn xác!",
                   "Bạn đã đọc đúng ngữ điệu và phát âm tròn vành rõ chữ. Hãy duy trì tốc độ đọc tự nhiên và biểu cảm tự tin nhé!",
                   std::nullopt};
 
@@ -44,7 +44,7 @@ Tip swallowed(const std::string& morae) {
     tip.title = "Phát hiện nuốt âm hoặc bỏ sót: [" + morae + "]";
     return tip;
 }
-Tip mispronounced(const std::string& list) { return {Kind::phonetic, "Phát âm chưa chính xác: " + list, kMispronouncedDetail, std::nullopt}; }
+Tip mispronounced(const std::string& list) { return {TipKind::phonetic, "Phát âm chưa chính xác: " + list, kMispronouncedDetail, std::nullopt}; }
 
 SpeechEvaluationResult scored(int overall) {
     SpeechEvaluationResult result;
@@ -132,9 +132,9 @@ TEST(CorrectionGuide, WhereEachRuleLooks) {
 }
 
 TEST(CorrectionGuide, KindsByRawText) {
-    const std::pair<Kind, const char*> kinds[] = {{Kind::chouon, "chouon"},     {Kind::sokuon, "sokuon"},
-                                                  {Kind::hatsuon, "hatsuon"},   {Kind::particle, "particle"},
-                                                  {Kind::phonetic, "phonetic"}, {Kind::general, "general"}};
+    const std::pair<TipKind, const char*> kinds[] = {{TipKind::chouon, "chouon"},     {TipKind::sokuon, "sokuon"},
+                                                  {TipKind::hatsuon, "hatsuon"},   {TipKind::particle, "particle"},
+                                                  {TipKind::phonetic, "phonetic"}, {TipKind::general, "general"}};
     for (const auto& [kind, raw] : kinds) {
         EXPECT_EQ(rawValue(kind), raw);
         EXPECT_EQ(correctionTipKind(raw), kind);

@@ -60,7 +60,7 @@ public:
     int requests = 0;
 };
 
-struct Fixture {
+struct RecognizerFixture {
     velmarin::testing::TestRuntime runtime;
     std::shared_ptr<speech::SpeechRecognizer> recognizer;
     std::shared_ptr<speech::RecordingSpeechAuthorization> speech = std::make_shared<speech::RecordingSpeechAuthorization>();
@@ -69,7 +69,7 @@ struct Fixture {
     std::shared_ptr<FakeAudioEngine::Factory> engines = std::make_shared<FakeAudioEngine::Factory>();
     std::shared_ptr<JapaneseSpeechRecognizer> recognizerObject;
 
-    explicit Fixture(std::shared_ptr<speech::SpeechRecognizer> r = std::make_shared<ManualRecognizer>()) : recognizer(std::move(r)) {}
+    explicit RecognizerFixture(std::shared_ptr<speech::SpeechRecognizer> r = std::make_shared<ManualRecognizer>()) : recognizer(std::move(r)) {}
 
     JapaneseSpeechRecognizer::Services services() {
         return {
@@ -110,7 +110,7 @@ speech::SpeechScript script(const char* json) {
 }  // namespace
 
 TEST(JapaneseSpeechRecognizer, StartSetsUpTheTakeInOrder) {
-    Fixture f;
+    RecognizerFixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
     ASSERT_TRUE(r.isRecording());
@@ -142,7 +142,7 @@ TEST(JapaneseSpeechRecognizer, StartSetsUpTheTakeInOrder) {
 }
 
 TEST(JapaneseSpeechRecognizer, LevelIsTheLatestBufferAndPeakTheLoudest) {
-    Fixture f;
+    RecognizerFixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
     f.feed(FakeAudioEngine::constant(0.5f));
@@ -178,7 +178,7 @@ TEST(JapaneseSpeechRecognizer, BuffersWithoutUsableSamplesReachTheRequestButNoLe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        RecognizerFixture f;
         auto& r = f.make();
         runTask(f.runtime, r.start());
         f.feed(FakeAudioEngine::constant(0.25f));
@@ -196,7 +196,7 @@ TEST(JapaneseSpeechRecognizer, BuffersWithoutUsableSamplesReachTheRequestButNoLe
 
 TEST(JapaneseSpeechRecognizer, PartialResultsFillTheTranscriptAndStopKeepsTheLast) {
     // 1024 frames at 48 kHz are 21.3 ms: the second partial is due after the second buffer.
-    Fixture f(std::make_shared<speech::ScriptedSpeechRecognizer>(
+    RecognizerFixture f(std::make_shared<speech::ScriptedSpeechRecognizer>(
         script(R"({"steps":[{"after":0.02,"partial":"せん"},{"after":0.04,"partial":"せんせい"},{"after":9,"final":"先生"}]})")));
     auto& r = f.make();
     runTask(f.runtime, r.start());
@@ -213,7 +213,7 @@ TEST(JapaneseSpeechRecognizer, PartialResultsFillTheTranscriptAndStopKeepsTheLas
 }
 
 TEST(JapaneseSpeechRecognizer, FinalResultFinishesTheTakeItself) {
-    Fixture f(std::make_shared<speech::ScriptedSpeechRecognizer>(script(R"({"steps":[{"after":0.01,"final":"こんにちは"}]})")));
+    RecognizerFixture f(std::make_shared<speech::ScriptedSpeechRecognizer>(script(R"({"steps":[{"after":0.01,"final":"こんにちは"}]})")));
     auto& r = f.make();
     runTask(f.runtime, r.start());
     f.feed(FakeAudioEngine::constant(0.3f));
@@ -225,7 +225,7 @@ TEST(JapaneseSpeechRecognizer, FinalResultFinishesTheTakeItself) {
 }
 
 TEST(JapaneseSpeechRecognizer, FinalWithAnErrorFinishesOnce) {
-    Fixture f;
+    RecognizerFixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
     f.hear(0, SpeechRecognitionResult{"せんせい", true}, Error{"recognition", "ended"});
@@ -248,7 +248,7 @@ TEST(JapaneseSpeechRecognizer, SilenceEndsWithTheNoSpeechMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f(std::make_shared<speech::ScriptedSpeechRecognizer>(script(c.script)));
+        RecognizerFixture f(std::make_shared<speech::ScriptedSpeechRecognizer>(script(c.script)));
         auto& r = f.make();
         runTask(f.runtime, r.start());
         f.feed(FakeAudioEngine::constant(0.02f));
@@ -261,35 +261,35 @@ TEST(JapaneseSpeechRecognizer, SilenceEndsWithTheNoSpeechMessage) {
 }
 
 TEST(JapaneseSpeechRecognizer, EachFailureLeavesItsMessageAndNoTake) {
-    using Setup = std::function<void(Fixture&)>;
+    using Setup = std::function<void(RecognizerFixture&)>;
     struct Case { const char* name; Setup setup; const char* message; };
     const Case cases[] = {
-        {"no recogniser for Japanese", [](Fixture& f) { f.recognizer = nullptr; }, JapaneseSpeechRecognizer::kUnavailableMessage},
-        {"recogniser not available", [](Fixture& f) { f.manual().available = false; }, JapaneseSpeechRecognizer::kUnavailableMessage},
-        {"recogniser not available and saying why", [](Fixture& f) {
+        {"no recogniser for Japanese", [](RecognizerFixture& f) { f.recognizer = nullptr; }, JapaneseSpeechRecognizer::kUnavailableMessage},
+        {"recogniser not available", [](RecognizerFixture& f) { f.manual().available = false; }, JapaneseSpeechRecognizer::kUnavailableMessage},
+        {"recogniser not available and saying why", [](RecognizerFixture& f) {
              f.manual().available = false;
              f.manual().reason = "Tệp mô hình hỏng.";
          }, "Tệp mô hình hỏng."},
-        {"speech denied", [](Fixture& f) { f.speech->status = SpeechAuthorizationStatus::denied; }, JapaneseSpeechRecognizer::kPermissionMessage},
-        {"speech restricted", [](Fixture& f) { f.speech->status = SpeechAuthorizationStatus::restricted; }, JapaneseSpeechRecognizer::kPermissionMessage},
-        {"speech refused when asked", [](Fixture& f) {
+        {"speech denied", [](RecognizerFixture& f) { f.speech->status = SpeechAuthorizationStatus::denied; }, JapaneseSpeechRecognizer::kPermissionMessage},
+        {"speech restricted", [](RecognizerFixture& f) { f.speech->status = SpeechAuthorizationStatus::restricted; }, JapaneseSpeechRecognizer::kPermissionMessage},
+        {"speech refused when asked", [](RecognizerFixture& f) {
              f.speech->status = SpeechAuthorizationStatus::notDetermined;
              f.speech->answer = SpeechAuthorizationStatus::denied;
          }, JapaneseSpeechRecognizer::kPermissionMessage},
-        {"microphone denied", [](Fixture& f) {
+        {"microphone denied", [](RecognizerFixture& f) {
              static_cast<audio::RecordingRecordPermission&>(*f.microphone).status = RecordPermissionStatus::denied;
          }, JapaneseSpeechRecognizer::kPermissionMessage},
-        {"microphone refused when asked", [](Fixture& f) {
+        {"microphone refused when asked", [](RecognizerFixture& f) {
              auto& mic = static_cast<audio::RecordingRecordPermission&>(*f.microphone);
              mic.status = RecordPermissionStatus::undetermined;
              mic.answer = false;
          }, JapaneseSpeechRecognizer::kPermissionMessage},
-        {"no audio input", [](Fixture& f) { f.session->inputAvailable = false; }, JapaneseSpeechRecognizer::kNoInputMessage},
-        {"engine does not start", [](Fixture& f) { f.engines->failStart = true; }, JapaneseSpeechRecognizer::kEngineMessage},
+        {"no audio input", [](RecognizerFixture& f) { f.session->inputAvailable = false; }, JapaneseSpeechRecognizer::kNoInputMessage},
+        {"engine does not start", [](RecognizerFixture& f) { f.engines->failStart = true; }, JapaneseSpeechRecognizer::kEngineMessage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        RecognizerFixture f;
         c.setup(f);
         auto& r = f.make();
         runTask(f.runtime, r.start());
@@ -308,7 +308,7 @@ TEST(JapaneseSpeechRecognizer, EachFailureLeavesItsMessageAndNoTake) {
 TEST(JapaneseSpeechRecognizer, AnErrorFromARecogniserThatBecameUnusableShowsItsReason) {
     for (bool becameUnusable : {true, false}) {
         SCOPED_TRACE(becameUnusable ? "unusable" : "still usable");
-        Fixture f;
+        RecognizerFixture f;
         auto& r = f.make();
         runTask(f.runtime, r.start());
         ASSERT_TRUE(r.isRecording());
@@ -321,7 +321,7 @@ TEST(JapaneseSpeechRecognizer, AnErrorFromARecogniserThatBecameUnusableShowsItsR
 }
 
 TEST(JapaneseSpeechRecognizer, StartClearsTheLastTakeBeforeAnyCheck) {
-    Fixture f;
+    RecognizerFixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
     f.feed(FakeAudioEngine::constant(0.4f));
@@ -355,7 +355,7 @@ TEST(JapaneseSpeechRecognizer, PermissionsAskOnlyWhereNobodyAnswered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        RecognizerFixture f;
         f.speech->status = c.speech;
         f.speech->answer = c.speechAnswer;
         auto mic = std::make_shared<audio::RecordingRecordPermission>();
@@ -369,7 +369,7 @@ TEST(JapaneseSpeechRecognizer, PermissionsAskOnlyWhereNobodyAnswered) {
 }
 
 TEST(JapaneseSpeechRecognizer, InputEndingFinishesTheTake) {
-    Fixture f;
+    RecognizerFixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
     f.feed(FakeAudioEngine::constant(0.3f));
@@ -384,7 +384,7 @@ TEST(JapaneseSpeechRecognizer, InputEndingFinishesTheTake) {
 
 // Results and errors of an ended take never act on the next one.
 TEST(JapaneseSpeechRecognizer, LateResultsOfAnEarlierTakeActOnNothing) {
-    Fixture f;
+    RecognizerFixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
     r.stop();
@@ -404,7 +404,7 @@ TEST(JapaneseSpeechRecognizer, LateResultsOfAnEarlierTakeActOnNothing) {
 
 // Freeing the recogniser (its card gone) releases the capture, and nothing posted later touches it.
 TEST(JapaneseSpeechRecognizer, FreeingItReleasesTheCapture) {
-    Fixture f;
+    RecognizerFixture f;
     auto& r = f.make();
     runTask(f.runtime, r.start());
     const auto engine = f.engines->latest();
@@ -425,7 +425,7 @@ TEST(JapaneseSpeechRecognizer, FreeingItReleasesTheCapture) {
 TEST(JapaneseSpeechRecognizer, AStartWhilePendingIsIgnoredAndFreeingDropsItsEngine) {
     for (const bool freeWhilePending : {false, true}) {
         SCOPED_TRACE(freeWhilePending ? "freed while pending" : "answered");
-        Fixture f;
+        RecognizerFixture f;
         auto prompt = std::make_shared<PromptedPermission>();
         f.microphone = prompt;
         auto& r = f.make();
@@ -448,7 +448,7 @@ TEST(JapaneseSpeechRecognizer, AStartWhilePendingIsIgnoredAndFreeingDropsItsEngi
 }
 
 TEST(JapaneseSpeechRecognizer, StopDuringThePromptsGivesTheStartUp) {
-    Fixture f;
+    RecognizerFixture f;
     auto prompt = std::make_shared<PromptedPermission>();
     f.microphone = prompt;
     auto& r = f.make();

@@ -12,7 +12,7 @@
 using namespace velmarin;
 namespace vt = velmarin::testing;
 using namespace std::chrono_literals;
-using Kind = ExamStore::Phase::Kind;
+using PhaseKind = ExamStore::Phase::Kind;
 using Cell = ExamStore::CellState;
 
 namespace {
@@ -40,7 +40,7 @@ void run(vt::TestRuntime& runtime, runtime::Task<void> task) {
 TEST(ExamStore, NewStoreIsSetUpForAPracticeExam) {
     vt::TestRuntime runtime;
     ExamStore store("N3");
-    EXPECT_EQ(store.phase(), ExamStore::Phase::of(Kind::setup));
+    EXPECT_EQ(store.phase(), ExamStore::Phase::of(PhaseKind::setup));
     EXPECT_EQ(store.level(), "N3");
     EXPECT_EQ(ExamStore().level(), "N5");
     EXPECT_EQ(store.questionCount(), 15);
@@ -67,7 +67,7 @@ TEST(ExamStore, PracticeExamFromTheLocalStudyServerToRetake) {
     ASSERT_FALSE(store.tasks().empty());
     store.setQuestionCount(4);
     run(runtime, store.start(local.api()));
-    ASSERT_EQ(store.phase(), ExamStore::Phase::of(Kind::taking)) << store.phase().message;
+    ASSERT_EQ(store.phase(), ExamStore::Phase::of(PhaseKind::taking)) << store.phase().message;
     const auto qs = store.questions();
     ASSERT_FALSE(qs.empty());
     EXPECT_EQ(store.answers().size(), qs.size());
@@ -83,8 +83,8 @@ TEST(ExamStore, PracticeExamFromTheLocalStudyServerToRetake) {
     EXPECT_EQ(store.currentAnswer(), wrong);
     EXPECT_EQ(store.cellState(1), Cell::wrong);
     runtime.clock().advance(12500ms);
-    while (store.phase().kind == Kind::taking) store.next();  // past the last question: submitted
-    ASSERT_EQ(store.phase(), ExamStore::Phase::of(Kind::finished));
+    while (store.phase().kind == PhaseKind::taking) store.next();  // past the last question: submitted
+    ASSERT_EQ(store.phase(), ExamStore::Phase::of(PhaseKind::finished));
     ASSERT_EQ(finished.size(), 1u);
     const ExamResult& result = finished[0];
     EXPECT_EQ(result.correct, 1);
@@ -100,13 +100,13 @@ TEST(ExamStore, PracticeExamFromTheLocalStudyServerToRetake) {
     store.prev();
     EXPECT_EQ(store.currentIndex(), 0);
     store.exitReview();
-    EXPECT_EQ(store.phase().kind, Kind::finished);
+    EXPECT_EQ(store.phase().kind, PhaseKind::finished);
 
     book.record(store.questions(), store.answers());
     EXPECT_EQ(book.count("N5"), qs.size() - 1);
     store.setMode(ExamStore::Mode::exam);
     store.retake(book.questions("N5"));
-    EXPECT_EQ(store.phase().kind, Kind::taking);
+    EXPECT_EQ(store.phase().kind, PhaseKind::taking);
     EXPECT_TRUE(store.retakeMode());
     EXPECT_EQ(store.mode(), ExamStore::Mode::practice) << "a retake is practice";
     EXPECT_EQ(store.questions().size(), qs.size() - 1);
@@ -128,7 +128,7 @@ TEST(ExamStore, ExamModeMarksUntilSubmittedAndPicksCanChange) {
     EXPECT_EQ(store.cellState(1), Cell::unanswered);
     store.next();
     store.next();
-    EXPECT_EQ(store.phase().kind, Kind::taking) << "exam mode submits only on submit()";
+    EXPECT_EQ(store.phase().kind, PhaseKind::taking) << "exam mode submits only on submit()";
     store.submit();
     EXPECT_EQ(store.cellState(0), Cell::correct);
     EXPECT_EQ(store.cellState(1), Cell::unanswered);
@@ -196,11 +196,11 @@ TEST(ExamStore, LateStartReplyNeverOverwritesAResetOrARetake) {
         release.set_value();
         ASSERT_TRUE(runtime.runUntil([&] { return done; }));
         if (retake) {
-            EXPECT_EQ(store.phase().kind, Kind::taking);
+            EXPECT_EQ(store.phase().kind, PhaseKind::taking);
             EXPECT_EQ(store.questions().size(), 2u);
             EXPECT_TRUE(store.retakeMode());
         } else {
-            EXPECT_EQ(store.phase().kind, Kind::setup);
+            EXPECT_EQ(store.phase().kind, PhaseKind::setup);
             EXPECT_TRUE(store.questions().empty());
         }
     }
@@ -249,7 +249,7 @@ TEST(ExamStore, ResetKeepsTheSetUp) {
     store.setMode(ExamStore::Mode::exam);
     store.next();
     store.reset();
-    EXPECT_EQ(store.phase().kind, Kind::setup);
+    EXPECT_EQ(store.phase().kind, PhaseKind::setup);
     EXPECT_FALSE(store.retakeMode());
     EXPECT_TRUE(store.answers().empty());
     EXPECT_EQ(store.currentIndex(), 0);
@@ -258,5 +258,5 @@ TEST(ExamStore, ResetKeepsTheSetUp) {
     EXPECT_EQ(store.questionCount(), 30);
     EXPECT_EQ(store.mode(), ExamStore::Mode::exam);
     store.retake({});
-    EXPECT_EQ(store.phase().kind, Kind::setup) << "an empty retake does nothing";
+    EXPECT_EQ(store.phase().kind, PhaseKind::setup) << "an empty retake does nothing";
 }

@@ -24,7 +24,7 @@ Card cardFor(const std::string& key, double stability = 1) {
     return card;
 }
 
-std::vector<std::string> asideFiles(const std::filesystem::path& folder) {
+std::vector<std::string> cacheAsideFiles(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
@@ -156,7 +156,7 @@ TEST_F(ReviewCacheTest, UnreadableFileIsMovedAsideNotOverwritten) {
         ReviewCache cache(file);
         cache.load();
         EXPECT_EQ(cache.count(), 0u);
-        auto aside = asideFiles(folder.path());
+        auto aside = cacheAsideFiles(folder.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readText(folder / aside[0]), content) << "the unreadable bytes are kept";
 

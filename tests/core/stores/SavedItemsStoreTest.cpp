@@ -19,7 +19,7 @@ using vt::readText;
 using vt::writeText;
 
 namespace {
-struct Fixture {
+struct SavedFixture {
     vt::TestRuntime runtime;
     vt::TempFolder folder;
     std::filesystem::path file = folder / "saved-items.json";
@@ -73,7 +73,7 @@ TEST(SavedItemsStore, KindsAndTheirTitles) {
 }
 
 TEST(SavedItemsStore, FileFormatSurvivesARestart) {
-    Fixture f;
+    SavedFixture f;
     f.runtime.clock().advance(1500ms);  // 09:00:01.5: the file keeps whole seconds
     {
         auto store = f.make();
@@ -100,7 +100,7 @@ TEST(SavedItemsStore, FileFormatSurvivesARestart) {
 }
 
 TEST(SavedItemsStore, ToggleNoteAndRemove) {
-    Fixture f;
+    SavedFixture f;
     auto store = f.make();
     store->toggle(Kind::vocab, "1", "一", "いち", "một", "N5");
     store->toggle(Kind::kanji, "2", "二", "に", "hai", "N5");
@@ -130,7 +130,7 @@ TEST(SavedItemsStore, ToggleNoteAndRemove) {
 }
 
 TEST(SavedItemsStore, KindFilterShowsItsKindElseEverything) {
-    Fixture f;
+    SavedFixture f;
     auto store = f.make();
     store->toggle(Kind::vocab, "1", "先生", "せんせい", "giáo viên", "N5");
     store->toggle(Kind::kanji, "2", "山", "やま", "núi", "N5");
@@ -195,7 +195,7 @@ TEST(SavedItemsStore, UnreadableContentLosesOnlyWhatIsBad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        SavedFixture f;
         writeText(f.file, c.content);
         auto store = f.make();
         EXPECT_EQ(store->items().size(), c.loaded);
@@ -210,7 +210,7 @@ TEST(SavedItemsStore, UnreadableContentLosesOnlyWhatIsBad) {
 }
 
 TEST(SavedItemsStore, MergeOnlyAddsAndANoteFillsAnItemWithout) {
-    Fixture f;
+    SavedFixture f;
     auto store = f.make();
     store->toggle(Kind::vocab, "1", "một", "", "", "N5");
     f.runtime.clock().advance(10s);
@@ -232,7 +232,7 @@ TEST(SavedItemsStore, MergeOnlyAddsAndANoteFillsAnItemWithout) {
     EXPECT_EQ(store->items()[1].note, "của máy");
     EXPECT_EQ(store->items()[2].addedAt, f.runtime.now());
 
-    Fixture g;
+    SavedFixture g;
     auto plain = g.make();
     plain->toggle(Kind::vocab, "1", "một", "", "", "N5");
     plain->setNote("vocab:1", "của máy");
@@ -242,7 +242,7 @@ TEST(SavedItemsStore, MergeOnlyAddsAndANoteFillsAnItemWithout) {
 }
 
 TEST(SavedItemsStore, SyncLoopWithTheLocalStudyServer) {
-    Fixture f;
+    SavedFixture f;
     vt::LocalStudyServer local;
     const std::string user = "hoc.vien@example.vn";
     const auto t0 = f.runtime.now();
@@ -273,7 +273,7 @@ TEST(SavedItemsStore, SyncLoopWithTheLocalStudyServer) {
 }
 
 TEST(SavedItemsStore, FailedPullMarksDirtyAndTheNextChangeRetries) {
-    Fixture f;
+    SavedFixture f;
     vt::ScriptedServer server;
     std::atomic<bool> failing{true};
     server.on("GET", "saved", [&](const auto&) {
@@ -299,7 +299,7 @@ TEST(SavedItemsStore, FailedPullMarksDirtyAndTheNextChangeRetries) {
 }
 
 TEST(SavedItemsStore, ChangeDuringAPassRunsOneMorePass) {
-    Fixture f;
+    SavedFixture f;
     vt::ScriptedServer server;
     std::promise<void> pulling;
     std::promise<void> release;

@@ -21,7 +21,7 @@ using vt::writeText;
 namespace {
 const runtime::WallTime kRatedAt = platform::fromSecondsSince1970(1768467600.5);
 
-struct Fixture {
+struct QueueFixture {
     vt::TempFolder folder;
     std::filesystem::path file = folder / "velmarin/pending_sync.json";
     std::shared_ptr<platform::DefaultsStore> defaults = platform::DefaultsStore::inMemory();
@@ -42,7 +42,7 @@ struct Applied {
 }  // namespace
 
 TEST(SyncStore, FirstEnqueueCreatesTheFileInTheReviewForm) {
-    Fixture f;
+    QueueFixture f;
     auto store = f.make();
     store.load();
     EXPECT_EQ(store.pendingCount(), 0u);
@@ -70,7 +70,7 @@ TEST(SyncStore, FirstEnqueueCreatesTheFileInTheReviewForm) {
 
 // Ratings given before the start-up load (a notification action, say) must not wipe the stored logs.
 TEST(SyncStore, EnqueueBeforeLoadKeepsTheStoredLogs) {
-    Fixture f;
+    QueueFixture f;
     {
         auto earlier = f.make();
         earlier.enqueue("vocab:1", Rating::good, kRatedAt);
@@ -100,7 +100,7 @@ TEST(SyncStore, ReadsWhatItCanAndSetsAsideWhatItCannot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        QueueFixture f;
         writeText(f.file, c.content);
         auto store = f.make();
         store.load();
@@ -112,7 +112,7 @@ TEST(SyncStore, ReadsWhatItCanAndSetsAsideWhatItCannot) {
             aside = aside || entry.path().filename().string().find(".corrupt-") != std::string::npos;
         EXPECT_EQ(aside, c.setAside);
     }
-    Fixture f;
+    QueueFixture f;
     writeText(f.file, R"([{"id":"A","item_key":"vocab:1","rating":"good","reviewed_at":1.5,"duration_ms":1200}])");
     auto store = f.make();
     store.load();
@@ -120,7 +120,7 @@ TEST(SyncStore, ReadsWhatItCanAndSetsAsideWhatItCannot) {
 }
 
 TEST(SyncStore, LastSyncTimeIsReadOnlyWhenANumber) {
-    Fixture f;
+    QueueFixture f;
     f.defaults->setString(SyncStore::kLastSyncedAtKey, "yesterday");
     EXPECT_EQ(f.make().lastSyncedAt(), std::nullopt);
     f.defaults->setNumber(SyncStore::kLastSyncedAtKey, 1768467600.25);
@@ -128,7 +128,7 @@ TEST(SyncStore, LastSyncTimeIsReadOnlyWhenANumber) {
 }
 
 TEST(SyncStore, SuccessfulPushSendsEverythingAndClearsWhatItSent) {
-    Fixture f;
+    QueueFixture f;
     vt::ScriptedServer server;
     server.on("POST", "sync/push", [](const auto&) {
         return vt::ScriptedServer::Reply{
@@ -175,7 +175,7 @@ TEST(SyncStore, SuccessfulPushSendsEverythingAndClearsWhatItSent) {
 TEST(SyncStore, DeletedCardsAreAppliedOnlyWhenThereAreSome) {
     for (const char* deleted : {R"(,"deleted_cards":[])", R"(,"deleted_cards":["vocab:4","kanji:5"])"}) {
         SCOPED_TRACE(deleted);
-        Fixture f;
+        QueueFixture f;
         vt::ScriptedServer server;
         std::string body = pushReply("2026-01-15T09:00:05Z", 0);
         body.insert(body.size() - 1, deleted);
@@ -196,7 +196,7 @@ TEST(SyncStore, DeletedCardsAreAppliedOnlyWhenThereAreSome) {
 TEST(SyncStore, FailedPushChangesNothing) {
     for (int status : {0, 500}) {
         SCOPED_TRACE(status);
-        Fixture f;
+        QueueFixture f;
         vt::ScriptedServer server;
         server.on("POST", "sync/push", [](const auto&) { return vt::ScriptedServer::Reply{500, "boom"}; });
         VelmarinAPI api(status ? server.base() : "http://127.0.0.1:1/api/v1", 5000ms);
@@ -217,7 +217,7 @@ TEST(SyncStore, FailedPushChangesNothing) {
 }
 
 TEST(SyncStore, RatingEnqueuedDuringAnExchangeStaysForTheNext) {
-    Fixture f;
+    QueueFixture f;
     vt::ScriptedServer server;
     std::promise<void> arrived;
     std::promise<void> release;
@@ -264,7 +264,7 @@ TEST(SyncStore, ADamagedQueueKeepsEveryLogThatStillReads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        QueueFixture f;
         writeText(f.file, c.content);
         auto store = f.make();
         store.load();
@@ -285,7 +285,7 @@ TEST(SyncStore, ADamagedQueueKeepsEveryLogThatStillReads) {
 // Storing a rating writes only the new log over the closing bracket (the file is not replaced), and
 // the file reads exactly as a whole write would have written it.
 TEST(SyncStore, ARatingIsAppendedWithoutRewritingTheQueue) {
-    Fixture f;
+    QueueFixture f;
     auto store = f.make();
     store.load();
     store.enqueue("vocab:1", Rating::good, kRatedAt);  // creates the file whole

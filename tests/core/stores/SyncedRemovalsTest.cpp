@@ -19,7 +19,7 @@ using Kind = SavedItemsStore::Kind;
 namespace {
 const std::string kUser = "hoc.vien@example.vn";
 
-ExamQuestionDTO question(std::int64_t id) {
+ExamQuestionDTO savedQuestion(std::int64_t id) {
     return ExamQuestionDTO{id, "N5", "kanji_reading", "Đọc kanji", "Chọn cách đọc", std::nullopt,
                            "「山」", {"かわ", "やま", "そら", "うみ"}, 2, "山 đọc là やま", std::nullopt};
 }
@@ -128,12 +128,12 @@ TEST_F(SyncedRemovals, ARemovalWaitsOfflineAndIsCarriedByTheNextExchange) {
 TEST_F(SyncedRemovals, ABookedQuestionAnsweredRightResolvedOrClearedStaysGone) {
     WrongAnswerBook book(here.path());
     book.configure(local.api(), kUser);
-    book.record({question(1), question(2), question(3), question(4)}, {0, 0, 0, std::nullopt});
+    book.record({savedQuestion(1), savedQuestion(2), savedQuestion(3), savedQuestion(4)}, {0, 0, 0, std::nullopt});
     settle(book);
     ASSERT_EQ(local.api()->wrongbookPull(kUser)->size(), 4u);
 
     runtime.clock().advance(2s);
-    book.record({question(1)}, {1});  // answered right
+    book.record({savedQuestion(1)}, {1});  // answered right
     book.resolve(2);
     settle(book);
     EXPECT_EQ(bookIds(*local.api()->wrongbookPull(kUser)), (std::vector<std::int64_t>{3, 4}));
@@ -152,7 +152,7 @@ TEST_F(SyncedRemovals, ABookedQuestionAnsweredRightResolvedOrClearedStaysGone) {
     settle(restarted);
     EXPECT_TRUE(restarted.entries().empty());
     EXPECT_TRUE(local.api()->wrongbookPull(kUser)->empty());
-    restarted.record({question(5)}, {0});  // a pass after the clear: nothing comes back
+    restarted.record({savedQuestion(5)}, {0});  // a pass after the clear: nothing comes back
     settle(restarted);
     EXPECT_EQ(bookIds(restarted.entries()), std::vector<std::int64_t>{5});
     WrongAnswerBook newcomer(third.path());
@@ -162,9 +162,9 @@ TEST_F(SyncedRemovals, ABookedQuestionAnsweredRightResolvedOrClearedStaysGone) {
 
     // Answered wrongly again on another device after the removal: it is booked again here.
     runtime.clock().advance(2s);
-    newcomer.record({question(2)}, {0});
+    newcomer.record({savedQuestion(2)}, {0});
     settle(newcomer);
-    restarted.record({question(7)}, {0});
+    restarted.record({savedQuestion(7)}, {0});
     settle(restarted);
     EXPECT_EQ(bookIds(restarted.entries()), (std::vector<std::int64_t>{2, 5, 7}));
 }

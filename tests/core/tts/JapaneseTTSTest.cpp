@@ -7,13 +7,13 @@ using namespace velmarin;
 using namespace velmarin::platform::speech;
 
 namespace {
-struct Fixture {
+struct SpeechFixture {
     RecordingSpeechSynthesizer* synthesizer = nullptr;
     std::shared_ptr<RecordingAudioSession> session = std::make_shared<RecordingAudioSession>();
     std::unique_ptr<JapaneseTTS> tts;
     int ends = 0;
 
-    Fixture() {
+    SpeechFixture() {
         auto owned = std::make_unique<RecordingSpeechSynthesizer>();
         synthesizer = owned.get();
         tts = std::make_unique<JapaneseTTS>(std::move(owned), session);
@@ -28,7 +28,7 @@ struct Fixture {
 }  // namespace
 
 TEST(JapaneseTTS, SequenceEndsOnceAfterTheLastCountedUtterance) {
-    Fixture f;
+    SpeechFixture f;
     f.tts->speakSequence({"犬", "", "いぬ"}, 0.85f, true);
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"犬", "いぬ"})) << "empty texts are never handed over";
     for (const auto& utterance : f.synthesizer->spoken()) {
@@ -43,7 +43,7 @@ TEST(JapaneseTTS, SequenceEndsOnceAfterTheLastCountedUtterance) {
 }
 
 TEST(JapaneseTTS, SilentSequenceNeverEnds) {
-    Fixture f;
+    SpeechFixture f;
     f.tts->speakSequence({"一", "二"}, 0.85f, false);
     f.synthesizer->finishAll();
     EXPECT_EQ(f.ends, 0);
@@ -57,7 +57,7 @@ TEST(JapaneseTTS, NothingToSayEndsAtOnceOnlyWhenNotifying) {
     struct Case { std::vector<std::string> texts; bool notify; int ends; };
     const Case cases[] = {{{}, true, 1}, {{"", ""}, true, 1}, {{""}, false, 0}};
     for (const auto& c : cases) {
-        Fixture f;
+        SpeechFixture f;
         f.tts->speakSequence(c.texts, 0.85f, c.notify);
         EXPECT_EQ(f.ends, c.ends);
         EXPECT_TRUE(f.synthesizer->spoken().empty());
@@ -65,7 +65,7 @@ TEST(JapaneseTTS, NothingToSayEndsAtOnceOnlyWhenNotifying) {
 }
 
 TEST(JapaneseTTS, SpeakCutsOffASequenceAndNeverReportsAnEnd) {
-    Fixture f;
+    SpeechFixture f;
     f.tts->speakSequence({"一", "二"}, 0.85f, true);
     const int stopsBefore = f.synthesizer->stopCount();
     f.tts->speak("猫", 0.85f);
@@ -80,7 +80,7 @@ TEST(JapaneseTTS, SpeakCutsOffASequenceAndNeverReportsAnEnd) {
 // A sequence cut off by the next one must not hold back that one's end (the hands-free study mode
 // would otherwise stall on the card after an interruption).
 TEST(JapaneseTTS, InterruptedSequenceDoesNotHoldBackTheNextOnesEnd) {
-    Fixture f;
+    SpeechFixture f;
     f.tts->speakSequence({"一", "二", "三"}, 0.85f, true);
     ASSERT_TRUE(f.synthesizer->finishNext());  // "一" spoken; "二" and "三" will be cut off
     f.tts->speakSequence({"四", "五"}, 0.85f, true);
@@ -89,7 +89,7 @@ TEST(JapaneseTTS, InterruptedSequenceDoesNotHoldBackTheNextOnesEnd) {
 }
 
 TEST(JapaneseTTS, LateReportOfACutOffUtteranceIsIgnored) {
-    Fixture f;
+    SpeechFixture f;
     f.tts->speakSequence({"一"}, 0.85f, true);
     const Utterance cutOff = f.synthesizer->queued().front();
     f.tts->speakSequence({"二", "三"}, 0.85f, true);
@@ -102,7 +102,7 @@ TEST(JapaneseTTS, LateReportOfACutOffUtteranceIsIgnored) {
 }
 
 TEST(JapaneseTTS, StopForgetsCountsAndSilencesAtOnce) {
-    Fixture f;
+    SpeechFixture f;
     f.tts->speakSequence({"一", "二"}, 0.85f, true);
     f.tts->stop();
     EXPECT_TRUE(f.synthesizer->queued().empty());
@@ -112,7 +112,7 @@ TEST(JapaneseTTS, StopForgetsCountsAndSilencesAtOnce) {
 }
 
 TEST(JapaneseTTS, AudioSessionIsSetUpOnceEvenWhenItFails) {
-    Fixture f;
+    SpeechFixture f;
     f.session->failEveryCall = true;
     f.tts->stop();
     EXPECT_TRUE(f.session->categoryCalls.empty()) << "stop alone sets nothing up";

@@ -14,7 +14,7 @@
 namespace ui = velmarin::ui;
 
 namespace {
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+bool holds(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
 
 // A row with view state of its own, so a test can see whether the row kept it.
 struct Row {
@@ -117,14 +117,14 @@ TEST(LazyList, ThePageStandsTheRowsNotBuiltAsSpacers) {
     Fixture f(1000);
     f.ui.scrollList(f.list(), 100, 10);  // rows 94–115 built, 94 above and 884 below
     const std::string html = ui::HtmlRenderer().render(f.ui.host());
-    EXPECT_TRUE(contains(html, "data-lazy=\"" + f.list().key + "\""));
-    EXPECT_TRUE(contains(html, "data-first=\"94\" data-count=\"1000\" data-built=\"22\""));
-    EXPECT_TRUE(contains(html, "<div class=\"lz-sp\" style=\"height:6016px\"></div>"));   // 94 × 64
-    EXPECT_TRUE(contains(html, "<div class=\"lz-sp\" style=\"height:56576px\"></div>"));  // 884 × 64
-    EXPECT_TRUE(contains(html, "hàng 94 ·"));
-    EXPECT_TRUE(contains(html, "hàng 115 ·"));
-    EXPECT_FALSE(contains(html, "hàng 93 ·"));
-    EXPECT_FALSE(contains(html, "hàng 116 ·"));
+    EXPECT_TRUE(holds(html, "data-lazy=\"" + f.list().key + "\""));
+    EXPECT_TRUE(holds(html, "data-first=\"94\" data-count=\"1000\" data-built=\"22\""));
+    EXPECT_TRUE(holds(html, "<div class=\"lz-sp\" style=\"height:6016px\"></div>"));   // 94 × 64
+    EXPECT_TRUE(holds(html, "<div class=\"lz-sp\" style=\"height:56576px\"></div>"));  // 884 × 64
+    EXPECT_TRUE(holds(html, "hàng 94 ·"));
+    EXPECT_TRUE(holds(html, "hàng 115 ·"));
+    EXPECT_FALSE(holds(html, "hàng 93 ·"));
+    EXPECT_FALSE(holds(html, "hàng 116 ·"));
 }
 
 TEST(LazyList, ThePagePostsItsScrollPosition) {

@@ -18,7 +18,7 @@ namespace ui = velmarin::ui;
 using Status = velmarin::platform::CameraFeed::Status;
 
 namespace {
-struct Blank {
+struct CameraScreen {
     ui::View body() const { return ui::Text("Quét"); }
 };
 
@@ -26,7 +26,7 @@ class PageCameraTest : public ::testing::Test {
 public:
     velmarin::testing::TestRuntime rt;
     std::shared_ptr<ui::PageCamera> camera = ui::PageCamera::create();
-    ui::Host host{Blank{}};
+    ui::Host host{CameraScreen{}};
     ui::WebServer server{host, {.title = "Thử", .camera = camera}};
 
     // What the feed heard: statuses on the main actor, stills where they arrived.

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using velmarin::Expected;
 
 namespace {
-struct Blank {
+struct MicrophoneScreen {
     ui::View body() const { return ui::Text("Phát âm"); }
 };
 
@@ -37,7 +37,7 @@ class PageMicrophoneTest : public ::testing::Test {
 public:
     velmarin::testing::TestRuntime rt;
     std::shared_ptr<ui::PageMicrophone> microphone = ui::PageMicrophone::create({.claimWait = 3s, .answerWait = 20s, .silence = 2s, .queue = 32});
-    ui::Host host{Blank{}};
+    ui::Host host{MicrophoneScreen{}};
     ui::WebServer server{host, {.title = "Thử", .microphone = microphone}};
 
     // What the tap saw, from the receiving threads.

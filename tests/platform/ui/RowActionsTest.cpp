@@ -13,7 +13,7 @@ namespace ui = velmarin::ui;
 namespace runtime = velmarin::runtime;
 
 namespace {
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+bool mentions(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
 
 struct Rows {
     bool fullSwipe = true;
@@ -121,14 +121,14 @@ TEST(RowActions, ThePageCarriesEveryPieceEscaped) {
     ui.openContextMenu(ui.findId("row-水"));
     ui.tap("Ghi chú");
     const std::string html = ui::HtmlRenderer().render(ui.host());
-    EXPECT_TRUE(contains(html, "data-swipe=\"trailing full\""));
-    EXPECT_TRUE(contains(html, "class=\"swipe-acts h end\""));
-    EXPECT_TRUE(contains(html, "data-menu"));
-    EXPECT_TRUE(contains(html, "draggable=\"true\" data-drag-text=\"水 — &quot;&lt;b&gt;&quot;\""));
-    EXPECT_TRUE(contains(html, "data-refresh"));
-    EXPECT_TRUE(contains(html, "data-shares=\"1\" data-share=\"chia sẻ 水\""));
-    EXPECT_TRUE(contains(html, "<textarea")) << "the note field grows";
-    EXPECT_FALSE(contains(html, "<b>"));
+    EXPECT_TRUE(mentions(html, "data-swipe=\"trailing full\""));
+    EXPECT_TRUE(mentions(html, "class=\"swipe-acts h end\""));
+    EXPECT_TRUE(mentions(html, "data-menu"));
+    EXPECT_TRUE(mentions(html, "draggable=\"true\" data-drag-text=\"水 — &quot;&lt;b&gt;&quot;\""));
+    EXPECT_TRUE(mentions(html, "data-refresh"));
+    EXPECT_TRUE(mentions(html, "data-shares=\"1\" data-share=\"chia sẻ 水\""));
+    EXPECT_TRUE(mentions(html, "<textarea")) << "the note field grows";
+    EXPECT_FALSE(mentions(html, "<b>"));
 }
 
 TEST(RowActions, ThePagePostsSwipesMenusAndPulls) {

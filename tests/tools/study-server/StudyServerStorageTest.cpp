@@ -28,7 +28,7 @@ using studyserver::StudyServer;
 
 constexpr std::int64_t kFastRounds = 1000;
 
-std::unique_ptr<StudyServer> startIn(const fs::path& data, std::int64_t rounds = kFastRounds, std::int64_t maxPages = 0) {
+std::unique_ptr<StudyServer> startWithData(const fs::path& data, std::int64_t rounds = kFastRounds, std::int64_t maxPages = 0) {
     ServerOptions options = ServerOptions::defaults();
     options.port = 0;
     options.dataFolder = data;
@@ -75,7 +75,7 @@ TEST(StudyServerStorage, TakesInTheOldFilesOnceAndUpgradesOldPasswordHashesAtSig
 
     constexpr std::int64_t kCurrent = 30000;
     {
-        auto server = startIn(data.path(), kCurrent);
+        auto server = startWithData(data.path(), kCurrent);
         ASSERT_TRUE(server);
         VelmarinAPI api(server->apiBase());
         EXPECT_EQ(api.login("lan@x.vn", "sai", "mac", "macos", "M", "macOS").error().status(), 401);
@@ -103,7 +103,7 @@ TEST(StudyServerStorage, TakesInTheOldFilesOnceAndUpgradesOldPasswordHashesAtSig
         EXPECT_EQ(probe.value("SELECT count(*) FROM users"), "1");
     }
 
-    auto server = startIn(data.path(), kCurrent);  // nothing is taken in twice
+    auto server = startWithData(data.path(), kCurrent);  // nothing is taken in twice
     ASSERT_TRUE(server);
     VelmarinAPI api(server->apiBase());
     EXPECT_TRUE(api.login("lan@x.vn", "mật khẩu cũ", "mac", "macos", "M", "macOS"));
@@ -121,7 +121,7 @@ TEST(StudyServerStorage, TakesInTheOldFilesOnceAndUpgradesOldPasswordHashesAtSig
 // exactly once and every card reflects all of its logs.
 TEST(StudyServerStorage, ConcurrentPushesCountEachLogOnce) {
     TempFolder data;
-    auto server = startIn(data.path());
+    auto server = startWithData(data.path());
     ASSERT_TRUE(server);
     const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
     constexpr int kPushers = 8, kLogs = 40;
@@ -157,7 +157,7 @@ TEST(StudyServerStorage, ConcurrentPushesCountEachLogOnce) {
 // log sent late that belongs among earlier ones (another device's) is put in its place.
 TEST(StudyServerStorage, ACardMovedOnPushByPushEqualsItsReplayedHistory) {
     TempFolder data;
-    auto server = startIn(data.path());
+    auto server = startWithData(data.path());
     ASSERT_TRUE(server);
     VelmarinAPI api(server->apiBase());
     const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
@@ -201,7 +201,7 @@ TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
         queue.enqueue("kanji:日", Rating::good, t0 + std::chrono::minutes(i), std::string(300, 'a') + std::to_string(i));
     const std::string queued = readText(queue.file());
     {
-        auto server = startIn(data.path(), kFastRounds, 40);
+        auto server = startWithData(data.path(), kFastRounds, 40);
         ASSERT_TRUE(server);
         VelmarinAPI api(server->apiBase());
         auto pushed = queue.push(api, "lan@x.vn", "c", std::nullopt, std::nullopt, nullptr, nullptr);
@@ -215,7 +215,7 @@ TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
         EXPECT_EQ(api.registerAccount(std::string(200000, 'x') + "@x.vn", "p", "Lan", "N5").error().status(), 507);
         EXPECT_TRUE(api.health());
     }
-    auto server = startIn(data.path());  // room again
+    auto server = startWithData(data.path());  // room again
     ASSERT_TRUE(server);
     VelmarinAPI api(server->apiBase());
     auto pushed = queue.push(api, "lan@x.vn", "c", std::nullopt, std::nullopt, nullptr, nullptr);
@@ -229,7 +229,7 @@ TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
 // last day (never wrapped into an earlier century), the pushes answered, and the next push served.
 TEST(StudyServerStorage, DueDatesPastTheLastDayAreHeldThereAndTheServerGoesOn) {
     TempFolder data;
-    auto server = startIn(data.path());
+    auto server = startWithData(data.path());
     ASSERT_TRUE(server);
     const auto lastDay = platform::parseIso8601("2261-12-31T23:59:59Z", platform::Fraction::without);
     ASSERT_TRUE(lastDay);
