@@ -1,6 +1,7 @@
 #include "DueCardWidgetView.h"
 
 #include "RateCardIntent.h"
+#include "WidgetPalette.h"
 #include "passive/PassiveSnapshot.h"
 #include "system/Graphemes.h"
 #include "ui/Views.h"
@@ -11,7 +12,6 @@ namespace {
 
 using namespace ui;
 
-const Color kRed = Color::rgb(0.72, 0.16, 0.12);
 // The system's red and green button tints.
 const Color kSystemRed = Color::rgb(1.0, 0.231, 0.188);
 const Color kSystemGreen = Color::rgb(0.204, 0.78, 0.349);
@@ -64,7 +64,7 @@ View DueCardWidgetView::body() const {
 View DueCardWidgetView::small() const {
     if (!entry.card) {
         return VStack({.alignment = HAlign::center, .spacing = 4},
-                      {Text(std::string(kBrandGlyph)).font(serif(44, std::nullopt)).foregroundStyle(kRed),
+                      {Text(std::string(kBrandGlyph)).font(serif(44, std::nullopt)).foregroundStyle(kBrandRed),
                        Text(std::string(kEmptyText)).font(Font::caption2()).foregroundStyle(Color::secondary())});
     }
     const Card& card = *entry.card;
@@ -78,7 +78,7 @@ View DueCardWidgetView::small() const {
                              .foregroundStyle(Color::white())
                              .padding(Edges::horizontal, 8)
                              .padding(Edges::vertical, 2)
-                             .background(Fill(Capsule(), kRed))});
+                             .background(Fill(Capsule(), kBrandRed))});
     if (auto image = cardImage(card)) stack.overlay(picture(*image, 34, 8).padding(6), kTopTrailing);
     return stack;
 }

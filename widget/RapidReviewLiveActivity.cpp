@@ -1,5 +1,6 @@
 #include "RapidReviewLiveActivity.h"
 
+#include "WidgetPalette.h"
 #include "ui/Views.h"
 
 namespace velmarin {
@@ -7,7 +8,6 @@ namespace {
 
 using namespace ui;
 
-const Color kRed = Color::rgb(0.72, 0.16, 0.12);
 const Color kPaper = Color::rgb(0.96, 0.94, 0.90);
 // The platform's label colour and its yellow.
 const Color kPrimary = Color::adaptive(Color::black(), Color::white());
@@ -18,7 +18,7 @@ Font counterFont() { return Font::caption2().monospacedDigit().weight(Weight::se
 
 View lockScreen(const RapidReviewAttributes& attributes, const RapidReviewAttributes::ContentState& state) {
     std::vector<View> title{Text(attributes.deckTitle).font(Font::caption2().weight(Weight::semibold)).foregroundStyle(Color::secondary())};
-    if (state.paused) title.push_back(Image("pause.fill").font(Font::caption2()).foregroundStyle(kRed));
+    if (state.paused) title.push_back(Image("pause.fill").font(Font::caption2()).foregroundStyle(kBrandRed));
     std::vector<View> left{HStack({.alignment = VAlign::center, .spacing = 6}, std::move(title))};
     if (state.reading != state.expression)
         left.push_back(Text(state.reading).font(Font::caption()).foregroundStyle(Color::secondary()));
@@ -50,7 +50,7 @@ widgets::ActivityPresentations RapidReviewLiveActivity::presentations(const widg
     return {
         .lockScreen = lockScreen(context.attributes, state),
         .lockScreenBackgroundTint = kPaper,
-        .lockScreenActionForeground = kRed,
+        .lockScreenActionForeground = kBrandRed,
         .expandedLeading = VStack({.alignment = HAlign::leading, .spacing = 2},
                                   {Text(context.attributes.deckTitle).font(Font::caption2()).foregroundStyle(Color::secondary()),
                                    Text(state.reading).font(Font::caption()).foregroundStyle(Color::secondary()),
@@ -61,7 +61,7 @@ widgets::ActivityPresentations RapidReviewLiveActivity::presentations(const widg
         .compactTrailing = Text(counter(state)).font(counterFont()),
         .minimal = Text(state.expression).font(serif(15)).lineLimit(1),
         .islandURL = std::string(kURL),
-        .keylineTint = kRed,
+        .keylineTint = kBrandRed,
     };
 }
 
