@@ -72,6 +72,7 @@
 #include "system/search/FileSearchIndex.h"
 #include "system/signin/AppleSignIn.h"
 #include "system/signin/GoogleSignIn.h"
+#include "system/speech/ThreadedRecognitionTask.h"
 #include "widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
@@ -412,5 +413,12 @@ int main(int argc, char** argv) {
     platform::CoalescedFile::flushAll();
     notifications->stop();
     runtime::MainActor::install(nullptr);
+    // A take cancelled as its screen went may still be in a step of the speech engine, whose libraries
+    // keep state that exit() tears down: the program ends after it, or without exit()'s teardown.
+    if (!platform::speech::ThreadedRecognitionTask::awaitAll(std::chrono::seconds(10))) {
+        std::cerr << "velmarin: a decoding did not stop within 10 s; ending without it\n";
+        std::cout.flush();
+        std::_Exit(status);
+    }
     return status;
 }

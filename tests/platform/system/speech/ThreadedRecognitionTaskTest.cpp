@@ -1,5 +1,5 @@
 // The task every recogniser runs on: a cancel that never waits for a body in the middle of a step,
-// and nothing reported once it has returned.
+// and nothing reported once it has returned; the program's end waiting for the bodies.
 #include "system/speech/ThreadedRecognitionTask.h"
 
 #include <chrono>
@@ -36,4 +36,24 @@ TEST(ThreadedRecognitionTask, CancelReturnsAtOnceWhileTheBodyIsInAStepAndNothing
     ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
     EXPECT_FALSE(answer.get()) << "a report after the cancel is refused";
     EXPECT_EQ(*reports, 0);
+}
+
+// The program's end waits for a cancelled body still in its step, and says when the bound passed first.
+TEST(ThreadedRecognitionTask, TheEndWaitsForACancelledBodyStillInItsStep) {
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    std::latch inStep(1), stepOver(1);
+    auto task = std::make_shared<ThreadedRecognitionTask>(request, [](auto, auto) {},
+                                                          [&inStep, &stepOver](ThreadedRecognitionTask::Run&) {
+                                                              inStep.count_down();
+                                                              stepOver.wait();
+                                                          });
+    inStep.wait();
+    task.reset();  // cancelled as its screen goes
+    EXPECT_FALSE(ThreadedRecognitionTask::awaitAll(50ms)) << "the end did not wait for the body in its step";
+
+    auto ending = std::async(std::launch::async, [] { return ThreadedRecognitionTask::awaitAll(10s); });
+    EXPECT_EQ(ending.wait_for(100ms), std::future_status::timeout);
+    stepOver.count_down();
+    ASSERT_EQ(ending.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(ending.get());
 }
