@@ -14,8 +14,11 @@ const { shots, appPath, serverPath } = suiteArguments('course.mjs <build folder>
 const { check, assert, finish, noPageErrors } = checker('course browser tests');
 const folders = runFolders('course');
 const run = {};
+// The program's log, kept as well as shown: what it asked of the study server while the page showed nothing new.
+let appLog = '';
 try {
-  await startSignedIn({ serverPath, appPath }, folders, run, { name: 'Lan', email: 'lan@velmarin.app', password: 'matkhau-123' });
+  await startSignedIn({ serverPath, appPath }, folders, run, { name: 'Lan', email: 'lan@velmarin.app', password: 'matkhau-123' },
+                      undefined, (chunk) => { appLog += chunk; process.stderr.write(chunk); });
   const { page, pageErrors } = run;
   const { byId, text, openSection } = pageSteps(page);
   const shot = (name) => screenshots(page, shots, name);
@@ -192,18 +195,15 @@ try {
       await page.getByText('Không tải được bài học').first().waitFor();
       assert(await page.getByText('Kiểm tra kết nối rồi thử lại.').count() === 1, 'the message');
       await shot('picker-alert');
-      // "Thử lại" loads lesson 4 again: its row spins, then the alert comes back.
-      await page.evaluate(() => {
-        window.spunAgain = false;
-        new MutationObserver(() => { window.spunAgain ||= !!document.querySelector('[data-testid="lesson-pick-spinner"]'); })
-          .observe(document.getElementById('vl-root'), { childList: true, subtree: true });
-      });
+      // "Thử lại" loads lesson 4 again, then the alert comes back. The program says each load that
+      // failed; the row's spinner is not asked for: a refused connection fails within the render that
+      // started it, and the page is sent only the render after.
+      const failedLoads = () => appLog.split('lesson jlpt-n5/4 not loaded').length - 1;
+      const before = failedLoads();
       await tap('lesson-pick-retry');
-      await page.waitForFunction(() => window.spunAgain && document.querySelector('[data-testid="lesson-pick-cancel"]'), null)
-        .catch(async () => {
-          const seen = await page.evaluate(() => ({ spun: window.spunAgain, alert: !!document.querySelector('[data-testid="lesson-pick-cancel"]') }));
-          throw new Error(`"Thử lại" did not load lesson 4 again (${JSON.stringify(seen)})`);
-        });
+      const alertShown = async () => await page.locator('[data-testid="lesson-pick-cancel"]').count() > 0;
+      if (!(await until(async () => failedLoads() > before && await alertShown())))
+        throw new Error(`"Thử lại" did not load lesson 4 again (${JSON.stringify({ loadsFailed: failedLoads() - before, alert: await alertShown() })})`);
       await tap('lesson-pick-cancel');
       await page.getByText('Không tải được bài học').first().waitFor({ state: 'detached' });
       run.server = await run.startServer(port);

@@ -79,12 +79,14 @@ export function runFolders(suite) {
 // The local study server on the run's data folder, then velmarin against it; resolves with both, the
 // server's API address, and how to start each again (the server on a port it names, the application
 // against the same server).
-export async function startServerAndApp({ serverPath, appPath }, folders) {
+// `onAppLog`, when given, hears the program's log (its standard error) instead of the suite's output.
+export async function startServerAndApp({ serverPath, appPath }, folders, onAppLog = null) {
   const env = { VELMARIN_HOME: folders.home };
   const startServer = (port = '0') => startProgram(serverPath, ['--port', port, '--data', folders.data], env, /port (\d+)/);
   const server = await startServer();
   const apiBase = `http://127.0.0.1:${server.match[1]}/api/v1`;
-  const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/);
+  const startApp = () => startProgram(appPath, ['--no-browser', '--port', '0'], { ...env, VELMARIN_SERVER_URL: apiBase }, /Velmarin: (\S+)/,
+                                      onAppLog);
   const app = await startApp();
   return { server, app, apiBase, startServer, startApp };
 }
@@ -107,8 +109,9 @@ export function galleryCases(page) {
 // The local study server, velmarin against it and Chromium on its page at `viewport`, signed in as a new
 // learner (`signIn`'s fields). Fills `run` as each piece starts (server, app, apiBase, startServer,
 // startApp, context, page, pageErrors), so `endRun(run, folders)` ends what did start after a failure.
-export async function startSignedIn(paths, folders, run, learner, viewport) {
-  Object.assign(run, await startServerAndApp(paths, folders));
+// `onAppLog` as for startServerAndApp.
+export async function startSignedIn(paths, folders, run, learner, viewport, onAppLog = null) {
+  Object.assign(run, await startServerAndApp(paths, folders, onAppLog));
   run.context = await launchChromium(folders.profile, viewport);
   run.page = run.context.pages()[0] || await run.context.newPage();
   run.pageErrors = pageErrorsOf(run.page);
