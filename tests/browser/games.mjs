@@ -212,8 +212,11 @@ try {
     }
     await byId('rush-replay').waitFor();
     assert((await text('game-over-title')) === '終了', 'the title');
+    // The score seen while playing may miss the last answer: the card replaces it as the time runs out.
+    const final = Number(await text('game-over-score'));
+    assert(final >= score, `the card's score ${final}, ${score} seen while playing`);
     const best = await text('game-over-best');
-    assert(best === `điểm — best ${score}`, `"${best}" after a first game of ${score}`);
+    assert(best === `điểm — best ${final}`, `"${best}" after a first game of ${final}`);
     await looks('rush-over');
     await axe('the rush result');
   });
