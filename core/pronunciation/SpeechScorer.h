@@ -41,11 +41,11 @@ struct SpeechScorer {
                                                       const SpeechEvaluationResult& result);
 };
 
-// "chouon", "sokuon", "hatsuon", "particle", "phonetic", "general"; and back (absent for any other text).
 // Canonically equivalent texts share one NFC form (the scorer and the correction guide compare texts
 // so); text that is not UTF-8 is compared as its bytes.
 std::string normalForm(std::string_view text);
 
+// "chouon", "sokuon", "hatsuon", "particle", "phonetic", "general"; and back (absent for any other text).
 std::string_view rawValue(SpeechScorer::CorrectionTip::Kind kind);
 std::optional<SpeechScorer::CorrectionTip::Kind> correctionTipKind(std::string_view raw);
 
