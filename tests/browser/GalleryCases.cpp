@@ -173,10 +173,13 @@ View LayoutCase::focus() const {
     }));
 }
 
-// The rows as the lesson workspace lays them out: one open at a time, moved with the gentle spring.
+// The rows as the lesson workspace lays them out: one open at a time, moved with the gentle spring, the
+// one opened brought to the middle. A spinner turns above them for as long as the case is open, as a
+// loading row may while a word is opened.
 View LayoutCase::vocab(State& s) const {
     const auto& items = lessonOne().vocab;
     std::vector<View> rows;
+    rows.push_back(ProgressView().accessibilityIdentifier("vocab-spinner"));
     for (std::size_t i = 0; i < items.size(); ++i)
         rows.push_back(View(VocabRow{.item = items[i],
                                      .expanded = s.expandedWord == i,
@@ -189,7 +192,14 @@ View LayoutCase::vocab(State& s) const {
                                      }})
                            .id(items[i].id));
     rows.push_back(exitButton());
-    return ScrollView({VStack({.spacing = 12}, std::move(rows)).padding(16).frameMaxWidth(720)}).accessibilityIdentifier("vocab-case");
+    return ScrollViewReader([&items, rows = std::move(rows), expanded = s.expandedWord](ScrollProxy proxy) {
+        return ScrollView({VStack({.spacing = 12}, rows).padding(16).frameMaxWidth(720)})
+            .accessibilityIdentifier("vocab-case")
+            .frame({.maxWidth = infinity, .maxHeight = infinity})
+            .onChange<std::optional<std::size_t>>(expanded, [&items, proxy](const auto&, const auto& now) {
+                if (now) proxy.scrollTo(items[*now].id, Alignment::center());
+            });
+    });
 }
 
 View LayoutCase::quiz() const {

@@ -1,6 +1,7 @@
 // The lesson pieces in headless Chromium, on the gallery's cases over N5 lesson 1: the focus player
 // plays and pauses by space without scrolling the page, steps by the arrows, keeps its card while a
-// pointer holds it and ends on its finish view; a vocabulary row opens into its card face and steps;
+// pointer holds it and ends on its finish view; a vocabulary row opens into its card face and steps,
+// the word it steps to coming to the middle of the list while a spinner turns in it;
 // a quiz question takes one answer. At 390×844 and 1280×800, light and dark. Exits non-zero when a
 // check fails.
 // Usage: node tests/browser/lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]
@@ -128,6 +129,23 @@ try {
       await shot('vocab-expanded');
       await byId('vocab-next-3').click();
       await byId('vocab-focus-4').waitFor();
+      // The word the step opened comes to the middle of the list once the word that was open has closed,
+      // though the list's spinner never stops turning.
+      const placement = () => page.evaluate(() => {
+        const row = document.querySelector('[data-testid="vocab-focus-4"]').closest('[data-id]');
+        const view = document.querySelector('[data-testid="vocab-case"]');
+        const r = row.getBoundingClientRect(), v = view.getBoundingClientRect();
+        const ending = document.getAnimations().some((a) => a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
+        return { ending, scrolled: view.scrollTop, off: r.height > v.height ? r.top - v.top : r.top + r.height / 2 - (v.top + v.height / 2) };
+      });
+      let last = null;
+      await waitFor('the list to come to rest', async () => {
+        const now = await placement();
+        const still = last && !now.ending && now.scrolled === last.scrolled;
+        last = now;
+        return still && Math.abs(now.off) <= 3;
+      }).catch(() => {});
+      assert(Math.abs(last.off) <= 3, `the opened word stands ${last.off.toFixed(1)} pt off the list's middle`);
       await byId('vocab-close-4').click();
       await byId('vocab-open-4').waitFor();
       await leaveCase();

@@ -292,8 +292,10 @@
     }
     first.scroller.scrollBy({ top: first.delta, behavior: 'smooth' });
     // What opens or closes beside it as it is asked for (the word that was open collapsing) moves it
-    // while it comes: once those transitions end, it is lined up again where it now stands.
-    const moving = first.scroller.getAnimations({ subtree: true });
+    // while it comes: once those transitions end, it is lined up again where it now stands. An endless
+    // animation (a spinner) never ends and moves nothing, so it is not waited for.
+    const moving = first.scroller.getAnimations({ subtree: true })
+      .filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime));
     if (!moving.length) return;
     Promise.all(moving.map((animation) => animation.finished.catch(() => null))).then(() => {
       if (scrolledTo !== request || !element.isConnected) return;
