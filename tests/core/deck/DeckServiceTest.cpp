@@ -66,6 +66,9 @@ TEST_F(DeckServiceDecks, OfflineWithoutDueVaultRowsTakesTheCachedCardsOfTheLevel
 // The vault's due cards of the level come first, in the learner's language as the cached copies know it.
 TEST_F(DeckServiceDecks, OfflineTheVaultsDueCardsTakeTheCachedGlosses) {
     ASSERT_TRUE(NativeCore::vaultUpsert(sun()));
+    // A new row is due from the second the vault wrote it, by the system's clock: the test's clock,
+    // read before, must reach that second for the row to be due.
+    runtime.advance(std::chrono::seconds(1));
     Card cachedOnly = makeCard("vocab:9", "山", "núi", "N5");
     cache->save(sun());
     cache->save(cachedOnly);
