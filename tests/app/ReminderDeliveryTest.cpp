@@ -146,8 +146,12 @@ TEST(ReminderTimer, FollowsPassiveLearning) {
     const auto log = home.path() / "systemctl.log";
     auto defaults = platform::DefaultsStore::atFile(platform::AppPaths::defaultsFile());
     ReminderTimer timer(VELMARIN_PROGRAM, platform::UserTimer(ReminderTimer::kName, units, fakeSystemctl(home.path(), log, true).string()));
+    // Both units, as the step leaves them: a removal takes the timer first and its service after it.
     const auto installed = [&](bool wanted) {
-        return eventually([&] { return std::filesystem::exists(units / "velmarin-reminders.timer") == wanted; });
+        return eventually([&] {
+            return std::filesystem::exists(units / "velmarin-reminders.timer") == wanted &&
+                   std::filesystem::exists(units / "velmarin-reminders.service") == wanted;
+        });
     };
     const auto asked = [&](const std::string& call, std::size_t times) {
         return eventually([&] {

@@ -24,7 +24,7 @@ void put(std::ofstream& out, const T& value) {
     out.write(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-std::vector<float> valuesOf(const TensorSpec& spec, const WhisperHeader& h, std::mt19937& random) {
+std::vector<float> valuesOf(const TensorSpec& spec, const WhisperHeader& h, bool endless, std::mt19937& random) {
     std::int64_t count = 1;
     for (auto extent : spec.shape) count *= extent;
     std::vector<float> values(static_cast<std::size_t>(count));
@@ -44,19 +44,19 @@ std::vector<float> valuesOf(const TensorSpec& spec, const WhisperHeader& h, std:
         const auto state = static_cast<std::size_t>(h.textState);
         for (std::size_t t = 0; t < static_cast<std::size_t>(h.vocabulary); ++t) values[t * state] = 0.0f;
         values[kSpokenToken * state] = 30.0f;
-        values[kEndOfText * state] = 60.0f;
+        values[kEndOfText * state] = endless ? -30.0f : 60.0f;
     }
     return values;
 }
 
-void writeTensor(std::ofstream& out, const TensorSpec& spec, const WhisperHeader& h, std::mt19937& random) {
+void writeTensor(std::ofstream& out, const TensorSpec& spec, const WhisperHeader& h, bool endless, std::mt19937& random) {
     const bool half = h.ftype == 1 && spec.storage != TensorStorage::f32;
     put(out, static_cast<std::int32_t>(spec.shape.size()));
     put(out, static_cast<std::int32_t>(spec.name.size()));
     put(out, static_cast<std::int32_t>(half ? GGML_TYPE_F16 : GGML_TYPE_F32));
     for (auto extent : spec.shape) put(out, static_cast<std::int32_t>(extent));
     out.write(spec.name.data(), static_cast<std::streamsize>(spec.name.size()));
-    const auto values = valuesOf(spec, h, random);
+    const auto values = valuesOf(spec, h, endless, random);
     if (!half) {
         out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
         return;
@@ -96,7 +96,7 @@ void writeTinyWhisperModel(const std::filesystem::path& file, const TinyWhisperO
         put(out, static_cast<std::uint32_t>(token.size()));
         out.write(token.data(), static_cast<std::streamsize>(token.size()));
     }
-    for (const auto& spec : platform::recognition::tensorsOf(h)) writeTensor(out, spec, h, random);
+    for (const auto& spec : platform::recognition::tensorsOf(h)) writeTensor(out, spec, h, options.endless, random);
     if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 

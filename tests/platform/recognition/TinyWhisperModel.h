@@ -5,6 +5,8 @@
 // token embedding ranks the end-of-text token first and `text`'s token second (the engine bars
 // ending on the first token). Everything before that is random and computed in full, so loading,
 // feeding audio and the engine's work are real; what it hears is not.
+// With `endless` it says `text` over and over and never ends: the engine decodes to its longest and
+// then tries again at each of its higher temperatures, many short steps.
 // Sizes: `tiny` (state 16, one layer: a few megabytes, decoded in milliseconds) or `base` (the
 // dimensions of whisper's base model, about 150 MB in 16-bit floats, for measuring real costs).
 
@@ -23,6 +25,7 @@ struct TinyWhisperOptions {
     std::int32_t vocabulary = 51865;  // 51864 makes an English-only model
     bool halfFloats = true;           // ftype 1 (16-bit weights) or 0
     std::uint32_t seed = 7;
+    bool endless = false;
 };
 
 platform::recognition::WhisperHeader tinyWhisperHeader(const TinyWhisperOptions& options);

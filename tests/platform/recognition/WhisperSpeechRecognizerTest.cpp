@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "SpokenJapanese.h"
 #include "TempFolder.h"
@@ -121,47 +122,51 @@ TEST(WhisperSpeechRecognizer, ReportsOnlyTheFinalResultWhenPartialsAreNotAsked) 
     EXPECT_EQ(heard.results[0].formattedString, "せんせい");
 }
 
-// With a model of base's dimensions a decoding takes long enough to be stopped in its middle.
+// The engine checks for a cancel after its encoder's pass and between its decoder's steps. A model that
+// never stops speaking gives a decoding of seconds in many steps: its longest text at every one of the
+// engine's temperatures. The cancelled take is timed beside a whole one decoded at the same time, so a
+// load that comes and goes on the machine slows both alike.
 TEST(WhisperSpeechRecognizer, CancellingStopsADecodingUnderWayPromptly) {
-    ModelFixture model({.size = velmarin::testing::TinyWhisperOptions::Size::base});
+    ModelFixture model({.endless = true});
     auto recognizer = model.recognizer();
-    const auto buffers = spokenTake(20);
-    const auto decode = [&](std::optional<std::chrono::milliseconds> cancelAfter) {
-        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
-        request->shouldReportPartialResults = false;
+    const auto buffers = spokenTake(2.5);
+    struct Take {
+        std::shared_ptr<SpeechAudioBufferRecognitionRequest> request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
         Heard heard;
-        auto task = recognizer->recognitionTask(request, heard.handler());
-        for (const auto& buffer : buffers) request->append(buffer);
-        const auto start = std::chrono::steady_clock::now();
-        request->endAudio();
-        if (!cancelAfter) {
-            EXPECT_TRUE(heard.waitFor([&] { return heard.results.size() + heard.errors.size() > 0; }, 120s));
-            return std::pair{std::chrono::steady_clock::now() - start, heard.count()};
+        std::shared_ptr<speech::SpeechRecognitionTask> task;
+        // How long the decoding goes on after `from`: until its thread ends.
+        std::chrono::steady_clock::duration endsAfter(std::chrono::steady_clock::time_point from) {
+            auto& threaded = dynamic_cast<speech::ThreadedRecognitionTask&>(*task);
+            while (threaded.running() && std::chrono::steady_clock::now() - from < 120s) std::this_thread::sleep_for(5ms);
+            return std::chrono::steady_clock::now() - from;
         }
-        std::this_thread::sleep_for(*cancelAfter);
-        const auto cancelling = std::chrono::steady_clock::now();
-        task->cancel();
-        EXPECT_LT(std::chrono::steady_clock::now() - cancelling, 100ms) << "cancel() leaves the decoding to stop by itself";
-        // How long the decoding goes on once cancelled: until its thread ends.
-        auto& threaded = dynamic_cast<speech::ThreadedRecognitionTask&>(*task);
-        while (threaded.running() && std::chrono::steady_clock::now() - cancelling < 120s) std::this_thread::sleep_for(5ms);
-        const auto took = std::chrono::steady_clock::now() - cancelling;
-        std::this_thread::sleep_for(50ms);
-        return std::pair{took, heard.count()};
     };
-    const auto [again, reports] = decode(std::nullopt);  // loads the model too, so a little longer than a decoding
-    ASSERT_EQ(reports, 1u);
-    // The cost of loading and decoding a 20 s take at base's size, for the figures (--gtest_output=json).
-    ::testing::Test::RecordProperty("baseFinalDecodeMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(again).count()));
-    const auto quarter = std::chrono::duration_cast<std::chrono::milliseconds>(again / 4);
-    const auto [cancelling, afterCancel] = decode(quarter);
-    EXPECT_EQ(afterCancel, 0u) << "nothing is reported once cancelled";
-    // A whole decoding timed again after the cancelled one: with other tests beside it the machine's
-    // load moves, and the cancelled one is compared with the longer of the two.
-    const auto [after, reportsAfter] = decode(std::nullopt);
-    ASSERT_EQ(reportsAfter, 1u);
-    const auto whole = std::max(again, after);
-    EXPECT_LT(cancelling, whole / 2) << "a decoding of " << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms";
+    const auto begin = [&](Take& take) {
+        take.request->shouldReportPartialResults = false;
+        take.task = recognizer->recognitionTask(take.request, take.heard.handler());
+        for (const auto& buffer : buffers) take.request->append(buffer);
+        take.request->endAudio();
+    };
+
+    Take whole, cancelled;
+    begin(whole);
+    begin(cancelled);
+    // The tiny model loads in milliseconds; its endless decoding takes seconds.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(whole.heard.count(), 0u) << "the decoding ended before the cancel, so the test shows nothing";
+    const auto cancelling = std::chrono::steady_clock::now();
+    cancelled.task->cancel();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelling, 100ms) << "cancel() leaves the decoding to stop by itself";
+    const auto stopped = cancelled.endsAfter(cancelling);
+    // A cancel the engine did not heed would end with the whole one; heeded, the whole one is still
+    // decoding for as long again.
+    const auto ms = [](auto span) { return std::chrono::duration_cast<std::chrono::milliseconds>(span).count(); };
+    EXPECT_FALSE(whole.heard.waitFor([&] { return whole.heard.results.size() + whole.heard.errors.size() > 0; },
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(stopped)))
+        << "the cancelled take stopped after " << ms(stopped) << " ms, and the whole one ended meanwhile";
+    EXPECT_EQ(cancelled.heard.count(), 0u) << "nothing is reported once cancelled";
+    whole.task->cancel();
+    EXPECT_LT(whole.endsAfter(std::chrono::steady_clock::now()), 60s);
 }
 
 TEST(WhisperSpeechRecognizer, ADamagedOrEnglishOnlyModelIsRefusedWithItsMessageAndALogLine) {
