@@ -179,13 +179,25 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
     rearmLater();
 }
 
-void LocalUserNotificationCenter::onEvent(const PresenterEvent& event) {
+void LocalUserNotificationCenter::onEvent(const PresenterEvent& event, bool afterPresentations) {
     NotificationResponse response;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         auto shown = std::find_if(state_.shown.begin(), state_.shown.end(),
                                   [&](const ShownNotification& s) { return s.serverId == event.id; });
-        if (shown == state_.shown.end()) return;  // not ours, or already answered
+        if (shown == state_.shown.end()) {
+            // Not ours, already answered, or shown by a present() that has not recorded its id yet: the
+            // presentations run one after another, so one more turn behind them settles which.
+            lock.unlock();
+            if (!afterPresentations) {
+                presenting_.submit([weak = weak_from_this(), event] {
+                    runtime::MainActor::post([weak, event] {
+                        if (auto self = weak.lock()) self->onEvent(event, true);
+                    });
+                });
+            }
+            return;
+        }
         response.request = shown->request;
         state_.shown.erase(shown);
         if (event.kind == PresenterEvent::Kind::action) {

@@ -80,7 +80,10 @@ private:
     void rearmLater();                            // any thread: arm() on the main actor's next turn
     void deliverDue(WallTime now);                // main actor
     void present(NotificationRequest request);    // on the presenter's executor
-    void onEvent(const PresenterEvent& event);    // main actor
+    // Main actor. An event for an id not yet recorded is looked at again once the presentations under
+    // way have ended (`afterPresentations`): the desktop can answer a notification before show() has
+    // returned its id here.
+    void onEvent(const PresenterEvent& event, bool afterPresentations = false);
     void respond(NotificationResponse response);  // main actor
     void closeWithButtons();
     std::vector<NotificationAction> actionsFor(const NotificationRequest& request) const;  // under mutex_

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <future>
 #include <mutex>
 
 #include "TempFolder.h"
@@ -27,9 +28,19 @@ public:
     bool serviceRuns() override { return runs; }
     Expected<std::uint32_t> show(const NotificationRequest& request, const std::vector<platform::NotificationAction>& actions,
                                  std::uint32_t replacesId) override {
-        std::lock_guard lock(mutex);
-        const std::uint32_t id = replacesId ? replacesId : ++lastId;
-        shows.push_back({request, actions, replacesId, id});
+        std::uint32_t id = 0;
+        {
+            std::lock_guard lock(mutex);
+            id = replacesId ? replacesId : ++lastId;
+            shows.push_back({request, actions, replacesId, id});
+        }
+        if (!answerWhileShowing.empty()) {
+            // The learner's press reaches the main actor, and is handled there, before the id is returned.
+            events({.kind = PresenterEvent::Kind::action, .id = id, .actionKey = answerWhileShowing});
+            auto handled = std::make_shared<std::promise<void>>();
+            runtime::MainActor::post([handled] { handled->set_value(); });
+            handled->get_future().wait_for(10s);
+        }
         return id;
     }
     void close(std::uint32_t id) override {
@@ -54,6 +65,7 @@ public:
     std::vector<std::int64_t> badges;
     std::uint32_t lastId = 100;
     Events events;
+    std::string answerWhileShowing;  // pressed as the notification appears
 };
 
 class RecordingDelegate final : public platform::UserNotificationDelegate {
@@ -405,6 +417,23 @@ TEST_F(LocalCenterResponses, ButtonsTapsAndClosingBecomeResponses) {
         }
         EXPECT_TRUE(center->shown().empty());
     }
+}
+
+// The desktop may signal a press before show() has returned the notification's id: the press is
+// still the learner's answer.
+TEST_F(LocalCenterResponses, APressBeforeTheShowReturnedItsIdIsAnswered) {
+    presenter->answerWhileShowing = "PASSIVE_GOOD";
+    auto center = open();
+    center->setCategories(kCategories);
+    center->start();
+    ASSERT_TRUE(center->add(oneOff("passive-1", at(0, 9, 1))));
+    serve();
+    runtime.advance(1min);
+    ASSERT_TRUE(runtime.runUntil([&] { return delegate->seen().size() == 1; }));
+    EXPECT_EQ(delegate->seen()[0].actionIdentifier, "PASSIVE_GOOD");
+    serve();
+    EXPECT_TRUE(center->shown().empty());
+    EXPECT_EQ(delegate->seen().size(), 1u);
 }
 
 TEST_F(LocalCenterResponses, AResponseNotHandledToTheEndIsHandedOverAgainAfterARestart) {
