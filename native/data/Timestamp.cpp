@@ -1,8 +1,10 @@
 #include "data/Timestamp.h"
 
 // GCC 12 warns that date::parse's seconds reader may use an unset value. It does, for a text with an
-// empty field; well_formed() below keeps such texts away from it, which the warning cannot see.
+// empty field; well_formed() below keeps such texts away from it, which the warning cannot see. Pushed
+// and popped: this file shares its translation unit with others (cmake/Unity.cmake), which keep it.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
@@ -177,3 +179,7 @@ double unix_seconds(DateTime t) {
 }
 
 }  // namespace velmarin::native
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -1,7 +1,11 @@
 #include "system/DateCoding.h"
 
-// date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely.
+// date::parse's inlined field parsers trip GCC 12's -Wmaybe-uninitialized falsely. Pushed and popped:
+// this file shares its translation unit with others (cmake/Unity.cmake), which keep the warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <date/date.h>
 #include <algorithm>
 #include <sstream>
@@ -141,3 +145,7 @@ std::optional<WallTime> parseVaultTime(std::string_view text) {
 }
 
 }  // namespace velmarin::platform
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -349,7 +349,7 @@ struct WebServer::Impl {
             onMain([this] { host.render(); });
             response.set_content(page(), "text/html; charset=utf-8");
         });
-        auto file = [this](const std::filesystem::path& path, const char* type) {
+        auto file = [](const std::filesystem::path& path, const char* type) {
             return [path, type](const httplib::Request&, httplib::Response& response) {
                 std::string text = readFile(path);
                 if (text.empty()) {
