@@ -119,6 +119,13 @@ struct CenterFixture : ::testing::Test {
         center->setDelegate(delegate);
         return center;
     }
+    // A centre with the card category and its buttons, started.
+    std::shared_ptr<platform::LocalUserNotificationCenter> started() {
+        auto center = open();
+        center->setCategories(kCategories);
+        center->start();
+        return center;
+    }
     void serve() { runtime.runUntilIdle(); }
     bool waitForShows(std::size_t count) { return runtime.runUntil([&] { return presenter->shown().size() >= count; }); }
 
@@ -131,9 +138,7 @@ struct CenterFixture : ::testing::Test {
 using LocalCenterDelivery = CenterFixture;
 
 TEST_F(LocalCenterDelivery, ARequestFiresAtItsMomentWithItsCategoryButtons) {
-    auto center = open();
-    center->setCategories(kCategories);
-    center->start();
+    auto center = started();
     ASSERT_TRUE(center->add(oneOff("passive-0", at(0, 9, 10))));
     serve();
     runtime.advance(9min + 59s);
@@ -234,9 +239,7 @@ using LocalCenterRestart = CenterFixture;
 
 TEST_F(LocalCenterRestart, PendingRequestsSurviveAndWhatWasMissedIsDeliveredOnce) {
     {
-        auto center = open();
-        center->setCategories(kCategories);
-        center->start();
+        auto center = started();
         ASSERT_TRUE(center->add(daily("daily-review-reminder")));
         for (int hour : {10, 11, 12}) ASSERT_TRUE(center->add(oneOff("passive-" + std::to_string(hour), at(1, hour, 0))));
         ASSERT_TRUE(center->add(oneOff("passive-later", at(2, 10, 0))));
@@ -274,17 +277,13 @@ TEST_F(LocalCenterRestart, PendingRequestsSurviveAndWhatWasMissedIsDeliveredOnce
 TEST_F(LocalCenterRestart, AStartThatChangesNothingReplacesNoFile) {
     const auto file = folder / "notifications.json";
     {
-        auto center = open();
-        center->setCategories(kCategories);
-        center->start();
+        auto center = started();
         ASSERT_TRUE(center->add(daily("daily-review-reminder")));
         center->stop();
     }
     struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
-    auto center = open();
-    center->setCategories(kCategories);
-    center->start();
+    auto center = started();
     serve();
     struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
@@ -298,9 +297,7 @@ TEST_F(LocalCenterRestart, AStartThatChangesNothingReplacesNoFile) {
 TEST_F(LocalCenterRestart, NotificationsWithButtonsAreClosedAtExitOrAtTheNextStart) {
     std::vector<std::uint32_t> shownIds;
     {
-        auto center = open();
-        center->setCategories(kCategories);
-        center->start();
+        auto center = started();
         ASSERT_TRUE(center->add(oneOff("passive-0", at(0, 9, 1))));
         ASSERT_TRUE(center->add(daily("daily-review-reminder")));
         serve();
@@ -388,9 +385,7 @@ TEST_F(LocalCenterResponses, ButtonsTapsAndClosingBecomeResponses) {
         {"closed by the learner", PresenterEvent::Kind::closed, "", 2, platform::kDismissActionIdentifier},
         {"expired", PresenterEvent::Kind::closed, "", 1, std::nullopt},
     };
-    auto center = open();
-    center->setCategories(kCategories);
-    center->start();
+    auto center = started();
     int minute = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,9 +418,7 @@ TEST_F(LocalCenterResponses, ButtonsTapsAndClosingBecomeResponses) {
 // still the learner's answer.
 TEST_F(LocalCenterResponses, APressBeforeTheShowReturnedItsIdIsAnswered) {
     presenter->answerWhileShowing = "PASSIVE_GOOD";
-    auto center = open();
-    center->setCategories(kCategories);
-    center->start();
+    auto center = started();
     ASSERT_TRUE(center->add(oneOff("passive-1", at(0, 9, 1))));
     serve();
     runtime.advance(1min);
@@ -440,9 +433,7 @@ TEST_F(LocalCenterResponses, AResponseNotHandledToTheEndIsHandedOverAgainAfterAR
     std::string firstId;
     runtime::WallTime firstDate;
     {
-        auto center = open();
-        center->setCategories(kCategories);
-        center->start();
+        auto center = started();
         ASSERT_TRUE(center->add(oneOff("passive-0", at(0, 9, 1))));
         serve();
         runtime.advance(1min);
