@@ -19,6 +19,8 @@ using namespace ui;
 
 namespace {
 
+runtime::Task<void> pauseFor(runtime::Duration delay) { co_await runtime::sleepFor(delay); }
+
 View hiddenShortcut(const std::string& key, std::function<void()> action) {
     return Button("", std::move(action)).keyboardShortcut(key).opacity(0).accessibilityHidden(true);
 }
@@ -96,11 +98,13 @@ View StudyView::ratingStrip(State& s, const Card& card) const {
 }
 
 // Two faces of one card stacked; the stack turns by flipAngle and the face its angle shows is opaque.
+// The back stands empty until kBackFaceLater after the card appeared, or until it turns.
 View StudyView::cardStack(State& s, const Card& card) const {
     const StudyView self = *this;
     const bool back = showsBackFace(s.flipAngle);
     const std::int64_t index = store->doneCount() + 1;
     const bool reduceMotion = environment().reduceMotion;
+    const bool backBuilt = back || s.backBuiltFor == card.itemKey;
     return ZStack({
                View(CardFace{.card = card,
                              .revealed = false,
@@ -108,7 +112,7 @@ View StudyView::cardStack(State& s, const Card& card) const {
                              .sealNS = reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS)})
                    .opacity(back ? 0 : 1)
                    .accessibilityIdentifier("card-front"),
-               View(CardFace{.card = card, .revealed = true, .index = index})
+               (backBuilt ? View(CardFace{.card = card, .revealed = true, .index = index}) : VStack({}))
                    .rotation3DEffect(180, 0, 1, 0, 1)
                    .opacity(back ? 1 : 0)
                    .accessibilityIdentifier("card-back-face"),
@@ -130,6 +134,9 @@ View StudyView::cardStack(State& s, const Card& card) const {
             },
             [self, &s](DragValue drag) { self.swipeEnded(s, drag.translationX, drag.translationY); })
         .sensoryFeedback(Feedback::selection(), s.flipAngle)
+        .task([&s, key = card.itemKey](runtime::CancellationToken token) {
+            return s.awaitable(nullptr, pauseFor(kBackFaceLater), [&s, key] { s.backBuiltFor = key; }, std::move(token));
+        })
         .accessibilityIdentifier("study-card");
 }
 

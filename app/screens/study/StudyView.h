@@ -15,6 +15,7 @@
 // (a deck load) outlive the screen and land on the state, and the store, only while the screen lives.
 // Thread safety: main actor only.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@ struct StudyView {
         StudyStore::Mode mode = StudyStore::Mode::flashcard;
         double flipAngle = 0;  // degrees; a revealed card stands at 180
         double dragX = 0;      // points
+        std::string backBuiltFor;  // the card whose back face is built while its front shows
         bool lessonPicker = false;
         std::optional<std::string> lessonTitle;
         std::string sealNS = newSealNamespace();
@@ -48,6 +50,11 @@ struct StudyView {
         std::shared_ptr<StudyAutoPlay> autoPlay;  // made on first use, for the screen's store
 
     };
+
+    // A new card's back face is built this long after its front, or at once when the card turns: the
+    // back is most of what the page lays out for a card, and while the front shows it is transparent,
+    // so it need not hold up the frame that shows the new card.
+    static constexpr std::chrono::milliseconds kBackFaceLater{60};
 
     ui::View body(State& s) const;
 

@@ -83,6 +83,28 @@ TEST_F(ReviewingTest, ATapOrSpaceTurnsTheCardWithTheFlipSpring) {
     EXPECT_TRUE(showingBack());
 }
 
+// A new card's back is built a moment after its front, so the page can show the card without laying out
+// the face it hides; a turn before that moment builds it at once.
+TEST_F(ReviewingTest, ANewCardsBackFaceIsBuiltAMomentAfterItsFrontOrWhenItTurns) {
+    startSession(3);
+    EXPECT_TRUE(ui->hasId("card-back-face"));
+    EXPECT_FALSE(ui->hasId("card-back")) << "the first card's back is not built with its front";
+    runtime.advance(StudyView::kBackFaceLater);
+    ui->render();
+    EXPECT_TRUE(ui->hasId("card-back"));
+    EXPECT_FALSE(showingBack()) << "built, still turned away";
+
+    ui->pressKey("space");
+    ui->pressKey("3");
+    EXPECT_FALSE(ui->hasId("card-back")) << "the next card's back comes after its front too";
+    runtime.advance(StudyView::kBackFaceLater / 2);
+    ui->render();
+    EXPECT_FALSE(ui->hasId("card-back"));
+    ui->pressKey("space");
+    EXPECT_TRUE(showingBack());
+    EXPECT_TRUE(ui->hasId("card-back")) << "turned before the moment: the back is built with the turn";
+}
+
 TEST_F(ReviewingTest, KeysFollowTheState) {
     startSession(3);
     EXPECT_FALSE(ui->pressKey("3")) << "no digit before the reveal";

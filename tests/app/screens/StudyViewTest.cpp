@@ -234,6 +234,8 @@ TEST_F(StudyViewTest, TheSealFliesFromThePickerToTheFirstCardUnlessMotionIsReduc
     ASSERT_TRUE(pickerNamespace);
     store->start(cards(1), StudyStore::Mode::flashcard);
     ui->render();
+    runtime.advance(StudyView::kBackFaceLater);  // the back face is built a moment after the front
+    ui->render();
     auto seals = cardSeals();
     ASSERT_EQ(seals.size(), 2u);  // the front's, the back's
     EXPECT_EQ(namespaceOf(*seals[0]), pickerNamespace) << "the front's seal pairs with the corner seal";
@@ -244,6 +246,8 @@ TEST_F(StudyViewTest, TheSealFliesFromThePickerToTheFirstCardUnlessMotionIsReduc
     EXPECT_FALSE(ui->hasId("picker-seal"));
     EXPECT_FALSE(ui->hasText(kStudySealGlyph)) << "no corner seal at all";
     store->start(cards(1), StudyStore::Mode::flashcard);
+    ui->render();
+    runtime.advance(StudyView::kBackFaceLater);
     ui->render();
     seals = cardSeals();
     ASSERT_EQ(seals.size(), 2u);
