@@ -5,6 +5,7 @@
 
 #include "app/AppModel.h"
 #include "models/CurrentTime.h"
+#include "runtime/MainActor.h"
 #include "screens/study/CardMotion.h"
 #include "screens/study/StudyView.h"
 #include "shell/components/CardFace.h"
@@ -18,8 +19,6 @@ namespace velmarin {
 using namespace ui;
 
 namespace {
-
-runtime::Task<void> pauseFor(runtime::Duration delay) { co_await runtime::sleepFor(delay); }
 
 View hiddenShortcut(const std::string& key, std::function<void()> action) {
     return Button("", std::move(action)).keyboardShortcut(key).opacity(0).accessibilityHidden(true);
@@ -134,8 +133,11 @@ View StudyView::cardStack(State& s, const Card& card) const {
             },
             [self, &s](DragValue drag) { self.swipeEnded(s, drag.translationX, drag.translationY); })
         .sensoryFeedback(Feedback::selection(), s.flipAngle)
-        .task([&s, key = card.itemKey](runtime::CancellationToken token) {
-            return s.awaitable(nullptr, pauseFor(kBackFaceLater), [&s, key] { s.backBuiltFor = key; }, std::move(token));
+        .onAppear([&s, key = card.itemKey] {
+            s.backLater.cancel();
+            s.backLater = runtime::MainActor::after(kBackFaceLater, [&s, alive = s.alive, key] {
+                if (*alive) s.backBuiltFor = key;
+            });
         })
         .accessibilityIdentifier("study-card");
 }

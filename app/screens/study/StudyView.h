@@ -25,6 +25,7 @@
 #include "screens/study/StudySpeech.h"
 #include "shell/components/OMRRow.h"
 #include "stores/StudyStore.h"
+#include "runtime/RunLoop.h"
 #include "ui/Views.h"
 #include "shell/ScreenLifetime.h"
 
@@ -42,6 +43,7 @@ struct StudyView {
         double flipAngle = 0;  // degrees; a revealed card stands at 180
         double dragX = 0;      // points
         std::string backBuiltFor;  // the card whose back face is built while its front shows
+        runtime::TimerHandle backLater;  // builds the shown card's back, kBackFaceLater after it appeared
         bool lessonPicker = false;
         std::optional<std::string> lessonTitle;
         std::string sealNS = newSealNamespace();
