@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/RunLoop.h"
 #include "screens/study/StudySpeech.h"
 #include "shell/components/OMRRow.h"
 #include "stores/StudyStore.h"
-#include "runtime/RunLoop.h"
 #include "ui/Views.h"
 #include "shell/ScreenLifetime.h"
 
