@@ -169,6 +169,8 @@ export async function endRun({ context, app, server }, folders) {
 
 // Runs named checks, printing "ok" or "FAIL <reason>" for each; `finish` exits non-zero after a failure.
 // `noPageErrors` is a run's last check: no script error in the page (as `pageErrorsOf` collects them).
+class CheckFailure extends Error {}
+
 export function checker(suite) {
   const failures = [];
   // A check under way when a stop signal came is not judged: the stop, not the page, ended it.
@@ -178,14 +180,17 @@ export function checker(suite) {
     catch (error) {
       if (stopping) return halted();
       failures.push(name);
-      console.log(`  FAIL ${name}: ${error.message.split('\n')[0]}`);
+      // A check's own message is shown whole, its lines joined (a screen's text has several); a
+      // Playwright error's first line says what failed, the rest is its call log.
+      const said = error instanceof CheckFailure ? error.message.replaceAll('\n', ' ⏎ ') : error.message.split('\n')[0];
+      console.log(`  FAIL ${name}: ${said}`);
       return undefined;
     }
     if (stopping) return halted();
     console.log(`  ok   ${name}`);
     return undefined;
   };
-  const assert = (condition, message) => { if (!condition) throw new Error(message); };
+  const assert = (condition, message) => { if (!condition) throw new CheckFailure(message); };
   return {
     check,
     assert,

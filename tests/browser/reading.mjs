@@ -140,10 +140,14 @@ try {
     server = null;
     const english = /Failed|connect to|Couldn't|port \d|[Ss]erver\b|timed out/;
     const readFailure = async (id) => {
-      // The screen stands before its load fails: wait for the failure itself, not for the screen; if it
-      // never comes, the asserts below say what the learner saw instead.
-      await byId(id).filter({ hasText: 'Lỗi kết nối' }).first().waitFor().catch(() => {});
-      const shown = (await byId(id).first().innerText()).trim();
+      // The screen stands before its load fails, and a second load (the chip's) may show its progress
+      // after the first has failed: the text is read in the page the moment it shows the failure. If it
+      // never does, the asserts below say what the learner saw instead.
+      const failure = await page.waitForFunction((testId) => {
+        const text = document.querySelector(`[data-testid="${testId}"]`)?.innerText ?? '';
+        return text.includes('Lỗi kết nối') ? text : null;
+      }, id).then((handle) => handle.jsonValue()).catch(() => null);
+      const shown = (failure ?? await byId(id).first().innerText()).trim();
       assert(!english.test(shown), `English reaches the learner: ${shown}`);
       assert(shown.includes('Lỗi kết nối: Không kết nối được máy chủ.'), `the failure: ${shown}`);
       return shown;
