@@ -167,10 +167,11 @@ export async function endRun({ context, app, server }, folders) {
   folders.remove();
 }
 
-// Runs named checks, printing "ok" or "FAIL <reason>" for each; `finish` exits non-zero after a failure.
-// `noPageErrors` is a run's last check: no script error in the page (as `pageErrorsOf` collects them).
+// A failed `assert` of a check, told apart from the browser library's errors when it is printed.
 class CheckFailure extends Error {}
 
+// Runs named checks, printing "ok" or "FAIL <reason>" for each; `finish` exits non-zero after a failure.
+// `noPageErrors` is a run's last check: no script error in the page (as `pageErrorsOf` collects them).
 export function checker(suite) {
   const failures = [];
   // A check under way when a stop signal came is not judged: the stop, not the page, ended it.
