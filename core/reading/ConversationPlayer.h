@@ -1,12 +1,19 @@
 #pragma once
-// ConversationPlayer: one model conversation as its screen holds it: which turn's speaker button was
-// tapped last (`speakingTurn`). Only a tap changes it: it is not cleared when the speech ends or the
-// screen goes, so it marks the turn tapped last, not one still sounding. A turn is spoken from its own
-// kana when it carries a reading, else from its Japanese text, at the standard rate; leaving the screen
-// stops the speech. The layout rules of the screen (sides by position, the cards shown) live here too.
-// Thread safety: main actor only.
+// ConversationPlayer: one model conversation as its screen holds it: the turn being spoken
+// (`speakingTurn`), set by a tap of its speaker button and cleared when that turn has been spoken to
+// its end (at once where speech is silent, as on a machine without a sound device), so the filled
+// speaker never outlasts the speech. A turn is spoken from its own kana when it carries a reading, else
+// from its Japanese text, at the standard rate; leaving the screen stops the speech. The layout rules
+// of the screen (sides by position, the cards shown) live here too.
+// Speech: through the JapaneseTTS it was given (none: nothing is spoken and no end ever comes). Each
+// tap sets the synthesiser's end-of-speech callback; the end of a turn cut off by another tap or by
+// leaving changes nothing.
+// Lifetime: made shared (make()); the callback, called on the synthesiser's thread, only posts to the
+// main actor and holds the player weakly. Thread safety: main actor only.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +24,9 @@ namespace velmarin {
 
 class JapaneseTTS;
 
-class ConversationPlayer {
+class ConversationPlayer : public std::enable_shared_from_this<ConversationPlayer> {
 public:
-    ConversationPlayer(ConversationDTO conversation, JapaneseTTS* voice);
+    static std::shared_ptr<ConversationPlayer> make(ConversationDTO conversation, JapaneseTTS* voice);
 
     const ConversationDTO& conversation() const { return conversation_; }
     std::optional<std::size_t> speakingTurn() const { return speakingTurn_; }
@@ -38,9 +45,13 @@ public:
     }
 
 private:
+    ConversationPlayer(ConversationDTO conversation, JapaneseTTS* voice);
+    void turnEnded(std::uint64_t tap);
+
     ConversationDTO conversation_;
     JapaneseTTS* voice_;
     std::optional<std::size_t> speakingTurn_;
+    std::uint64_t tap_ = 0;  // moves on with every tap and with leaving: an older speech's end is stale
 };
 
 }  // namespace velmarin

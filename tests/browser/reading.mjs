@@ -3,8 +3,9 @@
 // its genre chips, "Văn dài" falls back to the N4 passage, a passage's questions are all answered and
 // the banner scores them, "Dịch" shows the translation; "Tra từ" opens the sheet with furigana chips, a
 // chip opens its detail card and the word is saved; "Kaiwa" groups its conversations by category and
-// draws the turns left and right; "Nghe hiểu" plays a script ("Nghe" → "Dừng"), and a pick opens the
-// script card. Screenshots (--screenshots DIR) of each screen at phone and desktop widths, light and dark.
+// draws the turns left and right, a turn's speaker filled until its speech ends; "Nghe hiểu" plays a
+// script ("Nghe" → "Dừng" → "Nghe" once it has been spoken, at once where speech is silent, as on a
+// machine without a sound device), and a pick opens the script card. Screenshots (--screenshots DIR) of each screen at phone and desktop widths, light and dark.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/reading.mjs <build folder> [--screenshots DIR]
 import {
@@ -30,6 +31,28 @@ try {
   const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   const back = () => page.locator('button.back').first().click();
   const box = async (id) => byId(id).first().boundingBox();
+  // Every state an element passes through from now on: its text, and "(nói)" while it shows the filled
+  // speaker. Silent speech ends at once, so a state may last only a few frames: a poll could miss it.
+  const watch = (id) => page.evaluate((testId) => {
+    const seen = [];
+    const read = () => {
+      const element = document.querySelector(`[data-testid="${testId}"]`);
+      if (!element) return;
+      const state = element.textContent.trim() + (element.querySelector('use[href$="speaker.wave.2.fill"]') ? ' (nói)' : '');
+      if (seen.at(-1) !== state) seen.push(state);
+    };
+    read();
+    new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    window.watched = { ...window.watched, [testId]: seen };
+  }, id);
+  // Waits until the element has shown `during` and then `after`; says what it showed when it never does.
+  const passesThrough = (id, during, after) => page.waitForFunction(([testId, a, b]) => {
+    const seen = window.watched[testId];
+    const at = seen.indexOf(a);
+    return at >= 0 && seen.slice(at + 1).includes(b);
+  }, [id, during, after]).catch(async () => {
+    throw new Error(`${id} showed ${JSON.stringify(await page.evaluate((testId) => window.watched[testId], id))}, not "${during}" then "${after}"`);
+  });
 
   await check('"Đọc hiểu" lists the N5 passages under its genre chips; "Văn dài" falls back to every level', async () => {
     await page.setViewportSize({ width: 390, height: 844 });
@@ -92,7 +115,7 @@ try {
     await page.locator('[data-testid="saved-item-vocab:日曜日"]').waitFor();
   });
 
-  await check('"Kaiwa": conversations by category, bubbles left and right', async () => {
+  await check('"Kaiwa": conversations by category, bubbles left and right, a speaker filled until its turn is spoken', async () => {
     await openSection('Kaiwa');
     await byId('kaiwa-c-n5-konbini').waitFor();
     const headers = await page.locator('[data-testid="kaiwa-list"] h3, [data-testid="kaiwa-list"] header').allTextContents();
@@ -104,7 +127,9 @@ try {
                                        await byId('kaiwa-turn-1').locator('.glass, [class*="glass"]').first().boundingBox()];
     assert(left && right, 'turns drawn');
     if (leftBubble && rightBubble) assert(leftBubble.x < rightBubble.x, `bubbles at ${leftBubble.x} and ${rightBubble.x}`);
+    await watch('kaiwa-tts-1');
     await byId('kaiwa-tts-1').click();
+    await passesThrough('kaiwa-tts-1', ' (nói)', '');
     await byId('kaiwa-culture').waitFor();
     await shot('kaiwa-detail');
     await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
@@ -113,15 +138,16 @@ try {
     assert(headers.length === 0 || headers.join('|').includes('Mua sắm'), `headers ${headers}`);
   });
 
-  await check('"Nghe hiểu": "Nghe" turns to "Dừng"; a pick opens the script card', async () => {
+  await check('"Nghe hiểu": "Nghe" turns to "Dừng" and back once the script is spoken; a pick opens the script card', async () => {
     await openSection('Nghe hiểu');
     await byId('listening-l-n5-meeting').waitFor();
     await shot('listening-list');
     await byId('listening-l-n5-meeting').click();
     await byId('listening-play').waitFor();
     await waitText('listening-play', 'Nghe');
+    await watch('listening-play');
     await byId('listening-play').click();
-    await waitText('listening-play', 'Dừng');
+    await passesThrough('listening-play', 'Dừng', 'Nghe');
     assert(await byId('listening-script-card').count() === 0, 'the script shown before a pick');
     await byId('listening-opt1').locator('button').first().click();  // wrong: 十時
     await byId('listening-script-card').waitFor();

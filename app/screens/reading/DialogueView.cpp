@@ -67,7 +67,7 @@ View DialogueView::conversationRow(const ConversationDTO& conversation, std::fun
 }
 
 View ConversationDetailView::body(State& s) const {
-    if (!s.player) s.player = std::make_shared<ConversationPlayer>(conversation, environmentIf<JapaneseTTS>());
+    if (!s.player) s.player = ConversationPlayer::make(conversation, environmentIf<JapaneseTTS>());
     ConversationPlayer& player = *s.player;
     std::vector<View> items{situationCard(conversation)};
     for (std::size_t i = 0; i < conversation.turns.size(); ++i)

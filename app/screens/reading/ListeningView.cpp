@@ -69,7 +69,7 @@ View ListeningView::passageRow(const ListeningPassageDTO& passage, std::function
 }
 
 View ListeningDetailView::body(State& s) const {
-    if (!s.practice) s.practice = std::make_shared<ListeningPractice>(passage, environmentIf<JapaneseTTS>());
+    if (!s.practice) s.practice = ListeningPractice::make(passage, environmentIf<JapaneseTTS>());
     ListeningPractice& practice = *s.practice;
     return ScrollView({VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, {
                            headerCard(practice),

@@ -1,6 +1,6 @@
 // The reading screens' own rules, without a browser: a passage's answers (first pick final, the score,
 // the banner), the look-up sheet's rows and save arguments, the conversation's speaking turn and sides,
-// the listening pick sequence; every utterance and stop as the synthesiser receives them.
+// the listening play and pick sequence; every utterance and stop as the synthesiser receives them.
 #include <gtest/gtest.h>
 
 #include "reading/ConversationPlayer.h"
@@ -8,6 +8,7 @@
 #include "reading/ListeningPractice.h"
 #include "reading/PassageReading.h"
 #include "reading/WordLookup.h"
+#include "TestRuntime.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
 
@@ -176,26 +177,34 @@ ConversationDTO conversation() {
     return c;
 }
 
-TEST(ConversationPlayer, TheTurnTappedLastStaysMarkedAndLeavingStopsTheSpeech) {
+TEST(ConversationPlayer, TheTurnIsMarkedUntilItsSpeechEndsAndLeavingStopsIt) {
+    TestRuntime runtime;
     Voice voice;
-    ConversationPlayer player(conversation(), voice.tts.get());
-    EXPECT_FALSE(player.speakingTurn());
-    player.speak(2);
-    player.speak(1);
-    EXPECT_EQ(player.speakingTurn(), 1u);
+    auto player = ConversationPlayer::make(conversation(), voice.tts.get());
+    EXPECT_FALSE(player->speakingTurn());
+    player->speak(2);
+    player->speak(1);
+    EXPECT_EQ(player->speakingTurn(), 1u);
+    // The cut-off turn's late report ends nothing.
+    voice.synthesizer->reportFinished(voice.synthesizer->spoken().front().id);
+    runtime.runUntilIdle();
+    EXPECT_EQ(player->speakingTurn(), 1u) << "the first turn's end cleared the second's mark";
     voice.synthesizer->finishAll();
-    EXPECT_EQ(player.speakingTurn(), 1u) << "the speech ended; the mark stays";
+    runtime.runUntilIdle();
+    EXPECT_FALSE(player->speakingTurn()) << "the turn was spoken to its end; the speaker stays filled";
     // A turn's own kana when it has some, else its text (an empty reading counts as none).
     EXPECT_EQ(voice.texts(), (std::vector<std::string>{"あちらです。", "みずはどこですか。"}));
     EXPECT_TRUE(voice.allAtStandardRate());
-    player.speak(9);
-    EXPECT_EQ(player.speakingTurn(), 1u) << "no such turn";
-    player.speak(0);
+    player->speak(9);
+    EXPECT_FALSE(player->speakingTurn()) << "no such turn";
+    player->speak(0);
     const int stops = voice.synthesizer->stopCount();
-    player.leave();
+    player->leave();
     EXPECT_GT(voice.synthesizer->stopCount(), stops);
     EXPECT_TRUE(voice.synthesizer->queued().empty());
-    EXPECT_EQ(player.speakingTurn(), 0u) << "leaving does not clear it";
+    voice.synthesizer->reportFinished(voice.synthesizer->spoken().back().id);
+    runtime.runUntilIdle();
+    EXPECT_EQ(player->speakingTurn(), 0u) << "a report racing the stop reached the player";
 }
 
 TEST(ConversationPlayer, SidesByPositionAndTheCardsShown) {
@@ -219,39 +228,56 @@ ListeningPassageDTO listening(std::int64_t answerIndex = 2, std::string explanat
 }
 
 TEST(ListeningPractice, PlayAndThePickSequence) {
+    TestRuntime runtime;
     Voice voice;
-    ListeningPractice practice(listening(), voice.tts.get());
-    practice.togglePlay();
-    EXPECT_TRUE(practice.playing());
+    auto practice = ListeningPractice::make(listening(), voice.tts.get());
+    practice->togglePlay();
+    EXPECT_TRUE(practice->playing());
     EXPECT_EQ(voice.texts(), std::vector<std::string>{"十一時に会いましょう。"});
     EXPECT_TRUE(voice.allAtStandardRate());
-    // The script read to its end: nothing turns `playing` off, so the button still says "Dừng".
+    // The script read to its end (as silent speech reports at once): the button says "Nghe" again.
     voice.synthesizer->finishAll();
-    EXPECT_TRUE(practice.playing());
-    practice.togglePlay();  // only turns it back
-    EXPECT_FALSE(practice.playing());
-    EXPECT_EQ(voice.texts().size(), 1u);
-    practice.togglePlay();  // reads again from the start
+    runtime.runUntilIdle();
+    EXPECT_FALSE(practice->playing());
+    practice->togglePlay();  // reads again from the start
+    EXPECT_TRUE(practice->playing());
     EXPECT_EQ(voice.texts().size(), 2u);
+    practice->togglePlay();  // stops
+    EXPECT_FALSE(practice->playing());
+    practice->togglePlay();  // a third play: the second's late report must not end it
+    voice.synthesizer->reportFinished(voice.synthesizer->spoken()[1].id);
+    runtime.runUntilIdle();
+    EXPECT_TRUE(practice->playing()) << "a stopped play's report ended the next one";
 
     const int stops = voice.synthesizer->stopCount();
-    EXPECT_FALSE(practice.showScript());
-    EXPECT_FALSE(practice.showsExplanation());
-    practice.pick(1);
-    EXPECT_EQ(practice.picked(), 1);
+    EXPECT_FALSE(practice->showScript());
+    EXPECT_FALSE(practice->showsExplanation());
+    practice->pick(1);
+    EXPECT_EQ(practice->picked(), 1);
     EXPECT_GT(voice.synthesizer->stopCount(), stops) << "the pick stops the speech";
     EXPECT_TRUE(voice.synthesizer->queued().empty());
-    EXPECT_FALSE(practice.playing());
-    EXPECT_TRUE(practice.showScript()) << "the script opens with the answer";
-    EXPECT_TRUE(practice.showsExplanation());
-    practice.pick(2);
-    EXPECT_EQ(practice.picked(), 1) << "one pick per visit";
-    practice.toggleScript();
-    EXPECT_FALSE(practice.showScript()) << "the script can be closed after the pick";
+    EXPECT_FALSE(practice->playing());
+    EXPECT_TRUE(practice->showScript()) << "the script opens with the answer";
+    EXPECT_TRUE(practice->showsExplanation());
+    practice->pick(2);
+    EXPECT_EQ(practice->picked(), 1) << "one pick per visit";
+    practice->toggleScript();
+    EXPECT_FALSE(practice->showScript()) << "the script can be closed after the pick";
 
-    ListeningPractice unexplained(listening(2, ""), nullptr);
-    unexplained.pick(2);
-    EXPECT_FALSE(unexplained.showsExplanation());
+    auto unexplained = ListeningPractice::make(listening(2, ""), nullptr);
+    unexplained->pick(2);
+    EXPECT_FALSE(unexplained->showsExplanation());
+}
+
+TEST(ListeningPractice, AnEmptyScriptEndsAtOnce) {
+    TestRuntime runtime;
+    Voice voice;
+    ListeningPassageDTO passage = listening();
+    passage.scriptJa.clear();
+    auto practice = ListeningPractice::make(passage, voice.tts.get());
+    practice->togglePlay();
+    runtime.runUntilIdle();
+    EXPECT_FALSE(practice->playing()) << "nothing to say, and the button stayed on \"Dừng\"";
 }
 
 TEST(ListeningList, OptionCount) {
