@@ -2,12 +2,13 @@
 // server: "Kanji" mode, a search for 日, its card opening the kanji screen, whose strokes appear one by
 // one in order and are drawn again by "Vẽ lại"; a Japanese-only kanji (駅) draws too; the sample drawing
 // of 火 carries a script and outside references that never run nor are fetched; a word expands with its
-// pitch line and collocations and is saved. Screenshots (--screenshots DIR): the kanji screen at 0.2 s,
-// 1 s, 3 s and after "Vẽ lại", an expanded word card, the search list, at phone and desktop widths,
-// light and dark. Exits non-zero when a check fails.
+// pitch line and collocations and is saved; with the study server stopped a search says so in
+// Vietnamese with "Thử lại", and an emptied field shows the idle screen. Screenshots (--screenshots DIR):
+// the kanji screen at 0.2 s, 1 s, 3 s and after "Vẽ lại", an expanded word card, the search list, the
+// failed search, at phone and desktop widths, light and dark. Exits non-zero when a check fails.
 // Usage: node tests/browser/dictionary.mjs <build folder> [--screenshots DIR]
 import { join } from 'node:path';
-import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, suiteArguments, until } from './harness.mjs';
+import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments, until } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('dictionary.mjs <build folder> [--screenshots DIR]');
 
@@ -119,6 +120,26 @@ try {
     await shot('dictionary-word-expanded');
     await openSection('Đã lưu');
     await page.locator('[data-testid="saved-item-vocab:先生"]').waitFor();
+  });
+
+  // The study server stopped: a search says it failed, in Vietnamese, and "Thử lại" asks again; an
+  // emptied field is the idle screen again.
+  await check('the study server stopped: a search fails in Vietnamese with "Thử lại"; an empty query is idle', async () => {
+    await openSection('Tra cứu');
+    await stopProgram(run.server);
+    run.server = null;
+    await search('nước');
+    await byId('dict-failed').waitFor();
+    const shown = await byId('dict-failed').innerText();
+    assert(shown.includes('Không tra cứu được') && shown.includes('Lỗi kết nối: Không kết nối được máy chủ.'), `the failure: ${shown}`);
+    assert(!/Failed|connect to|Couldn't|port \d/.test(shown), `English reaches the learner: ${shown}`);
+    assert(await page.getByText('Tra cứu Velmarin').count() === 0, 'the idle screen over the failure');
+    await shot('dictionary-offline');
+    await byId('dict-retry').click();
+    await byId('dict-failed').waitFor();
+    await search('');
+    await byId('dict-failed').waitFor({ state: 'detached' });
+    await page.getByText('Tra cứu Velmarin').waitFor();
   });
 
   await noPageErrors(pageErrors);

@@ -29,6 +29,7 @@ void DictionarySearch::clearLists() {
 }
 
 void DictionarySearch::search(const ScreenLifetime& screen) {
+    failure_.reset();
     if (query.empty() && !levelFilter) {
         clearLists();
         return;
@@ -45,15 +46,20 @@ runtime::Task<DictionarySearch::Found> DictionarySearch::asked() const {
     const std::optional<std::string> level = levelFilter;
     auto api = api_;
     Found reply;
+    // The asked kind's list, or the failure's text.
+    auto keep = [&reply](auto& list, auto got) {
+        if (got) list = std::move(*got);
+        else reply.failure = got.error().errorDescription();
+    };
     if (kind == vocabulary) {
         auto job = runtime::onBackground([api, text, level] { return api->searchVocab(text, level, kVocabLimit, false); });
-        if (auto got = co_await job) reply.vocab = std::move(*got);
+        keep(reply.vocab, co_await job);
     } else if (kind == kanjiMode) {
         auto job = runtime::onBackground([api, text, level] { return api->searchKanji(text, level, kKanjiLimit); });
-        if (auto got = co_await job) reply.kanji = std::move(*got);
+        keep(reply.kanji, co_await job);
     } else {
         auto job = runtime::onBackground([api, text, level] { return api->searchGrammar(text, level, kGrammarLimit); });
-        if (auto got = co_await job) reply.grammar = std::move(*got);
+        keep(reply.grammar, co_await job);
     }
     co_return reply;
 }
@@ -62,11 +68,14 @@ void DictionarySearch::found(Found reply) {
     vocab_ = std::move(reply.vocab);
     kanji_ = std::move(reply.kanji);
     grammar_ = std::move(reply.grammar);
+    failure_ = std::move(reply.failure);
     searching_ = false;
 }
 
 void DictionarySearch::queryChanged(const std::string& now) {
-    if (now.empty()) clearLists();
+    if (!now.empty()) return;
+    clearLists();
+    failure_.reset();
 }
 
 void DictionarySearch::chooseMode(const ScreenLifetime& screen, int next) {

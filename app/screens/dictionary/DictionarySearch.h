@@ -5,9 +5,12 @@
 //   - search(): an empty query with no level empties the three lists and sends nothing; otherwise
 //     `searching` is set and the screen's work on the main actor's next turn reads mode, query and
 //     level as they are then and asks. A reply replaces its kind's list and empties the other two; a failure empties
-//     all three; either clears `searching`. Searches in flight are neither cancelled nor awaited: replies
-//     are applied as they arrive, the last deciding the lists.
-//   - queryChanged(""): the learner cleared the field: the lists are emptied at once, nothing is sent.
+//     all three and keeps the failure's Vietnamese text (`failure`, which the screen shows with "Thử lại"
+//     instead of its idle placeholder); either clears `searching`, and every search clears the failure.
+//     Searches in flight are neither cancelled nor awaited: replies are applied as they arrive, the last
+//     deciding the lists.
+//   - queryChanged(""): the learner cleared the field: the lists and the failure are emptied at once
+//     (the idle placeholder is back), nothing is sent.
 //   - chooseMode / chooseLevel: set the value, then search().
 //   - toggleExpansion(v): one expanded vocabulary card at most; expanding a word whose collocations were
 //     never asked for asks once (8 at most) and keeps the answer, an empty list on failure, for the life
@@ -54,8 +57,10 @@ public:
     // The collocations fetched for a word, none while never asked for or still on their way.
     const std::vector<CollocationDTO>* collocations(std::int64_t vocabId) const;
     bool searching() const { return searching_; }
-    // All three lists empty and no search under way: the screen shows its placeholder.
-    bool isEmpty() const { return vocab_.empty() && kanji_.empty() && grammar_.empty() && !searching_; }
+    // The last search's failure, in Vietnamese; none after a reply or while a search runs.
+    const std::optional<std::string>& failure() const { return failure_; }
+    // All three lists empty, no search under way and no failure: the screen shows its placeholder.
+    bool isEmpty() const { return vocab_.empty() && kanji_.empty() && grammar_.empty() && !searching_ && !failure_; }
 
     void search(const ScreenLifetime& screen);
     void queryChanged(const std::string& now);
@@ -79,11 +84,13 @@ public:
     static SaveArguments saveArguments(const GrammarDTO& g, const std::string& lang);
 
 private:
-    // A search's reply: the asked kind's list, the other two empty (all three after a failure).
+    // A search's reply: the asked kind's list, the other two empty (all three after a failure, which
+    // is told).
     struct Found {
         std::vector<VocabDTO> vocab;
         std::vector<KanjiDTO> kanji;
         std::vector<GrammarDTO> grammar;
+        std::optional<std::string> failure;
     };
     runtime::Task<Found> asked() const;
     void found(Found reply);
@@ -98,6 +105,7 @@ private:
     std::optional<std::int64_t> expandedVocab_;
     std::map<std::int64_t, std::vector<CollocationDTO>> collocations_;
     bool searching_ = false;
+    std::optional<std::string> failure_;
 };
 
 }  // namespace velmarin

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "models/JLPTLevel.h"
 #include "pronunciation/PitchAccent.h"
+#include "screens/common/ListLoadViews.h"
 #include "screens/dictionary/KanjiDetailView.h"
 #include "shell/components/IconButton.h"
 #include "shell/components/PitchGraphView.h"
@@ -67,6 +68,10 @@ View DictionaryView::body(State& s) const {
                std::move(results)
                    .overlay(When(search.isEmpty(), ContentUnavailableView("Tra cứu Velmarin", "character.book.closed",
                                                                           "15.026 từ vựng · 2.510 kanji · 1.307 ngữ pháp")))
+                   .overlay(When(search.failure().has_value(),
+                                 loadFailedView("Không tra cứu được", search.failure().value_or(""),
+                                                [&s, &search] { search.search(s); }, "dict-retry")
+                                     .accessibilityIdentifier("dict-failed")))
                    .frame({.maxWidth = infinity, .maxHeight = infinity}),
            })
         .backgroundIgnoringSafeArea(VLColor::canvas)

@@ -3,7 +3,8 @@
 // kanji, grammar) and the level chips, over a lazy column of result cards. Its rules and state live in
 // DictionarySearch, which it shows and drives. A vocabulary card expands in place (pitch line and
 // collocations), a kanji card pushes KanjiDetailView, every card saves, shares and drags its text.
-// Shows no error: a failed search shows the placeholder again.
+// A failed search says why, in Vietnamese, with "Thử lại" (which searches again); an empty query shows
+// the idle placeholder.
 // Thread safety: main actor only.
 
 #include <memory>

@@ -197,7 +197,8 @@ TEST_F(DictionaryTest, ClearingFailingAndTheCollocationsFetchedOncePerWord) {
     EXPECT_EQ(search->expandedVocab(), teacher.id);
     EXPECT_NE(search->collocations(teacher.id), nullptr);
 
-    // Failures: a search empties every list; a word's collocations are stored empty and never asked again.
+    // Failures: a search empties every list and says why; a word's collocations are stored empty and
+    // never asked again.
     VocabDTO other = teacher;
     other.id = 999;
     server->stop();
@@ -210,6 +211,23 @@ TEST_F(DictionaryTest, ClearingFailingAndTheCollocationsFetchedOncePerWord) {
     search->query = "先生";
     search->search(screen);
     finish();
+    EXPECT_TRUE(search->vocab().empty() && search->kanji().empty() && search->grammar().empty());
+    ASSERT_TRUE(search->failure());
+    EXPECT_NE(search->failure()->find("Không kết nối được máy chủ"), std::string::npos) << *search->failure();
+    EXPECT_FALSE(search->isEmpty()) << "the idle placeholder over a failed search";
+    search->search(screen);  // "Thử lại"
+    EXPECT_FALSE(search->failure()) << "the failure stays while the search runs again";
+    finish();
+    EXPECT_TRUE(search->failure());
+    // An emptied field, or a search of nothing, is idle again.
+    search->query = "";
+    search->queryChanged("");
+    EXPECT_TRUE(search->isEmpty());
+    search->query = "先生";
+    search->search(screen);
+    finish();
+    search->query = "";
+    search->search(screen);
     EXPECT_TRUE(search->isEmpty());
 }
 
