@@ -12,9 +12,10 @@ namespace {
 
 using namespace ui;
 
-// The system's red and green button tints.
-const Color kSystemRed = Color::rgb(1.0, 0.231, 0.188);
-const Color kSystemGreen = Color::rgb(0.204, 0.78, 0.349);
+// The rating buttons' red and green: deep enough that their labels, drawn in the tint over its own
+// light wash on the paper background, read at 4.5:1 or more (the system's brighter red and green do not).
+const Color kRateRed = Color::rgb(0.66, 0.12, 0.09);
+const Color kRateGreen = Color::rgb(0.08, 0.40, 0.17);
 constexpr Alignment kTopTrailing{HAlign::trailing, VAlign::top};
 
 Font serif(double size, std::optional<Weight> weight) { return Font::system(size, weight, FontDesign::serif); }
@@ -100,7 +101,7 @@ View DueCardWidgetView::medium() const {
     if (entry.heldRatings > 0) text.push_back(heldNotice(entry.heldRatings));
     text.push_back(Spacer(0));
     text.push_back(HStack({.alignment = VAlign::center, .spacing = 8},
-                          {rateButton(card, Rating::again, "Quên", kSystemRed), rateButton(card, Rating::good, "Nhớ", kSystemGreen)}));
+                          {rateButton(card, Rating::again, "Quên", kRateRed), rateButton(card, Rating::good, "Nhớ", kRateGreen)}));
     std::vector<View> row{VStack({.alignment = HAlign::leading, .spacing = 4}, std::move(text)), Spacer(0)};
     if (auto image = cardImage(card)) row.push_back(picture(*image, 72, 12));
     return HStack({.alignment = VAlign::center, .spacing = 12}, std::move(row));

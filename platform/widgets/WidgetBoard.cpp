@@ -1,5 +1,7 @@
 #include "widgets/WidgetBoard.h"
 
+#include <cmath>
+
 #include "ui/Views.h"
 #include "widgets/WidgetActions.h"
 
@@ -13,10 +15,30 @@ bool isSystemFamily(WidgetFamily family) {
            family == WidgetFamily::systemExtraLarge;
 }
 
+// Relative luminance (WCAG) of a colour's light value.
+double luminance(const Rgba& c) {
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// A container background that keeps one colour in both appearances is drawn on in the appearance it
+// calls for: a light one takes the light scheme's black text whatever the board's scheme, a dark one the
+// dark scheme's white text (set as well as the scheme, as for the island: the text colour the page
+// inherits was resolved in the board's scheme). A background that follows the appearance leaves the
+// board's scheme alone.
+void drawOnItsBackground(View& widget, const Color& background) {
+    if (background.isAdaptive() || background.light().a < 1) return;
+    // Black text and white text read equally well on a luminance of about 0.18.
+    const bool light = luminance(background.light()) > 0.18;
+    widget.foregroundStyle(light ? Color::black() : Color::white())
+        .environmentColorScheme(light ? ColorScheme::light : ColorScheme::dark);
+}
+
 View drawn(const WidgetHost::Shown& shown, const std::string& identifier) {
     const Size size = phoneSize(shown.family);
     View widget = shown.entry.draw(shown.family);
     if (isSystemFamily(shown.family)) {
+        drawOnItsBackground(widget, shown.widget->background());
         widget.padding(16)
             .frame(size.width, size.height)
             .background(shown.widget->background())

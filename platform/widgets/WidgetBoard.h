@@ -1,6 +1,7 @@
 #pragma once
 // WidgetBoard: the page that stands in for the home and lock screens: every placed widget at a
-// phone's size for its family, on its container background (system families), the controls, and
+// phone's size for its family, on its container background (system families; a background of one
+// colour in both appearances is drawn on in the appearance it calls for), the controls, and
 // the gallery of each widget's previews under its display name and description. Placed widgets take
 // taps; previews do not (as on a phone, where a widget in the gallery only shows what it looks like).
 // Running live activities come first: the lock-screen panel and the island's presentations of each,

@@ -1,10 +1,11 @@
 // Browser tests of the widget board (`velmarin-widget`) in headless Chromium: the due-card widget in
 // its five families over a snapshot with a cached picture, the rapid review's live activity as its file
-// comes, changes and goes, "Nhớ" on the medium widget queuing the
-// rating and showing the next card, previews that take no tap, the empty state after the snapshot is
-// spoiled and reloaded; with Velmarin running on the same home (and the local study server), the
-// control switches it to the rapid review, a rating on the board reaches the study server once when
-// Velmarin's tab becomes active, and with Velmarin closed the control starts it on the rapid review.
+// comes, changes and goes, "Nhớ" on the medium widget queuing the rating and showing the next card,
+// previews that take no tap, the empty state after the snapshot is spoiled and reloaded, every text on
+// the board at 4.5:1 or more in both schemes (with a card and empty); with Velmarin running on the same
+// home (and the local study server), the control switches it to the rapid review, a rating on the board
+// reaches the study server once when Velmarin's tab becomes active, and with Velmarin closed the control
+// starts it on the rapid review.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
 import { execFileSync } from 'node:child_process';
@@ -12,7 +13,9 @@ import { mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
-import { checker, launchChromium, median, pageErrorsOf, signIn, startProgram, stopProgram, until } from './harness.mjs';
+import {
+  checker, evaluateWithColours, launchChromium, measurePage, median, pageErrorsOf, signIn, startProgram, stopProgram, until,
+} from './harness.mjs';
 
 const args = process.argv.slice(2);
 const build = args[0];
@@ -107,6 +110,28 @@ try {
   });
   await shot('widget-board');
 
+  // Every text on the board against what is painted under it, in both schemes, as the frame suite reads
+  // the application's screens (3:1 for large text); the window tall enough for the whole board.
+  const lowContrast = async () => {
+    const low = [];
+    const size = page.viewportSize();
+    await page.setViewportSize({ width: 1280, height: 2400 });
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(300);
+      const { texts } = await evaluateWithColours(page, measurePage);
+      assert(texts.length > 10, `${scheme}: ${texts.length} texts read`);
+      for (const t of texts) if (t.ratio < (t.large ? 3 : 4.5)) low.push(`${scheme}: "${t.text}" ${t.ratio.toFixed(2)}:1`);
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize(size);
+    return low;
+  };
+  await check('every text on the board reads at 4.5:1 or more in both schemes', async () => {
+    const low = await lowContrast();
+    assert(low.length === 0, `${low.length} below: ${low.join('; ')}`);
+  });
+
   await check("the rapid review's live activity shows, changes and leaves with its file; a spoiled one is not drawn", async () => {
     const activities = join(group, 'activities');
     mkdirSync(activities, { recursive: true });
@@ -182,6 +207,8 @@ try {
       null);
     assert(queue().length === before + 1, 'the rating was still queued');
     await shot('widget-board-empty');
+    const low = await lowContrast();
+    assert(low.length === 0, `the empty state: ${low.length} below: ${low.join('; ')}`);
   });
 
   await noPageErrors(pageErrors, 'no script errors');
