@@ -1,7 +1,8 @@
 // Browser tests of the games section in headless Chromium, against the local study server: the hub's
 // four rows each open their game and back returns to the list; kanji connect played to "完了" by clicks
 // with one miss that flashes the reading's tile in the seal colour; a karuta board whose pictures load
-// (the word whose picture answers 404 shows none and still plays), a wrong grab dimming the other cards,
+// (the word whose picture answers 404 shows none and still plays) and lie whole inside their cards at
+// phone and desktop widths, a wrong grab dimming the other cards,
 // and the right grab's green border. Screenshots (--screenshots DIR): the hub, the connect board with
 // its flash and the summary, the karuta board, a wrong and a right grab, at phone and desktop widths,
 // light and dark. Exits non-zero when a check fails.
@@ -152,7 +153,7 @@ try {
     await back();
   });
 
-  await check('karuta: pictures load, the 404 one shows none; a wrong grab dims the rest; a right grab is green', async () => {
+  await check('karuta: pictures load whole inside their cards, the 404 one shows none; a wrong grab dims the rest; a right grab is green', async () => {
     await byId('game-Karuta').click();
     await byId('karuta-hear').waitFor();
     const cells = async () => (await ids('karuta-v')).filter((id) => !id.startsWith('karuta-picture'));
@@ -188,6 +189,27 @@ try {
     const missing = pictures.find(([key]) => key === 'v48');
     assert(missing && missing[1] === 0, `the 404 picture: ${JSON.stringify(missing)}`);
     assert(pictures.some(([key, count, loaded]) => key !== 'v48' && count === 1 && loaded), `no picture shows: ${JSON.stringify(pictures)}`);
+    // Each picture drawn whole inside its card, on a phone and at a desk's width: within the card's box,
+    // and not cropped (fitted into its box, or a box of the picture's own proportions).
+    const picturesOutOfPlace = () => page.evaluate(() => [...document.querySelectorAll('[data-testid^="karuta-picture-"] img:not([hidden])')]
+      .filter((img) => img.naturalWidth > 0)
+      .flatMap((img) => {
+        const box = img.getBoundingClientRect();
+        const card = img.closest('[data-testid^="karuta-v"]').getBoundingClientRect();
+        const inside = box.top >= card.top - 0.5 && box.bottom <= card.bottom + 0.5 && box.left >= card.left - 0.5 && box.right <= card.right + 0.5;
+        const whole = getComputedStyle(img).objectFit === 'contain'
+          || Math.abs(box.width / box.height - img.naturalWidth / img.naturalHeight) < 0.02 * img.naturalWidth / img.naturalHeight;
+        const where = `${Math.round(box.left)},${Math.round(box.top)} ${Math.round(box.width)}×${Math.round(box.height)} in the card's `
+          + `${Math.round(card.left)},${Math.round(card.top)} ${Math.round(card.width)}×${Math.round(card.height)}`;
+        return inside && whole ? [] : [`${img.closest('[data-testid^="karuta-picture-"]').dataset.testid} ${inside ? 'cropped' : 'spills'}: ${where}`];
+      }));
+    for (const [width, height] of phoneAndDesktop) {
+      await page.setViewportSize({ width, height });
+      let wrong = [];
+      await until(async () => (wrong = await picturesOutOfPlace()).length === 0);
+      assert(wrong.length === 0, `at ${width}: ${wrong.join('; ')}`);
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
     await shot('karuta-board');
 
     const target = await targetKey();

@@ -107,7 +107,9 @@ View KarutaView::cell(const Game& game, const AppModel& app, const Tatami& card)
                                         [url = *address](ImagePhase phase) {
                                             // Nothing while it loads or after it failed: the card still plays.
                                             if (phase != ImagePhase::success) return EmptyView();
-                                            return ImageFile(url).scaledToFill().frame({.height = 44, .maxWidth = infinity});
+                                            // Fitted, not filled: a wide card would show only a band
+                                            // across the middle of a picture (a word's glyph cut in two).
+                                            return ImageFile(url).frame({.height = 44, .maxWidth = infinity});
                                         })
                                  .frame({.maxWidth = infinity})
                                  .clipShape(RoundedRectangle(VLRadius::control))
