@@ -82,7 +82,7 @@ TEST(FileSearchIndex, KeepsEmptyLongAndBrokenTexts) {
     EXPECT_EQ((*read)[2].title, "m\xEF\xBF\xBDo") << "a byte that is not UTF-8 is written as U+FFFD, not lost with the file";
 }
 
-TEST(SearchText, MatchesIgnoringCaseAndAccentsButNotPatterns) {
+TEST(SearchText, MatchesIgnoringCaseAccentsAndWidthButNotPatterns) {
     const SearchableItem cat{"vocab:42", "app.velmarin.saved", platform::kContentTypeText, "猫", "ねこ · con mèo",
                              {"猫", "42", "ねこ", "con mèo", "Từ vựng"}};
     const SearchableItem star{"grammar:1", "app.velmarin.saved", platform::kContentTypeText, "a*b [x] (y)?", "Đi đâu", {}};
@@ -97,10 +97,15 @@ TEST(SearchText, MatchesIgnoringCaseAndAccentsButNotPatterns) {
         {"が", cat, false},         {"c.n", cat, false},        {"c*", cat, false},       {"con m?o", cat, false},
         {"", cat, false},           {"   ", cat, false},        {"a*b", star, true},      {"[x]", star, true},
         {"(y)?", star, true},       {"a.b", star, false},       {"di dau", star, true},   {"ĐI", star, true},
+        // Full-width letters and the ideographic space, as a Japanese keyboard types them.
+        {"ｍｅｏ", cat, true},      {"ＭＥＯ", cat, true},      {"ｃｏｎ　ｍèｏ", cat, true}, {"４２", cat, true},
+        {"ｄｉ　ｄａｕ", star, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         EXPECT_EQ(platform::matchesSearch(c.item, c.query), c.matches);
     }
     EXPECT_NE(platform::foldedForSearch("が"), platform::foldedForSearch("か")) << "voicing marks are no accents";
+    EXPECT_EQ(platform::foldedForSearch("ｶﾞｯｺｳ"), platform::foldedForSearch("ガッコウ")) << "half-width kana";
+    EXPECT_EQ(platform::foldedForSearch("ｎｕｉ"), platform::foldedForSearch("núi"));
 }
