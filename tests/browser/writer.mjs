@@ -1,5 +1,6 @@
 // Browser tests of the handwriting practice ("Luyện viết") in headless Chromium, against the local study
-// server: 口 picked from the N5 grid and written stroke by stroke with the mouse to "Hoàn hảo — không lỗi
+// server: 口 picked from the N5 grid, its action buttons inside the canvas's side margin on a phone and
+// beside the sidebar, and written stroke by stroke with the mouse to "Hoàn hảo — không lỗi
 // nét nào!"; a backwards stroke turns the frame red and outlines the due stroke; a click without
 // movement is judged as a stroke; the page inks the stroke under the finger at once, in the points the
 // host draws it in, and gives way to the host's judgement with no frame short of the stroke before it; the
@@ -13,7 +14,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments,
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath, writeReport } = suiteArguments('writer.mjs <build folder> [--screenshots DIR] [--report FILE]');
@@ -141,6 +142,25 @@ try {
     const box = await square();
     assert(Math.abs(box.width - 358) < 1 && Math.abs(box.height - 358) < 1, `square ${box.width}×${box.height}`);
     await waitText('writer-progress', 'Nét 1/3');
+  });
+
+  await check('the action buttons keep the canvas\'s side margin on a phone and beside the sidebar', async () => {
+    // How far the four buttons stand inside the canvas's column (the canvas with its margin), at least.
+    const margins = () => page.evaluate(() => {
+      const column = document.querySelector('[data-testid="writer-canvas"]').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('button')]
+        .filter((b) => ['Xem mẫu', 'Gợi ý', 'Làm lại', 'Kanji khác'].includes(b.textContent.trim()))
+        .map((b) => b.getBoundingClientRect());
+      if (buttons.length !== 4) return null;
+      return { left: Math.min(...buttons.map((b) => b.left - column.left)), right: Math.min(...buttons.map((b) => column.right - b.right)) };
+    });
+    for (const [width, height] of [[390, 844], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      let shown = null;
+      await until(async () => { shown = await margins(); return shown && shown.left >= 15.5 && shown.right >= 15.5; });
+      assert(shown && shown.left >= 15.5 && shown.right >= 15.5, `at ${width}: the buttons stand ${JSON.stringify(shown)} px inside the column`);
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
   });
 
   await check('口 written stroke by stroke with the mouse ends "Hoàn hảo — không lỗi nét nào!"', async () => {

@@ -223,7 +223,9 @@ View WriterView::controlRow(const ScreenLifetime& screen, const Practice& practi
     // Four in a row where they fit, else two rows of two on a phone: the page's own width decides, so a
     // wide and a narrow page of one window each lay the row out for themselves.
     const GridItem column{.size = GridItem::Size::adaptive, .minimum = 140};
-    return LazyVGrid({column}, VLSpacing::sm, std::move(controls));
+    // The canvas's side margin: on a phone the row never touches the window's edge, nor the sidebar on
+    // a desk.
+    return LazyVGrid({column}, VLSpacing::sm, std::move(controls)).padding(Edges::horizontal, VLSpacing::md);
 }
 
 View WriterView::doneCard(const WriterPractice& st) {
