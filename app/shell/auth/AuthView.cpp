@@ -91,6 +91,28 @@ void submit(AuthView::State& s, AppModel& app) {
     else runAccountOperation(s, app, app.login(s.email, s.password));
 }
 
+// While Google's sign-in waits in the browser: where to finish it, the consent page's address to copy
+// into a browser (one may not have opened, or opened elsewhere), and "Hủy", the learner's cancel, which
+// closes the sign-in's port and clears busy as a cancelled sign-in does. What it shows is the client's,
+// not the screen's: a reloaded tab shows the same.
+View googleWaiting(platform::GoogleSignInClient& google, const std::string& address) {
+    return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
+        Text("Hãy hoàn tất đăng nhập Google trong trình duyệt").font(VLType::bodySemibold).foregroundStyle(VLColor::ink),
+        Text("Nếu trình duyệt chưa mở trang đăng nhập, hãy sao chép địa chỉ này vào trình duyệt:")
+            .font(VLType::caption)
+            .foregroundStyle(VLColor::inkSubtle),
+        Text(address).font(VLType::caption).foregroundStyle(VLColor::ink).accessibilityIdentifier("google-consent-address"),
+        Button(Text("Hủy").font(VLType::bodySemibold).foregroundStyle(VLColor::action).frame({.minWidth = 88, .minHeight = 44}),
+               [&google] { google.cancel(); })
+            .buttonStyle(BuiltinButtonStyle::plain)
+            .accessibilityIdentifier("google-cancel"),
+    })
+        .padding(VLSpacing::md)
+        .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+        .modifier(vlPaperCard(VLRadius::control))
+        .accessibilityIdentifier("google-waiting");
+}
+
 View errorText(AppModel& app) {
     const auto& error = app.authError();
     return When(error.has_value(), Text(error.value_or(""))
@@ -138,11 +160,13 @@ View AuthView::form(State& s, AppModel& app) const {
     // The providers' buttons stand where the window has the providers (the program always does).
     platform::AppleSignIn* apple = environmentIf<platform::AppleSignIn>();
     platform::GoogleSignInClient* google = environmentIf<platform::GoogleSignInClient>();
+    const std::optional<std::string> waiting = google ? google->waitingAddress() : std::nullopt;
     return VStack({.spacing = VLSpacing::md}, {
         When(apple != nullptr, appleButton(s, app, apple)),
         When(google != nullptr, socialButton("G", "", "Tiếp tục với Google", [&s, &app, google] { googleTap(s, app, *google); })
                                     .disabled(s.busy)
                                     .accessibilityIdentifier("google-sign-in")),
+        When(waiting.has_value(), waiting ? googleWaiting(*google, *waiting) : EmptyView()),
         HStack({.spacing = VLSpacing::sm}, {
             line(),
             Text("hoặc bằng email").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
