@@ -91,26 +91,27 @@ void submit(AuthView::State& s, AppModel& app) {
     else runAccountOperation(s, app, app.login(s.email, s.password));
 }
 
-// While Google's sign-in waits in the browser: where to finish it, the consent page's address to copy
-// into a browser (one may not have opened, or opened elsewhere), and "Hủy", the learner's cancel, which
-// closes the sign-in's port and clears busy as a cancelled sign-in does. What it shows is the client's,
-// not the screen's: a reloaded tab shows the same.
+// Google's sign-in while it waits in the browser, presented over the screen as the platform's client
+// presents its own: where to finish it, the consent page's address to copy into a browser (one may not
+// have opened, or opened elsewhere), and "Hủy", the learner's cancel, which closes the sign-in's port
+// and clears busy as a cancelled sign-in does (dismissing the sheet cancels too). What it shows is the
+// client's, not the screen's: a reloaded tab shows the same.
 View googleWaiting(platform::GoogleSignInClient& google, const std::string& address) {
-    return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
-        Text("Hãy hoàn tất đăng nhập Google trong trình duyệt").font(VLType::bodySemibold).foregroundStyle(VLColor::ink),
-        Text("Nếu trình duyệt chưa mở trang đăng nhập, hãy sao chép địa chỉ này vào trình duyệt:")
-            .font(VLType::caption)
-            .foregroundStyle(VLColor::inkSubtle),
-        Text(address).font(VLType::caption).foregroundStyle(VLColor::ink).accessibilityIdentifier("google-consent-address"),
-        Button(Text("Hủy").font(VLType::bodySemibold).foregroundStyle(VLColor::action).frame({.minWidth = 88, .minHeight = 44}),
-               [&google] { google.cancel(); })
-            .buttonStyle(BuiltinButtonStyle::plain)
-            .accessibilityIdentifier("google-cancel"),
-    })
-        .padding(VLSpacing::md)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlPaperCard(VLRadius::control))
-        .accessibilityIdentifier("google-waiting");
+    return NavigationStack(
+        ScrollView({
+            VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
+                Text("Hãy hoàn tất đăng nhập Google trong trình duyệt").font(VLType::bodySemibold).foregroundStyle(VLColor::ink),
+                Text("Nếu trình duyệt chưa mở trang đăng nhập, hãy sao chép địa chỉ này vào trình duyệt:")
+                    .font(VLType::caption)
+                    .foregroundStyle(VLColor::inkSubtle),
+                Text(address).font(VLType::caption).foregroundStyle(VLColor::ink).accessibilityIdentifier("google-consent-address"),
+            })
+                .padding(24)
+                .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                .accessibilityIdentifier("google-waiting"),
+        })
+            .navigationTitle("Đăng nhập bằng Google")
+            .toolbar({Button("Hủy", [&google] { google.cancel(); }).accessibilityIdentifier("google-cancel")}));
 }
 
 View errorText(AppModel& app) {
@@ -166,7 +167,6 @@ View AuthView::form(State& s, AppModel& app) const {
         When(google != nullptr, socialButton("G", "", "Tiếp tục với Google", [&s, &app, google] { googleTap(s, app, *google); })
                                     .disabled(s.busy)
                                     .accessibilityIdentifier("google-sign-in")),
-        When(waiting.has_value(), waiting ? googleWaiting(*google, *waiting) : EmptyView()),
         HStack({.spacing = VLSpacing::sm}, {
             line(),
             Text("hoặc bằng email").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
@@ -196,7 +196,10 @@ View AuthView::form(State& s, AppModel& app) const {
             // Return in a field signs in (or registers) when the button could.
             if (!s.busy && !s.email.empty() && !s.password.empty()) submit(s, app);
         })
-        .frameMaxWidth(340);
+        .frameMaxWidth(340)
+        .sheet(Binding<bool>{[google] { return google && google->waitingAddress().has_value(); },
+                             [google](bool shown) { if (!shown && google) google->cancel(); }},
+               waiting ? googleWaiting(*google, *waiting) : EmptyView(), {PresentationDetent::medium});
 }
 
 View AuthView::appleButton(State& s, AppModel& app, platform::AppleSignIn* provider) const {

@@ -1,6 +1,7 @@
 // The sign-in screen while Google's sign-in waits in the browser, and each way out of the wait: the
-// learner's "Hủy", the five-minute timeout, and the window going with its client (the program at a stop
-// signal). The screen says to finish in the browser and shows the consent page's address, a new screen
+// learner's "Hủy" or the sheet dismissed, the five-minute timeout, and the window going with its client
+// (the program at a stop signal). A sheet says to finish in the browser and shows the consent page's
+// address, a new screen
 // (a reloaded tab) shows the same, and every way out clears busy on a screen that still lives and lets
 // go of the model the screen's task held. Under the sanitizers a task left suspended (the model leaked)
 // or a write into a gone screen's state fails.
@@ -41,10 +42,10 @@ protected:
 };
 
 TEST_F(GoogleSignInWait, TheWaitShowsWhereToFinishAndEveryWayOutEndsIt) {
-    enum class Way { cancel, timeout, windowGoes };
+    enum class Way { cancel, dismiss, timeout, windowGoes };
     const long alone = model.use_count();
-    for (Way way : {Way::cancel, Way::timeout, Way::windowGoes}) {
-        SCOPED_TRACE(way == Way::cancel ? "Hủy" : way == Way::timeout ? "timeout" : "the window goes");
+    for (Way way : {Way::cancel, Way::dismiss, Way::timeout, Way::windowGoes}) {
+        SCOPED_TRACE(way == Way::cancel ? "Hủy" : way == Way::dismiss ? "dismissed" : way == Way::timeout ? "timeout" : "the window goes");
         std::string opened;
         auto client = std::make_shared<platform::LoopbackGoogleSignInClient>(provider.config(),
                                                                             [&](const std::string& url) { opened = url; });
@@ -67,6 +68,7 @@ TEST_F(GoogleSignInWait, TheWaitShowsWhereToFinishAndEveryWayOutEndsIt) {
 
         switch (way) {
             case Way::cancel: ui->tapId("google-cancel"); break;
+            case Way::dismiss: ASSERT_TRUE(ui->tapBackdrop()); break;
             case Way::timeout: runtime.advance(300s); break;
             case Way::windowGoes:
                 ui.reset();
@@ -79,7 +81,7 @@ TEST_F(GoogleSignInWait, TheWaitShowsWhereToFinishAndEveryWayOutEndsIt) {
             EXPECT_FALSE(ui->hasId("google-waiting"));
             EXPECT_EQ(submitTitle(*ui), "Đăng nhập");
             EXPECT_TRUE(ui->isEnabled(ui->findId("google-sign-in")));
-            if (way == Way::cancel) EXPECT_EQ(model->authError(), std::nullopt) << "a cancel shows nothing";
+            if (way != Way::timeout) EXPECT_EQ(model->authError(), std::nullopt) << "a cancel shows nothing";
             else EXPECT_EQ(model->authError(), std::string(platform::kGoogleTimeoutText));
             EXPECT_EQ(client->waitingAddress(), std::nullopt);
         }
