@@ -404,6 +404,9 @@ int main(int argc, char** argv) {
         } else {
             serveUntilStopped(*page, *options, channelPath, services.sceneEvents, stopSignals, loop);
         }
+        // A Google sign-in still waiting in the browser ends as cancelled (its port closed, its thread
+        // joined) while the loop below can still carry that ending to the task that holds the model.
+        services.google->cancel();
         window.reset();
         // Let the model's own tasks (a sync under way) end before it goes.
         loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));

@@ -23,13 +23,13 @@ void openInBrowser(const std::string& url, const std::string& program) {
     const int spawned = posix_spawnp(&child, "xdg-open", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        std::cerr << program << ": không có trình mở của màn hình nền (xdg-open); hãy mở địa chỉ ở trên trong trình duyệt\n";
+        std::cerr << program << ": không có trình mở của màn hình nền (xdg-open); hãy mở địa chỉ này trong trình duyệt: " << url << "\n";
         return;
     }
-    std::thread([child, program] {
+    std::thread([child, program, url] {
         int status = 0;
         if (waitpid(child, &status, 0) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            std::cerr << program << ": xdg-open không mở được trình duyệt; hãy mở địa chỉ ở trên trong trình duyệt" << std::endl;
+            std::cerr << program << ": xdg-open không mở được trình duyệt; hãy mở địa chỉ này trong trình duyệt: " << url << std::endl;
     }).detach();
 }
 

@@ -91,6 +91,29 @@ void submit(AuthView::State& s, AppModel& app) {
     else runAccountOperation(s, app, app.login(s.email, s.password));
 }
 
+// Google's sign-in while it waits in the browser, presented over the screen as the platform's client
+// presents its own: where to finish it, the consent page's address to copy into a browser (one may not
+// have opened, or opened elsewhere), and "Hủy", the learner's cancel, which closes the sign-in's port
+// and clears busy as a cancelled sign-in does (dismissing the sheet cancels too). What it shows is the
+// client's, not the screen's: a reloaded tab shows the same.
+View googleWaiting(platform::GoogleSignInClient& google, const std::string& address) {
+    return NavigationStack(
+        ScrollView({
+            VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
+                Text("Hãy hoàn tất đăng nhập Google trong trình duyệt").font(VLType::bodySemibold).foregroundStyle(VLColor::ink),
+                Text("Nếu trình duyệt chưa mở trang đăng nhập, hãy sao chép địa chỉ này vào trình duyệt:")
+                    .font(VLType::caption)
+                    .foregroundStyle(VLColor::inkSubtle),
+                Text(address).font(VLType::caption).foregroundStyle(VLColor::ink).accessibilityIdentifier("google-consent-address"),
+            })
+                .padding(24)
+                .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                .accessibilityIdentifier("google-waiting"),
+        })
+            .navigationTitle("Đăng nhập bằng Google")
+            .toolbar({Button("Hủy", [&google] { google.cancel(); }).accessibilityIdentifier("google-cancel")}));
+}
+
 View errorText(AppModel& app) {
     const auto& error = app.authError();
     return When(error.has_value(), Text(error.value_or(""))
@@ -138,6 +161,7 @@ View AuthView::form(State& s, AppModel& app) const {
     // The providers' buttons stand where the window has the providers (the program always does).
     platform::AppleSignIn* apple = environmentIf<platform::AppleSignIn>();
     platform::GoogleSignInClient* google = environmentIf<platform::GoogleSignInClient>();
+    const std::optional<std::string> waiting = google ? google->waitingAddress() : std::nullopt;
     return VStack({.spacing = VLSpacing::md}, {
         When(apple != nullptr, appleButton(s, app, apple)),
         When(google != nullptr, socialButton("G", "", "Tiếp tục với Google", [&s, &app, google] { googleTap(s, app, *google); })
@@ -172,7 +196,10 @@ View AuthView::form(State& s, AppModel& app) const {
             // Return in a field signs in (or registers) when the button could.
             if (!s.busy && !s.email.empty() && !s.password.empty()) submit(s, app);
         })
-        .frameMaxWidth(340);
+        .frameMaxWidth(340)
+        .sheet(Binding<bool>{[google] { return google && google->waitingAddress().has_value(); },
+                             [google](bool shown) { if (!shown && google) google->cancel(); }},
+               waiting ? googleWaiting(*google, *waiting) : EmptyView(), {PresentationDetent::medium});
 }
 
 View AuthView::appleButton(State& s, AppModel& app, platform::AppleSignIn* provider) const {

@@ -5,8 +5,9 @@
 // kClientIdentifierKey (VELMARIN_GOOGLE_CLIENT_ID). Without it the application counts Google
 // sign-in as not configured. With it, this system's client (makeLinuxGoogleSignInClient) runs the
 // provider's flow in the desktop's browser (LoopbackGoogleSignIn); tests hand a scripted client or
-// one pointed at a provider of their own.
-// Thread safety: the configuration from any thread; signIn on the main actor.
+// one pointed at a provider of their own. A client outlives its sign-ins: going, it ends the one under
+// way as cancelled.
+// Thread safety: the configuration from any thread; signIn, waitingAddress and cancel on the main actor.
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ public:
     virtual ~GoogleSignInClient() = default;
     // Presents the provider's own sign-in and completes once, on the main actor.
     virtual void signIn(Completion completion) = 0;
+    // While a sign-in waits on the learner outside the program (the consent page in the browser): the
+    // address of that page, for the screen to show (to copy into a browser). None otherwise. Main actor.
+    virtual std::optional<std::string> waitingAddress() const { return std::nullopt; }
+    // The learner's cancel of the sign-in under way: it completes with `canceled`, and whatever it held
+    // open is closed, before this returns. Nothing when none is under way. Main actor.
+    virtual void cancel() {}
 
     // The configured client identifier (present counts, even empty), or none.
     static std::optional<std::string> configuredClientIdentifier();

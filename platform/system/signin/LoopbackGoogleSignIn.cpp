@@ -1,8 +1,8 @@
 #include "system/signin/LoopbackGoogleSignIn.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -17,10 +17,9 @@
 namespace velmarin::platform {
 
 const char* const kGoogleConsentRefusedText = "Bạn chưa cho phép Velmarin dùng tài khoản Google nên chưa đăng nhập được.";
-const char* const kGoogleWrongStateText =
-    "Câu trả lời đăng nhập Google không khớp với yêu cầu của Velmarin (có thể bị giả mạo) — hãy thử lại.";
 const char* const kGoogleTimeoutText = "Hết thời gian chờ đăng nhập Google trong trình duyệt — hãy thử lại.";
 const char* const kGoogleInvalidTokenText = "Thông tin tài khoản Google nhận được không hợp lệ — hãy thử lại.";
+const char* const kGoogleCancelledText = "Đã hủy đăng nhập Google.";
 
 namespace {
 
@@ -30,6 +29,9 @@ constexpr const char* kExchangeText = "Không đổi được mã đăng nhập 
 constexpr const char* kPageDone =
     "<!doctype html><html lang=\"vi\"><meta charset=\"utf-8\"><title>Velmarin</title>"
     "<p>Velmarin đã nhận câu trả lời của Google. Bạn có thể đóng thẻ này và quay lại Velmarin.</p></html>";
+constexpr const char* kPageRefused =
+    "<!doctype html><html lang=\"vi\"><meta charset=\"utf-8\"><title>Velmarin</title>"
+    "<p>Địa chỉ này không phải câu trả lời cho lần đăng nhập Google đang chờ của Velmarin.</p></html>";
 
 using Result = tl::expected<GoogleUser, GoogleSignInError>;
 
@@ -37,7 +39,7 @@ Result failure(const std::string& text) { return tl::unexpected(GoogleSignInErro
 
 // What the provider sent the browser back with.
 struct Redirect {
-    std::string code, state, error;
+    std::string code, error;
 };
 
 // Google's picture addresses end with a size ("…=s96-c"); the profile keeps the address without it.
@@ -96,36 +98,103 @@ Result exchange(const GoogleOAuthConfig& config, const Redirect& redirect, const
     return userFrom(*claims, idToken);
 }
 
+}  // namespace
+
 // One sign-in: its listener, its secrets and its single completion. Main actor, but for the listener's
-// handler, which only hands the first answer over.
-class Flow : public std::enable_shared_from_this<Flow> {
+// handler, which reads only what was fixed before the port listened. The client owns it; the timer,
+// the handler and the exchange hold it weakly, so it ends with its client.
+class LoopbackGoogleSignInClient::Flow : public std::enable_shared_from_this<Flow> {
 public:
     Flow(GoogleOAuthConfig config, GoogleSignInClient::Completion completion)
         : config_(std::move(config)), completion_(std::move(completion)) {}
 
+    // The one-time port and the thread that serves it. However it goes (an ending, the client's end), the
+    // port is closed and the thread joined: a joinable thread left to a destructor ends the program.
+    class Listener {
+    public:
+        Listener() = default;
+        Listener(const Listener&) = delete;
+        Listener& operator=(const Listener&) = delete;
+        ~Listener() { close(); }
+
+        HttpServer& server() { return *server_; }
+        // The port, or -1 when none could be had.
+        int bind() {
+            server_ = std::make_unique<HttpServer>(std::chrono::seconds(10), 2);
+            return server_->bindAnyPort("127.0.0.1");
+        }
+        void listen() {
+            thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+            while (!server_->is_running()) std::this_thread::yield();  // a stop before it listens would be lost
+        }
+        // Waits for the replies being written (the workers end with the server) and for the thread.
+        void close() {
+            if (!thread_.joinable()) return;
+            server_->stop();
+            thread_.join();
+        }
+
+    private:
+        std::unique_ptr<HttpServer> server_;
+        std::thread thread_;
+    };
+
     void start(const LoopbackGoogleSignInClient::BrowserOpen& open) {
-        server_ = std::make_unique<HttpServer>(std::chrono::seconds(10), 2);
-        std::weak_ptr<Flow> weak = weak_from_this();
-        server_->Get("/", [weak](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(kPageDone, "text/html; charset=utf-8");
-            // Only the provider's answer counts: it carries a state.
-            if (!request.has_param("state")) return;
-            auto flow = weak.lock();
-            if (!flow || flow->answered_.exchange(true)) return;
-            Redirect redirect{request.get_param_value("code"), request.get_param_value("state"),
-                              request.get_param_value("error")};
-            runtime::MainActor::post([flow, redirect] { flow->received(redirect); });
-        });
-        const int port = server_->bindAnyPort("127.0.0.1");
+        const int port = listener_.bind();
         if (port < 0) return finish(failure(kNoPortText));
         redirectUri_ = "http://127.0.0.1:" + std::to_string(port) + "/";
-        listener_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-        while (!server_->is_running()) std::this_thread::yield();  // a stop before it listens would be lost
-        timer_ = runtime::MainActor::after(config_.timeout, [self = shared_from_this()] { self->finish(failure(kGoogleTimeoutText)); });
-        open(authorizeUrl());
+        consentAddress_ = authorizeUrl();
+        route("127.0.0.1:" + std::to_string(port));
+        listener_.listen();
+        timer_ = runtime::MainActor::after(config_.timeout, [weak = weak_from_this()] {
+            if (auto flow = weak.lock()) flow->finish(failure(kGoogleTimeoutText));
+        });
+        open(consentAddress_);
+    }
+
+    // Until the provider's answer arrives.
+    bool waiting() const { return !done_ && !answered_; }
+    const std::string& consentAddress() const { return consentAddress_; }
+
+    void finish(Result result) {
+        if (done_) return;
+        done_ = true;
+        timer_.cancel();
+        listener_.close();
+        auto completion = std::move(completion_);
+        completion(std::move(result));
     }
 
 private:
+    // Only the browser sent back by the provider for this sign-in is answered: the state proves the
+    // provider's redirect, the Host that the request came to this port by its address (a page of another
+    // site cannot name it so through a name of its own that resolves here).
+    void route(const std::string& host) {
+        listener_.server().Get("/", [weak = weak_from_this(), host, state = state_](const httplib::Request& request,
+                                                                                   httplib::Response& response) {
+            if (request.get_header_value("Host") != host || !oauth::sameSecret(request.get_param_value("state"), state)) {
+                Log::info(kLoopbackGoogleSignInLog, "the sign-in's port refused a request that is not its answer "
+                                                    "(another state or Host)");
+                response.status = 400;
+                response.set_content(kPageRefused, "text/html; charset=utf-8");
+                return;
+            }
+            Redirect redirect{request.get_param_value("code"), request.get_param_value("error")};
+            // The answer goes on (and may close the port) once the page is written whole.
+            const std::string_view page = kPageDone;
+            response.set_content_provider(
+                page.size(), "text/html; charset=utf-8",
+                [page](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    return sink.write(page.data() + offset, length);
+                },
+                [weak, redirect](bool) {
+                    runtime::MainActor::post([weak, redirect] {
+                        if (auto flow = weak.lock()) flow->received(redirect);
+                    });
+                });
+        });
+    }
+
     std::string authorizeUrl() const {
         const char separator = config_.authorizeEndpoint.find('?') == std::string::npos ? '?' : '&';
         return config_.authorizeEndpoint + separator +
@@ -139,9 +208,10 @@ private:
                                   {"nonce", nonce_}});
     }
 
+    // The sign-in's own answer (the browser may send it again: a reload of the page).
     void received(const Redirect& redirect) {
-        if (done_) return;
-        if (redirect.state != state_) return finish(failure(kGoogleWrongStateText));
+        if (done_ || answered_) return;
+        answered_ = true;
         if (redirect.error == "access_denied") return finish(failure(kGoogleConsentRefusedText));
         if (!redirect.error.empty() || redirect.code.empty()) {
             Log::info(kLoopbackGoogleSignInLog, "the provider answered the sign-in with the error \"" + redirect.error + "\"");
@@ -149,22 +219,14 @@ private:
         }
         timer_.cancel();  // the exchange has its own time limit
         runtime::BackgroundPool::shared().submit(
-            [self = shared_from_this(), redirect, config = config_, uri = redirectUri_, verifier = verifier_, nonce = nonce_] {
+            [weak = weak_from_this(), redirect, config = config_, uri = redirectUri_, verifier = verifier_, nonce = nonce_] {
                 Result result = exchange(config, redirect, uri, verifier, nonce);
-                runtime::MainActor::post([self, result = std::move(result)]() mutable { self->finish(std::move(result)); });
+                // A sign-in that ended meanwhile (cancelled, its client gone) takes no result.
+                if (weak.expired()) return;
+                runtime::MainActor::post([weak, result = std::move(result)]() mutable {
+                    if (auto flow = weak.lock()) flow->finish(std::move(result));
+                });
             });
-    }
-
-    void finish(Result result) {
-        if (done_) return;
-        done_ = true;
-        timer_.cancel();
-        if (server_) {
-            server_->stop();
-            if (listener_.joinable()) listener_.join();
-        }
-        auto completion = std::move(completion_);
-        completion(std::move(result));
     }
 
     const GoogleOAuthConfig config_;
@@ -173,14 +235,12 @@ private:
     const std::string state_ = oauth::randomToken();
     const std::string nonce_ = oauth::randomToken();
     std::string redirectUri_;
-    std::unique_ptr<HttpServer> server_;
-    std::thread listener_;
+    std::string consentAddress_;
     runtime::TimerHandle timer_;
-    std::atomic<bool> answered_ = false;  // the listener's: the first answer only
+    bool answered_ = false;
     bool done_ = false;
+    Listener listener_;  // last: its thread ends before the rest goes
 };
-
-}  // namespace
 
 std::optional<GoogleOAuthConfig> GoogleOAuthConfig::fromEnvironment() {
     auto clientId = GoogleSignInClient::configuredClientIdentifier();
@@ -194,9 +254,23 @@ std::optional<GoogleOAuthConfig> GoogleOAuthConfig::fromEnvironment() {
 LoopbackGoogleSignInClient::LoopbackGoogleSignInClient(GoogleOAuthConfig config, BrowserOpen open)
     : config_(std::move(config)), open_(std::move(open)) {}
 
+LoopbackGoogleSignInClient::~LoopbackGoogleSignInClient() { cancel(); }
+
 void LoopbackGoogleSignInClient::signIn(Completion completion) {
-    auto flow = std::make_shared<Flow>(config_, std::move(completion));
-    flow->start(open_);
+    cancel();
+    flow_ = std::make_shared<Flow>(config_, std::move(completion));
+    flow_->start(open_);
+}
+
+std::optional<std::string> LoopbackGoogleSignInClient::waitingAddress() const {
+    if (!flow_ || !flow_->waiting()) return std::nullopt;
+    return flow_->consentAddress();
+}
+
+void LoopbackGoogleSignInClient::cancel() {
+    // Held here: the completion may start another sign-in, which replaces flow_.
+    if (auto flow = std::exchange(flow_, nullptr))
+        flow->finish(tl::unexpected(GoogleSignInError{GoogleSignInError::canceled, kGoogleCancelledText}));
 }
 
 }  // namespace velmarin::platform

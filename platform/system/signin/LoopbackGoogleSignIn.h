@@ -2,14 +2,19 @@
 // LoopbackGoogleSignIn: Google sign-in as a desktop program does it (OAuth 2.0 for native apps, RFC
 // 8252, with OpenID Connect). A sign-in opens the provider's consent page in the system browser; the
 // provider sends the browser back to http://127.0.0.1:<port>/, a one-time port this client listens on
-// for that sign-in only. The request carries PKCE (S256, RFC 7636), a state and a nonce; an answer whose
-// state is not the sign-in's ends it. The code is exchanged at the token endpoint (with the verifier)
-// and the identity token is verified (IdTokenVerifier: the provider's keys, issuer, audience, expiry,
-// nonce) before its claims ("email", "name", "picture") become the profile.
-// Endings, each with a Vietnamese text: consent refused, a wrong state, no answer within the timeout
-// (a browser closed before answering ends so too), an exchange or a token that fails.
+// for that sign-in only. The request carries PKCE (S256, RFC 7636), a state and a nonce. The port
+// answers only its own sign-in: a request whose state is not the sign-in's, or whose Host is not
+// 127.0.0.1:<port>, is answered 400 and ignored (any program on the machine can reach the port), and the
+// sign-in keeps waiting. The page answering the sign-in's own callback is written whole before the port
+// closes. The code is exchanged at the token endpoint (with the verifier) and the identity token is
+// verified (IdTokenVerifier: the provider's keys, issuer, audience, expiry, nonce) before its claims
+// ("email", "name", "picture") become the profile.
+// Endings, each with a Vietnamese text: consent refused, no answer within the timeout (a browser closed
+// before answering ends so too), an exchange or a token that fails, the learner's cancel. Every ending
+// (the client's end included) closes the port and joins its thread before the completion runs.
 // Endpoints come with the configuration, so tests run the flow against a provider of their own.
-// Thread safety: signIn on the main actor, which completes there; one listener thread a sign-in.
+// Thread safety: signIn, waitingAddress and cancel on the main actor, which the completion runs on;
+// one listener thread a sign-in, owned by the client.
 
 #include <chrono>
 #include <functional>
@@ -37,20 +42,31 @@ struct GoogleOAuthConfig {
 };
 
 extern const char* const kGoogleConsentRefusedText;
-extern const char* const kGoogleWrongStateText;
 extern const char* const kGoogleTimeoutText;
 extern const char* const kGoogleInvalidTokenText;
+extern const char* const kGoogleCancelledText;
 
 class LoopbackGoogleSignInClient final : public GoogleSignInClient {
 public:
     using BrowserOpen = std::function<void(const std::string& url)>;
     // `open` shows the consent page (the program's: the desktop's browser).
     LoopbackGoogleSignInClient(GoogleOAuthConfig config, BrowserOpen open);
+    ~LoopbackGoogleSignInClient() override;
+    LoopbackGoogleSignInClient(const LoopbackGoogleSignInClient&) = delete;
+    LoopbackGoogleSignInClient& operator=(const LoopbackGoogleSignInClient&) = delete;
+
+    // A sign-in started while another is under way ends the earlier one as cancelled.
     void signIn(Completion completion) override;
+    // The consent page's address until the provider's answer arrives (or the sign-in ends).
+    std::optional<std::string> waitingAddress() const override;
+    void cancel() override;
+
+    class Flow;
 
 private:
     const GoogleOAuthConfig config_;
     const BrowserOpen open_;
+    std::shared_ptr<Flow> flow_;  // the last sign-in started; the only owner of its port and thread
 };
 
 }  // namespace velmarin::platform
