@@ -122,6 +122,17 @@ const run = {};
 try {
   {
     const steps = await paper(run, 'moving', movingPath, true);
+    // A second tab on the same page claims the camera too; the tab that comes too late is told there is
+    // nothing for it, which neither tab logs as an error.
+    const other = await run.context.newPage();
+    const consoleErrors = [];
+    for (const tab of [run.page, other]) {
+      tab.on('console', (message) => {
+        if (message.type() === 'error') consoleErrors.push(`${message.text()} (${message.location().url})`);
+      });
+    }
+    await other.goto(run.app.match[1]);
+    await pageSteps(other).byId('exam-taking').waitFor();
     await check('"Quét" shows the camera; a sheet that keeps moving is outlined where it lies, not taken', async () => {
       await steps.byId('exam-omr-scan').click();
       await steps.byId('omr-camera').waitFor();
@@ -138,7 +149,11 @@ try {
       assert(box && box.height >= 290 && box.width >= 200, `the camera's picture is shown (${JSON.stringify(box)})`);
       await screenshots(run.page, shots, 'camera-scan-found', sizes);
       assert(await steps.byId('omr-apply').count() === 0, 'a moving sheet is not taken');
+      const claims = await Promise.all([run.page, other].map((tab) => tab.evaluate(() => document.getElementById('vl-root').dataset.cam)));
+      assert(claims.every((id) => id === claims[0] && id), `both tabs were asked for the camera (${claims})`);
+      assert(consoleErrors.length === 0, `no console error in either tab: ${consoleErrors.join('; ')}`);
     });
+    await other.close();
     await noPageErrors(run.pageErrors);
     await close(run);
   }
