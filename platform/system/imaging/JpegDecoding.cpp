@@ -51,6 +51,12 @@ void onProgress(j_common_ptr common) {
 [[noreturn]] void jumpBack(j_common_ptr decoder) {
     auto* jump = reinterpret_cast<ErrorJump*>(decoder->err);
     decoder->err->format_message(decoder, jump->message);
+    // Past the memory it may use the decoder would spill to a backing store, which it has none of.
+    if (decoder->err->msg_code == JERR_NO_BACKING_STORE) {
+        jump->code = "pixels";
+        std::snprintf(jump->message, sizeof jump->message, "the decoder's buffers would pass %llu MiB",
+                      static_cast<unsigned long long>(kMaxDecodedBytes >> 20));
+    }
     std::longjmp(jump->back, 1);
 }
 
@@ -90,7 +96,7 @@ Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, const J
     std::vector<std::uint8_t> pixels;
     if (setjmp(jump.back)) {
         jpeg_destroy_decompress(&decoder);
-        if (std::string_view(jump.code) == "cancelled") return fail("cancelled", jump.message);
+        if (std::string_view(jump.code) != "decode") return fail(jump.code, jump.message);
         return fail("decode", std::string("unreadable JPEG: ") + jump.message);
     }
     jpeg_create_decompress(&decoder);

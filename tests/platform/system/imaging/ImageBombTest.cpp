@@ -32,8 +32,9 @@ struct JpegFailure {
     std::jmp_buf back{};
 };
 
-// A progressive JPEG of noise (so every scan has work), `w` × `h`, written by libjpeg-turbo.
-Bytes progressiveJpeg(int w, int h) {
+// A progressive JPEG (or, with `progressive` false, a baseline one) of noise (so every scan has work)
+// or of one grey, `w` × `h`, written by libjpeg-turbo.
+Bytes progressiveJpeg(int w, int h, bool noisy = true, bool progressive = true) {
     jpeg_compress_struct encoder{};
     JpegFailure failure;
     encoder.err = jpeg_std_error(&failure.manager);
@@ -47,12 +48,12 @@ Bytes progressiveJpeg(int w, int h) {
     encoder.in_color_space = JCS_RGB;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 90, TRUE);
-    jpeg_simple_progression(&encoder);
+    if (progressive) jpeg_simple_progression(&encoder);
     jpeg_start_compress(&encoder, TRUE);
     std::mt19937 noise(7);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
     while (encoder.next_scanline < encoder.image_height) {
-        for (auto& value : row) value = static_cast<std::uint8_t>(noise());
+        for (auto& value : row) value = noisy ? static_cast<std::uint8_t>(noise()) : 90;
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&encoder, rows, 1);
     }
@@ -126,6 +127,20 @@ TEST(ImageBombs, APngPastTheDecodeBudgetIsRefusedFromItsHeader) {
     ASSERT_TRUE(platform::writeFileAtomically(folder / "wide.png", std::string(wide.begin(), wide.end())));
     EXPECT_FALSE(ui::loadImageFile(folder / "wide.png"));
     EXPECT_LT(peakMemoryKiB() - before, 64 * 1024) << "KiB more at the peak";
+}
+
+// A progressive JPEG is read whole before its first row comes out: the decoder keeps every block of the
+// picture, at full size whatever the size asked for. 8192 × 4800 keeps 112 MiB of blocks, past the
+// budget: refused as soon as the decoder sizes its buffers, though the page asked for is 1024 wide.
+TEST(ImageBombs, AProgressiveJpegWhoseBlocksPassTheBudgetIsRefused) {
+    const Bytes large = progressiveJpeg(8192, 4800, false);
+    const long before = peakMemoryKiB();
+    const auto page = ui::decodeImage(large, 1024);
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error().code, "pixels") << page.error().message;
+    EXPECT_LT(peakMemoryKiB() - before, 48 * 1024) << "KiB more at the peak";
+    // The same picture's size as a baseline file is read a row of blocks at a time: within the budget.
+    EXPECT_TRUE(ui::decodeImage(progressiveJpeg(8192, 4800, false, false), 1024));
 }
 
 // A progressive JPEG is a handful of scans; this one repeats its last scan 3,000 times. It is refused
