@@ -198,7 +198,7 @@ std::string PhotoDocumentScanner::refusalText(const Error& reason) {
     if (code == "format") return "Tệp này không phải ảnh PNG hay JPEG.";
     if (code == "too-large") return "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.";
     if (code == "dimensions") return "Ảnh quá lớn: mỗi cạnh tối đa 8192 điểm ảnh.";
-    if (code == "pixels") return "Ảnh có quá nhiều điểm ảnh để đọc — hãy chọn ảnh nhỏ hơn.";
+    if (code == "pixels") return "Ảnh có quá nhiều điểm ảnh — hãy chọn ảnh nhỏ hơn.";
     if (code == "cmyk") return "Ảnh JPEG hệ màu CMYK chưa đọc được — hãy lưu lại ở hệ màu RGB.";
     if (code == "empty") return "Tệp trống — hãy chọn ảnh khác.";
     if (code == "unreadable") return "Trình duyệt không đọc được tệp này — hãy chọn lại.";
