@@ -16,6 +16,7 @@
 // The study server is the built-in production one unless VELMARIN_SERVER_URL names another.
 // One instance per user: a second start shows the running instance's window. Stops on SIGINT or SIGTERM.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -315,6 +316,11 @@ int runIntent(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each thread that allocates takes an allocator arena of its own, up to eight a core, and an arena
+    // keeps what was freed in it: the page server's threads decoding the camera's stills and the pool's
+    // jobs each held on to their peaks long after the scan panel closed. Two arenas, set before any
+    // thread starts, keep what the program holds near what it uses.
+    mallopt(M_ARENA_MAX, 2);
     if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});
     if (argc == 2 && std::string(argv[1]) == "deliver") return runReminderDelivery(std::cerr);
     if (argc == 2 && std::string(argv[1]) == "shortcuts") {

@@ -156,6 +156,10 @@ tl::expected<void, ModelRefusal> checkTensors(Reader& in, const WhisperHeader& h
 tl::expected<ModelSummary, ModelRefusal> checkWhisperModel(const std::filesystem::path& file) {
     static_assert(std::endian::native == std::endian::little, "model files are little-endian");
     std::error_code error;
+    // Anything but a regular file is refused before it is opened: opening a FIFO waits for a writer
+    // that may never come, and a device has no size to check.
+    if (!std::filesystem::is_regular_file(file, error))
+        return Refused(ModelRefusal{ModelProblem::unreadable, file.string() + " is not a regular file"});
     const auto size = std::filesystem::file_size(file, error);
     Reader in(file);
     if (error || !in.opened()) return Refused(ModelRefusal{ModelProblem::unreadable, "cannot read " + file.string()});

@@ -5,7 +5,8 @@
 // first: the header's dimensions are those of a real whisper model, the filters and the vocabulary
 // are whole, every tensor the header implies comes exactly once with its shape and the size its type
 // gives, and nothing follows. A model that reads English only is refused on its own: it cannot hear
-// Japanese.
+// Japanese. Anything but a regular file (a FIFO, a device, a folder) is refused as unreadable at once,
+// without being opened.
 // Thread safety: pure function over the file.
 
 #include <filesystem>

@@ -2,11 +2,12 @@
 
 #include <httplib.h>
 
+#include <functional>
 
 #include "runtime/MainActor.h"
-#include "system/BoundedJson.h"
 #include "system/Log.h"
 #include "ui/RequestNumber.h"
+#include "ui/StrictBody.h"
 
 namespace velmarin::ui {
 
@@ -69,84 +70,84 @@ std::uint64_t PageCamera::requested() const {
 void PageCamera::addRoutes(httplib::Server& server) {
     using HttpRequest = httplib::Request;
     using Response = httplib::Response;
+    using Type = BodyField::Type;
     auto weak = weak_from_this();
+    // A route whose body is read strictly before it runs: a body it does not take is refused (400),
+    // and the route never acts on it.
+    auto route = [&server, weak](const char* path, BodyShape shape,
+                                 std::function<int(PageCamera& self, const HttpRequest& request, const nlohmann::json& body, Response& response)> serve) {
+        server.Post(path, [weak, path, shape = std::move(shape), serve = std::move(serve)](const HttpRequest& request, Response& response) {
+            auto body = readBody(request.body, shape);
+            if (!body) {
+                platform::Log::error("camera", std::string("refused a post to ") + path + ": " + body.error().message);
+                response.status = 400;
+                return;
+            }
+            auto self = weak.lock();
+            response.status = self ? serve(*self, request, *body, response) : 409;
+        });
+    };
     // The open request named by the post when it stands at `stage`, moved on to `next` under the lock.
-    auto advance = [weak](const HttpRequest& request, Request::Stage stage, Request::Stage next) -> std::shared_ptr<Request> {
-        auto self = weak.lock();
+    auto advance = [](PageCamera& self, const HttpRequest& request, Request::Stage stage, Request::Stage next) -> std::shared_ptr<Request> {
         const auto id = requestNumber(request);
-        if (!self || !id) return nullptr;
-        std::lock_guard lock(self->mutex_);
-        if (!self->request_ || self->request_->id != *id || self->request_->stage != stage) return nullptr;
-        self->request_->stage = next;
-        return self->request_;
+        if (!id) return nullptr;
+        std::lock_guard lock(self.mutex_);
+        if (!self.request_ || self.request_->id != *id || self.request_->stage != stage) return nullptr;
+        self.request_->stage = next;
+        return self.request_;
     };
 
-    // The first page wins; the others leave the request alone.
-    server.Post("/camera/claim", [advance](const HttpRequest& request, Response& response) {
-        response.status = advance(request, Request::Stage::waiting, Request::Stage::claimed) ? 204 : 409;
+    // The first page wins and is told so (200, "camera"); the others hear there is nothing for them
+    // (204), an answer they expect rather than an error.
+    route("/camera/claim", BodyShape::none(), [advance](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response& response) {
+        if (!advance(self, request, Request::Stage::waiting, Request::Stage::claimed)) return 204;
+        response.set_content("camera", "text/plain");
+        return 200;
     });
 
-    server.Post("/camera/started", [advance](const HttpRequest& request, Response& response) {
-        auto served = advance(request, Request::Stage::claimed, Request::Stage::serving);
-        if (!served) {
-            response.status = 409;
-            return;
-        }
+    route("/camera/started", BodyShape::none(), [advance](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response&) {
+        auto served = advance(self, request, Request::Stage::claimed, Request::Stage::serving);
+        if (!served) return 409;
         tell(served, Status::live);
-        response.status = 204;
+        return 204;
     });
 
-    server.Post("/camera/failed", [weak](const HttpRequest& request, Response& response) {
-        auto self = weak.lock();
+    route("/camera/failed", BodyShape::object({{"error", Type::string}}), [](PageCamera& self, const HttpRequest& request, const nlohmann::json& body, Response&) {
         const auto id = requestNumber(request);
-        auto body = platform::parseBounded<nlohmann::json>(request.body.size() <= 1024 ? std::string_view(request.body) : "", 2);
-        if (!self || !id || !body || !body->is_object() || !body->contains("error") || !(*body)["error"].is_string()) {
-            response.status = 400;
-            return;
-        }
+        if (!id) return 400;
         std::shared_ptr<Request> failed;
         {
-            std::lock_guard lock(self->mutex_);
-            if (self->request_ && self->request_->id == *id && self->request_->stage == Request::Stage::claimed)
-                failed = std::exchange(self->request_, nullptr);
+            std::lock_guard lock(self.mutex_);
+            if (self.request_ && self.request_->id == *id && self.request_->stage == Request::Stage::claimed)
+                failed = std::exchange(self.request_, nullptr);
         }
-        if (!failed) {
-            response.status = 409;
-            return;
-        }
-        const std::string name = (*body)["error"].get<std::string>().substr(0, 80);
+        if (!failed) return 409;
+        const std::string name = body["error"].get<std::string>().substr(0, 80);
         platform::Log::info("camera", "the page could not open its camera: " + name);
         // The request leaves the root, so no page asks again; the handlers hear why.
         runtime::MainActor::post([failed, status = refusal(name)] {
             if (failed->handlers.onStatus) failed->handlers.onStatus(status);
         });
-        response.status = 204;
+        return 204;
     });
 
     // Stopped in the page: offered again under a new number, for the next page that is visible.
-    server.Post("/camera/ended", [weak](const HttpRequest& request, Response& response) {
-        auto self = weak.lock();
+    route("/camera/ended", BodyShape::none(), [](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response&) {
         const auto id = requestNumber(request);
-        if (!self || !id) {
-            response.status = 400;
-            return;
-        }
+        if (!id) return 400;
         std::shared_ptr<Request> offered;
         {
-            std::lock_guard lock(self->mutex_);
-            if (self->request_ && self->request_->id == *id) {
+            std::lock_guard lock(self.mutex_);
+            if (self.request_ && self.request_->id == *id) {
                 offered = std::make_shared<Request>();
-                offered->id = ++self->requests_;
-                offered->handlers = self->request_->handlers;
-                self->request_ = offered;
+                offered->id = ++self.requests_;
+                offered->handlers = self.request_->handlers;
+                self.request_ = offered;
             }
         }
-        if (!offered) {
-            response.status = 409;
-            return;
-        }
+        if (!offered) return 409;
         tell(offered, Status::starting);
-        response.status = 204;
+        return 204;
     });
 
     server.Post("/camera/still", [weak](const HttpRequest& request, Response& response) {

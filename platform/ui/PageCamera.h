@@ -2,7 +2,8 @@
 // PageCamera: the camera of the browser that shows the page, as a feed of stills (CameraFeed), on the
 // microphone's route (PageMicrophone). The host asks and the page answers: an open feed is written onto
 // the page's root as data-cam (its request number), so it reaches every open page with the next render;
-// the first visible page to claim it (POST /camera/claim?r=N) serves it. That page opens its camera
+// the first visible page to claim it (POST /camera/claim?r=N, answered 200 "camera"; a page that came
+// too late hears 204, nothing for it, which it expects and does not take for an error) serves it. That page opens its camera
 // with getUserMedia (the browser's own prompt), shows it in every camera preview of the page
 // (CameraPreview), and says /camera/started, or /camera/failed {"error": the DOMException's name} when
 // the camera was refused ("NotAllowedError", "SecurityError": denied), is missing ("NotFoundError",
@@ -11,7 +12,8 @@
 // ended, the page was hidden or closed): the feed is offered again under a new number, for the next
 // visible page. close() takes the request off the root, and the page stops its tracks; a post for a
 // request that is not being served is answered 409, and the page stops on that too.
-// Every route sits behind the page server's token and Host checks and its body cap.
+// Every route sits behind the page server's token and Host checks and its body cap, and reads its body
+// strictly (StrictBody): claim, started and ended take none, failed exactly {"error": string}.
 // Thread safety: open and close on the main actor; the routes on the HTTP threads.
 
 #include <cstdint>

@@ -398,8 +398,9 @@ struct PageMicrophone::Routes {
         if (!id) return answer(response, 400);
         std::lock_guard lock(self.mutex_);
         auto& pending = self.pending_;
-        // The first page wins; the others leave the request alone.
-        if (!pending || pending->id != *id || pending->stage != Pending::Stage::waiting) return answer(response, 409);
+        // The first page wins; the others hear there is nothing for them (204), which they expect: no
+        // error status for a browser to log.
+        if (!pending || pending->id != *id || pending->stage != Pending::Stage::waiting) return answer(response, 204);
         pending->stage = Pending::Stage::claimed;
         response.set_content(pending->kind == Pending::Kind::ask ? "ask" : "capture", "text/plain");
     }

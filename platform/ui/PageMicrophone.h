@@ -6,7 +6,8 @@
 // The host asks and the page answers. A request (ask for the permission, or capture for one take) is
 // written onto the page's root as data-mic (its number) and data-mic-kind ("ask" or "capture"), so it
 // reaches every open page with the next render; the first visible page to claim it (POST
-// /mic/claim?r=N) serves it. For "ask" the page calls getUserMedia (the browser's prompt) and answers
+// /mic/claim?r=N, answered 200 with the kind; a page that came too late hears 204, nothing for it,
+// which it expects rather than takes for an error) serves it. For "ask" the page calls getUserMedia (the browser's prompt) and answers
 // /mic/answer {"granted":bool}; for "capture" it opens the microphone with echo cancellation, noise
 // suppression and automatic gain off (true levels), and an AudioWorklet hands mono Float32 buffers of
 // 1024 frames that the page posts in order, one at a time, to /mic/audio?r=N (binary, little-endian,

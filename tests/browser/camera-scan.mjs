@@ -122,6 +122,11 @@ const run = {};
 try {
   {
     const steps = await paper(run, 'moving', movingPath, true);
+    const consoleErrors = [];
+    const logErrors = (tab) => tab.on('console', (message) => {
+      if (message.type() === 'error') consoleErrors.push(`${message.text()} (${message.location().url})`);
+    });
+    logErrors(run.page);
     await check('"Quét" shows the camera; a sheet that keeps moving is outlined where it lies, not taken', async () => {
       await steps.byId('exam-omr-scan').click();
       await steps.byId('omr-camera').waitFor();
@@ -138,6 +143,17 @@ try {
       assert(box && box.height >= 290 && box.width >= 200, `the camera's picture is shown (${JSON.stringify(box)})`);
       await screenshots(run.page, shots, 'camera-scan-found', sizes);
       assert(await steps.byId('omr-apply').count() === 0, 'a moving sheet is not taken');
+    });
+    await check('a second tab opened on the scan claims the camera too late, and neither tab logs an error', async () => {
+      const other = await run.context.newPage();
+      logErrors(other);
+      const claim = other.waitForResponse((response) => response.url().includes('/camera/claim'));
+      await other.goto(run.app.match[1]);
+      assert((await claim).status() === 204, `the late claim is told there is nothing for it (${(await claim).status()})`);
+      assert(await run.page.locator('[data-testid="omr-camera"] video[data-camera]').evaluate((video) => Boolean(video.srcObject)),
+        'the first tab keeps the camera');
+      await other.close();
+      assert(consoleErrors.length === 0, `no console error in either tab: ${consoleErrors.join('; ')}`);
     });
     await noPageErrors(run.pageErrors);
     await close(run);

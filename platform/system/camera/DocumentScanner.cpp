@@ -72,6 +72,9 @@ struct PhotoDocumentScanner::Watch {
     std::weak_ptr<CameraView> view;
     std::weak_ptr<CameraFeed> camera;
     int pageWidth = 0;
+    // The presentation's screen and its work: once either is cancelled ("Hủy", the screen gone, the
+    // presentation answered or replaced) a still being decoded stops within a moment.
+    runtime::CancellationToken screen, work;
     // Guarded by mutex: the sheet in the last still, how many stills in a row held it steady, and
     // whether a page was taken (later stills are then ignored).
     std::mutex mutex;
@@ -96,7 +99,10 @@ bool steadyAgainst(const SheetCorners& before, const SheetCorners& now, double d
 }  // namespace
 
 void PhotoDocumentScanner::Watch::look(const std::vector<std::uint8_t>& still, const std::shared_ptr<Watch>& self) {
-    auto picture = ui::decodeImage(still);
+    const auto stop = [this] { return screen.isCancelled() || work.isCancelled(); };
+    if (stop()) return;
+    auto picture = ui::decodeImage(still, 2 * pageWidth, stop);
+    if (!picture && picture.error().code == "cancelled") return;
     if (!picture) Log::debug("scanner", "a camera still was not read: " + picture.error().code + ": " + picture.error().message);
     const std::optional<SheetCorners> sheet = picture ? SheetFinder::find(*picture) : std::nullopt;
     bool ready = false;
@@ -141,6 +147,9 @@ void PhotoDocumentScanner::watchCamera() {
     watch->pending = pending_;
     watch->view = view_;
     watch->camera = camera_;
+    watch->pageWidth = pageWidth_;
+    watch->screen = pending_->token();
+    watch->work = pending_->work();
     *view_ = CameraView{.status = CameraFeed::Status::starting};
     camera_->open({
         .onStatus =
@@ -189,6 +198,7 @@ std::string PhotoDocumentScanner::refusalText(const Error& reason) {
     if (code == "format") return "Tệp này không phải ảnh PNG hay JPEG.";
     if (code == "too-large") return "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.";
     if (code == "dimensions") return "Ảnh quá lớn: mỗi cạnh tối đa 8192 điểm ảnh.";
+    if (code == "pixels") return "Ảnh có quá nhiều điểm ảnh — hãy chọn ảnh nhỏ hơn.";
     if (code == "cmyk") return "Ảnh JPEG hệ màu CMYK chưa đọc được — hãy lưu lại ở hệ màu RGB.";
     if (code == "empty") return "Tệp trống — hãy chọn ảnh khác.";
     if (code == "unreadable") return "Trình duyệt không đọc được tệp này — hãy chọn lại.";

@@ -93,7 +93,8 @@ private:
 // is the width the screens reading its pages need: a JPEG photo is decoded reduced to no less than
 // twice that, since a sheet photographed on a table fills about half of the picture (0: whole).
 // With a camera feed, present() opens the camera and every still it hands over is looked at where it
-// arrives: the sheet seen in kSteadyStills stills in a row, no corner moving more than kSteadyShare of
+// arrives, decoded as a photo is (reduced the same way, stopped the same way once no one waits for it):
+// the sheet seen in kSteadyStills stills in a row, no corner moving more than kSteadyShare of
 // the still's diagonal from one to the next, is straightened from the last of them and is the page.
 // A still that does not decode, or shows no sheet, starts the count again. The camera closes when the
 // presentation is answered, replaced, cancelled or its screen goes away (stopCamera).

@@ -1,9 +1,11 @@
 #include "system/imaging/ImageLoading.h"
 
+#include "system/imaging/DecodeBudget.h"
 #include "system/imaging/JpegDecoding.h"
 #include "system/imaging/PhotoMetadata.h"
 #include "system/imaging/PngInflation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -21,7 +23,38 @@
 namespace velmarin::ui {
 namespace {
 
-constexpr int kMaxSide = 8192;  // beyond any picture a card carries; keeps the decode's memory bounded
+// Who reads the pixels: stb_image whole, for a card's picture (PNG, JPEG, GIF, BMP); for a photo of a
+// page, stb_image for a PNG and the JPEG decoder, which measures its reduced size itself, for a JPEG.
+enum class Reader { cardPicture, photo };
+
+// What every decode checks first, whichever decoder reads the pixels: the file's size and kind, its
+// segments (JPEG tables and scans), the header's sides and decoded size against the budget, then that
+// a PNG's image data is whole and inflates to no more than its header says. The photo's metadata, for
+// the decoder.
+Expected<PhotoMetadata> admit(std::span<const std::uint8_t> bytes, Reader reader, const std::function<bool()>& cancelled) {
+    if (bytes.empty()) return fail("empty", "no bytes");
+    if (bytes.size() > kMaxPictureFileBytes) return fail("too-large", std::to_string(bytes.size()) + " bytes, above 32 MiB");
+    const PhotoMetadata metadata = readPhotoMetadata(bytes);
+    if (reader == Reader::photo) {
+        if (metadata.format == PhotoFormat::other) return fail("format", "not a PNG or JPEG picture");
+        if (metadata.jpegComponents == 4) return fail("cmyk", "a CMYK JPEG");
+    }
+    if (!metadata.jpegTablesFit) return fail("decode", "a Huffman table of more than 256 codes");
+    if (metadata.jpegScans > kMaxJpegScans) return fail("decode", "more than " + std::to_string(kMaxJpegScans) + " scans");
+    if (metadata.format == PhotoFormat::jpeg && reader == Reader::photo) return metadata;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+        return fail("decode", std::string("unreadable header: ") + stbi_failure_reason());
+    const int sampleBytes = stbi_is_16_bit_from_memory(data, length) ? 2 : 1;
+    if (auto budget = withinDecodeBudget(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0)),
+                                         channels * sampleBytes);
+        !budget)
+        return tl::unexpected(budget.error());
+    if (auto whole = checkPngInflation(bytes, cancelled); !whole) return tl::unexpected(whole.error());
+    return metadata;
+}
 
 }  // namespace
 
@@ -37,39 +70,24 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
         if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
-    if (!readPhotoMetadata({data, bytes.size()}).jpegTablesFit) return std::nullopt;
+    if (!admit({data, bytes.size()}, Reader::cardPicture, {})) return std::nullopt;
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return std::nullopt;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
-    if (!checkPngInflation({data, bytes.size()}, {})) return std::nullopt;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 0),
-                                                     &stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(data, static_cast<int>(bytes.size()), &width, &height, &channels, 0), &stbi_image_free);
     if (!pixels) return std::nullopt;
     return LoadedImage{path, width, height};
 }
 
 Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes, int minimumWidth, const std::function<bool()>& cancelled) {
-    if (bytes.empty()) return fail("empty", "no bytes");
-    if (bytes.size() > kMaxPictureFileBytes) return fail("too-large", std::to_string(bytes.size()) + " bytes, above 32 MiB");
-    const PhotoMetadata metadata = readPhotoMetadata(bytes);
-    if (metadata.format == PhotoFormat::other) return fail("format", "not a PNG or JPEG picture");
-    if (metadata.jpegComponents == 4) return fail("cmyk", "a CMYK JPEG");
-    if (!metadata.jpegTablesFit) return fail("decode", "a Huffman table of more than 256 codes");
-    if (metadata.format == PhotoFormat::jpeg)
-        return decodeJpegPage(bytes, {metadata.orientation, minimumWidth, kMaxSide, cancelled});
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
+    auto admitted = admit(bytes, Reader::photo, cancelled);
+    if (!admitted) return tl::unexpected(admitted.error());
+    const PhotoMetadata& metadata = *admitted;
+    if (metadata.format == PhotoFormat::jpeg) return decodeJpegPage(bytes, {metadata.orientation, minimumWidth, cancelled});
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-        return fail("decode", std::string("unreadable header: ") + stbi_failure_reason());
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        return fail("dimensions", std::to_string(width) + " × " + std::to_string(height) + ", a side above 8192");
-    if (auto bounded = checkPngInflation(bytes, cancelled); !bounded) return tl::unexpected(bounded.error());
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4),
-                                                     &stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width, &height, &channels, 4),
+        &stbi_image_free);
     if (!pixels) return fail("decode", std::string("unreadable pixels: ") + stbi_failure_reason());
-
     return uprightPage(pixels.get(), width, height, metadata.orientation);
 }
 

@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "system/imaging/DecodeBudget.h"
 #include "system/imaging/PhotoMetadata.h"
 
 namespace velmarin::ui {
@@ -50,6 +51,12 @@ void onProgress(j_common_ptr common) {
 [[noreturn]] void jumpBack(j_common_ptr decoder) {
     auto* jump = reinterpret_cast<ErrorJump*>(decoder->err);
     decoder->err->format_message(decoder, jump->message);
+    // Past the memory it may use the decoder would spill to a backing store, which it has none of.
+    if (decoder->err->msg_code == JERR_NO_BACKING_STORE) {
+        jump->code = "pixels";
+        std::snprintf(jump->message, sizeof jump->message, "the decoder's buffers would pass %llu MiB",
+                      static_cast<unsigned long long>(kMaxDecodedBytes >> 20));
+    }
     std::longjmp(jump->back, 1);
 }
 
@@ -75,7 +82,7 @@ unsigned reductionFor(unsigned width, int minimum) {
 }  // namespace
 
 Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, const JpegRequest& request) {
-    const int orientation = request.orientation, minimumWidth = request.minimumWidth, maxSide = request.maxSide;
+    const int orientation = request.orientation, minimumWidth = request.minimumWidth;
     jpeg_decompress_struct decoder{};
     ErrorJump jump;
     decoder.err = jpeg_std_error(&jump.manager);
@@ -89,7 +96,7 @@ Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, const J
     std::vector<std::uint8_t> pixels;
     if (setjmp(jump.back)) {
         jpeg_destroy_decompress(&decoder);
-        if (std::string_view(jump.code) == "cancelled") return fail("cancelled", jump.message);
+        if (std::string_view(jump.code) != "decode") return fail(jump.code, jump.message);
         return fail("decode", std::string("unreadable JPEG: ") + jump.message);
     }
     jpeg_create_decompress(&decoder);
@@ -97,15 +104,23 @@ Expected<Rgba8Image> decodeJpegPage(std::span<const std::uint8_t> bytes, const J
     jpeg_mem_src(&decoder, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&decoder, TRUE);
     const unsigned width = decoder.image_width, height = decoder.image_height;
-    if (width == 0 || height == 0 || width > static_cast<unsigned>(maxSide) || height > static_cast<unsigned>(maxSide)) {
+    if (auto sides = withinDecodeBudget(width, height, 0); !sides && sides.error().code == "dimensions") {
         jpeg_destroy_decompress(&decoder);
-        return fail("dimensions", std::to_string(width) + " × " + std::to_string(height) + ", a side above " + std::to_string(maxSide));
+        return tl::unexpected(sides.error());
     }
     // Orientations 5 to 8 store the picture turned a quarter: its upright width is the stored height.
     const bool quarterTurn = orientation >= 5 && orientation <= 8;
     decoder.scale_num = 1;
     decoder.scale_denom = reductionFor(quarterTurn ? height : width, minimumWidth);
     decoder.out_color_space = JCS_EXT_RGBA;
+    jpeg_calc_output_dimensions(&decoder);
+    if (auto budget = withinDecodeBudget(decoder.output_width, decoder.output_height, 4); !budget) {
+        jpeg_destroy_decompress(&decoder);
+        return tl::unexpected(budget.error());
+    }
+    // The decoder's own buffers within the same budget: a progressive file keeps every block of the
+    // whole picture until its last scan, and asking for more than this fails the decode.
+    decoder.mem->max_memory_to_use = static_cast<long>(kMaxDecodedBytes);
     jpeg_start_decompress(&decoder);
     const std::size_t stride = 4u * decoder.output_width;
     pixels.resize(stride * decoder.output_height);

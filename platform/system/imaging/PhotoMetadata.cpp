@@ -88,7 +88,10 @@ void readJpeg(std::span<const std::uint8_t> bytes, PhotoMetadata& out) {
             out.orientation = orientationOf(payload);
         if (isFrameHeader(marker) && out.jpegComponents == 0 && payload.size() >= 6) out.jpegComponents = payload[5];
         at += length;
-        if (marker == 0xDA) at = nextMarker(bytes, at);  // past the scan's pixels
+        if (marker == 0xDA) {
+            ++out.jpegScans;
+            at = nextMarker(bytes, at);  // past the scan's pixels
+        }
     }
 }
 

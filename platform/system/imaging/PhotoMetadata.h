@@ -2,7 +2,7 @@
 // PhotoMetadata: what a photo's container says before its pixels are decoded: PNG or JPEG, the
 // number of colour components of a JPEG frame (4 for CMYK), and the EXIF orientation (1 to 8; 1 when
 // absent or unreadable) from a JPEG's APP1 "Exif" segment or a PNG's eXIf chunk, and whether a JPEG's
-// Huffman tables fit. A PNG is walked up to its pixels, a JPEG to its end (tables may come between
+// Huffman tables fit and how many scans it has. A PNG is walked up to its pixels, a JPEG to its end (tables may come between
 // scans); a length that runs past the end stops the walk.
 // orientedUpright turns a picture as stored into the picture as the orientation says it is seen.
 // Thread safety: pure functions.
@@ -23,6 +23,8 @@ struct PhotoMetadata {
     // Debian ships it) writes past its tables for a larger count, so such a file is refused before
     // stb_image sees it.
     bool jpegTablesFit = true;
+    // The JPEG's scans (start-of-scan segments) up to its end: a progressive file has about ten.
+    int jpegScans = 0;
     int orientation = 1;
 };
 

@@ -94,6 +94,10 @@ Expected<void> checkPngInflation(std::span<const std::uint8_t> bytes, const std:
         if (length > bytes.size() - at - 12) break;
         const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
         const std::span<const std::uint8_t> data = bytes.subspan(at + 8, length);
+        // A critical chunk (its type's first letter upper case) must be whole: its checksum covers its type and data.
+        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
+        if (critical && crc32(0, bytes.data() + at + 4, static_cast<uInt>(length + 4)) != bigEndian(bytes.data() + at + 8 + length))
+            return fail("decode", "the " + std::string(type) + " chunk fails its checksum");
         if (type == "CgBI") rawDeflate = true;
         if (type == "IHDR" && length >= 13)
             limit = inflatedSize(bigEndian(data.data()), bigEndian(data.data() + 4), data[8], data[9], data[12] != 0);

@@ -1037,7 +1037,7 @@
     const kind = root.dataset.micKind;
     micPost(`mic/claim?r=${id}`, '')
       .then((response) => {
-        if (!response.ok) return;  // another page serves it, or it is over
+        if (response.status !== 200) return;  // 204: another page serves it, or it is over
         if (kind === 'ask') micAsk(id);
         else micCapture(id);
       })
@@ -1104,7 +1104,7 @@
       cam.source = source;
       camShow();
       stream.getVideoTracks().forEach((track) => track.addEventListener('ended', () => camEnded(id)));
-      const response = await camPost(`camera/started?r=${id}`, '{}');
+      const response = await camPost(`camera/started?r=${id}`, '');
       if (!response.ok) { camStop(); return; }
       camStills(id);
     } catch (error) {
@@ -1148,7 +1148,7 @@
     cam.handled = id;
     if (cam.serving) camStop();
     camPost(`camera/claim?r=${id}`, '')
-      .then((response) => { if (response.ok) camOpen(id); })
+      .then((response) => { if (response.status === 200) camOpen(id); })  // 204: another page serves it
       .catch(() => {});
   }
   window.addEventListener('vl-rendered', camRequest);

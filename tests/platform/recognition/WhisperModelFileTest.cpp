@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 
 #include "TempFolder.h"
@@ -77,4 +83,25 @@ TEST(WhisperModelFile, TellsAnEnglishOnlyModelAndAMissingFileApart) {
     auto missing = checkWhisperModel(folder / "none.bin");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().problem, ModelProblem::unreadable);
+}
+
+// A model named by a path that is not a regular file is refused at once, without being opened: a FIFO
+// no one writes to would hold the check (and the screen waiting on it) forever.
+TEST(WhisperModelFile, RefusesAnythingButARegularFileAtOnce) {
+    velmarin::testing::TempFolder folder;
+    ASSERT_EQ(mkfifo((folder / "fifo.bin").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.bin");
+    for (const std::filesystem::path& path : {folder / "fifo.bin", folder / "folder.bin", std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        auto check = std::async(std::launch::async, [path] { return checkWhisperModel(path); });
+        if (check.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the check is still waiting on the file";
+            // Opening the other end lets the waiting open return, so the test can end.
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        auto refused = check.get();
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().problem, ModelProblem::unreadable);
+    }
 }

@@ -67,8 +67,8 @@ public:
     std::uint64_t pageServes() {
         const std::uint64_t id = camera->requested();
         EXPECT_NE(id, 0u);
-        EXPECT_EQ(post(request("claim", id), ""), 204);
-        EXPECT_EQ(post(request("started", id), "{}"), 204);
+        EXPECT_EQ(post(request("claim", id), ""), 200);
+        EXPECT_EQ(post(request("started", id), ""), 204);
         return id;
     }
     std::size_t stillsHeard() {
@@ -86,7 +86,7 @@ TEST_F(PageCameraTest, StillsOfTheServingPageReachTheFeedOnTheReceivingThread) {
         << "the request rides on the page's root";
     EXPECT_EQ(post(request("still", id), "jpeg"), 409) << "no still before a page serves the request";
     pageServes();
-    EXPECT_EQ(post(request("claim", id), ""), 409) << "a second page leaves it alone";
+    EXPECT_EQ(post(request("claim", id), ""), 204) << "a second page hears there is nothing for it, and leaves it alone";
     EXPECT_EQ(heard->statuses, (std::vector<Status>{Status::starting, Status::live}));
 
     EXPECT_EQ(post(request("still", id), "\xff\xd8 one", "image/jpeg"), 204);
@@ -129,6 +129,31 @@ TEST_F(PageCameraTest, TheRoutesRefuseWhatNoServingPageWouldSend) {
     EXPECT_EQ(stillsHeard(), 1u);
 }
 
+// Each route reads its body strictly: claim, started and ended take none, failed exactly its one field.
+// A refused post changes nothing; the same step with the body it takes then goes on.
+TEST_F(PageCameraTest, TheRoutesTakeOnlyTheBodiesTheyRead) {
+    open();
+    const std::uint64_t id = camera->requested();
+    struct Step { const char* route; std::vector<std::string> refused; std::string taken; int status; };
+    const Step steps[] = {
+        {"claim", {"{}", "x"}, "", 200},
+        {"failed", {R"({"error":"NotAllowedError","more":1})", R"({"error":7})", R"(["NotAllowedError"])", "{}"}, "", 0},
+        {"started", {"{}", R"({"sampleRate":1})"}, "", 204},
+        {"ended", {"{}", "bye"}, "", 204},
+    };
+    for (const Step& step : steps) {
+        for (const std::string& body : step.refused) {
+            SCOPED_TRACE(std::string(step.route) + " " + body);
+            EXPECT_EQ(post(request(step.route, id), body), 400);
+            EXPECT_EQ(camera->requested(), id) << "the request stands as it was";
+        }
+        if (step.status) {
+            EXPECT_EQ(post(request(step.route, id), step.taken), step.status) << step.route;
+        }
+    }
+    EXPECT_EQ(heard->statuses, (std::vector<Status>{Status::starting, Status::live, Status::starting})) << "never refused";
+}
+
 // A camera the page could not open: its exception's name says how, and the request leaves the root.
 TEST_F(PageCameraTest, ARefusalIsToldByItsName) {
     struct Case { const char* name; Status status; };
@@ -141,7 +166,7 @@ TEST_F(PageCameraTest, ARefusalIsToldByItsName) {
         heard->statuses.clear();
         open();
         const std::uint64_t id = camera->requested();
-        ASSERT_EQ(post(request("claim", id), ""), 204);
+        ASSERT_EQ(post(request("claim", id), ""), 200);
         EXPECT_EQ(post(request("failed", id), std::string(R"({"error":")") + c.name + "\"}"), 204);
         EXPECT_EQ(heard->statuses, (std::vector<Status>{Status::starting, c.status}));
         EXPECT_EQ(camera->requested(), 0u) << "no page asks again";

@@ -120,7 +120,7 @@ TEST_F(PageMicrophoneTest, CaptureHandsEachPostedBufferToTheTapOnTheReceivingThr
         << "the request rides on the page's root";
 
     pageOpensCapture(outcome);
-    EXPECT_EQ(post("/mic/claim?r=" + std::to_string(take), ""), 409) << "a second page leaves it alone";
+    EXPECT_EQ(post("/mic/claim?r=" + std::to_string(take), ""), 204) << "a second page hears there is nothing for it";
 
     EXPECT_EQ(audioPost(take, samplesBody(std::vector<float>(1024, 0.5f))), 204);
     EXPECT_EQ(audioPost(take, samplesBody({0.25f, -0.25f})), 204) << "a shorter buffer is whole samples all the same";

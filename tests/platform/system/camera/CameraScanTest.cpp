@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include <stb_image_write.h>
 
 #include "TestRuntime.h"
+#include "ZeroPng.h"
 #include "system/camera/DocumentScanner.h"
 
 using namespace velmarin;
@@ -150,4 +154,35 @@ TEST(CameraDocumentScanner, RefusedCameraLeavesThePhotoFile) {
     scanner.stopCamera();
     EXPECT_FALSE(feed->isOpen);
     EXPECT_EQ(scanner.cameraView().status, Status::off);
+}
+
+// "Hủy", or the screen going away, while the camera still hands over a still: the still is not decoded.
+// This one is a picture at the edge of the decode budget (8192 × 3072, 96 MiB of pixels), which would
+// take three times that while the decoder's uninterrupted pass ran; none of it is taken.
+TEST(CameraDocumentScanner, AStillArrivingAfterTheScanEndedIsNotDecoded) {
+    velmarin::testing::TestRuntime rt;
+    const std::vector<std::uint8_t> large = velmarin::testing::pngOfZeros(8192, 3072, 3072ull * (1 + 8192 * 4));
+    auto peakKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    struct Case { const char* name; std::function<void(PhotoDocumentScanner&, runtime::CancellationToken&)> end; };
+    const Case cases[] = {
+        {"Hủy", [](PhotoDocumentScanner& scanner, runtime::CancellationToken&) { scanner.cancel(); }},
+        {"the screen went away", [](PhotoDocumentScanner&, runtime::CancellationToken& screen) { screen.cancel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto feed = std::make_shared<FakeFeed>();
+        PhotoDocumentScanner scanner(800, feed);
+        runtime::CancellationToken screen;
+        scanner.present({}, screen);
+        feed->status(Status::live);
+        c.end(scanner, screen);
+        const long before = peakKiB();
+        feed->still(large);
+        rt.runUntilIdle();
+        EXPECT_LT(peakKiB() - before, 48 * 1024) << "KiB more at the peak";
+    }
 }

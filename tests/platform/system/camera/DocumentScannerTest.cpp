@@ -60,6 +60,8 @@ TEST(PhotoDocumentScanner, DecodesThePhotoForTheOpenPresentation) {
     EXPECT_TRUE(good.events.empty());
     EXPECT_TRUE(scanner.isPresented()) << "a refused file leaves the presentation open";
     EXPECT_EQ(platform::PhotoDocumentScanner::refusalText(Error{"format", ""}), "Tệp này không phải ảnh PNG hay JPEG.");
+    // A picture past the decode budget is too large, not damaged.
+    EXPECT_EQ(platform::PhotoDocumentScanner::refusalText(Error{"pixels", ""}), "Ảnh có quá nhiều điểm ảnh — hãy chọn ảnh nhỏ hơn.");
 
     scanner.receive(photo(6, 4), refused);
     ASSERT_TRUE(rt.runUntil([&] { return !good.events.empty(); }));

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <zlib.h>
 
 #include "TempFolder.h"
+#include "ZeroPng.h"
 #include "system/AtomicFile.h"
 #include "system/imaging/ImageLoading.h"
 
@@ -23,61 +23,18 @@ using namespace velmarin;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
+using velmarin::testing::pngOfZeros;
 
 namespace {
-
-void putBigEndian(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void putChunk(Bytes& out, const char* type, const Bytes& data) {
-    putBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    putBigEndian(out, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
-}
-
-// A w × h RGBA PNG whose image data is `inflated` zero bytes, deflated as it streams (a gigabyte of
-// zeros is a megabyte of file).
-Bytes pngOfZeros(std::uint32_t w, std::uint32_t h, std::uint64_t inflated) {
-    z_stream stream{};
-    deflateInit(&stream, 1);
-    const Bytes zeros(1 << 20, 0);
-    Bytes data, buffer(1 << 16);
-    std::uint64_t left = inflated;
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-        stream.next_in = const_cast<Bytef*>(zeros.data());
-        stream.avail_in = static_cast<uInt>(take);
-        left -= take;
-        do {
-            stream.next_out = buffer.data();
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-            data.insert(data.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
-        } while (stream.avail_out == 0 || (left == 0 && status != Z_STREAM_END));
-    }
-    deflateEnd(&stream);
-    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    Bytes header;
-    putBigEndian(header, w);
-    putBigEndian(header, h);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    putChunk(out, "IHDR", header);
-    putChunk(out, "IDAT", data);
-    putChunk(out, "IEND", {});
-    return out;
-}
 
 struct JpegFailure {
     jpeg_error_mgr manager{};
     std::jmp_buf back{};
 };
 
-// A progressive JPEG of noise (so every scan has work), `w` × `h`, written by libjpeg-turbo.
-Bytes progressiveJpeg(int w, int h) {
+// A progressive JPEG (or, with `progressive` false, a baseline one) of noise (so every scan has work)
+// or of one grey, `w` × `h`, written by libjpeg-turbo.
+Bytes progressiveJpeg(int w, int h, bool noisy = true, bool progressive = true) {
     jpeg_compress_struct encoder{};
     JpegFailure failure;
     encoder.err = jpeg_std_error(&failure.manager);
@@ -91,12 +48,12 @@ Bytes progressiveJpeg(int w, int h) {
     encoder.in_color_space = JCS_RGB;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 90, TRUE);
-    jpeg_simple_progression(&encoder);
+    if (progressive) jpeg_simple_progression(&encoder);
     jpeg_start_compress(&encoder, TRUE);
     std::mt19937 noise(7);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
     while (encoder.next_scanline < encoder.image_height) {
-        for (auto& value : row) value = static_cast<std::uint8_t>(noise());
+        for (auto& value : row) value = noisy ? static_cast<std::uint8_t>(noise()) : 90;
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&encoder, rows, 1);
     }
@@ -107,15 +64,18 @@ Bytes progressiveJpeg(int w, int h) {
     return out;
 }
 
-// The file with its last scan (its SOS segment and data, up to the end marker) repeated `times` more.
-Bytes withLastScanRepeated(const Bytes& jpeg, int times) {
-    std::size_t lastScan = 0;
+// The file with one of its scans (its SOS segment and data, up to the next marker; -1: the last)
+// repeated `times` more, right after it.
+Bytes withScanRepeated(const Bytes& jpeg, int scan, int times) {
+    std::vector<std::size_t> scans;
     for (std::size_t at = 2; at + 1 < jpeg.size(); ++at)
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) lastScan = at;
-    const std::size_t end = jpeg.size() - 2;  // the end marker
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) scans.push_back(at);
+    const std::size_t start = scans.at(scan < 0 ? scans.size() - 1 : static_cast<std::size_t>(scan));
+    std::size_t end = start + 2 + ((std::size_t{jpeg[start + 2]} << 8) | jpeg[start + 3]);
+    while (end + 1 < jpeg.size() && !(jpeg[end] == 0xFF && jpeg[end + 1] != 0x00 && (jpeg[end + 1] < 0xD0 || jpeg[end + 1] > 0xD7))) ++end;
     Bytes out(jpeg.begin(), jpeg.begin() + static_cast<long>(end));
-    for (int i = 0; i < times; ++i) out.insert(out.end(), jpeg.begin() + static_cast<long>(lastScan), jpeg.begin() + static_cast<long>(end));
-    out.insert(out.end(), {0xFF, 0xD9});
+    for (int i = 0; i < times; ++i) out.insert(out.end(), jpeg.begin() + static_cast<long>(start), jpeg.begin() + static_cast<long>(end));
+    out.insert(out.end(), jpeg.begin() + static_cast<long>(end), jpeg.end());
     return out;
 }
 
@@ -152,14 +112,45 @@ TEST(ImageBombs, APngInflatingPastItsHeaderIsRefusedWithoutItsMemory) {
     EXPECT_EQ(exact->width, 64);
 }
 
+// A whole, well-made PNG of 8192 × 8192 pixels of 16-bit samples: half a gigabyte of image data, which
+// the decoder would hold two and three times over in one pass no cancellation can stop. It is refused
+// from its header, before any of that memory is taken.
+TEST(ImageBombs, APngPastTheDecodeBudgetIsRefusedFromItsHeader) {
+    const Bytes wide = pngOfZeros(8192, 8192, 8192ull * (1 + 8192 * 8), 16);
+    const long before = peakMemoryKiB();
+    const auto page = ui::decodeImage(wide, 0, [] { return false; });
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error().code, "pixels") << page.error().message;
+    EXPECT_LT(peakMemoryKiB() - before, 64 * 1024) << "KiB more at the peak";
+
+    velmarin::testing::TempFolder folder;
+    ASSERT_TRUE(platform::writeFileAtomically(folder / "wide.png", std::string(wide.begin(), wide.end())));
+    EXPECT_FALSE(ui::loadImageFile(folder / "wide.png"));
+    EXPECT_LT(peakMemoryKiB() - before, 64 * 1024) << "KiB more at the peak";
+}
+
+// A progressive JPEG is read whole before its first row comes out: the decoder keeps every block of the
+// picture, at full size whatever the size asked for. 8192 × 4800 keeps 112 MiB of blocks, past the
+// budget: refused as soon as the decoder sizes its buffers, though the page asked for is 1024 wide.
+TEST(ImageBombs, AProgressiveJpegWhoseBlocksPassTheBudgetIsRefused) {
+    const Bytes large = progressiveJpeg(8192, 4800, false);
+    const long before = peakMemoryKiB();
+    const auto page = ui::decodeImage(large, 1024);
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error().code, "pixels") << page.error().message;
+    EXPECT_LT(peakMemoryKiB() - before, 48 * 1024) << "KiB more at the peak";
+    // The same picture's size as a baseline file is read a row of blocks at a time: within the budget.
+    EXPECT_TRUE(ui::decodeImage(progressiveJpeg(8192, 4800, false, false), 1024));
+}
+
 // A progressive JPEG is a handful of scans; this one repeats its last scan 3,000 times. It is refused
-// once the scan past the cap begins, long before the thousands are decoded.
+// by its segments, long before the thousands are decoded, by either reader.
 TEST(ImageBombs, AJpegRepeatingAScanThousandsOfTimesIsRefusedAtTheCap) {
     const Bytes normal = progressiveJpeg(256, 256);
     const auto decoded = ui::decodeImage(normal);
     ASSERT_TRUE(decoded) << decoded.error().message;
 
-    const Bytes bomb = withLastScanRepeated(normal, 3000);
+    const Bytes bomb = withScanRepeated(normal, -1, 3000);
     const auto start = Clock::now();
     const auto page = ui::decodeImage(bomb);
     const auto took = Clock::now() - start;
@@ -168,7 +159,18 @@ TEST(ImageBombs, AJpegRepeatingAScanThousandsOfTimesIsRefusedAtTheCap) {
     EXPECT_NE(page.error().message.find("scans"), std::string::npos) << page.error().message;
     EXPECT_LT(took, 2s);
     // Within the cap, repeated scans are the decoder's to judge: the file is read.
-    EXPECT_TRUE(ui::decodeImage(withLastScanRepeated(normal, ui::kMaxJpegScans / 2)));
+    EXPECT_TRUE(ui::decodeImage(withScanRepeated(normal, -1, ui::kMaxJpegScans / 2)));
+
+    // The card-picture loader reads JPEGs with another decoder, under the same cap: a file repeating its
+    // first scan of detail (which that decoder reads again and again, unlike a repeated refinement) is
+    // read within the cap and refused just past it.
+    velmarin::testing::TempFolder folder;
+    auto file = [&](const char* name, const Bytes& bytes) {
+        EXPECT_TRUE(platform::writeFileAtomically(folder / name, std::string(bytes.begin(), bytes.end())));
+        return folder / name;
+    };
+    EXPECT_TRUE(ui::loadImageFile(file("normal.jpg", withScanRepeated(normal, 1, ui::kMaxJpegScans / 2))));
+    EXPECT_FALSE(ui::loadImageFile(file("bomb.jpg", withScanRepeated(normal, 1, ui::kMaxJpegScans))));
 }
 
 // A decode is asked as it goes whether anyone still waits for it (every row of blocks, every 64 KiB

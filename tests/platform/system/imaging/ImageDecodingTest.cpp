@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,27 @@ Bytes jpeg(int w, int h, std::uint8_t grey) {
     return out;
 }
 
-// A PNG whose header chunk says w × h and whose pixels are missing.
-Bytes pngHeader(std::uint32_t w, std::uint32_t h) {
+// A PNG whose header chunk says w × h (RGBA of `depth` bits a sample) and whose pixels are missing.
+Bytes pngHeader(std::uint32_t w, std::uint32_t h, std::uint8_t depth = 8) {
     Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     for (std::uint32_t v : {w, h})
         for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-    out.insert(out.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    out.insert(out.end(), {depth, 6, 0, 0, 0, 0, 0, 0, 0});
     return out;
+}
+
+// The PNG with one bit of the checksum of its first chunk of `type` turned.
+Bytes withBrokenChecksum(Bytes png, const char* type) {
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) | (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        if (std::equal(type, type + 4, png.begin() + static_cast<long>(at) + 4)) {
+            png[at + 8 + length + 3] ^= 1;
+            return png;
+        }
+        at += 12 + length;
+    }
+    ADD_FAILURE() << "no " << type << " chunk";
+    return png;
 }
 
 // The JPEG with its first Huffman table counting 16 × 17 = 272 codes, past the 256 the standard allows.
@@ -91,6 +106,11 @@ TEST(ImageDecoding, RefusesWhatIsNoPhotoWithAReason) {
         {"a GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "format"},
         {"above 32 MiB", huge, "too-large"},
         {"9000 wide", pngHeader(9000, 10), "dimensions"},
+        // Within 8192 a side, but 512 MiB of 16-bit samples: refused before any of it is made.
+        {"8192² of 16-bit samples", pngHeader(8192, 8192, 16), "pixels"},
+        {"8192 × 3073 of 8-bit samples", pngHeader(8192, 3073), "pixels"},
+        {"a PNG whose header checksum is broken", withBrokenChecksum(good, "IHDR"), "decode"},
+        {"a PNG whose image data checksum is broken", withBrokenChecksum(good, "IDAT"), "decode"},
         {"absurd height", pngHeader(10, 0x7fffffff), "decode"},  // stb's header reader refuses it first
         {"a PNG cut short", Bytes(good.begin(), good.begin() + static_cast<long>(good.size()) - 20), "decode"},
         {"a PNG header alone", Bytes(good.begin(), good.begin() + 33), "decode"},
@@ -110,8 +130,9 @@ TEST(ImageDecoding, RefusesWhatIsNoPhotoWithAReason) {
         EXPECT_EQ(ui::decodeImage(overfull).error().message, "a Huffman table of more than 256 codes");
 }
 
-// Card pictures are read by the same decoder: the overfull table is refused there too.
-TEST(ImageDecoding, CardPicturesRefuseAnOverfullHuffmanTable) {
+// Card pictures pass the same checks: an overfull table, a broken checksum and a picture past the
+// budget are refused there too.
+TEST(ImageDecoding, CardPicturesRefuseWhatPhotosRefuse) {
     velmarin::testing::TempFolder folder;
     auto write = [&](const char* name, const Bytes& bytes) {
         velmarin::testing::writeText(folder / name, std::string(bytes.begin(), bytes.end()));
@@ -120,6 +141,25 @@ TEST(ImageDecoding, CardPicturesRefuseAnOverfullHuffmanTable) {
     const Bytes good = jpeg(16, 16, 80);
     EXPECT_TRUE(ui::loadImageFile(write("good.jpg", good)));
     EXPECT_FALSE(ui::loadImageFile(write("overfull.jpg", withOverfullHuffmanTable(good))));
+    const Bytes goodPng = png(4, 3, Bytes(48, 200));
+    EXPECT_TRUE(ui::loadImageFile(write("good.png", goodPng)));
+    EXPECT_FALSE(ui::loadImageFile(write("header.png", withBrokenChecksum(goodPng, "IHDR"))));
+}
+
+// The budget's edges: a side of 8192 at most, and 96 MiB of pixels at four bytes a pixel, or at the
+// bytes the file's samples take when they are more.
+TEST(ImageDecoding, TheDecodeBudgetsEdges) {
+    struct Case { std::uint64_t width, height; int bytesPerPixel; const char* code; };
+    const Case cases[] = {
+        {8192, 3072, 4, "within"}, {8192, 3073, 4, "pixels"}, {8192, 3073, 1, "pixels"},
+        {4096, 3072, 8, "within"}, {4096, 3073, 8, "pixels"},   {1, 8192, 4, "within"},
+        {8193, 1, 4, "dimensions"}, {1, 8193, 4, "dimensions"}, {0, 10, 4, "dimensions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " × " + std::to_string(c.height) + " × " + std::to_string(c.bytesPerPixel));
+        const auto budget = ui::withinDecodeBudget(c.width, c.height, c.bytesPerPixel);
+        EXPECT_EQ(budget ? std::string("within") : budget.error().code, c.code);
+    }
 }
 
 // The page is opaque: transparent pixels are white paper, half-transparent ink is grey.
