@@ -21,8 +21,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int connectTo(int port, bool blocking = true) {
+// A connection to the server on 127.0.0.1, from `source` (another loopback address) when given.
+int connectTo(int port, bool blocking = true, const char* source = nullptr) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    if (source) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &local.sin_addr);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -287,4 +294,66 @@ TEST(HttpServerBacklog, ABurstOfConnectionsIsQueued) {
     }
     EXPECT_EQ(connected, 64);
     for (const auto& entry : pending) ::close(entry.fd);
+}
+
+// Bodies in flight share one budget: past a client's few large bodies (every loopback address is the
+// one client) a request is answered 503 on its head, before its body is read, while small requests
+// are served; a large body's room is free again once its connection has gone.
+TEST(HttpServerBodyBudget, LargeBodiesPastTheBudgetAreRefusedBeforeTheyAreRead) {
+    constexpr std::size_t kLarge = 200'000;
+    HttpServer server{5s, 4};
+    server.set_payload_max_length(kLarge);
+    server.setBodyBudget({.total = 4 * kLarge, .smallBody = 16 * 1024, .largePerClient = 2});
+    server.Post("/", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("ok " + std::to_string(request.body.size()), "text/plain");
+    });
+    const int port = server.bindAnyPort("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+
+    const std::string head = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(kLarge) + "\r\n\r\n";
+    // Three large bodies begun and left hanging, from three loopback addresses: two are the client's
+    // share, the third is refused at once.
+    std::vector<int> held;
+    for (const char* source : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+        held.push_back(connectTo(port, true, source));
+        sendAll(held.back(), head + "abc");
+    }
+    int refused = 0;
+    for (auto socket = held.begin(); socket != held.end();) {
+        const std::string answer = readUntilClosed(*socket, 1500ms);
+        if (answer.empty()) {
+            ++socket;
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << answer;
+        EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer;
+        ::close(*socket);
+        socket = held.erase(socket);
+    }
+    EXPECT_EQ(refused, 1);
+    // A small request is served meanwhile.
+    const int small = connectTo(port);
+    sendAll(small, "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 2\r\n\r\nhi");
+    EXPECT_NE(readUntilClosed(small, 1s).find("\r\n\r\nok 2"), std::string::npos);
+    ::close(small);
+
+    // One hangs up: a large body fits again (as soon as the server has seen the hang-up).
+    ::close(held.front());
+    std::string answer;
+    for (const auto until = Clock::now() + 3s; Clock::now() < until;) {
+        const int again = connectTo(port);
+        sendAll(again, "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(kLarge) +
+                           "\r\n\r\n" + std::string(kLarge, 'x'));
+        answer = readUntilClosed(again, 1s);
+        ::close(again);
+        if (answer.find("ok " + std::to_string(kLarge)) != std::string::npos) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(answer.find("\r\n\r\nok " + std::to_string(kLarge)), std::string::npos) << answer;
+    for (std::size_t i = 1; i < held.size(); ++i) ::close(held[i]);
+    server.stop();
+    thread.join();
 }
