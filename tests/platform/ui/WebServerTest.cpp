@@ -38,6 +38,18 @@ struct Page {
     }
 };
 
+// A connected socket to the page server's port on 127.0.0.1, or -1.
+int connectTo(int port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return socket;
+    ::close(socket);
+    return -1;
+}
+
 class WebServerTest : public ::testing::Test {
 protected:
     velmarin::testing::TestRuntime rt;
@@ -122,12 +134,8 @@ TEST_F(WebServerTest, ARequestWithoutTheTokenIsRefusedBeforeItsBodyIsRead) {
     };
     for (const std::string& head : heads) {
         SCOPED_TRACE(head);
-        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(server.port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int socket = connectTo(server.port());
+        ASSERT_GE(socket, 0);
         ASSERT_EQ(::send(socket, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
         // The body never comes: an answer must not wait for it (the request's deadline is 5 s).
         timeval wait{3, 0};
@@ -418,12 +426,8 @@ TEST_F(WebServerTest, OpenPagesAndSlowClientsDoNotStopTheOwnersEvents) {
     // Slow clients: a request line and then silence, without a token.
     std::vector<int> slow;
     for (int i = 0; i < 8; ++i) {
-        int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(server.port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int socket = connectTo(server.port());
+        ASSERT_GE(socket, 0);
         const char partial[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         ASSERT_GT(::send(socket, partial, sizeof partial - 1, 0), 0);
         slow.push_back(socket);
@@ -474,12 +478,8 @@ TEST_F(WebServerTest, SlowClientsWithoutTheTokenDoNotDelayTheOwnersEvents) {
     constexpr int kSlowClients = 64;
     const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\nX-Filler: ";
     auto connectSlow = [&] {
-        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(server.port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int socket = connectTo(server.port());
+        EXPECT_GE(socket, 0);
         return socket;
     };
     std::vector<int> slow;
