@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -301,7 +302,7 @@ TEST(HttpServerBacklog, ABurstOfConnectionsIsQueued) {
 // are served; a large body's room is free again once its connection has gone.
 TEST(HttpServerBodyBudget, LargeBodiesPastTheBudgetAreRefusedBeforeTheyAreRead) {
     constexpr std::size_t kLarge = 200'000;
-    HttpServer server{5s, 4};
+    HttpServer server{20s, 4};
     server.set_payload_max_length(kLarge);
     server.setBodyBudget({.total = 4 * kLarge, .smallBody = 16 * 1024, .largePerClient = 2});
     server.Post("/", [](const httplib::Request& request, httplib::Response& response) {
@@ -320,18 +321,29 @@ TEST(HttpServerBodyBudget, LargeBodiesPastTheBudgetAreRefusedBeforeTheyAreRead) 
         held.push_back(connectTo(port, true, source));
         sendAll(held.back(), head + "abc");
     }
-    int refused = 0;
-    for (auto socket = held.begin(); socket != held.end();) {
-        const std::string answer = readUntilClosed(*socket, 1500ms);
-        if (answer.empty()) {
-            ++socket;
-            continue;
+    // All three are watched at once until one is answered (the others wait for their bodies).
+    std::vector<std::string> answers(held.size());
+    std::vector<pollfd> watched;
+    for (int socket : held) watched.push_back({socket, POLLIN, 0});
+    for (const auto until = Clock::now() + 5s; Clock::now() < until;) {
+        if (::poll(watched.data(), watched.size(), 50) <= 0) continue;
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(watched[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) answers[i].append(buffer, static_cast<std::size_t>(n));
+            else watched[i].events = 0;  // closed after its answer
         }
+        if (std::any_of(watched.begin(), watched.end(), [](const pollfd& entry) { return entry.events == 0; })) break;
+    }
+    int refused = 0;
+    for (std::size_t i = held.size(); i-- > 0;) {
+        if (answers[i].empty()) continue;
         ++refused;
-        EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << answer;
-        EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer;
-        ::close(*socket);
-        socket = held.erase(socket);
+        EXPECT_EQ(answers[i].rfind("HTTP/1.1 503 ", 0), 0u) << answers[i];
+        EXPECT_NE(answers[i].find("Retry-After: 1"), std::string::npos) << answers[i];
+        ::close(held[i]);
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
     }
     EXPECT_EQ(refused, 1);
     // A small request is served meanwhile.
@@ -343,7 +355,7 @@ TEST(HttpServerBodyBudget, LargeBodiesPastTheBudgetAreRefusedBeforeTheyAreRead) 
     // One hangs up: a large body fits again (as soon as the server has seen the hang-up).
     ::close(held.front());
     std::string answer;
-    for (const auto until = Clock::now() + 3s; Clock::now() < until;) {
+    for (const auto until = Clock::now() + 5s; Clock::now() < until;) {
         const int again = connectTo(port);
         sendAll(again, "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(kLarge) +
                            "\r\n\r\n" + std::string(kLarge, 'x'));
