@@ -12,12 +12,9 @@ bool BodyBudget::grow(Charge& charge, const std::string& client, std::size_t byt
         const std::size_t largeMore = charge.large ? more : bytes;
         if (largeHeld_ + largeMore > limits_.total / 2) return false;
         if (!charge.large) {
-            std::size_t& count = largeByClient_[client];
-            if (count >= limits_.largePerClient) {
-                if (count == 0) largeByClient_.erase(client);
-                return false;
-            }
-            ++count;
+            const auto found = largeByClient_.find(client);
+            if ((found == largeByClient_.end() ? 0 : found->second) >= limits_.largePerClient) return false;
+            ++largeByClient_[client];
         }
         largeHeld_ += largeMore;
         charge.large = true;
