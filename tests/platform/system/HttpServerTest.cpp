@@ -1,5 +1,6 @@
 // The guarded server over loopback: a request that trickles in is cut at its deadline, requests that
-// arrive in time are served (pipelined ones too), and a burst of connections is queued, not dropped.
+// arrive in time are served (pipelined ones too), a burst of connections is queued, not dropped, and
+// large bodies past the budget are refused on their head.
 #include "system/HttpServer.h"
 
 #include <arpa/inet.h>
