@@ -213,6 +213,14 @@ private:
     ReadingStage reading_;
 };
 
+// An answer as sent on the wire; the connection closes after it.
+std::string rawAnswer(const HttpServer::Refusal& refusal) {
+    std::string text = "HTTP/1.1 " + std::to_string(refusal.status) + " " + refusal.reason + "\r\n";
+    for (const auto& [name, value] : refusal.headers) text += name + ": " + value + "\r\n";
+    text += "Content-Length: " + std::to_string(refusal.body.size()) + "\r\nConnection: close\r\n\r\n" + refusal.body;
+    return text;
+}
+
 }  // namespace
 
 HttpServer::HttpServer(milliseconds requestDeadline, std::size_t workers) : requestDeadline_(requestDeadline) {
@@ -226,6 +234,14 @@ HttpServer::HttpServer(milliseconds requestDeadline, std::size_t workers) : requ
             // body, so the library's check must let the largest through.
             for (const LargerBody& route : largerBodies_) payload_max_length_ = std::max(payload_max_length_, route.cap);
         }
+        limits.budget = budget_;
+        for (const LargerBody& route : largerBodies_) limits.budget.total = std::max(limits.budget.total, 2 * route.cap);
+        if (screen_)
+            limits.screen = [this](std::string_view head) -> std::optional<std::string> {
+                auto refusal = screen_(head);
+                if (!refusal) return std::nullopt;
+                return rawAnswer(*refusal);
+            };
         auto* stages = new Stages(limits, [this](int sock, std::string_view request, bool last) { return serve(sock, request, last); }, workers);
         stages_ = stages;
         return stages;

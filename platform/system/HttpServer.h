@@ -10,6 +10,10 @@
 //   at once and without keeping what it sent. A route that takes files (allowLargerBody) has a cap of its
 //   own, granted only to a request whose head the route admits, so a client the route would refuse
 //   anyway never makes the server hold more than the ordinary cap.
+// - One budget for the bodies of all requests in flight (BodyBudget): a body is charged before it is
+//   read, and one that does not fit is answered 503 at once, so a crowd of clients sending large bodies
+//   slowly holds at most the budget. A server may also refuse a request on its head alone
+//   (refuseBeforeBody), so that a request it would refuse anyway never has its body read.
 // - The listen backlog is 512: the library's compiled default of 5 drops the connections of a burst of
 //   clients, which then wait a second or more for their SYN to be sent again.
 // - Requests are served by a fixed number of workers, and an answer that streams for as long as a page
@@ -26,9 +30,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/BodyBudget.h"
 
 namespace velmarin::platform {
 
@@ -47,6 +54,21 @@ public:
     // (set_payload_max_length). Before listening.
     void allowLargerBody(std::string path, std::size_t cap, std::function<bool(std::string_view head)> admits);
 
+    // The budget for bodies in flight (before listening); its total is raised to twice the largest
+    // cap a route allows, so that one such body always fits beside the small ones.
+    void setBodyBudget(BodyBudget::Limits limits) { budget_ = limits; }
+
+    // A whole answer to a request refused on its head alone, before its body is read.
+    struct Refusal {
+        int status;
+        std::string reason;  // the status line's phrase: "Forbidden"
+        httplib::Headers headers;
+        std::string body;
+    };
+    // `screen` sees each request's head (request line and headers, as sent) before its body is read;
+    // a refusal is answered at once and the connection closed. Before listening.
+    void refuseBeforeBody(std::function<std::optional<Refusal>(std::string_view head)> screen) { screen_ = std::move(screen); }
+
     // The library's bind_to_any_port / bind_to_port with the backlog above; the port, or -1.
     int bindAnyPort(const std::string& host);
     int bindPort(const std::string& host, int port);
@@ -64,6 +86,8 @@ private:
 
     std::chrono::milliseconds requestDeadline_;
     std::vector<LargerBody> largerBodies_;
+    BodyBudget::Limits budget_{};
+    std::function<std::optional<Refusal>(std::string_view head)> screen_;
     httplib::TaskQueue* stages_ = nullptr;  // the library owns it while listening
 };
 

@@ -1,6 +1,7 @@
 #include "system/ReadingStage.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "system/ClientKey.h"
 #include "system/Log.h"
 #include "system/RequestFraming.h"
 
@@ -28,27 +30,43 @@ constexpr milliseconds kSweep{50};
 constexpr milliseconds kLinger{500};
 constexpr std::size_t kMaxDropped = 8 * 1024 * 1024;
 constexpr std::size_t kReadSize = 64 * 1024;
+// The heap's free room goes back to the system at most this often, however bursts come and go.
+constexpr std::chrono::seconds kTrimEvery{1};
 
 const char* const kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 const char* const kBad = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const char* const kHeadTooLarge = "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const char* const kBodyTooLarge = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const char* const kNoRoom = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 }  // namespace
 
 struct ReadingStage::Connection {
-    Connection(int s, const Limits& limits) : socket(s), framing(limits.maxHead, limits.maxBody, limits.bodyCapOf) {}
+    Connection(int s, const Limits& limits, BodyBudget& b)
+        : socket(s), client(peerClientKey(s)), framing(limits.maxHead, limits.maxBody, limits.bodyCapOf), budget(b) {}
+    // The buffer goes before its charge, so that a trim the release allows finds its room free.
+    ~Connection() {
+        std::string().swap(buffer);
+        budget.release(charge, client);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
     int socket;
+    std::string client;
     std::string buffer;  // the current request from its first byte, and whatever followed it
     RequestFraming framing;
     Clock::time_point deadline{};
     std::size_t served = 0;
     bool lingering = false;
     std::size_t dropped = 0;
+    bool screened = false;  // the current request's head
+    BodyBudget& budget;
+    BodyBudget::Charge charge;  // the current request's body
 };
 
 ReadingStage::ReadingStage(Limits limits, Serve serve, Enqueue enqueue)
-    : limits_(limits), serve_(std::move(serve)), enqueue_(std::move(enqueue)) {}
+    : limits_(limits), serve_(std::move(serve)), enqueue_(std::move(enqueue)), budget_(limits_.budget) {}
 
 ReadingStage::~ReadingStage() { stop(); }
 
@@ -80,7 +98,7 @@ void ReadingStage::stop() {
 void ReadingStage::adopt(int socket) {
     const int flags = ::fcntl(socket, F_GETFL, 0);
     ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-    auto connection = std::make_shared<Connection>(socket, limits_);
+    auto connection = std::make_shared<Connection>(socket, limits_, budget_);
     connection->deadline = Clock::now() + limits_.keepAlive;
     {
         std::lock_guard lock(inboxMutex_);
@@ -183,7 +201,9 @@ void ReadingStage::readFrom(const Held& connection) {
 }
 
 void ReadingStage::advance(const Held& connection) {
-    switch (connection->framing.scan(connection->buffer)) {
+    const RequestFraming::State state = connection->framing.scan(connection->buffer);
+    if ((state == RequestFraming::State::incomplete || state == RequestFraming::State::complete) && !admit(connection)) return;
+    switch (state) {
         case RequestFraming::State::incomplete:
             if (connection->framing.wantsContinue()) {
                 ::send(connection->socket, kContinue, std::strlen(kContinue), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -197,12 +217,39 @@ void ReadingStage::advance(const Held& connection) {
     }
 }
 
-void ReadingStage::refuse(const Held& connection, const char* answer) {
-    ::send(connection->socket, answer, std::strlen(answer), MSG_NOSIGNAL | MSG_DONTWAIT);
+// The head screened once, and the body charged before any more of it is read: a declared length whole
+// (so the buffer is sized once, not doubled as it fills), chunks as they come.
+bool ReadingStage::admit(const Held& connection) {
+    const RequestFraming& framing = connection->framing;
+    if (!framing.headRead()) return true;
+    if (!connection->screened) {
+        connection->screened = true;
+        if (limits_.screen) {
+            if (auto answer = limits_.screen(std::string_view(connection->buffer.data(), framing.headLength()))) {
+                refuse(connection, *answer);
+                return false;
+            }
+        }
+    }
+    const auto declared = framing.declaredBody();
+    const std::size_t arrived = connection->buffer.size() - framing.headLength();
+    const std::size_t body = declared ? *declared : arrived;
+    if (body <= connection->charge.bytes) return true;
+    if (!budget_.grow(connection->charge, connection->client, body)) {
+        refuse(connection, kNoRoom);
+        return false;
+    }
+    if (declared) connection->buffer.reserve(framing.headLength() + *declared);
+    return true;
+}
+
+void ReadingStage::refuse(const Held& connection, std::string_view answer) {
+    ::send(connection->socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(connection->socket, SHUT_WR);
     connection->lingering = true;
     connection->buffer.clear();
     connection->buffer.shrink_to_fit();
+    budget_.release(connection->charge, connection->client);
     connection->deadline = Clock::now() + kLinger;
 }
 
@@ -217,7 +264,9 @@ void ReadingStage::handOver(const Held& connection) {
         connection->buffer.erase(0, length);
         // An idle connection keeps no room a large body needed.
         if (connection->buffer.capacity() > 2 * kReadSize && connection->buffer.size() < kReadSize) connection->buffer.shrink_to_fit();
+        budget_.release(connection->charge, connection->client);
         connection->framing = RequestFraming(limits_.maxHead, limits_.maxBody, limits_.bodyCapOf);
+        connection->screened = false;
         giveBack(connection);
     });
 }
@@ -230,6 +279,13 @@ void ReadingStage::sweep() {
     for (int socket : expired) {
         waiting_.erase(socket);
         close(socket);
+    }
+    // The buffers of a burst of large bodies are freed into the heap, which keeps the room for reuse;
+    // once all of them are back, the room goes back to the system, so an attack does not leave the
+    // server large for good.
+    if (now - lastTrim_ >= kTrimEvery && budget_.trimDue()) {
+        ::malloc_trim(0);
+        lastTrim_ = now;
     }
 }
 

@@ -92,7 +92,9 @@ RequestFraming::State RequestFraming::readHead(std::string& buffer) {
     }
     if (chunked && length) return fail(State::bad);
     if (capOf_) maxBody_ = capOf_(std::string_view(buffer.data(), headEnd));
-    position_ = headEnd;
+    position_ = headLength_ = headEnd;
+    chunked_ = chunked;
+    declared_ = length.value_or(0);
     if (chunked) {
         phase_ = Phase::chunkSize;
     } else {

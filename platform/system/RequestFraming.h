@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ public:
     State scan(std::string& buffer);
 
     std::size_t end() const { return position_; }
+    // Once the head has been read: its length (request line and headers, with the empty line), and the
+    // body's declared length (none when it comes in chunks).
+    bool headRead() const { return phase_ != Phase::head; }
+    std::size_t headLength() const { return headLength_; }
+    std::optional<std::size_t> declaredBody() const { return chunked_ ? std::nullopt : std::optional<std::size_t>(declared_); }
     // Whether the head asked to be told to send its body, and the body has not begun to arrive.
     bool wantsContinue() const { return wantsContinue_; }
     void continueSent() { wantsContinue_ = false; }
@@ -61,6 +67,9 @@ private:
     std::size_t left_ = 0;      // of the fixed body or the current chunk
     std::size_t body_ = 0;      // body bytes announced so far
     bool wantsContinue_ = false;
+    std::size_t headLength_ = 0;
+    std::size_t declared_ = 0;
+    bool chunked_ = false;
 };
 
 }  // namespace velmarin::platform

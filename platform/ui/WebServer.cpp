@@ -126,6 +126,15 @@ std::string_view headerOf(std::string_view head, std::string_view name) {
     return {};
 }
 
+// The request line's target (its second word) in a request head.
+std::string_view requestTarget(std::string_view head) {
+    const std::string_view line = head.substr(0, head.find_first_of("\r\n"));
+    const std::size_t start = line.find(' ');
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = line.find(' ', start + 1);
+    return line.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
+}
+
 std::string downloadType(const std::filesystem::path& path) {
     return path.extension() == ".pdf" ? "application/pdf" : "application/octet-stream";
 }
@@ -202,25 +211,34 @@ struct WebServer::Impl {
         return held;
     }
 
-    bool localHost(const httplib::Request& request) const {
-        const std::string host = request.get_header_value("Host");
+    bool localHost(std::string_view head) const {
+        const std::string_view host = headerOf(head, "Host");
         const std::string suffix = ":" + std::to_string(port);
         return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
     }
 
     // A file chooser's upload, judged on its head before its body is read: the token in its header and
-    // a loopback Host, as allowed() would judge the whole request.
+    // a loopback Host.
     bool admitsUpload(std::string_view head) const {
-        const std::string_view host = headerOf(head, "Host");
-        const std::string suffix = ":" + std::to_string(port);
-        if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
-        return sameSecret(std::string(headerOf(head, "X-Velmarin-Token")), token);
+        return localHost(head) && sameSecret(std::string(headerOf(head, "X-Velmarin-Token")), token);
     }
 
-    bool allowed(const httplib::Request& request) const {
-        if (!localHost(request)) return false;
-        std::string given = request.get_header_value("X-Velmarin-Token");
-        if (given.empty() && request.has_param("t")) given = request.get_param_value("t");
+    // Every request but the icon's carries the token (its header, else the query's `t`) and names a
+    // loopback Host; judged on the head, before any body is read, so a caller without the token never
+    // makes the server hold what it sends. The browser asks for the icon on its own, without the
+    // token; it is no secret.
+    bool allowed(std::string_view head) const {
+        if (!localHost(head)) return false;
+        const std::string_view target = requestTarget(head);
+        const std::string_view path = target.substr(0, target.find('?'));
+        if (path == "/favicon.ico" || path == "/icon.svg") return true;
+        std::string given(headerOf(head, "X-Velmarin-Token"));
+        if (given.empty() && target.find('?') != std::string_view::npos) {
+            httplib::Params query;
+            httplib::detail::parse_query_text(std::string(target.substr(target.find('?') + 1)), query);
+            const auto [first, end] = query.equal_range("t");
+            if (first != end) given = first->second;
+        }
         return sameSecret(given, token);
     }
 
@@ -325,21 +343,20 @@ struct WebServer::Impl {
         if (options.microphone) options.microphone->pagesOpen(open);
     }
 
-    // Every request but the icon's carries the token; every answer the same safety headers.
+    // Every request is judged on its head (allowed); every answer carries the same safety headers.
     void guardRoutes() {
-        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            // The browser asks for the icon on its own, without the token; it is no secret.
-            const bool icon = request.path == "/favicon.ico" || request.path == "/icon.svg";
-            if (allowed(request) || (icon && localHost(request))) return httplib::Server::HandlerResponse::Unhandled;
-            response.status = 403;
-            response.set_content(kNoTokenPage, "text/html; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
+        httplib::Headers safety = {{"Cache-Control", "no-store"},
+                                   {"X-Content-Type-Options", "nosniff"},
+                                   {"Referrer-Policy", "no-referrer"},
+                                   {"Content-Security-Policy", contentPolicy(options.imageOrigins)}};
+        httplib::Headers refused = safety;
+        refused.emplace("Content-Type", "text/html; charset=utf-8");
+        server.refuseBeforeBody([this, refused](std::string_view head) -> std::optional<platform::HttpServer::Refusal> {
+            if (allowed(head)) return std::nullopt;
+            return platform::HttpServer::Refusal{403, "Forbidden", refused, kNoTokenPage};
         });
-        server.set_post_routing_handler([policy = contentPolicy(options.imageOrigins)](const httplib::Request&, httplib::Response& response) {
-            response.set_header("Cache-Control", "no-store");
-            response.set_header("X-Content-Type-Options", "nosniff");
-            response.set_header("Referrer-Policy", "no-referrer");
-            response.set_header("Content-Security-Policy", policy);
+        server.set_post_routing_handler([safety](const httplib::Request&, httplib::Response& response) {
+            for (const auto& [name, value] : safety) response.set_header(name, value);
         });
     }
 

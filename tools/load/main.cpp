@@ -1,5 +1,6 @@
 // velmarin-load: a load run against the local study server and the application's page server.
 //   velmarin-load [--build DIR] [--clients N] [--seconds S] [--think-ms T] [--slow-clients K]
+//                 [--large-bodies B] [--tokenless-posts P] [--after A]
 // Starts build/tools/study-server/velmarin-study-server and build/app/velmarin (data in a temporary
 // folder), then for S seconds (60):
 // - N learners (200), each on a keep-alive connection of its own, wait 0..T ms (200) between requests
@@ -7,20 +8,27 @@
 //   review logs with the last server time they were answered;
 // - 8 tabs keep the page's event stream open; K slow clients (8) begin a request without the token,
 //   half of them then fall silent and half send one byte a second; the owner clicks (an event with the
-//   token) four times a second.
-// Prints the latencies per kind, the errors, and the resident memory of both programs every 10 s.
+//   token) four times a second;
+// - B connections (0) each send a 4 MiB sync push to the study server at 160 KiB/s, and P connections
+//   (0) each post 256 KiB to the page without the token; each begins again at once when the server
+//   answers or closes it.
+// Prints the latencies per kind, the errors, and the resident memory of both programs every 10 s, and
+// for A seconds (0) after the run, while both programs stand idle.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <future>
 #include <latch>
 #include <iostream>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include <httplib.h>
@@ -42,6 +50,9 @@ struct Settings {
     int seconds = 60;
     int thinkMs = 200;
     int slowClients = 8;
+    int largeBodies = 0;
+    int tokenlessPosts = 0;
+    int after = 0;
 };
 
 Settings parse(int argc, char** argv) {
@@ -53,8 +64,12 @@ Settings parse(int argc, char** argv) {
         else if (flag == "--seconds") settings.seconds = std::stoi(value);
         else if (flag == "--think-ms") settings.thinkMs = std::stoi(value);
         else if (flag == "--slow-clients") settings.slowClients = std::stoi(value);
+        else if (flag == "--large-bodies") settings.largeBodies = std::stoi(value);
+        else if (flag == "--tokenless-posts") settings.tokenlessPosts = std::stoi(value);
+        else if (flag == "--after") settings.after = std::stoi(value);
         else {
-            std::cerr << "usage: velmarin-load [--build DIR] [--clients N] [--seconds S] [--think-ms T] [--slow-clients K]\n";
+            std::cerr << "usage: velmarin-load [--build DIR] [--clients N] [--seconds S] [--think-ms T] [--slow-clients K] "
+                         "[--large-bodies B] [--tokenless-posts P] [--after A]\n";
             std::exit(2);
         }
     }
@@ -168,6 +183,58 @@ void slowClient(int port, bool dribble, const std::atomic<bool>& stop, std::atom
     }
 }
 
+// A body of `size` bytes posted to `path` at `perSecond` bytes a second, in tenths of a second, begun
+// again whenever the server answers (its 503, 403 or reply) or closes the connection. Counts the
+// answers by their first digit of status and the connections cut.
+struct BodyCounts {
+    std::atomic<int> answered[6]{};
+    std::atomic<int> cut{0};
+};
+
+void bodySender(int port, const std::string& path, std::size_t size, std::size_t perSecond, const std::atomic<bool>& stop,
+                BodyCounts& counts) {
+    const std::string tenth(perSecond / 10, '1');
+    const std::string head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+    while (!stop) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            std::this_thread::sleep_for(milliseconds(100));
+            continue;
+        }
+        bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        if (!open) ++counts.cut;
+        std::size_t sent = 0;
+        while (open && !stop) {
+            char answer[16];
+            const ssize_t got = ::recv(fd, answer, sizeof answer, MSG_DONTWAIT);
+            if (got >= 12 && std::string_view(answer, 9) == "HTTP/1.1 " && answer[9] >= '1' && answer[9] <= '5') {
+                ++counts.answered[answer[9] - '0'];
+                break;
+            }
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ++counts.cut;
+                break;
+            }
+            if (sent < size) {
+                const ssize_t part = ::send(fd, tenth.data(), std::min(tenth.size(), size - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (part > 0) sent += static_cast<std::size_t>(part);
+                else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    open = false;
+                    ++counts.cut;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(100));
+        }
+        ::close(fd);
+    }
+}
+
 void owner(int port, const std::string& token, steady_clock::time_point end, Latencies& clicks) {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
@@ -226,6 +293,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 8; ++i) threads.emplace_back(tab, pagePort, token, std::cref(stop), std::ref(openTabs));
     for (int i = 0; i < settings.slowClients; ++i)
         threads.emplace_back(slowClient, pagePort, i % 2 == 1, std::cref(stop), std::ref(i % 2 == 1 ? cutDribbling : cutSilent));
+    BodyCounts largeBodies, tokenlessPosts;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < settings.largeBodies; ++i)
+        senders.emplace_back(bodySender, studyPort, "/api/v1/sync/push", std::size_t{4} << 20, std::size_t{160} << 10,
+                             std::cref(stop), std::ref(largeBodies));
+    for (int i = 0; i < settings.tokenlessPosts; ++i)
+        senders.emplace_back(bodySender, pagePort, "/event", std::size_t{256} << 10, std::size_t{1} << 20, std::cref(stop),
+                             std::ref(tokenlessPosts));
     threads.emplace_back(owner, pagePort, token, end, std::ref(clicks));
 
     std::printf("resident memory (KiB): second, study server, application\n");
@@ -235,8 +310,15 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     stop = true;
-    // The tabs' streams and the slow clients end with the application.
+    for (auto& thread : senders) thread.join();
     for (auto& thread : learners) thread.join();
+    for (int second = 10; second <= settings.after; second += 10) {
+        std::this_thread::sleep_until(end + seconds(second));
+        std::printf("  %3d  %7ld  %7ld  (%d s after)\n", settings.seconds + second, velmarin::load::residentKiB(study.pid),
+                    velmarin::load::residentKiB(app.pid), second);
+        std::fflush(stdout);
+    }
+    // The tabs' streams and the slow clients end with the application.
     threads.back().join();
     velmarin::load::stopProgram(app);
     for (std::size_t i = 0; i + 1 < threads.size(); ++i) threads[i].join();
@@ -246,7 +328,14 @@ int main(int argc, char** argv) {
                 "token: connections cut by the server, %d silent: %d, %d sending a byte a second: %d\n\n",
                 settings.clients, settings.seconds, settings.thinkMs, openTabs.load(), settings.slowClients,
                 (settings.slowClients + 1) / 2, cutSilent.load(), settings.slowClients / 2, cutDribbling.load());
-    std::printf("| requests | count | errors | p50 ms | p99 ms | p99.9 ms | max ms |\n|---|---|---|---|---|---|---|\n");
+    auto bodies = [](const char* what, int senders, const BodyCounts& counts) {
+        if (senders == 0) return;
+        std::printf("%d connections %s: answered 2xx %d, 4xx %d, 5xx %d; cut %d\n", senders, what, counts.answered[2].load(),
+                    counts.answered[4].load(), counts.answered[5].load(), counts.cut.load());
+    };
+    bodies("sending 4 MiB sync pushes at 160 KiB/s", settings.largeBodies, largeBodies);
+    bodies("posting 256 KiB to the page without the token", settings.tokenlessPosts, tokenlessPosts);
+    std::printf("\n| requests | count | errors | p50 ms | p99 ms | p99.9 ms | max ms |\n|---|---|---|---|---|---|---|\n");
     std::printf("%s\n%s\n%s\n", searches.summary("search").c_str(), syncs.summary("sync push").c_str(),
                 clicks.summary("owner's event").c_str());
     for (const Latencies* kind : {&searches, &syncs, &clicks})

@@ -115,8 +115,20 @@ Expected<bool> insertUser(sqlite3* db, User& user) {
     return true;
 }
 
-// Records a sign-in: the time, the device (replacing its earlier record) and, when given, a password
-// hashed again with the current rounds.
+// Whether the device has signed in to the account of this e-mail before. An empty id names no device.
+Expected<bool> knownDevice(sqlite3* db, const std::string& email, const std::string& deviceId) {
+    if (deviceId.empty()) return false;
+    auto query = Statement::prepare(db,
+                                    "SELECT 1 FROM known_devices WHERE device_id = ?2 AND "
+                                    "user_id = (SELECT id FROM users WHERE email = ?1)");
+    if (!query) return tl::unexpected(query.error());
+    query->bind(1, email).bind(2, deviceId);
+    return query->step();
+}
+
+// Records a sign-in: the time, the device (replacing its earlier record; the database adds it to the
+// account's known devices, which signing out does not forget) and, when given, a password hashed again
+// with the current rounds.
 Expected<void> recordSignIn(sqlite3* db, const User& user, const Json& body, runtime::WallTime now,
                             const std::optional<PasswordHash>& rehashed) {
     auto update = Statement::prepare(db, rehashed ? "UPDATE users SET last_login = ?1, password_salt = ?3, "
@@ -144,6 +156,7 @@ Accounts::Accounts(Database& database, std::int64_t passwordRounds, LoginLimits 
       // No derivation gives 32 zero bytes, so no password matches it; its rounds are the real ones.
       decoy_{std::string(32, '0'), std::string(64, '0'), passwordRounds},
       gate_(limits.hashingSlots, limits.hashingQueue),
+      knownDeviceGate_(limits.knownDeviceSlots, limits.knownDeviceQueue),
       throttle_(limits.throttle) {}
 
 Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
@@ -202,16 +215,25 @@ Reply Accounts::login(const Json& body, runtime::WallTime now, const std::string
 
 Reply Accounts::passwordLogin(const Json& body, const std::string& email, runtime::WallTime now, const std::string& client) {
     const auto started = LoginThrottle::Clock::now();
-    if (auto wait = throttle_.shutOut(email, client, started))
+    // Whether the owner's device is asking (one indexed read): it is counted apart and hashes through
+    // its own gate.
+    const std::string deviceId = text(body, "device_id").value_or("");
+    bool known = false;
+    auto device = database_.read([&](sqlite3* db) {
+        return knownDevice(db, email, deviceId).map([&](bool row) { known = row; });
+    });
+    if (!device) return Reply::storageFailure(device.error());
+    const LoginThrottle::Attempt attempt{email, client, known ? deviceId : std::string()};
+    if (auto wait = throttle_.shutOut(attempt, started))
         return Reply::later(429, "Đăng nhập sai quá nhiều lần — hãy thử lại sau " + std::to_string(wait->count()) + " giây",
                             wait->count());
-    // The account is looked up inside the gate too: a caller turned away costs no more than its parsing.
+    // The account is looked up inside the gate: a caller turned away costs no more than the read above.
     std::optional<User> user;
     Expected<void> found;
     const std::string password = text(body, "password").value_or("");
     bool matched = false;
     std::optional<PasswordHash> rehashed;
-    const bool hashed = gate_.run([&] {
+    const bool hashed = (known ? knownDeviceGate_ : gate_).run([&] {
         found = database_.read([&](sqlite3* db) {
             return findUser(db, email).map([&](std::optional<User> row) { user = std::move(row); });
         });
@@ -223,10 +245,10 @@ Reply Accounts::passwordLogin(const Json& body, const std::string& email, runtim
     if (!hashed) return Reply::later(503, kBusy, 1);
     if (!found) return Reply::storageFailure(found.error());
     if (!matched) {
-        throttle_.failed(email, client, started);
+        throttle_.failed(attempt, started);
         return Reply::failure(401, kWrongPassword);
     }
-    throttle_.succeeded(email);
+    throttle_.succeeded(attempt);
     auto stored = database_.write([&](sqlite3* db) { return recordSignIn(db, *user, body, now, rehashed); });
     if (!stored) return Reply::storageFailure(stored.error());
     return Reply::ok(publicUser(*user));

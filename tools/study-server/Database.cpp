@@ -35,6 +35,15 @@ CREATE TABLE IF NOT EXISTS devices (
   os_name TEXT,
   PRIMARY KEY (user_id, device_id)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS known_devices (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  device_id TEXT NOT NULL,
+  PRIMARY KEY (user_id, device_id)
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS devices_are_known AFTER INSERT ON devices WHEN NEW.device_id <> '' BEGIN
+  INSERT OR IGNORE INTO known_devices (user_id, device_id) VALUES (NEW.user_id, NEW.device_id);
+END;
+INSERT OR IGNORE INTO known_devices (user_id, device_id) SELECT user_id, device_id FROM devices WHERE device_id <> '';
 CREATE TABLE IF NOT EXISTS review_logs (
   user_id TEXT NOT NULL,
   id TEXT NOT NULL,

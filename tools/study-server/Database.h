@@ -1,6 +1,7 @@
 #pragma once
 // Database: the local study server's SQLite file (study.sqlite in its data folder): accounts and their
-// devices, review logs, card states, saved lists and wrong-answer books. Write-ahead log, so readers
+// devices (those signed in, and every device that has ever signed in to an account, kept by a
+// trigger), review logs, card states, saved lists and wrong-answer books. Write-ahead log, so readers
 // never wait for a writer, with `synchronous = NORMAL` as the vault has it: a commit survives a crash of
 // the server or of any program; only a power loss or a crash of the system may undo the commits since
 // the last checkpoint (the same loss the learner's vault on the same machine would have). A sync of the

@@ -17,6 +17,9 @@ seconds secondsUntil(LoginThrottle::Clock::time_point until, LoginThrottle::Cloc
     return std::max(left, seconds(1));
 }
 
+// A device on one account: the e-mail and the id, apart by a byte neither holds.
+std::string deviceKey(const LoginThrottle::Attempt& attempt) { return accountKey(attempt.account) + '\0' + attempt.knownDevice; }
+
 }  // namespace
 
 std::string accountKey(const std::string& email) {
@@ -25,24 +28,33 @@ std::string accountKey(const std::string& email) {
     return key;
 }
 
-std::optional<seconds> LoginThrottle::shutOut(const std::string& account, const std::string& client, Clock::time_point now) {
+std::optional<seconds> LoginThrottle::shutOut(const Attempt& attempt, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     Clock::time_point until{};
-    if (auto found = accounts_.find(accountKey(account)); found != accounts_.end()) until = std::max(until, found->second.until);
-    if (auto found = clients_.find(client); found != clients_.end()) until = std::max(until, found->second.until);
+    auto within = [&](const Counts& counts, const std::string& key) {
+        if (auto found = counts.find(key); found != counts.end()) until = std::max(until, found->second.until);
+    };
+    if (attempt.knownDevice.empty()) {
+        within(accounts_, accountKey(attempt.account));
+        within(clients_, attempt.client);
+    } else {
+        within(devices_, deviceKey(attempt));
+    }
     if (until <= now) return std::nullopt;
     return secondsUntil(until, now);
 }
 
-void LoginThrottle::failed(const std::string& account, const std::string& client, Clock::time_point now) {
+void LoginThrottle::failed(const Attempt& attempt, Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    count(accounts_, accountKey(account), limits_.freeAccountFailures, now);
-    count(clients_, client, limits_.freeClientFailures, now);
+    if (!attempt.knownDevice.empty()) return count(devices_, deviceKey(attempt), limits_.freeAccountFailures, now);
+    count(accounts_, accountKey(attempt.account), limits_.freeAccountFailures, now);
+    count(clients_, attempt.client, limits_.freeClientFailures, now);
 }
 
-void LoginThrottle::succeeded(const std::string& account) {
+void LoginThrottle::succeeded(const Attempt& attempt) {
     std::lock_guard lock(mutex_);
-    accounts_.erase(accountKey(account));
+    accounts_.erase(accountKey(attempt.account));
+    if (!attempt.knownDevice.empty()) devices_.erase(deviceKey(attempt));
 }
 
 void LoginThrottle::count(Counts& counts, const std::string& key, int free, Clock::time_point now) {

@@ -1,13 +1,17 @@
 #pragma once
 // LoginThrottle: slows guessing. Failed password logins are counted per account (the e-mail, in lower
-// case) and per client (its address): past a few free failures, each further one shuts that account
-// or client out for a delay that doubles (1 s, 2 s, 4 s …) up to a short ceiling, so guessing costs
-// an attacker hours while the rightful owner, who mistypes a few times or whose account someone else
-// is guessing, waits seconds at a time, never longer than the ceiling. A shut-out attempt is answered
-// 429 with the seconds left, without hashing. A login that succeeds clears its account's count (not
-// its client's: logging into one's own account between guesses must not reset them). A count is
-// forgotten a quarter of an hour after its last failure; at most kMaxTracked keys are held, the ones
-// no longer shut out forgotten first.
+// case) and per client (its ClientKey: every program on this machine is one client): past a few free
+// failures, each further one shuts that account or client out for a delay that doubles (1 s, 2 s,
+// 4 s …) up to a short ceiling, so guessing costs an attacker hours. A shut-out attempt is answered
+// 429 with the seconds left, without hashing.
+// A device that has signed in to the account before (its device id, which a guesser does not know) is
+// counted apart: neither the account's count nor the client's shuts it out, only its own failures on
+// that account do, on the same schedule. So others guessing the owner's password, or spraying other
+// accounts from the same machine, never lock the owner out of a device they use.
+// A login that succeeds clears its account's and its device's counts (not its client's: logging into
+// one's own account between guesses must not reset them). A count is forgotten a quarter of an hour
+// after its last failure; at most kMaxTracked keys are held, the ones no longer shut out forgotten
+// first.
 // Thread safety: any thread.
 
 #include <chrono>
@@ -33,10 +37,18 @@ public:
 
     explicit LoginThrottle(Limits limits) : limits_(limits) {}
 
-    // The seconds before this account may be tried again from this client, or none.
-    std::optional<std::chrono::seconds> shutOut(const std::string& account, const std::string& client, Clock::time_point now);
-    void failed(const std::string& account, const std::string& client, Clock::time_point now);
-    void succeeded(const std::string& account);
+    // One login: the e-mail, the client's key, and the device id when that device has signed in to
+    // this account before (empty otherwise).
+    struct Attempt {
+        std::string account;
+        std::string client;
+        std::string knownDevice{};
+    };
+
+    // The seconds before this attempt may be made again, or none.
+    std::optional<std::chrono::seconds> shutOut(const Attempt& attempt, Clock::time_point now);
+    void failed(const Attempt& attempt, Clock::time_point now);
+    void succeeded(const Attempt& attempt);
 
 private:
     struct Count {
@@ -53,6 +65,7 @@ private:
     std::mutex mutex_;
     Counts accounts_;  // guarded by mutex_
     Counts clients_;   // guarded by mutex_
+    Counts devices_;   // guarded by mutex_; keyed by deviceKey
 };
 
 // The key an e-mail is counted under: the same mailbox however its letters are cased.

@@ -19,6 +19,7 @@
 #include "TextBounds.h"
 #include "system/AppPaths.h"
 #include "system/BoundedJson.h"
+#include "system/ClientKey.h"
 #include "system/HttpServer.h"
 #include "system/Log.h"
 
@@ -143,6 +144,10 @@ std::optional<Reply> refusal(const Request& request, const std::string& boundHos
 // Limits of a development server that may face a careless or hostile local caller: the largest body
 // (413 above it), the longest text annotated at once, and how many requests it remembers for tests.
 constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+// The bodies of all requests in flight: 32 MiB in all, of which large ones (past 64 KiB: a learner's
+// push after weeks offline, never a day's sync) take at most half and one client (this machine's
+// programs are one) at most four at once; past it, 503 at once (a client retries).
+constexpr platform::BodyBudget::Limits kBodyBudget{.total = 32u << 20, .smallBody = 64u << 10, .largePerClient = 4};
 constexpr std::size_t kMaxAnnotatedText = 64 * 1024;
 constexpr std::size_t kMaxSeenRequests = 4096;
 
@@ -194,6 +199,7 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     // Keep-alive requests would wait for the client's delayed acknowledgement without it.
     server->server_->set_tcp_nodelay(true);
     server->server_->set_payload_max_length(kMaxBody);
+    server->server_->setBodyBudget(kBodyBudget);
     server->server_->set_write_timeout(kIdleClient);
     server->server_->set_keep_alive_timeout(kIdleClient.count());
     server->server_->set_keep_alive_max_count(kRequestsPerConnection);
@@ -294,7 +300,7 @@ void StudyServer::routes() {
     auto withCaller = [this, &http, &api](const std::string& route, BodyRoute handle) {
         bodyRoutes_.emplace(route, std::move(handle));
         http.Post(api + route, [this, route](const Request& req, Response& res) {
-            send(res, answerBody(route, req.body, req.remote_addr));
+            send(res, answerBody(route, req.body, platform::clientKey(req.remote_addr)));
         });
     };
     auto withBody = [&withCaller](const std::string& route, std::function<Reply(const Json&)> handle) {

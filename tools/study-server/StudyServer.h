@@ -8,7 +8,9 @@
 // (/npm/hanzi-writer-data-jp@0/<kanji>.json) and the Chinese one (/npm/hanzi-writer-data@2.0/<kanji>.json).
 // It serves this machine's programs only: a request addressed to another host name than the loopback
 // address at its port (or localhost), or carrying an Origin (a web page's), is refused 403; a write
-// whose Content-Type is not application/json is refused 415. Bodies are capped at 4 MiB (413).
+// whose Content-Type is not application/json is refused 415. Bodies are capped at 4 MiB (413), and the
+// bodies of all requests in flight at 32 MiB (large ones at 16 MiB, four at once from this machine;
+// past it, 503 before the body is read).
 // Tests start it on port 0 and read back the requests as the server saw them (seenRequests(): the
 // latest few thousand, unless options.keepRequests is off).
 // Thread safety: start/stop from one thread; requests are served on the server's own threads;

@@ -1,5 +1,6 @@
 // The guarded server over loopback: a request that trickles in is cut at its deadline, requests that
-// arrive in time are served (pipelined ones too), and a burst of connections is queued, not dropped.
+// arrive in time are served (pipelined ones too), a burst of connections is queued, not dropped, and
+// large bodies past the budget are refused on their head.
 #include "system/HttpServer.h"
 
 #include <arpa/inet.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -21,8 +23,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int connectTo(int port, bool blocking = true) {
+// A connection to the server on 127.0.0.1, from `source` (another loopback address) when given.
+int connectTo(int port, bool blocking = true, const char* source = nullptr) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    if (source) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &local.sin_addr);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -287,4 +296,77 @@ TEST(HttpServerBacklog, ABurstOfConnectionsIsQueued) {
     }
     EXPECT_EQ(connected, 64);
     for (const auto& entry : pending) ::close(entry.fd);
+}
+
+// Bodies in flight share one budget: past a client's few large bodies (every loopback address is the
+// one client) a request is answered 503 on its head, before its body is read, while small requests
+// are served; a large body's room is free again once its connection has gone.
+TEST(HttpServerBodyBudget, LargeBodiesPastTheBudgetAreRefusedBeforeTheyAreRead) {
+    constexpr std::size_t kLarge = 200'000;
+    HttpServer server{20s, 4};
+    server.set_payload_max_length(kLarge);
+    server.setBodyBudget({.total = 4 * kLarge, .smallBody = 16 * 1024, .largePerClient = 2});
+    server.Post("/", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("ok " + std::to_string(request.body.size()), "text/plain");
+    });
+    const int port = server.bindAnyPort("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+
+    const std::string head = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(kLarge) + "\r\n\r\n";
+    // Three large bodies begun and left hanging, from three loopback addresses: two are the client's
+    // share, the third is refused at once.
+    std::vector<int> held;
+    for (const char* source : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+        held.push_back(connectTo(port, true, source));
+        sendAll(held.back(), head + "abc");
+    }
+    // All three are watched at once until one is answered (the others wait for their bodies).
+    std::vector<std::string> answers(held.size());
+    std::vector<pollfd> watched;
+    for (int socket : held) watched.push_back({socket, POLLIN, 0});
+    for (const auto until = Clock::now() + 5s; Clock::now() < until;) {
+        if (::poll(watched.data(), watched.size(), 50) <= 0) continue;
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(watched[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) answers[i].append(buffer, static_cast<std::size_t>(n));
+            else watched[i].events = 0;  // closed after its answer
+        }
+        if (std::any_of(watched.begin(), watched.end(), [](const pollfd& entry) { return entry.events == 0; })) break;
+    }
+    int refused = 0;
+    for (std::size_t i = held.size(); i-- > 0;) {
+        if (answers[i].empty()) continue;
+        ++refused;
+        EXPECT_EQ(answers[i].rfind("HTTP/1.1 503 ", 0), 0u) << answers[i];
+        EXPECT_NE(answers[i].find("Retry-After: 1"), std::string::npos) << answers[i];
+        ::close(held[i]);
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    EXPECT_EQ(refused, 1);
+    // A small request is served meanwhile.
+    const int small = connectTo(port);
+    sendAll(small, "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 2\r\n\r\nhi");
+    EXPECT_NE(readUntilClosed(small, 1s).find("\r\n\r\nok 2"), std::string::npos);
+    ::close(small);
+
+    // One hangs up: a large body fits again (as soon as the server has seen the hang-up).
+    ::close(held.front());
+    std::string answer;
+    for (const auto until = Clock::now() + 5s; Clock::now() < until;) {
+        const int again = connectTo(port);
+        sendAll(again, "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(kLarge) +
+                           "\r\n\r\n" + std::string(kLarge, 'x'));
+        answer = readUntilClosed(again, 1s);
+        ::close(again);
+        if (answer.find("ok " + std::to_string(kLarge)) != std::string::npos) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(answer.find("\r\n\r\nok " + std::to_string(kLarge)), std::string::npos) << answer;
+    for (std::size_t i = 1; i < held.size(); ++i) ::close(held[i]);
+    server.stop();
+    thread.join();
 }

@@ -38,6 +38,18 @@ struct Page {
     }
 };
 
+// A connected socket to the page server's port on 127.0.0.1, or -1.
+int connectTo(int port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return socket;
+    ::close(socket);
+    return -1;
+}
+
 class WebServerTest : public ::testing::Test {
 protected:
     velmarin::testing::TestRuntime rt;
@@ -108,6 +120,33 @@ TEST_F(WebServerTest, EveryRequestNeedsTheTokenAndALocalHost) {
         auto result = call([&] { return client().Get(c.path.c_str(), c.headers); });
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
+    }
+}
+
+// A caller without the token is refused on its head, before it has sent its body: the page server
+// never holds what it would refuse, and the refusal is the same page with the same safety headers.
+TEST_F(WebServerTest, ARequestWithoutTheTokenIsRefusedBeforeItsBodyIsRead) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    const std::string heads[] = {
+        "POST /event HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: 262144\r\n\r\n",
+        "POST /event?t=" + std::string(32, '0') + " HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n",
+        "POST /choose?k=x HTTP/1.1\r\n" + host + "X-Velmarin-Token: nope\r\nContent-Length: 200000\r\n\r\n",
+    };
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head);
+        const int socket = connectTo(server.port());
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(::send(socket, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+        // The body never comes: an answer must not wait for it (the request's deadline is 5 s).
+        timeval wait{3, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::string answer;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+        ::close(socket);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 403 ", 0), 0u) << answer;
+        EXPECT_NE(answer.find("Content-Security-Policy: default-src 'none'"), std::string::npos);
+        EXPECT_NE(answer.find("Không mở được trang này"), std::string::npos);
     }
 }
 
@@ -387,12 +426,8 @@ TEST_F(WebServerTest, OpenPagesAndSlowClientsDoNotStopTheOwnersEvents) {
     // Slow clients: a request line and then silence, without a token.
     std::vector<int> slow;
     for (int i = 0; i < 8; ++i) {
-        int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(server.port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int socket = connectTo(server.port());
+        ASSERT_GE(socket, 0);
         const char partial[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         ASSERT_GT(::send(socket, partial, sizeof partial - 1, 0), 0);
         slow.push_back(socket);
@@ -443,12 +478,8 @@ TEST_F(WebServerTest, SlowClientsWithoutTheTokenDoNotDelayTheOwnersEvents) {
     constexpr int kSlowClients = 64;
     const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\nX-Filler: ";
     auto connectSlow = [&] {
-        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(server.port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int socket = connectTo(server.port());
+        EXPECT_GE(socket, 0);
         return socket;
     };
     std::vector<int> slow;

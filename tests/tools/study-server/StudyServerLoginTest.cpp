@@ -12,6 +12,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "LoginThrottle.h"
 #include "StudyServer.h"
 #include "TempFolder.h"
@@ -140,29 +145,139 @@ TEST(StudyServerLogins, RepeatedFailuresAreSlowedUpToAShortCeiling) {
     LoginThrottle throttle({.freeAccountFailures = 3, .freeClientFailures = 6, .ceiling = 8s, .forgetAfter = 15min});
     auto now = Clock::time_point{} + 1h;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(throttle.shutOut("Lan@x.vn", "10.0.0.1", now));
-        throttle.failed("Lan@x.vn", "10.0.0.1", now);
+        EXPECT_FALSE(throttle.shutOut({"Lan@x.vn", "10.0.0.1"}, now));
+        throttle.failed({"Lan@x.vn", "10.0.0.1"}, now);
     }
-    EXPECT_FALSE(throttle.shutOut("lan@x.vn", "10.0.0.1", now));
+    EXPECT_FALSE(throttle.shutOut({"lan@x.vn", "10.0.0.1"}, now));
     const std::chrono::seconds expected[] = {1s, 2s, 4s, 8s, 8s, 8s};
     for (auto delay : expected) {
-        throttle.failed("lan@x.vn", "10.0.0.2", now);  // another client guessing the same account
-        EXPECT_EQ(throttle.shutOut("LAN@x.vn", "10.0.0.1", now), delay);
+        throttle.failed({"lan@x.vn", "10.0.0.2"}, now);  // another client guessing the same account
+        EXPECT_EQ(throttle.shutOut({"LAN@x.vn", "10.0.0.1"}, now), delay);
         now += delay;
-        EXPECT_FALSE(throttle.shutOut("lan@x.vn", "10.0.0.1", now)) << "the owner may try again after " << delay.count() << " s";
+        EXPECT_FALSE(throttle.shutOut({"lan@x.vn", "10.0.0.1"}, now)) << "the owner may try again after " << delay.count() << " s";
     }
-    throttle.succeeded("lan@x.vn");
-    throttle.failed("lan@x.vn", "10.0.0.1", now);
-    EXPECT_FALSE(throttle.shutOut("lan@x.vn", "10.0.0.1", now));  // the count began again
+    throttle.succeeded({"lan@x.vn", "10.0.0.1"});
+    throttle.failed({"lan@x.vn", "10.0.0.1"}, now);
+    EXPECT_FALSE(throttle.shutOut({"lan@x.vn", "10.0.0.1"}, now));  // the count began again
 
     // One client spraying many accounts: past its own free failures it is shut out for every account.
-    for (int i = 0; i < 7; ++i) throttle.failed("a" + std::to_string(i) + "@x.vn", "10.0.0.9", now);
-    EXPECT_TRUE(throttle.shutOut("new@x.vn", "10.0.0.9", now));
-    EXPECT_FALSE(throttle.shutOut("new@x.vn", "10.0.0.1", now));
+    for (int i = 0; i < 7; ++i) throttle.failed({"a" + std::to_string(i) + "@x.vn", "10.0.0.9"}, now);
+    EXPECT_TRUE(throttle.shutOut({"new@x.vn", "10.0.0.9"}, now));
+    EXPECT_FALSE(throttle.shutOut({"new@x.vn", "10.0.0.1"}, now));
     // A quarter of an hour later the slate is clean.
     now += 16min;
-    throttle.failed("lan@x.vn", "10.0.0.1", now);
-    EXPECT_FALSE(throttle.shutOut("lan@x.vn", "10.0.0.1", now));
+    throttle.failed({"lan@x.vn", "10.0.0.1"}, now);
+    EXPECT_FALSE(throttle.shutOut({"lan@x.vn", "10.0.0.1"}, now));
+}
+
+// A device that has signed in to the account before is throttled on its own failures only: the
+// account's and the client's counts, run up by others, do not shut it out; another device does not
+// share its count, and its success clears it.
+TEST(StudyServerLogins, AKnownDeviceIsCountedApartFromTheAccountAndTheClient) {
+    LoginThrottle throttle({.freeAccountFailures = 3, .freeClientFailures = 6, .ceiling = 8s, .forgetAfter = 15min});
+    const auto now = Clock::time_point{} + 1h;
+    for (int i = 0; i < 10; ++i) throttle.failed({"lan@x.vn", "loopback", "kẻ đoán " + std::to_string(i)}, now);
+    for (int i = 0; i < 10; ++i) throttle.failed({"lan@x.vn", "loopback"}, now);
+    const LoginThrottle::Attempt owner{"LAN@x.vn", "loopback", "máy của Lan"};
+    EXPECT_TRUE(throttle.shutOut({"lan@x.vn", "loopback"}, now)) << "the account and the client are shut out";
+    EXPECT_FALSE(throttle.shutOut(owner, now));
+    for (int i = 0; i < 3; ++i) throttle.failed(owner, now);
+    EXPECT_FALSE(throttle.shutOut(owner, now)) << "its own free failures";
+    throttle.failed(owner, now);
+    EXPECT_EQ(throttle.shutOut(owner, now), 1s);
+    EXPECT_FALSE(throttle.shutOut({"lan@x.vn", "loopback", "máy khác"}, now));
+    throttle.succeeded(owner);
+    EXPECT_FALSE(throttle.shutOut(owner, now));
+}
+
+// A login posted from a given loopback source address; its status, or 0 when none came.
+int loginFrom(const char* source, int port, const nlohmann::json& body) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{}, server{};
+    local.sin_family = server.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &local.sin_addr);
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(socket, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        ::close(socket);
+        return 0;
+    }
+    const std::string text = body.dump();
+    const std::string request = "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(text.size()) + "\r\n\r\n" + text;
+    ::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(socket);
+    return answer.size() > 12 && answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+// Every program on this machine is one client, whatever 127.x address it sends from: failures sprayed
+// from 127.0.0.2 over many e-mails shut out 127.0.0.1 too, for a device that never signed in there.
+TEST(StudyServerLogins, EveryLoopbackAddressIsTheOneLocalClient) {
+    TempFolder data;
+    auto server = startWith(data.path(), [](ServerOptions& options) {
+        options.passwordRounds = 1000;
+        options.login.throttle.freeClientFailures = 4;
+    });
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase(), 10s);
+    ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(loginFrom("127.0.0.2", server->port(), {{"email", "ai" + std::to_string(i) + "@x.vn"}, {"password", "x"}, {"device_id", "d"}}), 401);
+    EXPECT_EQ(loginFrom("127.0.0.1", server->port(), {{"email", "lan@x.vn"}, {"password", "bí mật 123"}, {"device_id", "mới"}}), 429);
+    EXPECT_EQ(loginFrom("127.0.0.3", server->port(), {{"email", "lan@x.vn"}, {"password", "bí mật 123"}, {"device_id", "mới"}}), 429);
+}
+
+// The owner's device signed in once; then callers flood logins (half on the owner's e-mail with
+// devices of their own, half on other e-mails, all from this machine) at real rounds. Every login of
+// the owner's device goes through at once: no 429 from the counts the flood ran up, no 503 from the
+// hashing the flood took.
+TEST(StudyServerLogins, TheOwnersDeviceGetsInWhileOthersFloodTheLogins) {
+    TempFolder data;
+    auto server = startWith(data.path(), [](ServerOptions& options) { options.passwordRounds = 100'000; });
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase(), 30s);
+    ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
+    const nlohmann::json owner = {{"email", "lan@x.vn"}, {"password", "bí mật 123"}, {"device_id", "máy của Lan"}};
+    httplib::Client client("127.0.0.1", server->port());
+    client.set_read_timeout(30, 0);
+    auto post = [&](const nlohmann::json& body) { return client.Post("/api/v1/auth/login", body.dump(), "application/json"); };
+    auto first = post(owner);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200) << first->body;
+
+    std::atomic<bool> flooding{true};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 24; ++i)
+        flood.emplace_back([&, i] {
+            httplib::Client caller("127.0.0.1", server->port());
+            caller.set_read_timeout(30, 0);
+            for (int n = 0; flooding; ++n) {
+                const std::string email = i % 2 == 0 ? "lan@x.vn" : "ai" + std::to_string(i * 1000 + n) + "@x.vn";
+                const nlohmann::json body = {{"email", email}, {"password", "đoán sai"}, {"device_id", "kẻ " + std::to_string(i)}};
+                auto answer = caller.Post("/api/v1/auth/login", body.dump(), "application/json");
+                if (answer && (answer->status == 429 || answer->status == 503)) ++refused;
+            }
+        });
+    // The flood has run up the counts and holds the hashing.
+    for (const auto until = Clock::now() + 10s; refused < 50 && Clock::now() < until;) std::this_thread::sleep_for(20ms);
+
+    std::vector<int> statuses;
+    for (int i = 0; i < 5; ++i) {
+        auto answer = post(owner);
+        statuses.push_back(answer ? answer->status : 0);
+        std::this_thread::sleep_for(100ms);
+    }
+    flooding = false;
+    for (auto& thread : flood) thread.join();
+
+    EXPECT_GE(refused.load(), 50) << "the flood never ran up the counts";
+    EXPECT_EQ(statuses, std::vector<int>(5, 200));
 }
 
 // Over HTTP: past the free failures a login is answered 429 with the seconds to wait, without a hash,
