@@ -188,7 +188,8 @@ try {
       const strip = box('[data-testid="rating-1"]');
       return { meaning: meaning && [meaning.top, meaning.bottom], regionBottom: region && region.bottom, stripTop: strip && strip.top };
     });
-    assert(layout.meaning && layout.meaning[1] <= Math.min(layout.regionBottom, layout.stripTop) + 0.5,
+    // Clear of the fade at the foot of the card's scroll view (28 points) too.
+    assert(layout.meaning && layout.meaning[1] <= Math.min(layout.regionBottom - 28, layout.stripTop) + 0.5,
       `the meaning at ${layout.meaning}, the card's region ends at ${layout.regionBottom}, the strip starts at ${layout.stripTop}`);
     await screenshots(narrow, shots, 'turned-card', threeSizes);
     await steps.byId('study-close').click();

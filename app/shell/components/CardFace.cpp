@@ -25,10 +25,10 @@ std::string CardFace::spokenText(const Card& card) { return card.reading.empty()
 View CardFace::body() const {
     View ending = revealed ? ScrollView({View(CardBack{.card = card})}).accessibilityIdentifier("card-back")
                            : Text("Chạm để lật").font(VLType::caption).foregroundStyle(VLColor::inkSubtle);
-    // Where the window is short the card drops its minimum height and keeps its insets small, so the
-    // back's meaning stands under the word in view rather than below the rating strip.
+    // Where the window is short the card drops its minimum height, its number and tags, and keeps its
+    // insets small, so the back's meaning stands under the word in view rather than below the rating strip.
     return VStack({.spacing = revealed ? 8.0 : 24.0}, {
-               header(),
+               header().compactHeight({.hidden = true}),
                Spacer(0),
                Text(readingLine(card)).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle),
                Text(card.expression)
