@@ -1,8 +1,9 @@
 // Browser tests of the window seen through pages of their own sizes, in headless Chromium against the
 // local study server: two tabs open at once, 390 and 1280 wide, each with the handwriting board and the
 // worksheet preview built for its own width, whichever tab measured last; at a short landscape window
-// (844×390) the frame compacts so the turned card's meaning stands above the rating strip and the exam's
-// options above its bottom bar; each section opens at its top or where the learner left that same
+// (844×390) the frame compacts so the turned card's meaning stands above the rating strip, the exam's
+// options above its bottom bar and the lesson's rows under a short pinned header (and at 667×375 the
+// status line stands beside the tab bar); each section opens at its top or where the learner left that same
 // section, and a kanji screen opened again opens at its top. Screenshots (--screenshots DIR): the two
 // tabs, the turned card and the exam at 390×844, 844×390 and 1280×800, light and dark.
 // Usage: node tests/browser/window.mjs <build folder> [--screenshots DIR]
@@ -192,6 +193,17 @@ try {
     assert(layout.meaning && layout.meaning[1] <= Math.min(layout.regionBottom - 28, layout.stripTop) + 0.5,
       `the meaning at ${layout.meaning}, the card's region ends at ${layout.regionBottom}, the strip starts at ${layout.stripTop}`);
     await screenshots(narrow, shots, 'turned-card', threeSizes);
+    // A phone's short landscape window has the tab bar: the status line stands beside it, not over it.
+    await narrow.setViewportSize({ width: 667, height: 375 });
+    await narrow.waitForTimeout(300);
+    const bottom = await narrow.evaluate(() => {
+      const box = (selector) => [...document.querySelectorAll(selector)].find((e) => e.getClientRects().length)?.getBoundingClientRect();
+      const [bar, status, content] = [box('nav.tabbar'), box('[data-testid="status-accessory"]'), box('.tabs > .tab-content')];
+      return bar && status && content && { barTop: bar.top, barRight: bar.right, statusTop: status.top, statusLeft: status.left, contentBottom: content.bottom };
+    });
+    assert(bottom && bottom.statusTop >= bottom.barTop - 0.5 && bottom.statusLeft >= bottom.barRight - 0.5 && bottom.contentBottom <= bottom.barTop + 0.5,
+      `at 667×375 the tab bar, the status line and the section stand at ${JSON.stringify(bottom)}`);
+    await narrow.setViewportSize({ width: 844, height: 390 });
     await steps.byId('study-close').click();
   });
 
