@@ -504,7 +504,8 @@
   const sizeText = (width, height) => `${Math.round(width * 100) / 100} ${Math.round(height * 100) / 100}`;
   function reportSize(reader) {
     const k = reader.dataset.k;
-    if (!k || !reader.isConnected) return;
+    // A reader inside another page's variant is not drawn here: it has no size of this page's to tell.
+    if (!k || !reader.isConnected || !reader.getClientRects().length) return;
     const style = getComputedStyle(reader);
     const width = Math.max(0, reader.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0));
     const height = Math.max(0, reader.clientHeight - (parseFloat(style.paddingTop) || 0) - (parseFloat(style.paddingBottom) || 0));
