@@ -114,8 +114,17 @@ void Host::scrollTo(const std::string& id, std::optional<Alignment> anchor) {
 
 Host::Record& Host::record(const std::string& key) {
     auto& slot = records_[key];
-    if (!slot) slot = std::make_unique<Record>();
+    if (!slot) {
+        slot = std::make_unique<Record>();
+        slot->serial = ++recordsMade_;
+    }
     return *slot;
+}
+
+std::string Host::scrollIdentity(const Node& node) const {
+    for (const Node* n = &node; n; n = n->parent)
+        if (auto it = records_.find(n->key); it != records_.end()) return node.key + "@" + std::to_string(it->second->serial);
+    return node.key;
 }
 
 const Node* Host::find(const std::string& key) const {
@@ -169,7 +178,9 @@ void Host::resolveChildren(Node& node, Context& context) {
         const Node& child = node.children[i].node();
         const auto* id = child.modifier<mod::Id>();
         std::string key = node.key;
-        key += id ? "/#" + id->value : "/" + std::to_string(i);
+        // A geometry reader's later variants are the same content again: their ids would repeat the first's.
+        const bool repeated = node.kind == Kind::geometryReader && i > 0;
+        key += id && !repeated ? "/#" + id->value : "/" + std::to_string(i);
         node.children[i] = resolve(node.children[i], key, &node, context);
     }
 }
@@ -233,7 +244,9 @@ void Host::resolveContent(Node& node, Record* record, Context& context) {
         }
         case Kind::geometryReader: {
             const auto& content = node.as<GeometryReaderData>().content;
-            node.children = {content ? content(record->geometry.size) : View()};
+            node.children.clear();
+            for (const GeometryVariant& variant : geometryVariants(node.key))
+                node.children.push_back(content ? content(variant.size) : View());
             break;
         }
         case Kind::navigationStack: return resolveNavigationStack(node, record->navigation, context);

@@ -68,6 +68,13 @@ struct Presentation {
     std::function<void()> dismiss;  // closes it as the environment's dismiss does
 };
 
+// A geometry reader's content is built once for each size its pages measured: `pages` are the pages
+// (their ids) that measured `size`, in the order they first reported.
+struct GeometryVariant {
+    Size size;
+    std::vector<std::string> pages;
+};
+
 struct ActivityRecord {
     std::string type;
     UserActivity activity;
@@ -116,9 +123,19 @@ public:
     // locations; later ones are dropped (the release is still told), so a page cannot flood the screen.
     bool dragLocations(const std::string& key, const std::vector<Point>& locations, bool began, bool ended);
     static constexpr std::size_t kMaxDragLocations = 4096;
-    // The size the page measured for a geometry reader; its content is built for it from the next render.
-    bool offerSize(const std::string& key, Size size);
-    Size offeredSize(const std::string& key) const;
+    // The size the page `page` measured for a geometry reader; from the next render the reader holds its
+    // content built for every size its pages measured, each page seeing its own (several pages may show
+    // the window at once, each at its own width). A reader keeps the sizes of kMaxGeometryPages pages,
+    // forgetting the one that reported first.
+    bool offerSize(const std::string& key, Size size, const std::string& page = {});
+    static constexpr std::size_t kMaxGeometryPages = 8;
+    // The page went away (its tab closed or reloaded): no reader builds for its size any more.
+    void pageClosed(const std::string& page);
+    // The sizes a reader's content is built for, one variant per size in the order the pages first
+    // reported; a reader no page measured has one variant, the zero size, for no page.
+    std::vector<GeometryVariant> geometryVariants(const std::string& key) const;
+    // The size the first variant is built for.
+    Size offeredSize(const std::string& key) const { return geometryVariants(key).front().size; }
     // A key held with modifier keys ("command", "control", "option", "shift") runs only a shortcut
     // declared with exactly those modifiers; without, the key-press handlers hear it first.
     bool key(const std::string& key, KeyPhase phase = KeyPhase::down, std::vector<std::string> modifiers = {});
@@ -165,6 +182,11 @@ public:
     // The user activities advertised by the views shown in the last render.
     const std::vector<ActivityRecord>& userActivities() const { return activities_; }
     void scrollTo(const std::string& id, std::optional<Alignment> anchor = std::nullopt);
+    // The page's name for a scroll view: its key and which record the nearest view around it that the host
+    // keeps (its screen) is. A screen shown again with its state (a tab chosen again, a list popped back
+    // to) keeps its name, so the page brings back where it was scrolled; one made anew (a detail pushed
+    // again) has a new name and opens at its top, as does another screen drawn where it stood.
+    std::string scrollIdentity(const Node& node) const;
     // Called after every render (the web server pushes the page from here).
     void setRenderListener(std::function<void()> listener) { renderListener_ = std::move(listener); }
 
@@ -230,6 +252,7 @@ private:
     std::vector<std::string> shares_;
     std::function<void()> renderListener_;
     std::uint64_t pass_ = 0;
+    std::uint64_t recordsMade_ = 0;
     std::uint64_t renderCount_ = 0;
     std::uint64_t turnObserver_ = 0;
     bool rendering_ = false;

@@ -187,20 +187,48 @@ bool Host::dragLocations(const std::string& key, const std::vector<Point>& locat
     });
 }
 
-bool Host::offerSize(const std::string& key, Size size) {
+bool Host::offerSize(const std::string& key, Size size, const std::string& page) {
     return dispatch([&] {
         auto it = records_.find(key);
         const Node* node = find(key);
         if (it == records_.end() || !node || node->kind != Kind::geometryReader) return false;
-        if (it->second->geometry.size == size) return false;
-        it->second->geometry.size = size;
+        auto& pages = it->second->geometry.pages;
+        auto known = std::find_if(pages.begin(), pages.end(), [&](const auto& entry) { return entry.first == page; });
+        if (known != pages.end()) {
+            if (known->second == size) return false;
+            known->second = size;
+            return true;
+        }
+        if (pages.size() >= kMaxGeometryPages) pages.erase(pages.begin());
+        pages.emplace_back(page, size);
         return true;
     });
 }
 
-Size Host::offeredSize(const std::string& key) const {
-    auto it = records_.find(key);
-    return it == records_.end() ? Size{} : it->second->geometry.size;
+void Host::pageClosed(const std::string& page) {
+    dispatch([&] {
+        bool changed = false;
+        for (auto& [key, record] : records_) {
+            auto& pages = record->geometry.pages;
+            const auto before = pages.size();
+            std::erase_if(pages, [&](const auto& entry) { return entry.first == page; });
+            changed = changed || pages.size() != before;
+        }
+        return changed;
+    });
+}
+
+std::vector<GeometryVariant> Host::geometryVariants(const std::string& key) const {
+    std::vector<GeometryVariant> variants;
+    if (auto it = records_.find(key); it != records_.end()) {
+        for (const auto& [page, size] : it->second->geometry.pages) {
+            auto same = std::find_if(variants.begin(), variants.end(), [&](const GeometryVariant& v) { return v.size == size; });
+            if (same == variants.end()) variants.push_back({size, {page}});
+            else same->pages.push_back(page);
+        }
+    }
+    if (variants.empty()) variants.push_back({});
+    return variants;
 }
 
 namespace {

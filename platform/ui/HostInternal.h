@@ -69,12 +69,14 @@ struct AsyncImageState {
     ImagePhase phase = ImagePhase::empty;
 };
 
-// A geometry reader: the size the page last measured (zero until it has).
+// A geometry reader: the size each page last measured, in the order the pages first reported (none
+// until one has). Each page sees the reader's content built for its own size.
 struct GeometryState {
-    Size size;
+    std::vector<std::pair<std::string, Size>> pages;
 };
 
 struct Host::Record {
+    std::uint64_t serial = 0;  // which record this is, never repeated in the host's life
     std::uint64_t seen = 0;
     bool appeared = false;
     ComponentState component;

@@ -68,8 +68,8 @@ public:
     // A located drag through `locations` (the view's own points), one event each, then the release;
     // a single location is a tap. Answers whether a located drag took it.
     bool dragThrough(const Node& node, const std::vector<Point>& locations);
-    // The page measured `size` for the geometry reader `reader`.
-    bool offerSize(const Node& reader, Size size) { return host_->offerSize(reader.key, size); }
+    // The page `page` measured `size` for the geometry reader `reader`.
+    bool offerSize(const Node& reader, Size size, const std::string& page = {}) { return host_->offerSize(reader.key, size, page); }
     bool type(const Node& field, const std::string& text) { return host_->setText(field.key, text); }
     bool submit(const Node& node) { return host_->submit(node.key); }
     bool focus(const Node& node) { return host_->focus(node.key); }

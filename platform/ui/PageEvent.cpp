@@ -1,5 +1,7 @@
 #include "ui/PageEvent.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -120,6 +122,11 @@ double readLength(const json& event, const char* name) {
 
 }  // namespace
 
+bool PageEvent::isPageId(std::string_view id) {
+    return !id.empty() && id.size() <= 32 &&
+           std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
     auto document = platform::parseBounded<json>(body, kMaxDepth);
     if (!document) return tl::unexpected(document.error());
@@ -163,7 +170,11 @@ tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
                 parsed.began = readFlag(event, "start", false);
                 parsed.flag = readFlag(event, "end", false);
                 break;
-            case Type::size: parsed.size = {readLength(event, "width"), readLength(event, "height")}; break;
+            case Type::size:
+                parsed.size = {readLength(event, "width"), readLength(event, "height")};
+                parsed.page = readText(event, "page");
+                if (field(event, "page") && !isPageId(parsed.page)) throw Bad{"\"page\" is not a page's name"};
+                break;
             default: break;
         }
         return parsed;

@@ -38,8 +38,13 @@ struct PageEvent {
     std::vector<Point> points;
     bool began = false;
     static constexpr std::size_t kMaxLocations = 512;
-    // A geometry reader's measured size: "width" and "height", finite and not negative.
+    // A geometry reader's measured size: "width" and "height", finite and not negative; "page": the
+    // page that measured it (isPageId), none for a page that does not say.
     Size size;
+    std::string page;
+
+    // A page's name for itself: 1 to 32 ASCII letters and digits.
+    static bool isPageId(std::string_view id);
 
     static tl::expected<PageEvent, std::string> parse(std::string_view body);
 };

@@ -193,6 +193,16 @@ struct Refreshable { std::function<runtime::Task<void>()> action; };
 // A screen that takes the whole window for a while (a paper being answered): the tab bar of the tab
 // view it is shown in stays away while it is shown, the "more" tab with it.
 struct TabBarHidden { bool hidden; };
+// How the view changes where the window is short (the vertical size class compact: a phone held
+// sideways), each page by its own height: for the box it follows in the chain, the minimum height, the
+// padding on `paddingEdges` and the spacing between its children; a stack's children laid out in
+// `columns` columns; or the view not shown at all.
+struct CompactHeight {
+    std::optional<double> minHeight{}, padding{}, spacing{};
+    Edges paddingEdges = Edges::all;
+    int columns = 0;
+    bool hidden = false;
+};
 }  // namespace mod
 
 using Modifier = std::variant<
@@ -207,7 +217,7 @@ using Modifier = std::variant<
     mod::NavigationDestination, mod::NavigationTitle,
     mod::Toolbar, mod::TabItem, mod::TabSidebar, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
     mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable,
-    mod::TabBarHidden, mod::TabAccessory>;
+    mod::TabBarHidden, mod::TabAccessory, mod::CompactHeight>;
 
 struct Node {
     Kind kind = Kind::empty;
@@ -291,6 +301,8 @@ public:
     View& frame(std::optional<double> width, std::optional<double> height, Alignment alignment = {});
     View& frame(const mod::Frame& frame);
     View& frameMaxWidth(double maxWidth, Alignment alignment = {});
+    // Where the window is short: `.frame({.minHeight = 380}).compactHeight({.minHeight = 0})`.
+    View& compactHeight(const mod::CompactHeight& changes);
     View& background(View content, Alignment alignment = {});
     View& background(const Color& color);
     View& backgroundIgnoringSafeArea(const Color& color);

@@ -263,7 +263,7 @@ struct WebServer::Impl {
             case Type::refresh: host.refresh(key); break;
             case Type::scroll: host.scrollList(key, event.index, event.rows); break;
             case Type::points: host.dragLocations(key, event.points, event.began, event.flag); break;
-            case Type::size: host.offerSize(key, event.size); break;
+            case Type::size: host.offerSize(key, event.size, event.page); break;
             case Type::env: {
                 auto& values = host.values();
                 values.scenePhase = event.visible ? ScenePhase::active : ScenePhase::background;
@@ -287,7 +287,8 @@ struct WebServer::Impl {
         return "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
                "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-regular-width\" content=\"" +
-               std::to_string(std::lround(options.regularWidth)) + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
+               std::to_string(std::lround(options.regularWidth)) + "\"><meta name=\"vl-compact-height\" content=\"" +
+               std::to_string(std::lround(options.compactHeight)) + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
                std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
                std::string(options.camera ? "<meta name=\"vl-camera\" content=\"on\">" : "") +
                "<title>" + HtmlRenderer::escape(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
@@ -497,7 +498,10 @@ struct WebServer::Impl {
     // The event stream: every render pushed as soon as it is made, a ping between them.
     void streamRoute() {
         server.Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
-            // What the page holds as it opens the stream: the first push is what changed since.
+            // What the page holds as it opens the stream: the first push is what changed since. The page
+            // names itself, so that its geometry readers' sizes go with it.
+            std::string page = request.get_param_value("p");
+            if (!PageEvent::isPageId(page)) page.clear();
             auto sent = std::make_shared<std::uint64_t>(heldVersion(request.get_param_value("v")).value_or(0));
             {
                 // A reloaded page asks for its new stream as its old one closes: the old one's slot is
@@ -540,13 +544,17 @@ struct WebServer::Impl {
                     }
                     return sink.write(message.data(), message.size());
                 },
-                [this](bool) { streamEnded(); });
+                [this, page](bool) { streamEnded(page); });
         });
     }
 
-    // HTTP thread: the last open page went away, as when its tab is closed: the scene is in the background
-    // until a page reports itself visible again.
-    void streamEnded() {
+    // HTTP thread: a page's stream ended (its tab closed or reloaded): its geometry goes with it. When
+    // the last open page went away, the scene is in the background until a page reports itself visible again.
+    void streamEnded(const std::string& page) {
+        if (!page.empty())
+            runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive), page] {
+                if (alive.lock()) host.pageClosed(page);
+            });
         {
             std::lock_guard lock(mutex);
             --openStreams;

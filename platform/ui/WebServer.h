@@ -9,7 +9,7 @@
 // the new version only: the stream brings that page. The browser tab's visibility, colour scheme and
 // reduce-motion preference come back as the scene phase and environment; its width stays its own: the
 // host draws what both layouts need (EnvironmentValues::layoutPerPage) and each page shows one by its
-// width against `regularWidth`. When the last open page's event stream ends (its tab closed), the
+// width against `regularWidth`, and its height against `compactHeight`. When the last open page's event stream ends (its tab closed), the
 // scene goes to the background.
 //
 // Security: it binds 127.0.0.1 only; every request (but the icon's) must carry this launch's random token (query `t`
@@ -46,6 +46,9 @@ struct WebServerOptions {
     int port = 0;                         // 0: any free port
     std::string token{};                  // empty: a new random token (else a kept one, PageAddress)
     double regularWidth = 700;            // CSS pixels from which a page shows the regular layout
+    // CSS pixels under which a page's height is compact (a phone held sideways): its frame compacts and
+    // the views that say so (View::compactHeight) take their short-window form.
+    double compactHeight = 500;
     // How often an idle event stream is pinged; a closed tab is noticed at once by its hang-up, or at
     // the latest at the next ping.
     std::chrono::milliseconds streamPing{10'000};

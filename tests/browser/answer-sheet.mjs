@@ -3,8 +3,9 @@
 // its reason and the panel stays; a photo of a marked sheet (made by the answer-sheet tool as a phone
 // stores it: a JPEG turned sideways with its orientation tag) chosen through the page's file chooser
 // fills the correction grid; one bubble corrected; "Áp dụng …" closes the sheet and the paper counts the
-// answers. Screenshots (--screenshots DIR): the panel with its refusal, the grid and the paper after,
-// at phone and desktop widths, light and dark.
+// answers; in a short landscape window (844×390) the grid scrolls with "Áp dụng" in view. Screenshots
+// (--screenshots DIR): the panel with its refusal, the grid and the paper after, at phone and desktop
+// widths (the grid also at 844×390), light and dark.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/answer-sheet.mjs <build folder> [--screenshots DIR]
 import { execFileSync } from 'node:child_process';
@@ -61,7 +62,18 @@ try {
     await byId('omr-apply').waitFor();
     assert(await page.getByText('Nhận 4/10 ô — chạm ô sai để sửa').count() === 1, 'four marks read');
     await waitText('omr-apply', 'Áp dụng 4 câu đã nhận');
-    await screenshots(page, shots, 'answer-sheet-grid', sizes);
+    await screenshots(page, shots, 'answer-sheet-grid', [...sizes, [844, 390]]);
+    // In a short landscape window the grid scrolls and "Áp dụng" stays in view at the sheet's foot.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForTimeout(300);
+    const foot = await page.evaluate(() => {
+      const button = document.querySelector('[data-testid="omr-apply"]');
+      const b = (button.matches('button') ? button : button.querySelector('button')).getBoundingClientRect();
+      const sheet = button.closest('.sheet').getBoundingClientRect();
+      return { top: b.top, bottom: b.bottom, sheetBottom: Math.min(sheet.bottom, innerHeight) };
+    });
+    assert(foot.top >= 0 && foot.bottom <= foot.sheetBottom + 0.5, `"Áp dụng" spans ${foot.top}–${foot.bottom}, the sheet ends at ${foot.sheetBottom}`);
+    await page.setViewportSize({ width: 390, height: 844 });
     await byId('omr-q1-1').click();  // question 2 was left empty on paper: B
     await waitText('omr-apply', 'Áp dụng 5 câu đã nhận');
     await byId('omr-q2-2').click();  // question 3 read C: cleared

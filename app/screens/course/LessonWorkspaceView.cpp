@@ -153,7 +153,8 @@ View LessonWorkspaceView::links(State& s) const {
                    .accessibilityIdentifier("lesson-focus-" + std::to_string(lessonNo)),
            })
         .padding(Edges::horizontal, VLSpacing::md)
-        .padding(Edges::vertical, VLSpacing::sm);
+        .padding(Edges::vertical, VLSpacing::sm)
+        .compactHeight({.padding = VLSpacing::xxs, .paddingEdges = Edges::vertical});
 }
 
 View LessonWorkspaceView::tabStrip(State& s) const {
@@ -186,7 +187,8 @@ View LessonWorkspaceView::tabStrip(State& s) const {
     }
     return ScrollView({HStack({.spacing = VLSpacing::sm}, std::move(chips))
                            .padding(Edges::horizontal, VLSpacing::md)
-                           .padding(Edges::vertical, VLSpacing::sm)},
+                           .padding(Edges::vertical, VLSpacing::sm)
+                           .compactHeight({.padding = VLSpacing::xxs, .paddingEdges = Edges::vertical})},
                       Axes::horizontal)
         .accessibilityIdentifier("lesson-tabs");
 }

@@ -83,7 +83,8 @@ View ExamView::taking(State& s) const {
                                   .id(std::to_string(i)));
         }
         scroll.push_back(questionCard(*question));
-        scroll.push_back(VStack({.spacing = VLSpacing::sm}, std::move(options)));
+        // Where the window is short the options stand two by two, so all of them are in view under the question.
+        scroll.push_back(VStack({.spacing = VLSpacing::sm}, std::move(options)).compactHeight({.columns = 2}));
         if (exam::explanationShown(store.phase().kind, store.mode(), store.currentAnswer().has_value()))
             scroll.push_back(explanation(store, *question));
     }
@@ -91,7 +92,9 @@ View ExamView::taking(State& s) const {
     return VStack({.spacing = 0}, {
                header(s),
                ScrollView({VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, std::move(scroll))
+                               .compactHeight({.spacing = VLSpacing::sm})
                                .padding(VLSpacing::lg)
+                               .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::vertical})
                                .frame({.maxWidth = infinity, .alignment = Alignment::leading()})})
                    .id("exam-question-" + std::to_string(store.currentIndex()))
                    .frame({.maxHeight = infinity}),
@@ -160,6 +163,7 @@ View ExamView::questionCard(const ExamQuestionDTO& question) const {
            })
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .padding(VLSpacing::lg)
+        .compactHeight({.padding = VLSpacing::md})
         .modifier(vlGlassCard(false, VLRadius::card));
 }
 
@@ -220,7 +224,8 @@ View ExamView::bottomBar(State& s) const {
                When(primary.has_value(), std::move(primaryButton)),
            })
         .padding(Edges::horizontal, VLSpacing::lg)
-        .padding(Edges::bottom, VLSpacing::md);
+        .padding(Edges::bottom, VLSpacing::md)
+        .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::bottom});
 }
 
 View ExamView::questionSheet(State& s) const {

@@ -36,8 +36,10 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
                When(card != nullptr, card ? cardRegion(s, *card) : EmptyView()),
                When(card != nullptr && revealed, card && revealed ? ratingStrip(s, *card) : EmptyView()),
            })
+        .compactHeight({.spacing = VLSpacing::sm})
         .background(hiddenShortcuts(s, revealed))
         .padding(Edges::vertical, 16)
+        .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::vertical})
         .onDisappear([self = *this, &s] { self.autoPlay(s).disappeared(); })
         .animation(VLMotion::cardSwap, store->doneCount())
         .sensoryFeedback(Feedback::impact(Feedback::Flexibility::soft, 1.0), store->doneCount())

@@ -25,8 +25,10 @@ std::string CardFace::spokenText(const Card& card) { return card.reading.empty()
 View CardFace::body() const {
     View ending = revealed ? ScrollView({View(CardBack{.card = card})}).accessibilityIdentifier("card-back")
                            : Text("Chạm để lật").font(VLType::caption).foregroundStyle(VLColor::inkSubtle);
+    // Where the window is short the card drops its minimum height, its number and tags, and keeps its
+    // insets small, so the back's meaning stands under the word in view rather than below the rating strip.
     return VStack({.spacing = revealed ? 8.0 : 24.0}, {
-               header(),
+               header().compactHeight({.hidden = true}),
                Spacer(0),
                Text(readingLine(card)).font(VLType::furigana).foregroundStyle(VLColor::inkSubtle),
                Text(card.expression)
@@ -38,8 +40,11 @@ View CardFace::body() const {
                std::move(ending),
                Spacer(0),
            })
+        .compactHeight({.spacing = 8})
         .padding(24)
+        .compactHeight({.padding = 12})
         .frame({.maxWidth = infinity, .minHeight = 380})
+        .compactHeight({.minHeight = 0})
         .modifier(vlPaperCard(VLRadius::card));
 }
 

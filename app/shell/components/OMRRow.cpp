@@ -63,6 +63,7 @@ ui::View OMROptionRow::body() const {
                              When(look.mark != nullptr, Image(look.mark ? look.mark : "").foregroundStyle(look.markColor)),
                          })
                       .padding(16)
+                      .compactHeight({.padding = VLSpacing::sm})
                       .background(Fill(RoundedRectangle(VLRadius::control), look.background))
                       .overlay(StrokeBorder(RoundedRectangle(VLRadius::control), look.outline, 1)),
                   action)

@@ -114,6 +114,24 @@ void apply(const mod::Frame& m, Wrapping& w) {
     if (m.maxHeight) w.fillsV = std::isinf(*m.maxHeight);
 }
 
+// Carried as classes and custom properties that the stylesheet applies only under a compact height
+// (html[data-vsize]).
+void apply(const mod::CompactHeight& m, Wrapping& w) {
+    Element& e = w.e();
+    if (e.cls.empty() && e.tag == "div") e.cls = "w";  // the class a plain box has: its own come after
+    if (m.minHeight) e.cls += " ch-min", e.style += "--ch-min:" + px(*m.minHeight) + ";";
+    if (m.padding) {
+        static constexpr std::pair<Edges, const char*> kSides[] = {
+            {Edges::top, " ch-pt"}, {Edges::trailing, " ch-pr"}, {Edges::bottom, " ch-pb"}, {Edges::leading, " ch-pl"}};
+        for (const auto& [edge, cls] : kSides)
+            if (contains(m.paddingEdges, edge)) e.cls += cls;
+        e.style += "--ch-pad:" + px(*m.padding) + ";";
+    }
+    if (m.spacing) e.cls += " ch-gap", e.style += "--ch-gap:" + px(*m.spacing) + ";";
+    if (m.columns > 1) e.cls += " ch-cols", e.style += "--ch-cols:" + std::to_string(m.columns) + ";";
+    if (m.hidden) e.cls += " ch-hide";
+}
+
 void apply(const mod::RelativeWidth& m, Wrapping& w) {
     w.wrap();
     w.e().cls = "w fr";

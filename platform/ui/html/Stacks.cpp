@@ -36,9 +36,16 @@ void drawSpacer(Draw& d) {
 
 void drawDivider(Draw& d) { d.element.cls = d.parentAxis == 'h' ? "dv dv-v" : "dv"; }
 
+// What scrolls carries its identity (Host::scrollIdentity): the page keeps each one's position by it, so
+// an element the page reuses for another view's scroll does not carry the last one's position over.
+void scrollIdentity(Draw& d) {
+    attr(d.element, "data-sk", d.out.page->host ? d.out.page->host->scrollIdentity(d.node) : d.node.key);
+}
+
 void drawScroll(Draw& d) {
     const Axes axes = d.node.as<ScrollData>().axes;
     d.element.cls = axes == Axes::horizontal ? "scr scr-h h" : axes == Axes::both ? "scr scr-b v" : "scr v";
+    scrollIdentity(d);
     d.childrenAlong(axes == Axes::horizontal ? 'h' : 'v');
 }
 
@@ -52,6 +59,7 @@ void drawList(Draw& d) {
     // The rows not built stand as two spacers, so the list scrolls over all of them; the client sizes
     // the spacers by the rows it measures and tells the host where it scrolled.
     e.cls += " lazy";
+    scrollIdentity(d);
     attr(e, "data-lazy", n.key);
     attr(e, "data-first", std::to_string(list->lazyFirst));
     attr(e, "data-count", std::to_string(list->lazyRows->count));
@@ -119,14 +127,24 @@ void drawFlow(Draw& d) {
 }
 
 // A geometry reader's content sits at its top-leading corner; the page measures its box and reports the
-// size whenever it differs from the one written here (the size the content was built for).
+// size whenever it differs from the one its own variant was built for. Each variant (the content built
+// for one size) is a wrapper without a box of its own naming the size and the pages that measured it;
+// a page shows its own variant, or the first while it has none (client.js, style.css).
 void drawGeometryReader(Draw& d) {
     const Node& n = d.node;
     d.interactive();
     d.element.cls = "geo v";
-    const Size size = d.out.page->host ? d.out.page->host->offeredSize(n.key) : Size{};
-    attr(d.element, "data-geo", num(size.width) + " " + num(size.height));
-    d.childrenAlong('v');
+    std::vector<GeometryVariant> variants = d.out.page->host ? d.out.page->host->geometryVariants(n.key) : std::vector<GeometryVariant>{{}};
+    d.content = [&n, variants = std::move(variants)](Out& o) {
+        for (std::size_t i = 0; i < n.children.size() && i < variants.size(); ++i) {
+            std::string pages;
+            for (const std::string& page : variants[i].pages) pages += (pages.empty() ? "" : " ") + page;
+            o.html += "<div class=\"geo-for\" data-geo=\"" + num(variants[i].size.width) + " " + num(variants[i].size.height) +
+                      "\" data-pages=\"" + escape(pages) + "\">";
+            node(n.children[i].node(), o, 'v');
+            o.html += "</div>";
+        }
+    };
 }
 
 }  // namespace

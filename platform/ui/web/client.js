@@ -15,12 +15,24 @@
   const headers = { 'Content-Type': 'application/json', 'X-Velmarin-Token': token };
   // The page's own layout: the host draws what both need (a sidebar, a tab bar) and this page's width
   // against the breakpoint shows one, so two tabs at two widths each keep theirs (style.css).
+  // Its height likewise: under the compact height (a phone held sideways) the frame compacts and the
+  // views marked for a short window take their short form (html[data-vsize], style.css).
   const regularWidth = Number(document.querySelector('meta[name="vl-regular-width"]')?.content) || 700;
-  const sizeToWidth = () => {
+  const compactHeight = Number(document.querySelector('meta[name="vl-compact-height"]')?.content) || 500;
+  const sizeToWindow = () => {
     const size = window.innerWidth >= regularWidth ? 'regular' : 'compact';
     if (document.documentElement.dataset.size !== size) document.documentElement.dataset.size = size;
+    const vsize = window.innerHeight < compactHeight ? 'compact' : 'regular';
+    if (document.documentElement.dataset.vsize !== vsize) document.documentElement.dataset.vsize = vsize;
   };
-  sizeToWidth();
+  sizeToWindow();
+  // This page among the pages showing the window: a geometry reader builds its content for each page's
+  // size, and the page shows the variant built for its own (or the first, until it has one).
+  const pageId = [...crypto.getRandomValues(new Uint8Array(8))].map((b) => b.toString(16).padStart(2, '0')).join('');
+  const ownVariant = document.createElement('style');
+  ownVariant.textContent = `.geo-for:not([data-pages~="${pageId}"]) { display: none; }
+.geo:not(:has(> .geo-for[data-pages~="${pageId}"])) > .geo-for:first-child { display: contents; }`;
+  document.head.appendChild(ownVariant);
 
   // ---- The connection: events posted, renders applied, the event stream, the stopped notice.
 
@@ -165,6 +177,7 @@
       return;
     }
     version = state.v;
+    keepScrollPlaces();
     scrollIfAsked();
     shareIfAsked();
     keepOpenRow();
@@ -241,8 +254,10 @@
     }
   }
   function openStream() {
-    stream = new EventSource(`events?t=${encodeURIComponent(token)}&v=${version}`);
+    stream = new EventSource(`events?t=${encodeURIComponent(token)}&v=${version}&p=${pageId}`);
     stream.onmessage = (event) => apply(JSON.parse(event.data), event.data.length);
+    // The host forgets a page's sizes as its stream ends: a stream opened again tells them afresh.
+    stream.onopen = () => { geoAsked.clear(); measureReaders(); };
     stream.onerror = () => {
       stream.close();
       stream = null;
@@ -303,6 +318,32 @@
       if (again && Math.abs(again.delta) > 2) again.scroller.scrollBy({ top: again.delta, behavior: 'smooth' });
     });
   }
+
+  // Each scroll view its own position: the page remembers where each identity (data-sk) was scrolled, and
+  // an element that shows another identity than before (one the page reused for another section's
+  // screen, or a detail made anew) or is new stands where that identity was left, else at its top.
+  const scrollPlaces = new Map();      // identity → { top, left }, the most recently scrolled last
+  const scrollShown = new WeakMap();   // element → the identity it shows
+  const keptPlaces = 256;
+  function keepScrollPlaces() {
+    for (const scroller of document.querySelectorAll('[data-sk]')) {
+      const sk = scroller.dataset.sk;
+      if (scrollShown.get(scroller) === sk) continue;
+      const known = scrollShown.has(scroller);
+      scrollShown.set(scroller, sk);
+      const place = scrollPlaces.get(sk);
+      if (!place && !known) continue;  // a new element already stands at its top
+      scroller.scrollTop = place ? place.top : 0;
+      scroller.scrollLeft = place ? place.left : 0;
+    }
+  }
+  document.addEventListener('scroll', (event) => {
+    const scroller = event.target;
+    if (!(scroller instanceof Element) || !scroller.dataset.sk || scrollShown.get(scroller) !== scroller.dataset.sk) return;
+    scrollPlaces.delete(scroller.dataset.sk);
+    scrollPlaces.set(scroller.dataset.sk, { top: scroller.scrollTop, left: scroller.scrollLeft });
+    if (scrollPlaces.size > keptPlaces) scrollPlaces.delete(scrollPlaces.keys().next().value);
+  }, true);
 
   // A scroll view says that it scrolls: the side with more to see fades out (classes more-start and
   // more-end sideways, more-above and more-below up and down), kept true after every render, resize
@@ -458,23 +499,25 @@
   window.addEventListener('resize', scheduleLazy);
 
   // Geometry readers: the page measures each one's box and tells the host its size whenever it differs
-  // from the size its content was built for (data-geo), so the host builds the content for it.
+  // from the size its own variant was built for (data-geo), so the host builds the content for it.
   const geoAsked = new Map();  // reader key → the size last posted
   const sizeText = (width, height) => `${Math.round(width * 100) / 100} ${Math.round(height * 100) / 100}`;
   function reportSize(reader) {
     const k = reader.dataset.k;
-    if (!k || !reader.isConnected) return;
+    // A reader inside another page's variant is not drawn here: it has no size of this page's to tell.
+    if (!k || !reader.isConnected || !reader.getClientRects().length) return;
     const style = getComputedStyle(reader);
     const width = Math.max(0, reader.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0));
     const height = Math.max(0, reader.clientHeight - (parseFloat(style.paddingTop) || 0) - (parseFloat(style.paddingBottom) || 0));
     const measured = sizeText(width, height);
-    if (measured === reader.dataset.geo || measured === geoAsked.get(k)) return;
+    const own = reader.querySelector(`:scope > .geo-for[data-pages~="${pageId}"]`);
+    if ((own && measured === own.dataset.geo) || measured === geoAsked.get(k)) return;
     geoAsked.set(k, measured);
-    post({ type: 'size', k, width: Math.round(width * 100) / 100, height: Math.round(height * 100) / 100 });
+    post({ type: 'size', k, page: pageId, width: Math.round(width * 100) / 100, height: Math.round(height * 100) / 100 });
   }
   const geoObserver = new ResizeObserver((entries) => { for (const entry of entries) reportSize(entry.target); });
   function measureReaders() {
-    for (const reader of document.querySelectorAll('[data-geo]')) {
+    for (const reader of document.querySelectorAll('.geo[data-k]')) {
       geoObserver.observe(reader);
       reportSize(reader);
     }
@@ -1166,10 +1209,11 @@
     type: 'env', visible: document.visibilityState === 'visible', reduceMotion: reduce.matches, dark: dark.matches,
   });
   window.addEventListener('resize', () => {
-    sizeToWidth();
+    sizeToWindow();
     fitTexts();
     markScrollers();
   });
+  keepScrollPlaces();
   fitTexts();
   markScrollers();
   measureReaders();

@@ -111,6 +111,63 @@ TEST(GeometryReader, BuildsItsContentForTheMeasuredSize) {
     EXPECT_NE(html.find("data-geo=\"358 20\""), std::string::npos) << html;
 }
 
+// Two pages at two widths show one window: each sees the content built for its own size, whichever
+// reported last; a page that goes away takes its size with it.
+TEST(GeometryReader, EachPageSeesTheContentBuiltForItsOwnSize) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        ui::View body() const {
+            return ui::VStack({ui::GeometryReader([](ui::Size size) {
+                return ui::Text("w" + std::to_string(static_cast<int>(size.width))).id("label");
+            })});
+        }
+    };
+    ui::Inspector ui{Root{}};
+    const std::string reader = ui.find(ui::Kind::geometryReader).key;
+    auto variants = [&] {
+        std::string shown;
+        for (const ui::GeometryVariant& v : ui.host().geometryVariants(reader)) {
+            shown += std::to_string(static_cast<int>(v.size.width)) + ":";
+            for (const std::string& page : v.pages) shown += page + ",";
+            shown += " ";
+        }
+        return shown;
+    };
+    auto page = [&] { return ui::HtmlRenderer([](const std::string&) { return std::string(); }).render(ui.host()); };
+
+    EXPECT_EQ(variants(), "0: ");
+    EXPECT_TRUE(ui.offerSize(ui.find(ui::Kind::geometryReader), {1000, 0}, "wide"));
+    EXPECT_TRUE(ui.offerSize(ui.find(ui::Kind::geometryReader), {358, 0}, "narrow"));
+    EXPECT_EQ(variants(), "1000:wide, 358:narrow, ") << "the narrow page reporting last does not decide for the wide one";
+    EXPECT_TRUE(ui.hasText("w1000"));
+    EXPECT_TRUE(ui.hasText("w358"));
+    const std::string html = page();
+    const auto wide = html.find(R"(data-geo="1000 0" data-pages="wide">)");
+    const auto narrow = html.find(R"(data-geo="358 0" data-pages="narrow">)");
+    ASSERT_NE(wide, std::string::npos) << html;
+    ASSERT_NE(narrow, std::string::npos) << html;
+    EXPECT_LT(html.find(">w1000<", wide), narrow) << "each variant holds the content built for its size";
+    EXPECT_NE(html.find(">w358<", narrow), std::string::npos);
+
+    EXPECT_TRUE(ui.offerSize(ui.find(ui::Kind::geometryReader), {358, 0}, "third"));
+    EXPECT_EQ(variants(), "1000:wide, 358:narrow,third, ") << "pages of one size share its content";
+    EXPECT_FALSE(ui.offerSize(ui.find(ui::Kind::geometryReader), {358, 0}, "third"));
+    EXPECT_TRUE(ui.offerSize(ui.find(ui::Kind::geometryReader), {700, 0}, "wide"));
+    EXPECT_EQ(variants(), "700:wide, 358:narrow,third, ") << "a page that resizes keeps its place";
+
+    ui.host().pageClosed("wide");
+    EXPECT_EQ(variants(), "358:narrow,third, ");
+    EXPECT_FALSE(ui.hasText("w700"));
+    EXPECT_EQ(ui.find(ui::Kind::geometryReader).children.size(), 1u);
+
+    for (int i = 0; i < static_cast<int>(ui::Host::kMaxGeometryPages); ++i)
+        ui.offerSize(ui.find(ui::Kind::geometryReader), {static_cast<double>(i + 1), 0}, "p" + std::to_string(i));
+    const auto kept = ui.host().geometryVariants(reader);
+    ASSERT_EQ(kept.size(), ui::Host::kMaxGeometryPages) << "the pages that reported first are forgotten first";
+    EXPECT_EQ(kept.front().pages, std::vector<std::string>{"p0"});
+    EXPECT_EQ(kept.back().pages, std::vector<std::string>{"p7"});
+}
+
 TEST(LocatedDrag, ThePageMarksTheViewAndKeepsTheFinger) {
     velmarin::testing::TestRuntime rt;
     ui::Inspector ui{Pad{}};

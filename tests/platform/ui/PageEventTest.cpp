@@ -34,6 +34,10 @@ TEST(PageEvent, WellFormedEventsReadTheirFields) {
     auto size = ui::PageEvent::parse(R"({"type":"size","k":"0/1","width":358,"height":12.5})");
     ASSERT_TRUE(size);
     EXPECT_EQ(size->size, (ui::Size{358, 12.5}));
+    EXPECT_EQ(size->page, "");
+    auto paged = ui::PageEvent::parse(R"({"type":"size","k":"0/1","width":358,"height":0,"page":"9f3a00c1"})");
+    ASSERT_TRUE(paged) << paged.error();
+    EXPECT_EQ(paged->page, "9f3a00c1");
 }
 
 TEST(PageEvent, MalformedEventsAreRefused) {
@@ -60,6 +64,10 @@ TEST(PageEvent, MalformedEventsAreRefused) {
         R"({"type":"points","k":"0","pts":[1e999,2]})",
         R"({"type":"size","k":"0","width":-1,"height":2})",
         R"({"type":"size","k":"0","width":"wide"})",
+        R"({"type":"size","k":"0","width":1,"height":1,"page":""})",
+        R"({"type":"size","k":"0","width":1,"height":1,"page":"a\" b"})",
+        R"({"type":"size","k":"0","width":1,"height":1,"page":"0123456789abcdef0123456789abcdef0"})",
+        R"({"type":"size","k":"0","width":1,"height":1,"page":7})",
         R"(["tap"])",
         "{not json",
         R"({"type":"tap","k":"0","x":)" + deep + "}",

@@ -442,3 +442,49 @@ TEST(HostLifecycle, UserActivitiesAreRecordedWhileShownAndActive) {
     ui.render();
     EXPECT_TRUE(ui.userActivities().empty());
 }
+
+// The page keeps a scroll position by the scroll view's identity: a tab chosen again and a list popped
+// back to keep theirs, while another tab's screen and a detail pushed anew have names of their own.
+TEST(HostScroll, EachScreenNamesItsScrollViewsApart) {
+    velmarin::testing::TestRuntime rt;
+    struct Detail {
+        ui::View body() const {
+            return ui::ScrollView({ui::Button("Quay lại", ui::environment().dismiss)}).navigationTitle("Chi tiết");
+        }
+    };
+    struct Section {
+        std::string name;
+        ui::View body() const {
+            return ui::NavigationStack(
+                ui::ScrollView({ui::NavigationLink(ui::Text("mở " + name), Detail{})}).navigationTitle(name));
+        }
+    };
+    struct Tabs {
+        struct State { int selection = 0; };
+        ui::View body(State& s) const {
+            using namespace ui;
+            return TabView<int>(bind(s.selection), {View(Section{"Tiến độ"}).tabItem("Tiến độ", "chart.bar").tag(0),
+                                                    View(Section{"Lộ trình"}).tabItem("Lộ trình", "map").tag(1)});
+        }
+    };
+    ui::Inspector ui{Tabs{}};
+    auto shownScroll = [&] {
+        const auto scrolls = ui.findAll(ui::Kind::scroll);
+        EXPECT_EQ(scrolls.size(), 1u);
+        return scrolls.empty() ? std::string() : ui.host().scrollIdentity(*scrolls.front());
+    };
+    const std::string progress = shownScroll();
+    ui.select(ui.find(ui::Kind::tabView), 1);
+    const std::string roadmap = shownScroll();
+    EXPECT_NE(roadmap, progress);
+    ui.select(ui.find(ui::Kind::tabView), 0);
+    EXPECT_EQ(shownScroll(), progress) << "a tab chosen again is the same screen";
+
+    ui.tap("mở Tiến độ");
+    const std::string detail = shownScroll();
+    EXPECT_NE(detail, progress);
+    ui.tap("Quay lại");
+    EXPECT_EQ(shownScroll(), progress) << "the list popped back to is the same screen";
+    ui.tap("mở Tiến độ");
+    EXPECT_NE(shownScroll(), detail) << "a detail pushed again is made anew";
+}
