@@ -24,6 +24,9 @@ void AppModel::publishDeck(std::vector<Card> cards, bool offline) {
 }
 
 runtime::Task<void> AppModel::loadDeck() {
+    // A rating given in a widget since the last drain reaches the vault first: the deck is built from
+    // the vault's states, and its card must not be dealt as if it had not been rated.
+    if (isLoggedIn()) drainWidgetReviews();
     auto loading = deck_.levelDeck();
     DeckService::LevelDeck deck = co_await loading;
     if (deck.stale) co_return;  // asked for by the account signed in before
