@@ -212,8 +212,7 @@ void SyncStore::persistLocked() {
         platform::Log::error(kSyncStoreLog, "cannot encode the queue: " + bytes.error().message);
         return;
     }
-    writeElementCount(file_.file(), logs.size(), kSyncStoreLog);
-    auto written = file_.writeChecked(*bytes);
+    auto written = file_.writeChecked(*bytes, logs.size());
     behind_ = !written;
     lackedSpace_ = !written && written.error().code == platform::kNoSpaceCode;
     if (written) fileBytes_ = bytes->size();

@@ -240,13 +240,29 @@ TEST_F(LearnerData, ARatingGivenBeforeADeckIsDealtIsInThatDeck) {
 
 namespace {
 // A file cut to `fraction` of its bytes, as a damaged disk or a copy stopped short leaves it; answers
-// how many of its elements (flat JSON objects) are still whole.
+// how many of its elements (the objects of its array) are still whole.
 std::size_t cutTo(const std::filesystem::path& file, double fraction) {
     const auto size = std::filesystem::file_size(file);
     std::filesystem::resize_file(file, std::uintmax_t(double(size) * fraction));
     std::ifstream stream(file, std::ios::binary);
     const std::string kept((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    return std::size_t(std::count(kept.begin(), kept.end(), '}'));
+    std::size_t whole = 0;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const char c = kept[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            ++whole;
+        }
+    }
+    return whole;
 }
 }  // namespace
 
@@ -327,6 +343,44 @@ TEST_F(LearnerData, ACutQueueLosesNothingTheVaultHoldsAndTellsARealLossExactly) 
         ASSERT_TRUE(held);
         EXPECT_TRUE(held->empty()) << "the vault's copies go once the server has the logs";
         signOut();
+        stopProgram();
+    }
+}
+
+// A list cut short while the program was stopped counts every record it lost, those wholly past the
+// cut included.
+TEST_F(LearnerData, AListCutShortTellsEveryRecordItLost) {
+    struct Case {
+        const char* name;
+        const char* file;
+        AppModel::DamagedList list;
+    };
+    const Case cases[] = {
+        {"saved items", "saved-items.json", AppModel::DamagedList::savedItems},
+        {"exam results", "exam_history.json", AppModel::DamagedList::examHistory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride caseHome;
+        defaults = platform::DefaultsStore::inMemory();
+        startProgram();
+        signIn(kA);
+        for (int i = 0; i < 4; ++i) {
+            const std::string key = std::to_string(i + 1);
+            if (c.list == AppModel::DamagedList::savedItems)
+                model->savedItems().toggle(SavedItemsStore::Kind::vocab, key, "先生", "せんせい", "giáo viên", "N5");
+            else
+                model->examHistory()->add({.id = "R" + key, .level = "N5", .taskFilter = std::nullopt, .correct = 3,
+                                           .total = 5, .seconds = 60, .perTask = {}, .finishedAt = runtime.clock().wallNow()});
+            settle();
+        }
+        signOut();
+        stopProgram();
+
+        const std::size_t whole = cutTo(accountFolder(kA) / c.file, 0.7);
+        ASSERT_LT(whole + 1, 4u) << "a record wholly past the cut";
+        startProgram();
+        EXPECT_EQ(model->listNotice(), AppModel::damageNoticeText(c.list, 4 - whole, whole));
         stopProgram();
     }
 }
