@@ -205,10 +205,10 @@ public:
     runtime::Task<void> flushSync();
 
     // --- Decks ------------------------------------------------------------------------------------
-    // Signed in, the widget ratings drained first (their cards are not dealt as unrated). Then the
-    // selected level's vocabulary from the server (at most 200), into the vault, with memory from
+    // The selected level's vocabulary from the server (at most 200), into the vault, with memory from
     // the vault's due rows, else the review cache; on a server failure the vault's due cards of the
-    // level, else the cached cards of the level (isOfflineDeck true); with neither, authError.
+    // level, else the cached cards of the level (isOfflineDeck true); with neither, authError. Signed
+    // in, the widget ratings are drained as the deck is published (its cards are not dealt unrated).
     runtime::Task<void> loadDeck();
     // The cards of lesson `lessonNo` of the course "jlpt-<level in lower case>", hydrated; empty on
     // any failure.

@@ -24,9 +24,6 @@ void AppModel::publishDeck(std::vector<Card> cards, bool offline) {
 }
 
 runtime::Task<void> AppModel::loadDeck() {
-    // A rating given in a widget since the last drain reaches the vault first: the deck is built from
-    // the vault's states, and its card must not be dealt as if it had not been rated.
-    if (isLoggedIn()) drainWidgetReviews();
     auto loading = deck_.levelDeck();
     DeckService::LevelDeck deck = co_await loading;
     if (deck.stale) co_return;  // asked for by the account signed in before
@@ -35,6 +32,9 @@ runtime::Task<void> AppModel::loadDeck() {
         co_return;
     }
     publishDeck(std::move(deck.cards), deck.offline);
+    // A rating given in a widget since the last drain, on a card found nowhere until this deck brought
+    // it, applies now, in the same turn: the deck is never dealt with that card as if it were unrated.
+    if (isLoggedIn()) drainWidgetReviews();
 }
 
 runtime::Task<std::vector<Card>> AppModel::hydrateDeck(std::vector<Card> cards) { return deck_.hydrate(std::move(cards)); }

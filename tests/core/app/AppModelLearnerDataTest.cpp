@@ -218,24 +218,29 @@ TEST_F(LearnerData, RatingsGivenWhileClosedApplyAtSignIn) {
     }
 }
 
-// A rating given while the learner is signed in but the page hidden reaches the vault before a deck is
-// dealt: the deck carries the card as rated, not as new.
-TEST_F(LearnerData, ARatingGivenBeforeADeckIsDealtIsInThatDeck) {
+// A rating given on a card of the level that neither the snapshot nor the account's vault has seen (the
+// board of another session, a notification's card) waits at the sign-in and applies as the deck that
+// brings its card is dealt: the deck carries the card as rated, not as new.
+TEST_F(LearnerData, ARatingWhoseCardComesWithTheDeckAppliesAsItIsDealt) {
     startProgram();
-    signIn(kA);
+    signIn(kB);  // only to learn a card of the level
     runTask(runtime, model->loadDeck());
-    const Card card = model->dueQueue().cards.at(0);
-    ASSERT_EQ(card.memory.reps, 0);
-    PassiveSnapshot::write(model->dueQueue().cards, 64, accountTag(model->studyFolder()));
-    WidgetReviewQueue::append({card.itemKey, 3, runtime.clock().wallNow(), PassiveSnapshot::readContents().account});
+    const std::string itemKey = model->dueQueue().cards.at(0).itemKey;
+    signOut();
+
+    signIn(kA);
+    WidgetReviewQueue::append({itemKey, 3, runtime.clock().wallNow(), accountTag(model->studyFolder())});
+    model->drainWidgetReviews();  // what an activation does: the card is nowhere yet
+    ASSERT_EQ(WidgetReviewQueue::pending().size(), 1u);
 
     runTask(runtime, model->loadDeck());
     settle();
     EXPECT_TRUE(WidgetReviewQueue::pending().empty());
     const auto& cards = model->dueQueue().cards;
-    const auto dealt = std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.itemKey == card.itemKey; });
+    const auto dealt = std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.itemKey == itemKey; });
     ASSERT_NE(dealt, cards.end());
     EXPECT_EQ(dealt->memory.reps, 1) << "dealt with its rating";
+    EXPECT_EQ(reviewedInVault().count(itemKey), 1u);
 }
 
 namespace {
