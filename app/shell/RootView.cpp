@@ -33,6 +33,13 @@ void windowScenePhaseChanged(ScenePhase phase, const std::shared_ptr<AppModel>& 
     }
 }
 
+// A damage notice grows a line at a time; the lines the learner has read are not told again.
+std::string unreadLines(const std::optional<std::string>& notice, const std::string& read) {
+    const std::string text = notice.value_or("");
+    if (!read.empty() && text.starts_with(read + "\n")) return text.substr(read.size() + 1);
+    return text;
+}
+
 void handleSceneEvent(RootView::State& s, const SceneEvent& event) {
     const auto section = event.kind == SceneEvent::Kind::openURL ? sectionForURL(event.value) : sectionForActivity(event.value);
     if (section) s.selection = *section;
@@ -72,22 +79,18 @@ View RootView::body(State& s) const {
                Binding<bool>{[&s, &app] { return app.queueNotice() && *app.queueNotice() != s.queueNoticeRead; },
                              [&s, &app](bool shown) { if (!shown) s.queueNoticeRead = app.queueNotice().value_or(""); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("queue-notice-ok")},
-               app.queueNotice().value_or(""))
+               unreadLines(app.queueNotice(), s.queueNoticeRead))
         .alert("Có mục không đọc được",
                Binding<bool>{[&s, &app] { return app.listNotice() && *app.listNotice() != s.listNoticeRead; },
                              [&s, &app](bool shown) { if (!shown) s.listNoticeRead = app.listNotice().value_or(""); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("list-notice-ok")},
-               app.listNotice().value_or(""))
+               unreadLines(app.listNotice(), s.listNoticeRead))
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
         // The open account's folder names the learner: a sign-in to another account ends the session.
         .onChange<std::string>(app.studyFolder().string(),
                                [&s](const std::string&, const std::string& folder) { s.studyStore->setAccount(folder); },
                                /*initial=*/true)
-        .onChange<bool>(app.isLoggedIn(),
-                        [model](const bool&, const bool& signedIn) {
-                            if (signedIn) model->drainWidgetReviews();
-                        })
         .onAppear([&s, model, events = environmentIf<SceneEvents>(), notices = environmentIf<platform::NotificationCenter>()] {
             if (events) {
                 s.sceneEvents = events;

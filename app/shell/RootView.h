@@ -6,7 +6,7 @@
 // selected section and the one study session of the study section, which survives switching sections
 // and layouts (and a sign-out) and ends when another account signs in (StudyStore::setAccount).
 // It also carries the window's reactions: to its scene phase (active with a user: drain the widget
-// ratings, then sync; background: flush the sync) and to signing in (drain), and the handlers of
+// ratings, then sync; background: flush the sync; a sign-in drains in the model), and the handlers of
 // opened URLs, continued user activities and card-notification taps, which act while the sign-in
 // screen is shown as well. It hears the first from the environment's SceneEvents and the taps on the
 // environment's NotificationCenter (either absent: none heard).
@@ -43,8 +43,8 @@ struct RootView {
         platform::NotificationCenter* notices = nullptr;
         std::uint64_t tapObserver = 0;
         bool vaultNoticeRead = false;  // the learner closed the notice of a vault set aside
-        // The notices of damaged queues and lists the learner closed: a later damage changes the text
-        // and is told too.
+        // The notices of damaged queues and lists the learner closed: a later damage adds a line, and
+        // only the lines added since are told.
         std::string queueNoticeRead;
         std::string listNoticeRead;
         ~State();

@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -201,7 +202,7 @@ runtime::Task<void> AppModel::loadStores() {
     auto queueLoad = runtime::onBackground([sync = sync_] { sync->load(); });
     co_await queueLoad;
     auto vaultLogsQueued = queueVaultLogs();
-    co_await vaultLogsQueued;
+    const std::size_t refilled = co_await vaultLogsQueued;
     auto historyLoad = runtime::onBackground([history = examHistory_] {
         history->load();
         return history->setAside();
@@ -219,7 +220,14 @@ runtime::Task<void> AppModel::loadStores() {
     auto [last, count, damaged] = co_await queueState;
     if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
     engine_->loaded(loaded, last, count);
-    if (damaged) tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, damaged->lost, damaged->kept);
+    if (damaged) {
+        // The vault's copies stand in for what the damaged file lost; only what neither held is lost.
+        std::optional<std::size_t> lost = damaged->lost;
+        if (lost) *lost -= std::min(*lost, refilled);
+        if (lost != std::size_t(0))
+            tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, lost, damaged->kept + refilled);
+        else Log::info(kAppModelLog, "the damaged queue's logs were all queued again from the vault");
+    }
     // A damaged widget queue is set aside and told now; its whole ratings wait, whole, for the drain.
     auto widgetQueueRead = runtime::onBackground([] {
         WidgetReviewQueue::settle();
@@ -230,20 +238,20 @@ runtime::Task<void> AppModel::loadStores() {
         tellDamage(queueNotice_, Property::queueNotice, DamagedList::widgetQueue, widgetDamage->lost, widgetDamage->kept);
 }
 
-runtime::Task<void> AppModel::queueVaultLogs() {
-    if (vaultLogs_.empty() || vaultLogsFor_ != sync_) co_return;
+runtime::Task<std::size_t> AppModel::queueVaultLogs() {
+    if (vaultLogs_.empty() || vaultLogsFor_ != sync_) co_return 0;
     std::vector<SyncReviewLog> logs = std::move(vaultLogs_);
     vaultLogs_.clear();
-    Log::info(kAppModelLog, std::to_string(logs.size()) + " reviews of the vault had no queued log; queued now");
+    // An id the queue holds already is not queued twice.
     auto queueing = runtime::onBackground([sync = sync_, logs] {
-        for (const SyncReviewLog& log : logs) sync->enqueue(log);
-        if (!sync->isWritten()) return;  // they stay in the vault too, taken again at the next opening
-        std::vector<std::string> ids;
-        for (const SyncReviewLog& log : logs) ids.push_back(log.id);
-        if (auto removed = NativeCore::vaultLogsRemove(ids); !removed)
-            Log::error(kAppModelLog, "queued logs stay in the vault too: " + removed.error().message);
+        std::size_t queued = 0;
+        for (const SyncReviewLog& log : logs)
+            if (sync->enqueue(log)) ++queued;
+        return queued;
     });
-    co_await queueing;
+    const std::size_t queued = co_await queueing;
+    if (queued > 0) Log::info(kAppModelLog, std::to_string(queued) + " reviews of the vault were not in the queue; queued now");
+    co_return queued;
 }
 
 std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size_t> lost, std::size_t kept) {
@@ -274,9 +282,10 @@ std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size
 
 void AppModel::tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
                           std::optional<std::size_t> lost, std::size_t kept) {
-    std::string text = damageNoticeText(list, lost, kept);
-    if (notice) text = *notice + "\n" + text;
-    assign(notice, std::optional<std::string>(std::move(text)), property);
+    const std::string line = damageNoticeText(list, lost, kept);
+    // Found alike in two files (the application's settings and an account's), a damage is told once.
+    if (notice && ("\n" + *notice + "\n").find("\n" + line + "\n") != std::string::npos) return;
+    assign(notice, std::optional<std::string>(notice ? *notice + "\n" + line : line), property);
 }
 
 // Counted from the spawn, not from the first turn, so activeTasks() never reads 0 while one waits.

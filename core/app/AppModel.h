@@ -156,7 +156,8 @@ public:
     const std::optional<std::string>& storageNotice() const { return engine_->storageNotice(); }
 
     // Set when a queue of ratings (the open account's, waiting for the server, or the widgets') was
-    // found damaged and set aside: what was lost (damageNoticeText, a line each); the page tells it once.
+    // found damaged and set aside and lost ratings the vault could not give back: what was lost
+    // (damageNoticeText, a line each, never one twice); the page tells each line once.
     const std::optional<std::string>& queueNotice() const { return queueNotice_; }
     // The same for the open account's saved items, wrong-answer list, exam history and settings (and
     // the application's own settings).
@@ -206,7 +207,8 @@ public:
     // --- Decks ------------------------------------------------------------------------------------
     // The selected level's vocabulary from the server (at most 200), into the vault, with memory from
     // the vault's due rows, else the review cache; on a server failure the vault's due cards of the
-    // level, else the cached cards of the level (isOfflineDeck true); with neither, authError.
+    // level, else the cached cards of the level (isOfflineDeck true); with neither, authError. Signed
+    // in, the widget ratings are drained as the deck is published (its cards are not dealt unrated).
     runtime::Task<void> loadDeck();
     // The cards of lesson `lessonNo` of the course "jlpt-<level in lower case>", hydrated; empty on
     // any failure.
@@ -218,7 +220,7 @@ public:
     // --- Accounts ---------------------------------------------------------------------------------
     // The account session signs in (AccountSession: user or authError). Success (registrations too):
     // "velmarin_email" stored, the account's study data opened (and loaded) unless it is open
-    // already, one exchange, then the signed-in identity handed to the explanation service and the
+    // already, the widget ratings drained, one exchange, then the signed-in identity handed to the explanation service and the
     // synced stores.
     runtime::Task<void> login(std::string email, std::string password);
     runtime::Task<void> loginOAuth(std::string provider, std::string email, std::optional<std::string> name,
@@ -269,9 +271,10 @@ private:
     void spawnRetained(runtime::Task<void> work);
     static runtime::Task<void> retained(std::shared_ptr<AppModel> self, runtime::Task<void> work);
 
-    // Queues the logs the open vault held at its opening (reviews stored by a process that ended
-    // before its queue had them), then removes them from the vault.
-    runtime::Task<void> queueVaultLogs();
+    // Queues the logs the open vault held at its opening that the queue lacks (reviews stored by a
+    // process that ended before its queue had them, or lost with a damaged queue file); the vault
+    // keeps each until the server has taken it. Answers how many were queued.
+    runtime::Task<std::size_t> queueVaultLogs();
     // The callbacks through which the sync engine reaches the model, until the model detaches it.
     SyncEngine::Host syncHost();
     // Items the server deleted leave the deck.
@@ -292,7 +295,8 @@ private:
     }
     void setDueQueue(DueQueue queue);
     void notify(Property property);
-    // Adds a line to a notice the page tells once (each damage is found once: a store reads its file once).
+    // Adds a line to a notice the page tells once (each damage is found once: a store reads its file
+    // once); a line the notice holds already is not added again.
     void tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
                     std::optional<std::size_t> lost, std::size_t kept);
 

@@ -49,6 +49,9 @@ runtime::Task<void> AppModel::openSignedIn(std::string email) {
         co_await loading;
     }
     SignedInAccount::write(accountTag(studyFolder_));
+    // Ratings given while the application was closed, or before this sign-in, are the account's to
+    // send with this exchange, and their cards must not be dealt again as new.
+    drainWidgetReviews();
     auto exchange = syncNow();
     co_await exchange;
     auto binding = updateExplainCloud();

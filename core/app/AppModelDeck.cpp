@@ -32,6 +32,9 @@ runtime::Task<void> AppModel::loadDeck() {
         co_return;
     }
     publishDeck(std::move(deck.cards), deck.offline);
+    // A rating given in a widget since the last drain, on a card found nowhere until this deck brought
+    // it, applies now, in the same turn: the deck is never dealt with that card as if it were unrated.
+    if (isLoggedIn()) drainWidgetReviews();
 }
 
 runtime::Task<std::vector<Card>> AppModel::hydrateDeck(std::vector<Card> cards) { return deck_.hydrate(std::move(cards)); }

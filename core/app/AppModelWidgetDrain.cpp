@@ -23,6 +23,7 @@ void AppModel::drainWidgetReviews() {
     const std::string account = accountTag(studyFolder_);
     WidgetDrainOutcome drained = drainWidgetQueue({
         .account = account,
+        .glossLang = settings_.glossLang(),
         .deck = dueQueue_.ordered(currentWallTime()),
         .snapshotCards = surfaces_.snapshotCards,
         .streak = *streak_,

@@ -83,7 +83,7 @@ public:
                                                    const std::optional<std::string>& logId = std::nullopt);
     // The logs written with reviews and not removed yet, oldest first.
     static NativeResult<std::vector<SyncReviewLog>> vaultLogs();
-    // Removes those logs (the sync queue holds them now); answers how many the vault held.
+    // Removes those logs (the server has taken them); answers how many the vault held.
     static NativeResult<std::int64_t> vaultLogsRemove(const std::vector<std::string>& ids);
     // Later than any due date the scheduler gives (at most 100 years ahead), yet within the clock's
     // range (nanoseconds since 1970 end in 2262): a due list up to it holds every vault row.

@@ -231,7 +231,8 @@ void PassiveNotifier::didReceive(platform::UserNotificationCenter& center, const
     // The response's own moment, so a response handed over again reviews and logs the same instant.
     const runtime::WallTime at = response.date != runtime::WallTime{} ? response.date : currentWallTime();
     const Card card = cardFromUserInfo(itemKey, info, at);
-    if (auto reviewed = NativeCore::vaultReview(card, rating, at); !reviewed)
+    // The log waits in the vault with the review until the server has taken it.
+    if (auto reviewed = NativeCore::vaultReview(card, rating, at, response.id); !reviewed)
         platform::Log::debug(kPassiveNotifierLog, "notifier: vault review of " + itemKey + " failed: " + reviewed.error().message);
 
     RecordRating record;

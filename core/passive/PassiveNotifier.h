@@ -18,7 +18,7 @@
 // Reschedules and cancels run one at a time, the latest winning: a call that is overtaken by a later
 // one stops, and the later one starts by removing the card requests, so two decks never mix.
 // A rating is not lost when the process ends right after: the vault review and the review log share
-// the response's moment and id, and the centre counts the response as handled only once didReceive
+// the response's moment and id (the vault keeps a copy of the log until the server has it), and the centre counts the response as handled only once didReceive
 // (which stores the log through recordRating) has returned; a response handed over again after a
 // restart queues its log under the same id, so it is queued once.
 // Logs (category "passive", debug): "notifier: authStatus=<n>", "notifier: <n> cards, <m> times".

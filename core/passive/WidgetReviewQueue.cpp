@@ -72,6 +72,7 @@ bool writeLocked(const fs::path& file, const std::vector<WidgetReview>& reviews,
         Log::error(kWidgetReviewQueueLog, what + " not written: " + text.error().message);
         return false;
     }
+    writeElementCount(file, reviews.size(), kWidgetReviewQueueLog);
     return writeStoreFile(file, *text, kWidgetReviewQueueLog);
 }
 
@@ -193,6 +194,7 @@ std::vector<WidgetReview> WidgetReviewQueue::beginDrain() {
     if (!fs::exists(draining)) {
         if (queued.state != Contents::State::decoded || queued.reviews.empty()) return {};
         // A rename: the ratings are in exactly one of the two files at every moment.
+        writeElementCount(draining, queued.reviews.size(), kWidgetReviewQueueLog);
         std::error_code error;
         fs::rename(file, draining, error);
         if (error) {

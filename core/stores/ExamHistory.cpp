@@ -86,7 +86,7 @@ void ExamHistory::persistLocked() {
         platform::Log::error(kExamHistoryLog, "cannot encode the history: " + bytes.error().message);
         return;
     }
-    file_.write(*bytes);  // kept in memory while the file is there but unread
+    file_.write(*bytes, results_.size());  // kept in memory while the file is there but unread
 }
 
 }  // namespace velmarin

@@ -1,5 +1,12 @@
 #include "stores/StoreFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "system/AtomicFile.h"
@@ -74,6 +81,10 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
         if (!setStoreFileAside(file, category, error.what())) return {StoreFileRead::Status::unreadable, {}};
         if (salvage == Salvage::arrayElements) {
             if (auto salvaged = salvageJsonArray(*bytes)) {
+                // Elements wholly past the cut leave no trace in the file: the count written with it names them.
+                const std::size_t seen = salvaged->elements.size() + salvaged->lost;
+                if (const auto counted = readElementCount(file); counted && *counted > seen)
+                    salvaged->lost += *counted - seen;
                 platform::Log::error(category, "recovered " + std::to_string(salvaged->elements.size()) + " elements of " +
                                                    file.filename().string() + "; " + std::to_string(salvaged->lost) +
                                                    " could not be read and are lost");
@@ -82,6 +93,33 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
         }
         return {StoreFileRead::Status::setAside, {}};
     }
+}
+
+namespace {
+std::filesystem::path countFile(const std::filesystem::path& file) { return file.string() + ".count"; }
+constexpr std::size_t kCountWidth = 20;  // every count fits: one write of one size replaces the last
+}  // namespace
+
+void writeElementCount(const std::filesystem::path& file, std::size_t count, std::string_view category) {
+    char text[kCountWidth + 2];
+    std::snprintf(text, sizeof text, "%0*zu\n", int(kCountWidth), count);
+    const std::filesystem::path target = countFile(file);
+    // Never through a link planted in its place.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::pwrite(fd, text, kCountWidth + 1, 0) == ssize_t(kCountWidth + 1) && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!written)
+        platform::Log::error(category, "element count of " + file.filename().string() + " not written: " + std::strerror(error));
+}
+
+std::optional<std::size_t> readElementCount(const std::filesystem::path& file) {
+    auto text = platform::readFile(countFile(file));
+    if (!text || text->size() != kCountWidth + 1 || text->back() != '\n') return std::nullopt;
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + kCountWidth, count);
+    if (error != std::errc() || end != text->data() + kCountWidth) return std::nullopt;
+    return count;
 }
 
 bool setStoreFileAside(const std::filesystem::path& file, std::string_view category, std::string_view why) {

@@ -47,6 +47,12 @@ struct SalvagedArray {
     std::size_t lost = 0;
 };
 std::optional<SalvagedArray> salvageJsonArray(std::string_view text);
+// The number of elements an array file holds, kept beside it in "<name>.count" and written before the
+// file itself, so that a file cut short later (a crash in the middle of a write, a damaged disk) tells
+// how many elements were lost past the cut as well: a salvage counts every element the count names and
+// the file no longer holds as lost. Failures are logged; a count missing or unreadable is none.
+void writeElementCount(const std::filesystem::path& file, std::size_t count, std::string_view category);
+std::optional<std::size_t> readElementCount(const std::filesystem::path& file);
 // Moves a file whose content the store cannot use out of the way; false when it stays in place.
 bool setStoreFileAside(const std::filesystem::path& file, std::string_view category, std::string_view why);
 bool writeStoreFile(const std::filesystem::path& file, std::string_view bytes, std::string_view category);

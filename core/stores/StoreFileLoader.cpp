@@ -41,11 +41,14 @@ StoreFileLoader::Outcome StoreFileLoader::settle(const StoreFileRead& read, cons
     return Outcome::unreadable;
 }
 
-bool StoreFileLoader::write(std::string_view bytes) const { return bool(writeChecked(bytes)); }
+bool StoreFileLoader::write(std::string_view bytes, std::size_t elements) const {
+    return bool(writeChecked(bytes, elements));
+}
 
-Expected<void> StoreFileLoader::writeChecked(std::string_view bytes) const {
+Expected<void> StoreFileLoader::writeChecked(std::string_view bytes, std::size_t elements) const {
     // The file is there but unread: keep it, the store holds its changes.
     if (!read_) return fail("unread", file_.string() + " has not been read");
+    if (salvage_ == Salvage::arrayElements) writeElementCount(file_, elements, category_);
     auto written = platform::writeFileAtomically(file_, bytes);
     if (!written) platform::Log::error(category_, "cannot write " + file_.string() + ": " + written.error().message);
     return written;

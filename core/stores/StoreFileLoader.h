@@ -59,10 +59,13 @@ public:
     };
     const std::optional<SetAside>& setAside() const { return setAside_; }
     // Writes the whole file atomically, only once it has been read; false when nothing was written.
-    bool write(std::string_view bytes) const;
+    // A file that salvages its elements (Salvage::arrayElements) has `elements`, the array's length,
+    // written beside it first (writeElementCount), so a cut later counts every element it lost; any
+    // other file ignores it.
+    bool write(std::string_view bytes, std::size_t elements = 0) const;
     // The same, answering why nothing was written ("unread" before the file was read; the platform's
     // code otherwise, platform::kNoSpaceCode for a full device). The failure is logged.
-    Expected<void> writeChecked(std::string_view bytes) const;
+    Expected<void> writeChecked(std::string_view bytes, std::size_t elements = 0) const;
     // Deletes the file; its content is gone either way, so later writes replace whatever is left.
     void remove();
 

@@ -115,6 +115,7 @@ bool SyncStore::appendLocked(const SyncReviewLog& log) {
     const int fd = ::open(file_.file().c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     const std::string bytes = (pending_.size() == 1 ? "" : ",") + *element + "]";
+    writeElementCount(file_.file(), pending_.size(), kSyncStoreLog);
     struct stat info {};
     char last = 0;
     bool written = ::fstat(fd, &info) == 0 && std::uintmax_t(info.st_size) == *fileBytes_ && info.st_size >= 2 &&
@@ -158,7 +159,7 @@ void SyncStore::forgetLastSync() {
 APIResult<std::int64_t> SyncStore::push(const VelmarinAPI& api, const std::string& userId, const std::string& clientId,
                                         const std::optional<std::string>& deviceId,
                                         const std::optional<std::string>& deviceType, const ApplyCards& apply,
-                                        const ApplyDeleted& applyDeleted) {
+                                        const ApplyDeleted& applyDeleted, const Accepted& accepted) {
     SyncPushRequest request;
     {
         std::lock_guard lock(mutex_);
@@ -174,13 +175,16 @@ APIResult<std::int64_t> SyncStore::push(const VelmarinAPI& api, const std::strin
     auto response = api.syncPush(request);
     if (!response) return tl::unexpected(response.error());
 
+    std::vector<std::string> sentIds;
     {
         std::lock_guard lock(mutex_);
         std::set<std::string> sent;
         for (const auto& log : request.newLogs) sent.insert(log.id);
         std::erase_if(pending_, [&](const SyncReviewLog& log) { return sent.count(log.id) > 0; });
         persistLocked();
+        sentIds.assign(sent.begin(), sent.end());
     }
+    if (accepted && !sentIds.empty()) accepted(sentIds);
     bool applied = !apply || apply(response->updatedCards);
     if (applyDeleted && response->deletedCards && !response->deletedCards->empty())
         applied = applyDeleted(*response->deletedCards) && applied;
@@ -208,7 +212,7 @@ void SyncStore::persistLocked() {
         platform::Log::error(kSyncStoreLog, "cannot encode the queue: " + bytes.error().message);
         return;
     }
-    auto written = file_.writeChecked(*bytes);
+    auto written = file_.writeChecked(*bytes, logs.size());
     behind_ = !written;
     lackedSpace_ = !written && written.error().code == platform::kNoSpaceCode;
     if (written) fileBytes_ = bytes->size();

@@ -4,7 +4,8 @@
 // them and brings back the server's card states and deletions. The server time of the last successful
 // exchange is kept under "velmarin_last_synced_at" in the defaults store (seconds since 1970, a double).
 // File: a JSON array of {"id", "item_key", "rating", "reviewed_at" (seconds since 1970, fraction kept),
-// "duration_ms" (left out when absent)}, compact, by the review coders. A new log is written over the
+// "duration_ms" (left out when absent)}, compact, by the review coders; its count of logs beside it
+// (writeElementCount), so a file cut short tells every log it lost. A new log is written over the
 // closing bracket when the file is as this store last wrote it (so storing a rating costs the same
 // with 20,000 waiting), else the file is written whole and atomically. Reading keeps every element
 // that decodes and logs the others; a file that does not parse is moved aside, and when it is an array
@@ -43,6 +44,9 @@ public:
     // applied, and then the last sync time stays, so the next exchange brings them again.
     using ApplyCards = std::function<bool(const std::vector<CardSyncDTO>&)>;
     using ApplyDeleted = std::function<bool(const std::vector<std::string>&)>;
+    // The ids of the logs the server has taken, once they have left the queue's file (or memory, when
+    // the file cannot be written): a copy kept elsewhere until then may go now.
+    using Accepted = std::function<void(const std::vector<std::string>&)>;
 
     // No file: pending_sync.json in the app folder (not created here). Reads the last sync time.
     SyncStore(std::optional<std::filesystem::path> file, std::shared_ptr<platform::DefaultsStore> defaults);
@@ -72,14 +76,15 @@ public:
 
     // One exchange: sends every pending log with the last sync time; on success removes what was sent,
     // calls apply with the server's card states (also when there are none) and applyDeleted with its
-    // deleted item keys (only when there are some), then stores the server time, unless either answered
+    // deleted item keys (only when there are some; `accepted` hears the ids sent before either), then
+    // stores the server time, unless either answered
     // false: the time is stored only once what it stands for has reached the vault, or a process ended
     // in between would never be sent those states again. Answers the server's count of accepted logs,
     // or its error with nothing changed. Blocks for the network and for the callbacks.
     APIResult<std::int64_t> push(const VelmarinAPI& api, const std::string& userId, const std::string& clientId,
                                  const std::optional<std::string>& deviceId,
                                  const std::optional<std::string>& deviceType, const ApplyCards& apply,
-                                 const ApplyDeleted& applyDeleted);
+                                 const ApplyDeleted& applyDeleted, const Accepted& accepted = nullptr);
 
     const std::filesystem::path& file() const { return file_.file(); }
 

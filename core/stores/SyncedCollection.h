@@ -192,7 +192,7 @@ void SyncedCollection<Record, Traits>::save() {
         text += Traits::toFile(record).dump();
     }
     text += ']';
-    file_.write(text);
+    file_.write(text, records_->size());
     saveSyncState();
     if (onSaved_) onSaved_(*records_);
 }

@@ -152,16 +152,12 @@ runtime::Task<void> SyncEngine::storeReviews() {
         unstoredReviews_.pop_front();
         auto cacheSave = runtime::onBackground([cache = review.cache, card = review.card] { cache->save(card); });
         co_await cacheSave;
-        // A review the vault holds keeps its log's id and moment; its copy in the vault goes once the
-        // queue's file holds it (an id the vault does not hold, after a switch of vaults, removes nothing).
+        // A review the vault holds keeps its log's id and moment; its copy in the vault stays until the
+        // server has taken the log, so a queue file lost or damaged meanwhile costs nothing.
         const runtime::WallTime at = review.logId ? review.at : currentWallTime();
         auto enqueue = runtime::onBackground([sync = review.sync, key = review.card.itemKey, rating = review.rating, at,
                                               id = review.logId] {
             sync->enqueue(key, rating, at, id);
-            if (id && sync->isWritten()) {
-                if (auto removed = NativeCore::vaultLogsRemove({*id}); !removed)
-                    Log::error(kSyncEngineLog, "a queued log stays in the vault too: " + removed.error().message);
-            }
             return sync->pendingCount();
         });
         const std::size_t count = co_await enqueue;
@@ -235,9 +231,17 @@ runtime::Task<void> SyncEngine::syncNow() {
             return true;
         });
     };
+    // The server has the logs: their copies in the vault go (ids another vault does not hold, after a
+    // switch of accounts meanwhile, remove nothing there; that account's copies are sent again at its
+    // next opening, and the server counts a log it has once).
+    SyncStore::Accepted accepted = [](const std::vector<std::string>& ids) {
+        if (!NativeCore::vaultReady()) return;
+        if (auto removed = NativeCore::vaultLogsRemove(ids); !removed)
+            Log::error(kSyncEngineLog, "logs the server took stay in the vault: " + removed.error().message);
+    };
     auto exchange = runtime::onBackground([sync, api = api_, userId = *userId, deviceId = deviceId_,
-                                           deviceType = deviceType_, apply, applyDeleted] {
-        return sync->push(*api, userId, deviceId, deviceId, deviceType, apply, applyDeleted);
+                                           deviceType = deviceType_, apply, applyDeleted, accepted] {
+        return sync->push(*api, userId, deviceId, deviceId, deviceType, apply, applyDeleted, accepted);
     });
     auto pushed = co_await exchange;
     if (!pushed) {

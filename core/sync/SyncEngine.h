@@ -97,8 +97,9 @@ public:
     void forgetLastSync();
     // The one sink of every rating: stores the card as given in the review cache and queues its log;
     // restarts the wait before the next exchange. `graded` says what the vault made of it: a review
-    // the vault holds with its log (logId) has that log queued and then removed from the vault; any
-    // other has a new log queued, timed when it is stored; a vault write that failed is told.
+    // the vault holds with its log (logId) has that log queued, and the vault keeps its copy until an
+    // exchange has brought the log to the server; any other has a new log queued, timed when it is
+    // stored; a vault write that failed is told.
     void record(const Card& card, Rating rating, const StudyStore::Graded& graded);
     // Logs queued by someone else into the open queue (the widget drain): counted, checked on disk and
     // sent with the next exchange.

@@ -56,18 +56,18 @@ std::string widgetLogId(const WidgetReview& review) {
     return id;
 }
 
-// The last review of every vault row that has one, by item key.
-std::map<std::string, runtime::WallTime> vaultLastReviews() {
+// Every vault row, by item key: the last review of each, and the card of a rating given on a card
+// that is in neither the deck nor the snapshot (a snapshot rewritten since, with no deck loaded).
+std::map<std::string, VaultItemState> vaultRows() {
     if (!NativeCore::vaultReady()) return {};
     auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     if (!rows) {
         Log::error(kWidgetDrainLog, "vault not read before the drain: " + rows.error().message);
         return {};
     }
-    std::map<std::string, runtime::WallTime> last;
-    for (const VaultItemState& row : *rows)
-        if (row.lastReviewUnix) last[row.itemType + ":" + row.itemKey] = platform::fromSecondsSince1970(*row.lastReviewUnix);
-    return last;
+    std::map<std::string, VaultItemState> byKey;
+    for (VaultItemState& row : *rows) byKey.emplace(row.itemType + ":" + row.itemKey, std::move(row));
+    return byKey;
 }
 
 // The vault stamps a review with the moment it was given; a board's rating is stored later, and a
@@ -110,7 +110,11 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
     SnapshotContents shown = target.snapshotCards ? target.snapshotCards() : SnapshotContents{};
     const std::vector<Card> snapshot =
         !shown.account || *shown.account == target.account ? std::move(shown.cards) : std::vector<Card>{};
-    std::map<std::string, runtime::WallTime> lastReviews = vaultLastReviews();
+    const std::map<std::string, VaultItemState> rows = vaultRows();
+    std::map<std::string, runtime::WallTime> lastReviews;
+    for (const auto& [key, row] : rows)
+        if (row.lastReviewUnix) lastReviews[key] = platform::fromSecondsSince1970(*row.lastReviewUnix);
+    std::map<std::string, Card> vaultCards;
     std::set<std::string> reviewed;
     std::vector<WidgetReview> putBack;
 
@@ -126,6 +130,8 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
         const Rating rating = *ratingFromRaw(review.rating);
         const Card* card = findCard(target.deck, review.itemKey);
         if (!card) card = findCard(snapshot, review.itemKey);
+        if (auto row = rows.find(review.itemKey); !card && row != rows.end())
+            card = &vaultCards.try_emplace(review.itemKey, row->second.card().resolved(target.glossLang)).first->second;
         if (!card) {
             // Its card may be in a later deck: wait in the queue for the next drain.
             putBack.push_back(review);
@@ -135,8 +141,9 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
         const auto given = std::chrono::floor<std::chrono::seconds>(review.at);
         auto last = lastReviews.find(review.itemKey);
         if (last == lastReviews.end() || last->second < given) {
-            // Scheduled at the moment it was given in the widget, not now.
-            auto next = NativeCore::vaultReview(latest, rating, review.at);
+            // Scheduled at the moment it was given in the widget, not now; its log waits in the vault
+            // too until the server has taken it.
+            auto next = NativeCore::vaultReview(latest, rating, review.at, widgetLogId(review));
             if (next) {
                 latest.memory = memoryAfter(latest.memory, *next, rating, given);
                 lastReviews[review.itemKey] = given;

@@ -11,8 +11,9 @@
 // then stamped with the moment it was stored, so a server state that does not hold it yet does not
 // replace it.
 // A rating's card is looked up in the deck, then in the snapshot when the snapshot is the open
-// account's (another learner's holds that learner's cards and memories). A rating whose card is in
-// neither goes back to the queue for a later drain; so does one given on another account's snapshot,
+// account's (another learner's holds that learner's cards and memories), then in the open vault (a
+// snapshot rewritten without it since, while no deck was loaded). A rating whose card is in none of
+// them goes back to the queue for a later drain; so does one given on another account's snapshot,
 // that learner's until their data is open. One that can never apply (a rating outside 1 to 4, an item
 // key of no known kind, a rating given on the cards of no account) is dropped with a log line.
 // What else the rated cards change (the review cache, the deck, the snapshot, the sync's status) is
@@ -40,6 +41,7 @@ class SyncStore;
 // The open account's data a drain applies ratings to.
 struct WidgetDrainTarget {
     std::string account;     // the open study folder's tag (accountTag)
+    std::string glossLang;   // the meanings of a card found only in the vault
     std::vector<Card> deck;  // the deck being studied, in study order
     // The widget snapshot's cards and their account; read only when ratings wait. None: no snapshot.
     std::function<SnapshotContents()> snapshotCards;

@@ -241,8 +241,9 @@ CREATE TABLE IF NOT EXISTS user_study_settings (
 INSERT OR IGNORE INTO user_study_settings (user_id) VALUES ('default_user');
 )sql";
 
-// Written in the review's own transaction and removed once the application's queue holds the log, so
-// a review in the file always has its log somewhere that survives the process.
+// Written in the review's own transaction and removed once the study server has taken the log, so a
+// review in the file always has its log somewhere that survives the process, whatever becomes of the
+// application's queue file.
 const char* const kReviewLogOutbox = R"sql(
 CREATE TABLE IF NOT EXISTS review_log_outbox (
     seq INTEGER PRIMARY KEY AUTOINCREMENT,

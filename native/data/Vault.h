@@ -155,7 +155,7 @@ public:
                                               const OutboxLog& log);
     // The logs written with reviews and not yet removed, oldest first.
     Expected<std::vector<OutboxLog>> outbox_logs();
-    // Removes the logs with these ids (the application's queue holds them now); answers how many.
+    // Removes the logs with these ids (the study server has taken them); answers how many.
     Expected<int64_t> remove_outbox_logs(const std::vector<std::string>& ids);
 
     // Writes the state unless the local row was changed at the state's time or later. true when

@@ -1,4 +1,4 @@
-// Vault: the reviews' logs kept in the vault until the application's sync queue holds them.
+// Vault: the reviews' logs kept in the vault until the study server has taken them.
 #include "data/Vault.h"
 
 #include "system/Log.h"

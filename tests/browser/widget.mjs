@@ -4,8 +4,8 @@
 // previews that take no tap, the empty state after the snapshot is spoiled and reloaded, every text on
 // the board at 4.5:1 or more in both schemes (with a card and empty); with Velmarin running on the same
 // home (and the local study server), the control switches it to the rapid review, a rating on the board
-// reaches the study server once when Velmarin's tab becomes active, and with Velmarin closed the control
-// starts it on the rapid review.
+// reaches the study server once when Velmarin's tab becomes active, one given while Velmarin is closed
+// reaches it at the sign-in, and with Velmarin closed the control starts it on the rapid review.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/widget.mjs <build folder> [--screenshots DIR] [--report file.json]
 import { execFileSync } from 'node:child_process';
@@ -221,6 +221,14 @@ try {
   const byId = (id) => appPage.locator(`[data-testid="${id}"]`);
   const signInAs = (register) =>
     signIn(appPage, { name: register ? 'Nguyễn Thị Hoa' : undefined, email: 'hoa@velmarin.app', password: 'matkhau-123' });
+  // The learner's review logs of one card on the study server, which keeps them by id.
+  const logsOf = (itemKey) => {
+    try {
+      const rows = execFileSync('sqlite3', ['-readonly', join(data, 'study.sqlite'),
+        `SELECT log FROM review_logs WHERE user_id = 'hoa@velmarin.app' AND item_key = '${itemKey}'`], { encoding: 'utf8' });
+      return rows.split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
+    } catch { return []; }
+  };
   await check('with Velmarin open, the control switches it to the rapid review', async () => {
     await appPage.goto(app.match[1]);
     await signInAs(true);
@@ -243,13 +251,7 @@ try {
     await appPage.bringToFront();
     await appPage.reload();  // the tab becomes active: Velmarin drains the queue and syncs
     // The study server keeps the learner's review logs by id: the rating arrives, and arrives once.
-    const logs = () => {
-      try {
-        const rows = execFileSync('sqlite3', ['-readonly', join(data, 'study.sqlite'),
-          "SELECT log FROM review_logs WHERE user_id = 'hoa@velmarin.app' AND item_key = 'vocab:4'"], { encoding: 'utf8' });
-        return rows.split('\n').filter((line) => line.trim()).map((line) => JSON.parse(line));
-      } catch { return []; }
-    };
+    const logs = () => logsOf('vocab:4');
     await until(async () => logs().length > 0);
     await appPage.reload();  // active again: nothing is left to send
     await appPage.waitForTimeout(1000);
@@ -279,6 +281,24 @@ try {
       first().expression);
     assert((await small()) !== before, 'the board still shows the card it had');
     await byId('study-close').click();
+  });
+
+  await check('"Nhớ" given while Velmarin is closed reaches the study server at the sign-in, the tab never hidden', async () => {
+    await stopProgram(app);
+    app = undefined;
+    await page.bringToFront();
+    await page.reload();
+    const rated = JSON.parse(readFileSync(join(group, 'passive_snapshot.json'), 'utf8')).cards[0].itemKey;
+    assert(logsOf(rated).length === 0, `${rated} was rated before`);
+    await widget('DueCardWidget/systemMedium').getByRole('button', { name: 'Nhớ' }).click();
+    await until(async () => queue().some((r) => r.itemKey === rated));
+    app = await startProgram(appPath, ['--no-browser', '--port', '0'], { VELMARIN_HOME: home, VELMARIN_SERVER_URL: apiBase },
+      /Velmarin: (\S+)/);
+    await appPage.goto(app.match[1]);
+    await signInAs(false);
+    await until(async () => logsOf(rated).length > 0);
+    assert(logsOf(rated).length === 1, `logs of ${rated}: ${JSON.stringify(logsOf(rated))}`);
+    assert(!queue().some((r) => r.itemKey === rated), 'the rating is still queued');
   });
 
   await check('with Velmarin closed, the control starts it on the rapid review', async () => {

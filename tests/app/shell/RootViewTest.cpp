@@ -321,6 +321,39 @@ TEST_F(RootViewDamagedQueueTest, ADamagedQueueOrListIsToldOnceWithWhatWasLost) {
     EXPECT_TRUE(ui->alerts().empty()) << "told once";
 }
 
+// The application's settings damaged (so the start opens no one's data), and the account's settings
+// and exam history too: the settings are told once, at the start; the sign-in tells the exam history
+// alone, never a sentence twice.
+class RootViewDamagedSettingsTest : public RootViewTest {
+protected:
+    void SetUp() override {
+        const std::filesystem::path folder = accountFolder(kEmail);
+        std::filesystem::create_directories(folder);
+        writeText(folder / "settings.json", "{\"velmarin_daily_goal\": 12,");
+        writeText(folder / "exam_history.json", "[{\"id\"");
+        writeText(appDefaults.path() / "defaults.json", "{\"velmarin_email\": \"" + kEmail + "\",");
+        defaults = platform::DefaultsStore::atFile(appDefaults.path() / "defaults.json");
+        RootViewTest::SetUp();
+    }
+    static inline const std::string kEmail = "hoa@velmarin.app";  // the fixture's sign-in
+    TempFolder appDefaults;
+};
+
+TEST_F(RootViewDamagedSettingsTest, EachDamageIsToldOnce) {
+    const std::string settingsLine = AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0);
+    ASSERT_EQ(ui->alerts().size(), 1u);
+    EXPECT_EQ(ui->alerts()[0]->message, settingsLine);
+    ui->tapId("list-notice-ok");
+
+    signIn();
+    ASSERT_EQ(ui->alerts().size(), 1u) << "the exam history, found at the sign-in";
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::examHistory, 1, 0));
+    ui->tapId("list-notice-ok");
+    ui->render();
+    EXPECT_TRUE(ui->alerts().empty());
+    EXPECT_EQ(model->listNotice(), settingsLine + "\n" + AppModel::damageNoticeText(AppModel::DamagedList::examHistory, 1, 0));
+}
+
 }  // namespace
 }  // namespace velmarin::testing
 

@@ -2,6 +2,7 @@
 // replaced gets the learner's history back from the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include "passive/WidgetReviewQueue.h"
 #include "stores/ExamHistory.h"
 #include "stores/StreakStore.h"
+#include "stores/StudyStore.h"
 #include "stores/SyncStore.h"
 #include "spotlight/SpotlightIndexer.h"
 #include "system/AppPaths.h"
@@ -35,6 +37,15 @@ protected:
     void signOut() {
         runTask(runtime, model->logout());
         settle();
+    }
+    // The program starts with passive learning's snapshot surfaces, or stops.
+    void startProgram() {
+        makeModel();
+        model->setPassiveSurfaces(withSnapshotSurfaces({}));
+    }
+    void stopProgram() {
+        model.reset();
+        runtime.runUntilIdle();
     }
     // The vault rows that have been reviewed, by item key, with their review counts.
     static std::map<std::string, std::int64_t> reviewedInVault() {
@@ -160,6 +171,222 @@ TEST_F(LearnerData, AWidgetRatingAfterASignOutReachesOnlyTheLearnerWhoseCardItWa
         settle();
         model.reset();
         runtime.runUntilIdle();
+    }
+}
+
+// Ratings given while the application was closed (on the board, or a card notification's answer, both
+// queued for the snapshot's account) reach the schedule and the server at the learner's sign-in, with
+// no activation of the page, whether or not the snapshot still holds their cards.
+TEST_F(LearnerData, RatingsGivenWhileClosedApplyAtSignIn) {
+    struct Case {
+        const char* name;
+        bool snapshotEmptied;  // the page opened and closed before the sign-in: no deck, 0 cards written
+    };
+    const Case cases[] = {{"the snapshot holds the rated cards", false}, {"the snapshot rewritten with no cards", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride caseHome;
+        defaults = platform::DefaultsStore::inMemory();
+        startProgram();
+        signIn(kA);
+        runTask(runtime, model->loadDeck());
+        const std::vector<Card> deck = model->dueQueue().ordered(runtime.clock().wallNow());
+        ASSERT_GE(deck.size(), 3u);
+        PassiveSnapshot::write(deck, 64, accountTag(model->studyFolder()));
+        signOut();
+        stopProgram();
+
+        // Closed: two board ratings and a notification's "Nhớ", for the snapshot's account.
+        const auto account = PassiveSnapshot::readContents().account;
+        for (int i = 0; i < 3; ++i) WidgetReviewQueue::append({deck[i].itemKey, 3, runtime.clock().wallNow(), account});
+        const auto sentBefore = logsSentFor(kA).size();
+
+        startProgram();
+        if (c.snapshotEmptied) PassiveSnapshot::write({}, 64, accountTag(model->studyFolder()));
+        signIn(kA);
+
+        EXPECT_TRUE(WidgetReviewQueue::pending().empty()) << "drained at the sign-in";
+        const auto reviewed = reviewedInVault();
+        const auto sent = logsSentFor(kA);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(reviewed.count(deck[i].itemKey), 1u) << deck[i].itemKey;
+            EXPECT_EQ(std::count(sent.begin() + std::ptrdiff_t(sentBefore), sent.end(), deck[i].itemKey), 1)
+                << deck[i].itemKey << " sent by the sign-in's exchange";
+        }
+        signOut();
+        stopProgram();
+    }
+}
+
+// A rating given on a card of the level that neither the snapshot nor the account's vault has seen (the
+// board of another session, a notification's card) waits at the sign-in and applies as the deck that
+// brings its card is dealt: the deck carries the card as rated, not as new.
+TEST_F(LearnerData, ARatingWhoseCardComesWithTheDeckAppliesAsItIsDealt) {
+    startProgram();
+    signIn(kB);  // only to learn a card of the level
+    runTask(runtime, model->loadDeck());
+    const std::string itemKey = model->dueQueue().cards.at(0).itemKey;
+    signOut();
+
+    signIn(kA);
+    WidgetReviewQueue::append({itemKey, 3, runtime.clock().wallNow(), accountTag(model->studyFolder())});
+    model->drainWidgetReviews();  // what an activation does: the card is nowhere yet
+    ASSERT_EQ(WidgetReviewQueue::pending().size(), 1u);
+
+    runTask(runtime, model->loadDeck());
+    settle();
+    EXPECT_TRUE(WidgetReviewQueue::pending().empty());
+    const auto& cards = model->dueQueue().cards;
+    const auto dealt = std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.itemKey == itemKey; });
+    ASSERT_NE(dealt, cards.end());
+    EXPECT_EQ(dealt->memory.reps, 1) << "dealt with its rating";
+    EXPECT_EQ(reviewedInVault().count(itemKey), 1u);
+}
+
+namespace {
+// A file cut to `fraction` of its bytes, as a damaged disk or a copy stopped short leaves it; answers
+// how many of its elements (the objects of its array) are still whole.
+std::size_t cutTo(const std::filesystem::path& file, double fraction) {
+    const auto size = std::filesystem::file_size(file);
+    std::filesystem::resize_file(file, std::uintmax_t(double(size) * fraction));
+    std::ifstream stream(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::size_t whole = 0;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const char c = kept[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            ++whole;
+        }
+    }
+    return whole;
+}
+}  // namespace
+
+// Ratings waiting for the server (5 sent online, 4 rated offline) or in the widgets' queue, in a file cut
+// short while the program was stopped: every rating the vault holds is sent all the same, and a loss
+// that is real is told exactly, the ratings wholly past the cut included.
+TEST_F(LearnerData, ACutQueueLosesNothingTheVaultHoldsAndTellsARealLossExactly) {
+    struct Case {
+        const char* name;
+        bool widgetQueue;
+        double cut;
+        std::string learner;  // each case its own, so the server holds that case's ratings alone
+    };
+    const Case cases[] = {
+        {"the queue for the server cut to 30 %", false, 0.3, "cut30@example.vn"},
+        {"the queue for the server cut to 60 %", false, 0.6, "cut60@example.vn"},
+        {"the widgets' queue cut to 70 %", true, 0.7, "cut70@example.vn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride caseHome;
+        defaults = platform::DefaultsStore::inMemory();
+        ASSERT_TRUE(VelmarinAPI(apiBase()).registerAccount(c.learner, kPassword, "An", "N5"));
+        startProgram();
+        signIn(c.learner);
+        runTask(runtime, model->loadDeck());
+        const std::vector<Card> deck = model->dueQueue().cards;
+        ASSERT_GE(deck.size(), 9u);
+        auto rate = [&](const Card& card) {
+            const StudyStore::Graded graded = StudyStore::grade(card, Rating::good, runtime.clock().wallNow());
+            Card rated = card;
+            rated.memory = graded.memory;
+            model->recordReview(rated, Rating::good, graded);
+            settle();
+        };
+        for (int i = 0; i < 5; ++i) rate(deck[i]);
+        runTask(runtime, model->flushSync());
+        ASSERT_EQ(logsSentFor(c.learner).size(), 5u);
+        std::vector<std::string> offline;
+        if (c.widgetQueue) {
+            PassiveSnapshot::write(deck, 64, accountTag(model->studyFolder()));
+            const auto account = PassiveSnapshot::readContents().account;
+            for (int i = 5; i < 9; ++i) {
+                WidgetReviewQueue::append({deck[i].itemKey, 3, runtime.clock().wallNow(), account});
+                offline.push_back(deck[i].itemKey);
+            }
+        } else {
+            stopServer();
+            for (int i = 5; i < 9; ++i) {
+                rate(deck[i]);
+                offline.push_back(deck[i].itemKey);
+            }
+            runTask(runtime, model->flushSync());
+            EXPECT_EQ(model->pendingSyncCount(), 4);
+        }
+        signOut();
+        stopProgram();
+        if (!server) startServer();
+
+        const std::size_t whole =
+            cutTo(c.widgetQueue ? WidgetReviewQueue::url() : accountFolder(c.learner) / "pending_sync.json", c.cut);
+        ASSERT_LT(whole + 1, 4u) << "a rating wholly past the cut";
+        startProgram();
+        if (c.widgetQueue) {
+            // The board's ratings have no other copy: those past the cut are lost, and counted.
+            EXPECT_EQ(model->queueNotice(), AppModel::damageNoticeText(AppModel::DamagedList::widgetQueue, 4 - whole, whole));
+            offline.resize(whole);
+        } else {
+            EXPECT_EQ(model->queueNotice(), std::nullopt) << "nothing was lost";
+            EXPECT_EQ(model->pendingSyncCount(), 4);
+        }
+        signIn(c.learner);
+        runTask(runtime, model->flushSync());
+        const auto sent = logsSentFor(c.learner);
+        for (const std::string& key : offline) EXPECT_EQ(std::count(sent.begin(), sent.end(), key), 1) << key;
+        EXPECT_EQ(reviewedOnServer(c.learner), reviewedInVault()) << "the server and the vault agree";
+        auto held = NativeCore::vaultLogs();
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(held->empty()) << "the vault's copies go once the server has the logs";
+        signOut();
+        stopProgram();
+    }
+}
+
+// A list cut short while the program was stopped counts every record it lost, those wholly past the
+// cut included.
+TEST_F(LearnerData, AListCutShortTellsEveryRecordItLost) {
+    struct Case {
+        const char* name;
+        const char* file;
+        AppModel::DamagedList list;
+    };
+    const Case cases[] = {
+        {"saved items", "saved-items.json", AppModel::DamagedList::savedItems},
+        {"exam results", "exam_history.json", AppModel::DamagedList::examHistory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride caseHome;
+        defaults = platform::DefaultsStore::inMemory();
+        startProgram();
+        signIn(kA);
+        for (int i = 0; i < 4; ++i) {
+            const std::string key = std::to_string(i + 1);
+            if (c.list == AppModel::DamagedList::savedItems)
+                model->savedItems().toggle(SavedItemsStore::Kind::vocab, key, "先生", "せんせい", "giáo viên", "N5");
+            else
+                model->examHistory()->add({.id = "R" + key, .level = "N5", .taskFilter = std::nullopt, .correct = 3,
+                                           .total = 5, .seconds = 60, .perTask = {}, .finishedAt = runtime.clock().wallNow()});
+            settle();
+        }
+        signOut();
+        stopProgram();
+
+        const std::size_t whole = cutTo(accountFolder(kA) / c.file, 0.7);
+        ASSERT_LT(whole + 1, 4u) << "a record wholly past the cut";
+        startProgram();
+        EXPECT_EQ(model->listNotice(), AppModel::damageNoticeText(c.list, 4 - whole, whole));
+        stopProgram();
     }
 }
 

@@ -351,11 +351,9 @@ TEST_F(PassiveNotifierResponses, AgainOnAKanjiCardReviewsItRemovesItsRequestsAnd
     ASSERT_EQ(center->delivered().size(), 2u) << "the answered one is gone from pending only; the other card stays";
     ASSERT_EQ(fake::state().calls.size(), 1u);
     const fake::Call& review = fake::state().calls[0];
-    EXPECT_EQ(review.entry, "vault_review");
-    EXPECT_EQ(review.texts[0], "kanji");
-    EXPECT_EQ(review.texts[1], "日");
-    EXPECT_EQ(review.texts[2], "日");
-    EXPECT_EQ(review.texts[3], "N5");
+    // The review's log waits in the vault under the response's id, the id the queued log carries.
+    EXPECT_EQ(review.entry, "vault_review_logged");
+    EXPECT_EQ(review.texts, (std::vector<std::optional<std::string>>{"kanji", "日", "日", "N5", "response-1", "kanji:日"}));
     EXPECT_EQ(review.rating, 1);
     EXPECT_DOUBLE_EQ(review.nowUnix, std::chrono::duration<double>(respondedAt.time_since_epoch()).count());
     EXPECT_EQ(rated, (std::vector<std::pair<std::string, Rating>>{{"kanji:日", Rating::again}})) << "a failed review still rates";

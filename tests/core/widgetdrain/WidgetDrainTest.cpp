@@ -34,6 +34,7 @@ protected:
     WidgetDrainOutcome drain(std::vector<Card> deck, SnapshotContents snapshot) {
         return drainWidgetQueue({
             .account = "hoa@velmarin.app",
+            .glossLang = "vi",
             .deck = std::move(deck),
             .snapshotCards = [this, snapshot] { ++snapshotReads; return snapshot; },
             .streak = streak,
