@@ -3,9 +3,11 @@
 // card, ask for its explanation (and again with the server stopped), start a flashcard session on N5, turn the card with space, rate by the digit keys and by a mouse
 // drag, reach the summary and go back to the deck picker; then a quiz answered by digit. Screenshots
 // of the picker, the front, the back and the summary in light and dark (--screenshots DIR). Measures
-// the turn and the rating keys as a learner presses them: keydown → the frame showing the answer.
+// the turn and the rating keys as a learner presses them ("3" 150, 250 and 900 ms after Space): keydown
+// → the frame showing the answer, against the rating's budget.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
+import os from 'node:os';
 import { join } from 'node:path';
 import {
   checker, endRun, frontExpression, launchChromium, pageErrorsOf, percentile, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
@@ -272,9 +274,9 @@ try {
 
   // As a learner presses them: Playwright's keyboard (a trusted keydown, then its key up) on a desktop
   // window, timed in the page from the keydown to the first animation frame after the page shows the
-  // answer (the rating bar for Space, the next card or the summary for "3"). Between presses the page
-  // settles as it does for a reader: the next card's picture loads from the study server and its load
-  // is reported back, then a moment to read.
+  // answer (the rating bar for Space, the next card or the summary for "3"). Space comes once the page
+  // has settled as it does for a reader: the card's picture loaded from the study server and its load
+  // reported back, the entrances ended, then a moment to read.
   const armKey = (kind) => page.evaluate((k) => {
     const expression = () => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]')?.textContent;
     const before = expression();
@@ -282,7 +284,7 @@ try {
       : expression() !== before || !!document.querySelector('[data-testid="summary-done"]'));
     window.velmarinKeyTime = new Promise((resolve) => {
       let down = 0;
-      document.addEventListener('keydown', (event) => { down = event.timeStamp; }, { capture: true, once: true });
+      document.addEventListener('keydown', (event) => { down = event.timeStamp; window.velmarinKeyDown = down; }, { capture: true, once: true });
       const observer = new MutationObserver(() => {
         if (!down || !shown()) return;
         observer.disconnect();
@@ -291,48 +293,73 @@ try {
       observer.observe(document.getElementById('vl-root'), { subtree: true, childList: true, characterData: true, attributes: true });
     });
   }, kind);
-  const pressTimed = async (key, kind) => {
-    await armKey(kind);
-    await page.keyboard.press(key);
-    return page.evaluate(() => window.velmarinKeyTime);
-  };
-  // A reader's press comes once what the key showed has arrived: the pictures loaded and the entrances
-  // ended (a key pressed while an entrance runs waits in Chromium for the frame after it before the
-  // page's answer is read, about a frame more; that case is timed apart as a quick press).
+  const keyTime = () => page.evaluate(() => window.velmarinKeyTime);
   const settled = async () => {
     await page.waitForFunction(() => [...document.querySelectorAll('img[data-img]')].every((img) => img.complete) &&
       document.getAnimations().every((a) => a.playState !== 'running' || !Number.isFinite(a.effect?.getComputedTiming().endTime)));
     await page.waitForTimeout(300);  // the learner reads
   };
-  await check(`a rating key as a learner presses it (${rounds} cards, 1280×860, pictures from the study server)`, async () => {
+  // "3" comes this long after Space: while the card turns and the rating strip rises (150 ms), while the
+  // strip still rises (250 ms), and once both have ended (900 ms). A learner who knows the word rates
+  // that fast; what the turn still has under way must not hold up the next card.
+  const ratingDelays = [150, 250, 900];
+  const budget = { p50: 16, p95: 33 };
+  const frame = 1000 / 60;
+  await check(`a rating key as a learner presses it, ${ratingDelays.join(', ')} ms after Space (${rounds} cards, 1280×860, pictures from the study server)`, async () => {
     await page.setViewportSize({ width: 1280, height: 860 });
     await page.waitForFunction(() => innerWidth === 1280);
-    const flips = [], ratings = [], quickRatings = [];
+    const loads = [os.loadavg()[0]];
+    const flips = [];
+    const ratings = new Map(ratingDelays.map((delay) => [delay, { times: [], gaps: [] }]));
     for (let i = 0; i < rounds && !(await byId('summary-done').count()); ++i) {
+      const delay = ratingDelays[i % ratingDelays.length];
       await settled();
-      flips.push(await pressTimed('Space', 'flip'));
-      // Every third card is rated as soon as the rating bar shows, while it still rises into place.
-      if (i % 3 === 2) {
-        await byId('rating-3').waitFor();
-        await page.waitForTimeout(100);
-        quickRatings.push(await pressTimed('3', 'rate'));
-      } else {
-        await settled();
-        ratings.push(await pressTimed('3', 'rate'));
-      }
+      await armKey('flip');
+      await page.keyboard.press('Space');
+      flips.push(await keyTime());
+      const spaceDown = await page.evaluate(() => window.velmarinKeyDown);
+      await armKey('rate');
+      const left = await page.evaluate((d) => d - (performance.now() - window.velmarinKeyDown), delay);
+      if (left > 0) await page.waitForTimeout(left);
+      await page.keyboard.press('3');
+      const taken = ratings.get(delay);
+      taken.times.push(await keyTime());
+      taken.gaps.push(await page.evaluate((down) => window.velmarinKeyDown - down, spaceDown));
     }
+    loads.push(os.loadavg()[0]);
     await page.setViewportSize({ width: 390, height: 844 });
     const figures = (times) => ({
       p50: Number(percentile(times, 0.5).toFixed(1)), p95: Number(percentile(times, 0.95).toFixed(1)), max: Number(Math.max(...times).toFixed(1)),
     });
     report.flip = figures(flips);
-    report.rating = figures(ratings);
-    report.ratings = ratings.length;
-    report.quickRating = figures(quickRatings);
-    console.log(`  keydown → frame, ${flips.length} cards: Space p50 ${report.flip.p50} ms, p95 ${report.flip.p95} ms; ` +
-                `"3" p50 ${report.rating.p50} ms, p95 ${report.rating.p95} ms (max ${report.rating.max} ms) over ${ratings.length}; ` +
-                `"3" while the bar rises p50 ${report.quickRating.p50} ms (max ${report.quickRating.max} ms) over ${quickRatings.length}`);
-    assert(ratings.length > 3 && quickRatings.length > 0, `only ${ratings.length} + ${quickRatings.length} ratings timed`);
+    report.ratingAfterSpace = {};
+    for (const [delay, { times, gaps }] of ratings) {
+      assert(times.length >= 3, `only ${times.length} ratings timed ${delay} ms after Space`);
+      report.ratingAfterSpace[delay] = { ...figures(times), ratings: times.length, gapP50: Number(percentile(gaps, 0.5).toFixed(1)) };
+    }
+    report.loadAverage = Number(Math.max(...loads).toFixed(2));
+    console.log(`  keydown → frame, ${flips.length} cards, load average ${report.loadAverage} on ${os.cpus().length} cores: ` +
+                `Space p50 ${report.flip.p50} ms, p95 ${report.flip.p95} ms`);
+    for (const [delay, f] of Object.entries(report.ratingAfterSpace)) {
+      console.log(`  "3" ${delay} ms after Space (${f.gapP50} ms as pressed): p50 ${f.p50} ms, p95 ${f.p95} ms (max ${f.max} ms) over ${f.ratings}`);
+    }
+    // Once nothing moves, the rating takes its budget on a quiet machine. While the turn or the strip's
+    // entrance runs, the page's frames keep to the display's beat, and Chromium runs no task of the page
+    // after a key until the frame that follows it (docs/performance.md, "A rating key during the turn"):
+    // the answer is applied after that frame and shown in the next, at most two frames after a key
+    // pressed once all has ended. A loaded machine lets every frame come late, so there the bound grows
+    // with the load per core.
+    const settledRating = report.ratingAfterSpace[ratingDelays.at(-1)];
+    const loadPerCore = report.loadAverage / os.cpus().length;
+    if (loadPerCore <= 0.25) {
+      assert(settledRating.p50 <= budget.p50 && settledRating.p95 <= budget.p95,
+             `"3" once the turn has ended: p50 ${settledRating.p50} ms, p95 ${settledRating.p95} ms against ${budget.p50} / ${budget.p95} ms`);
+    }
+    const during = settledRating.p50 + 2 * frame * Math.max(1, loadPerCore);
+    for (const delay of ratingDelays.slice(0, -1)) {
+      const f = report.ratingAfterSpace[delay];
+      assert(f.p50 <= during, `"3" ${delay} ms after Space: p50 ${f.p50} ms, over ${during.toFixed(1)} ms (${settledRating.p50} ms once the turn has ended, and two frames)`);
+    }
   });
 
   await check('rating the rest of the deck shows the summary', async () => {
