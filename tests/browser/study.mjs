@@ -6,7 +6,7 @@
 // the turn and the rating keys as a learner presses them ("3" 150, 250 and 900 ms after Space): keydown
 // → the frame showing the answer, against the rating's budget.
 // Exits non-zero when a check fails.
-// Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]
+// Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--enforce-budget] [--report file.json]
 import os from 'node:os';
 import { join } from 'node:path';
 import {
@@ -14,8 +14,9 @@ import {
   suiteArguments, until,
 } from './harness.mjs';
 
-const { option, shots, appPath, serverPath, writeReport } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--report file.json]');
+const { option, shots, appPath, serverPath, writeReport } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--enforce-budget] [--report file.json]');
 const rounds = Number(option('--rounds') || 20);
+const enforceBudget = process.argv.includes('--enforce-budget');
 
 const { check, assert, finish, noPageErrors } = checker('study browser tests');
 
@@ -349,9 +350,11 @@ try {
     // the answer is applied after that frame and shown in the next, at most two frames after a key
     // pressed once all has ended. A loaded machine lets every frame come late, so there the bound grows
     // with the load per core.
+    // The budget is enforced only when asked (--enforce-budget, as tests/browser/run.mjs does): a suite on a
+    // shared machine cannot tell a late frame from a slow page. The figures are reported either way.
     const settledRating = report.ratingAfterSpace[ratingDelays.at(-1)];
     const loadPerCore = report.loadAverage / os.cpus().length;
-    if (loadPerCore <= 0.25) {
+    if (enforceBudget) {
       assert(settledRating.p50 <= budget.p50 && settledRating.p95 <= budget.p95,
              `"3" once the turn has ended: p50 ${settledRating.p50} ms, p95 ${settledRating.p95} ms against ${budget.p50} / ${budget.p95} ms`);
     }
