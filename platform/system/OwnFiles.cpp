@@ -18,6 +18,8 @@ namespace {
 tl::unexpected<Error> openFailure(const fs::path& path, int error) {
     if (error == ELOOP) return fail(kForeignCode, path.string() + " is a symbolic link");
     if (error == ENOENT) return fail("missing", path.string() + " does not exist");
+    // A file under something that is not a folder does not exist either.
+    if (error == ENOTDIR) return fail("missing", path.string() + " is not a folder, or a part of its path is not");
     const bool full = error == ENOSPC || error == EDQUOT;
     return fail(full ? kNoSpaceCode : "io", "cannot open " + path.string() + ": " + std::strerror(error));
 }

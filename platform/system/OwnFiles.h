@@ -8,8 +8,9 @@
 // - openOwnFile opens a file inside a trusted folder (openat on the folder's descriptor), never
 //   through a symbolic link (O_NOFOLLOW): a link planted in the file's place is refused, so no mode
 //   change or write reaches the link's target. A file made here gets `mode` (narrowed by the umask).
-// Errors: code "foreign" for an untrusted folder or a link where a file or folder should be, "missing"
-// when the file does not exist (and O_CREAT is not asked), else "io" (or kNoSpaceCode when full).
+// Errors: code "foreign" for an untrusted folder or a link where a file or folder should be; "missing"
+// when the file does not exist (and O_CREAT is not asked) or a part of its path is not a folder; else
+// "io" (or kNoSpaceCode when the device is full).
 // Thread safety: any thread.
 
 #include <sys/types.h>
