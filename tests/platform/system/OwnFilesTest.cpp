@@ -38,7 +38,6 @@ TEST(OwnFiles, ALinkInAFilesPlaceIsNeverFollowed) {
     TempFolder folder;
     const auto target = folder / "others" / "theirs.json";
     writeText(target, R"({"port": 41234})");
-    ::chmod(target.c_str(), 0644);
     const auto file = folder / "mine" / "notifications.json";
     fs::create_directories(file.parent_path());
     const auto lockFile = folder / "mine" / "notifications.json.lock";
@@ -54,12 +53,12 @@ TEST(OwnFiles, ALinkInAFilesPlaceIsNeverFollowed) {
     };
     for (const auto& use : uses) {
         SCOPED_TRACE(use.use);
+        ::chmod(target.c_str(), 0644);
         fs::remove(use.planted);
         fs::create_symlink(target, use.planted);
         auto result = use.run();
         fs::remove(use.planted);
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().code, kForeignCode) << result.error().message;
+        EXPECT_EQ(result ? "" : result.error().code, kForeignCode) << (result ? "" : result.error().message);
         EXPECT_EQ(modeBits(target), 0644u);
         EXPECT_EQ(readText(target), R"({"port": 41234})");
     }
