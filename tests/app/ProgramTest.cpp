@@ -2,7 +2,7 @@
 // desktop entry's actions) answers on the desktop's notification service, on a private bus; the
 // command line refuses `search --open` without an identifier with its usage, in Vietnamese; settings
 // changed just before a stop signal are on disk when the program has ended; a data folder of another
-// user stops the start; the desktop's search starts `velmarin search-provider` on the bus and finds a
+// user, or no home at all, stops the start; the desktop's search starts `velmarin search-provider` on the bus and finds a
 // saved item.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,12 +98,14 @@ TEST(Program, SearchOpenWithoutAnIdentifierIsAUsageError) {
     EXPECT_EQ(ran.out, "");
 }
 
-// The program serving its page (`--no-browser --port 0`), with the study server at `serverUrl` (by
-// default a refused port: nothing it starts waits on the network at its stop).
+// The program serving its page (`--no-browser --port 0`), with no study server (a refused port: nothing
+// it starts waits on the network at its stop); `runAs` words go before it (another user's, by setpriv),
+// and the `unset` variables are not passed on.
 class Serving {
 public:
-    explicit Serving(const std::string& serverUrl = "http://127.0.0.1:9/api/v1") {
-        std::vector<std::string> words{VELMARIN_PROGRAM, "--no-browser", "--port", "0"};
+    explicit Serving(std::vector<std::string> runAs = {}, const std::vector<std::string>& unset = {}) {
+        std::vector<std::string> words = std::move(runAs);
+        for (const char* word : {VELMARIN_PROGRAM, "--no-browser", "--port", "0"}) words.emplace_back(word);
         std::vector<char*> argv;
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -112,13 +115,16 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        std::vector<std::string> variables{"VELMARIN_SERVER_URL=" + serverUrl};
-        for (char** variable = environ; *variable; ++variable)
-            if (!std::string_view(*variable).starts_with("VELMARIN_SERVER_URL=")) variables.emplace_back(*variable);
+        std::vector<std::string> variables{"VELMARIN_SERVER_URL=http://127.0.0.1:9/api/v1"};
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string_view text(*variable);
+            const auto passed = [&](const std::string& name) { return !text.starts_with(name + "="); };
+            if (passed("VELMARIN_SERVER_URL") && std::all_of(unset.begin(), unset.end(), passed)) variables.emplace_back(text);
+        }
         std::vector<char*> envp;
         for (auto& variable : variables) envp.push_back(variable.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
@@ -180,6 +186,20 @@ TEST(Program, ADataFolderOfAnotherUserStopsTheStart) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(program.errors.find("velmarin: không dùng được thư mục dữ liệu:"), std::string::npos) << program.errors;
     EXPECT_NE(program.errors.find("belongs to another user"), std::string::npos) << program.errors;
+}
+
+// Started without HOME by a user the password database does not know, the program has no home: it does
+// not start, rather than keep the learner's data in a shared place such as the temporary folder.
+TEST(Program, WithoutAHomeTheProgramDoesNotStart) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as a user with no entry";
+    Serving program({"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"},
+                    {"HOME", "VELMARIN_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"});
+    const int status = program.stop();
+    EXPECT_EQ(program.firstLine, "") << "it served its page";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(program.errors.find("velmarin: không dùng được thư mục dữ liệu: HOME is not set and the password database has no home"),
+              std::string::npos)
+        << program.errors;
 }
 
 // As the session bus of a desktop does it: the service file (as installed, pointed at this build)
