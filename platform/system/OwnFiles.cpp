@@ -62,16 +62,13 @@ Expected<FileDescriptor> openOwnFolder(const fs::path& folder) {
     return fd;
 }
 
-Expected<FileDescriptor> openOwnFileAt(const FileDescriptor& folder, const fs::path& file, int flags, mode_t mode) {
-    FileDescriptor fd(::openat(folder.get(), file.filename().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (fd.get() < 0) return openFailure(file, errno);
-    return fd;
-}
-
 Expected<FileDescriptor> openOwnFile(const fs::path& file, int flags, mode_t mode) {
     auto folder = openOwnFolder(file.parent_path());
     if (!folder) return tl::unexpected(folder.error());
-    return openOwnFileAt(*folder, file, flags, mode);
+    // Only the name is looked up, in the folder opened above: the folder cannot be swapped in between.
+    FileDescriptor fd(::openat(folder->get(), file.filename().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.get() < 0) return openFailure(file, errno);
+    return fd;
 }
 
 }  // namespace velmarin::platform

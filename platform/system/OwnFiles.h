@@ -16,7 +16,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <string_view>
 #include <utility>
 
 #include "system/Error.h"
@@ -45,8 +44,5 @@ private:
 
 Expected<FileDescriptor> openOwnFolder(const std::filesystem::path& folder);
 Expected<FileDescriptor> openOwnFile(const std::filesystem::path& file, int flags, mode_t mode = 0600);
-// The same in a folder already opened: the file's last step (its name) is opened in `folder`.
-Expected<FileDescriptor> openOwnFileAt(const FileDescriptor& folder, const std::filesystem::path& file, int flags,
-                                       mode_t mode = 0600);
 
 }  // namespace velmarin::platform
