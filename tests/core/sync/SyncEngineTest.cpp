@@ -52,6 +52,16 @@ protected:
     void settle() {
         ASSERT_TRUE(runtime.runUntil([&] { return engine->activeTasks() == 0; }));
     }
+    // The server answers pushes with `reply` once `released` is; onTheWire tells that one is waiting.
+    void holdPushes(std::shared_future<void> released, ScriptedServer::Reply reply) {
+        scripted.on("POST", "sync/push", [this, released, reply](const ScriptedServer::Request&) {
+            onTheWire = true;
+            runtime::MainActor::post([] {});  // the waiting loop looks again
+            released.wait();
+            return reply;
+        });
+    }
+    std::atomic<bool> onTheWire{false};
     std::size_t pushes() const {
         std::size_t count = 0;
         for (const auto& request : scripted.requests())
@@ -223,14 +233,7 @@ TEST_F(SyncEngineExchange, ADroppedEngineIsNeverCalledBackByItsTimers) {
 // there and lets the engine go with all it holds, and the answer that comes later reaches no one.
 TEST_F(SyncEngineExchange, AnExchangeWaitingWhenTheLoopEndsLetsTheEngineGo) {
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> onTheWire{false};
-    scripted.on("POST", "sync/push", [&, released](const ScriptedServer::Request&) {
-        onTheWire = true;
-        runtime::MainActor::post([] {});  // the waiting loop looks again
-        released.wait();
-        return accepted();
-    });
+    holdPushes(release.get_future().share(), accepted());
     rate("vocab:1");
     runtime.advance(4s);
     ASSERT_TRUE(runtime.runUntil([&] { return onTheWire.load(); }));
@@ -249,16 +252,9 @@ TEST_F(SyncEngineExchange, AnExchangeWaitingWhenTheLoopEndsLetsTheEngineGo) {
 // reaches the stores only.
 TEST_F(SyncEngineExchange, ADetachedEngineFinishesItsExchangeIntoTheStoresOnly) {
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> onTheWire{false};
     cache->save(makeCard("vocab:5", "山", "núi", "N5"));
     cache->save(makeCard("vocab:9", "山", "núi", "N5"));
-    scripted.on("POST", "sync/push", [&, released](const ScriptedServer::Request&) {
-        onTheWire = true;
-        runtime::MainActor::post([] {});  // the waiting loop looks again
-        released.wait();
-        return accepted(syncedState("vocab:5"), R"("vocab:9")");
-    });
+    holdPushes(release.get_future().share(), accepted(syncedState("vocab:5"), R"("vocab:9")"));
     rate("vocab:1");
     settle();
     runtime.advance(4s);
