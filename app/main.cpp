@@ -321,6 +321,12 @@ int main(int argc, char** argv) {
     // jobs each held on to their peaks long after the scan panel closed. Two arenas, set before any
     // thread starts, keep what the program holds near what it uses.
     mallopt(M_ARENA_MAX, 2);
+    // No home (HOME unset and none in the password database) or a data folder another user made first:
+    // nothing is read or written, rather than a learner's data going to a place others control.
+    if (auto usable = platform::AppPaths::checkFolders(); !usable) {
+        std::cerr << "velmarin: không dùng được thư mục dữ liệu: " << usable.error().message << "\n";
+        return 1;
+    }
     if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});
     if (argc == 2 && std::string(argv[1]) == "deliver") return runReminderDelivery(std::cerr);
     if (argc == 2 && std::string(argv[1]) == "shortcuts") {
@@ -416,6 +422,9 @@ int main(int argc, char** argv) {
         window.reset();
         // Let the model's own tasks (a sync under way) end before it goes.
         loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));
+        // What still waits (a sync whose request has not come back) ends here, while all it uses is
+        // still there, and lets the model go; its request's late answer goes to no one.
+        loop.end();
     }
     // Settings and counters changed in the last second wait for their write: written here, on a stop
     // signal too.

@@ -107,6 +107,10 @@ int runBoard(int port, bool openBrowser) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto usable = platform::AppPaths::checkFolders(); !usable) {
+        std::cerr << "velmarin-widget: không dùng được thư mục dữ liệu: " << usable.error().message << "\n";
+        return 1;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "intent") {
         return intents::runIntentCommand(widgetIntents(), {args.begin() + 1, args.end()}, {std::cout, std::cerr, openLink});

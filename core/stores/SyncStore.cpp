@@ -12,6 +12,7 @@
 #include "system/AtomicFile.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
+#include "system/OwnFiles.h"
 #include "system/Uuid.h"
 
 namespace velmarin {
@@ -112,8 +113,9 @@ bool SyncStore::appendLocked(const SyncReviewLog& log) {
     if (!file_.isRead() || !fileBytes_) return false;
     auto element = JsonCoder::review().encode(FileLog{log});
     if (!element) return false;
-    const int fd = ::open(file_.file().c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
+    auto opened = platform::openOwnFile(file_.file(), O_RDWR);
+    if (!opened) return false;
+    const int fd = opened->release();
     const std::string bytes = (pending_.size() == 1 ? "" : ",") + *element + "]";
     writeElementCount(file_.file(), pending_.size(), kSyncStoreLog);
     struct stat info {};

@@ -41,14 +41,20 @@ runtime::Task<void> removeCached(std::shared_ptr<ReviewCache> cache, std::vector
 }
 
 // Runs `work` on the main actor and waits for its answer (false when the main actor does not answer
-// in time: the program is stopping).
+// in time: the program is stopping). Only the posted work holds the promise, so a loop that has ended
+// (and drops the work unrun) answers false at once.
 template <class Work>
 bool onMainActorAndWait(Work work) {
     auto answer = std::make_shared<std::promise<bool>>();
     auto answered = answer->get_future();
     runtime::MainActor::post([work = std::move(work), answer]() mutable { answer->set_value(work()); });
+    answer.reset();
     if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return false;
-    return answered.get();
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {  // dropped unrun: a broken promise
+        return false;
+    }
 }
 }  // namespace
 

@@ -8,11 +8,12 @@ namespace velmarin::runtime {
 RunLoop::RunLoop(Clock& clock)
     : clock_(clock), manual_(dynamic_cast<ManualClock*>(&clock) != nullptr), owner_(std::this_thread::get_id()) {}
 
-RunLoop::~RunLoop() = default;
+RunLoop::~RunLoop() { end(); }
 
 void RunLoop::post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
+        if (ended_) return;  // the work goes with this call, unrun
         posted_.push_back(std::move(work));
     }
     wake_.notify_all();
@@ -22,6 +23,10 @@ TimerHandle RunLoop::after(Duration delay, std::function<void()> work) {
     CancellationToken token;
     {
         std::lock_guard lock(mutex_);
+        if (ended_) {
+            token.cancel();
+            return TimerHandle{token};
+        }
         auto due = clock_.continuousNow() + std::max(delay, Duration::zero());
         timers_.emplace(TimerKey{due, nextTimerId_++}, Timer{std::move(work), token});
     }
@@ -152,6 +157,30 @@ void RunLoop::removeTurnObserver(std::uint64_t id) {
 bool RunLoop::isCurrentThread() const {
     return std::this_thread::get_id() == owner_;
 }
+
+void RunLoop::end() {
+    std::deque<std::function<void()>> posted;
+    std::map<TimerKey, Timer> timers;
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        posted.swap(posted_);
+        timers.swap(timers_);
+    }
+    // What was queued is dropped unrun: much of it resumes the tasks destroyed below. Dropping it, and
+    // destroying a task, may spawn or post again: spawned tasks go too, posts are dropped at once.
+    posted.clear();
+    timers.clear();
+    while (!tasks_.empty()) {
+        void* address = *tasks_.begin();
+        tasks_.erase(tasks_.begin());
+        std::coroutine_handle<>::from_address(address).destroy();
+    }
+}
+
+void RunLoop::adopt(std::coroutine_handle<> task) { tasks_.insert(task.address()); }
+
+void RunLoop::forget(std::coroutine_handle<> task) { tasks_.erase(task.address()); }
 
 std::size_t RunLoop::pendingTimers() const {
     std::lock_guard lock(mutex_);

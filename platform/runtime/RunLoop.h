@@ -5,9 +5,14 @@
 // run() serves the loop on the calling thread until stop(); tests instead call runUntilIdle(),
 // advance() (manual clock: moves virtual time from timer to timer) and runUntil() (waits for work
 // posted by other threads).
+// Spawned tasks (Task.h's spawn) belong to the loop they were spawned on until they finish. end() ends
+// the loop for good: the tasks still waiting (on time, on the pool, on a reply) are destroyed, which
+// ends them and frees their frames and everything they hold; the work and timers queued are dropped
+// unrun, and so is whatever is posted later. The destructor ends the loop if nobody did.
 // Thread safety: post, after, stop and TimerHandle::cancel from any thread; the rest from the loop's thread.
 
 #include <condition_variable>
+#include <coroutine>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -65,6 +71,11 @@ public:
     bool isCurrentThread() const;
     std::size_t pendingTimers() const;
 
+    void end();
+    // A spawned task's frame, held from its spawn until it finishes (forget) or the loop ends.
+    void adopt(std::coroutine_handle<> task);
+    void forget(std::coroutine_handle<> task);
+
     // Called on the loop's thread after each piece of work (posted or timer) has run: the UI host
     // re-renders there. Add and remove on the loop's thread; an observer may remove itself.
     std::uint64_t addTurnObserver(std::function<void()> observer);
@@ -88,6 +99,8 @@ private:
     std::map<TimerKey, Timer> timers_;
     std::uint64_t nextTimerId_ = 0;
     bool stopping_ = false;
+    bool ended_ = false;
+    std::unordered_set<void*> tasks_;  // loop thread only: frame addresses of spawned tasks
     std::thread::id owner_;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> turnObservers_;  // loop thread only
     std::uint64_t nextObserverId_ = 0;

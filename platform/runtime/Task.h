@@ -11,9 +11,12 @@
 //     runtime::spawn(model.syncNow());
 //
 // A Task starts when awaited or spawned. spawn() starts it on the main actor's next turn and lets it
-// finish on its own; an exception escaping a spawned task is logged. onBackground(fn) runs fn on the
-// background pool and resumes the task on the main actor with fn's result; sleepFor(d) resumes after d
-// of the main actor's continuous clock. Cancellation is cooperative: pass a CancellationToken and read it
+// finish on its own; an exception escaping a spawned task is logged. A spawned task still waiting when
+// the main actor's loop ends is ended there (RunLoop::end destroys its frame), and with it every task
+// it awaits: a task never outlives the program's loop, nor keeps what it holds from being freed.
+// onBackground(fn) runs fn on the background pool and resumes the task on the main actor with fn's
+// result (a task ended meanwhile is not resumed: fn and its result are dropped once fn returns);
+// sleepFor(d) resumes after d of the main actor's continuous clock. Cancellation is cooperative: pass a CancellationToken and read it
 // after each await. A task's frame must not outlive the objects its body uses: capture what the
 // background part needs by value, and hold models that may go away weakly.
 // Name the awaiter before awaiting it, as above: g++ 12 destroys temporaries that own resources (a
@@ -23,6 +26,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -38,7 +42,7 @@ void logEscapedException(std::exception_ptr error);
 struct PromiseBase {
     std::coroutine_handle<> continuation;
     std::exception_ptr error;
-    bool detached = false;
+    RunLoop* detachedOn = nullptr;  // the loop a spawned task belongs to
 
     std::suspend_always initial_suspend() noexcept { return {}; }
     void unhandled_exception() noexcept { error = std::current_exception(); }
@@ -49,8 +53,9 @@ struct PromiseBase {
         std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> self) noexcept {
             PromiseBase& promise = self.promise();
             if (promise.continuation) return promise.continuation;
-            if (promise.detached) {
+            if (promise.detachedOn) {
                 if (promise.error) logEscapedException(promise.error);
+                promise.detachedOn->forget(self);
                 self.destroy();
             }
             return std::noop_coroutine();
@@ -133,21 +138,27 @@ private:
     std::coroutine_handle<promise_type> handle_;
 };
 
-// Starts a task on the main actor's next turn; it owns itself until it finishes.
+// Starts a task on the main actor's next turn; the main actor's loop owns it until it finishes.
 inline void spawn(Task<void> task) {
     auto handle = task.release();
-    handle.promise().detached = true;
-    MainActor::post([handle] { handle.resume(); });
+    RunLoop& loop = MainActor::loop();
+    handle.promise().detachedOn = &loop;
+    loop.adopt(handle);
+    loop.post([handle] { handle.resume(); });
 }
 
-// The work and its result live in the job; awaiting it needs a named job (see the note above).
+// The work and its result live in a state the job and the pool's run of it share, so that a task ended
+// while its work runs (its frame destroyed with the job) is written into by no one and resumed by no one.
+// The awaiter needs a named job (see the note above).
 template <class Work>
 class BackgroundJob {
 public:
     using Result = std::invoke_result_t<Work&>;
-    explicit BackgroundJob(Work work, BackgroundPool& pool) : work_(std::move(work)), pool_(pool) {}
+    explicit BackgroundJob(Work work, BackgroundPool& pool)
+        : state_(std::make_shared<State>(std::move(work))), pool_(pool) {}
     BackgroundJob(const BackgroundJob&) = delete;
     BackgroundJob& operator=(const BackgroundJob&) = delete;
+    ~BackgroundJob() { state_->abandoned = true; }
 
     class Awaiter {
     public:
@@ -163,26 +174,35 @@ public:
     Awaiter operator co_await() && = delete;  // name the job first: `auto job = onBackground(...); co_await job;`
 
 private:
+    struct State {
+        explicit State(Work w) : work(std::move(w)) {}
+        Work work;
+        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+        std::exception_ptr error;
+        bool abandoned = false;  // main actor only: the job (and the task's frame) is gone
+    };
+
     void start(std::coroutine_handle<> caller) {
-        pool_.submit([this, caller] {
+        pool_.submit([state = state_, caller]() mutable {
             try {
-                if constexpr (std::is_void_v<Result>) work_();
-                else result_.emplace(work_());
+                if constexpr (std::is_void_v<Result>) state->work();
+                else state->result.emplace(state->work());
             } catch (...) {
-                error_ = std::current_exception();
+                state->error = std::current_exception();
             }
-            MainActor::post([caller] { caller.resume(); });
+            // The state goes with the hop: the last of it is let go on the main actor, as the frame's.
+            MainActor::post([state = std::move(state), caller] {
+                if (!state->abandoned) caller.resume();
+            });
         });
     }
     Result take() {
-        if (error_) std::rethrow_exception(error_);
-        if constexpr (!std::is_void_v<Result>) return std::move(*result_);
+        if (state_->error) std::rethrow_exception(state_->error);
+        if constexpr (!std::is_void_v<Result>) return std::move(*state_->result);
     }
 
-    Work work_;
+    std::shared_ptr<State> state_;
     BackgroundPool& pool_;
-    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result_{};
-    std::exception_ptr error_;
 };
 
 template <class Work>

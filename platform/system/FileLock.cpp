@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "system/AppPaths.h"
+#include "system/OwnFiles.h"
 
 namespace velmarin::platform {
 
@@ -22,15 +23,14 @@ Expected<FileLock> FileLock::take(const std::filesystem::path& guardedFile, int 
     std::filesystem::path lockPath = guardedFile;
     lockPath += ".lock";
     // Owner only: flock needs no write access, so anyone who could open the file could hold the lock
-    // and stall every writer of the guarded file. A lock file made before this rule is narrowed.
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("io", "cannot open " + lockPath.string() + ": " + std::strerror(errno));
+    // and stall every writer of the guarded file. A lock file made before this rule is narrowed, through
+    // its own descriptor: a link planted in its place is refused, never followed to another file.
+    auto opened = openOwnFile(lockPath, O_RDWR | O_CREAT, 0600);
+    if (!opened) return tl::unexpected(opened.error());
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && (status.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
-        std::string reason = std::strerror(errno);
-        ::close(fd);
-        return fail("io", "cannot restrict " + lockPath.string() + ": " + reason);
-    }
+    if (::fstat(opened->get(), &status) == 0 && (status.st_mode & 077) != 0 && ::fchmod(opened->get(), 0600) != 0)
+        return fail("io", "cannot restrict " + lockPath.string() + ": " + std::strerror(errno));
+    const int fd = opened->release();
     while (::flock(fd, operation) != 0) {
         if (errno == EINTR) continue;
         const bool held = errno == EWOULDBLOCK;

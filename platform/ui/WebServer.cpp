@@ -7,15 +7,14 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "runtime/MainActor.h"
+#include "system/AtomicFile.h"
 #include "system/HttpServer.h"
 #include "system/Log.h"
 #include "ui/FileChooser.h"
@@ -87,13 +86,8 @@ bool sameSecret(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+// Empty when the file cannot be read; never through a link or from another user's folder.
+std::string readFile(const std::filesystem::path& path) { return platform::readFile(path).value_or(std::string()); }
 
 std::string imageType(const std::filesystem::path& path) {
     const auto ext = path.extension().string();

@@ -1,8 +1,9 @@
 // The velmarin program as the desktop and a shell run it: an intent started without a terminal (the
 // desktop entry's actions) answers on the desktop's notification service, on a private bus; the
 // command line refuses `search --open` without an identifier with its usage, in Vietnamese; settings
-// changed just before a stop signal are on disk when the program has ended; the desktop's search
-// starts `velmarin search-provider` on the bus and finds a saved item.
+// changed just before a stop signal are on disk when the program has ended; a data folder of another
+// user, or no home at all, stops the start; the desktop's search starts `velmarin search-provider` on the bus and finds a
+// saved item.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,42 +98,108 @@ TEST(Program, SearchOpenWithoutAnIdentifierIsAUsageError) {
     EXPECT_EQ(ran.out, "");
 }
 
+// The program serving its page (`--no-browser --port 0`), with no study server (a refused port: nothing
+// it starts waits on the network at its stop); `runAs` words go before it (another user's, by setpriv),
+// and the `unset` variables are not passed on.
+class Serving {
+public:
+    explicit Serving(std::vector<std::string> runAs = {}, const std::vector<std::string>& unset = {}) {
+        std::vector<std::string> words = std::move(runAs);
+        for (const char* word : {VELMARIN_PROGRAM, "--no-browser", "--port", "0"}) words.emplace_back(word);
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        std::vector<std::string> variables{"VELMARIN_SERVER_URL=http://127.0.0.1:9/api/v1"};
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string_view text(*variable);
+            const auto passed = [&](const std::string& name) { return !text.starts_with(name + "="); };
+            if (passed("VELMARIN_SERVER_URL") && std::all_of(unset.begin(), unset.end(), passed)) variables.emplace_back(text);
+        }
+        std::vector<char*> envp;
+        for (auto& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        err_ = err[0];
+        // Its first line (the page's address), or all it printed before it ended.
+        char buffer[256];
+        pollfd ready{.fd = out[0], .events = POLLIN, .revents = 0};
+        for (ssize_t n; firstLine.find('\n') == std::string::npos && poll(&ready, 1, 60000) == 1 &&
+                        (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            firstLine.append(buffer, static_cast<std::size_t>(n));
+        close(out[0]);
+    }
+    Serving(const Serving&) = delete;
+    Serving& operator=(const Serving&) = delete;
+    ~Serving() { (void)stop(SIGKILL); }
+
+    // Sends `signal` unless the program has ended, waits for its end, and answers its wait status.
+    int stop(int signal = SIGTERM) {
+        if (pid_ <= 0) return status_;
+        kill(pid_, signal);
+        waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        char buffer[4096];
+        for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<std::size_t>(n));
+        close(err_);
+        return status_;
+    }
+
+    std::string firstLine;
+    std::string errors;  // what it wrote to stderr, once stopped
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    int status_ = -1;
+};
+
 TEST(Program, SettingsChangedJustBeforeAStopSignalAreWritten) {
     HomeOverride home;
-    std::vector<std::string> words{VELMARIN_PROGRAM, "--no-browser", "--port", "0"};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    // No study server (a refused port): nothing the program starts waits on the network at its stop.
-    std::vector<std::string> variables{"VELMARIN_SERVER_URL=http://127.0.0.1:9/api/v1"};
-    for (char** variable = environ; *variable; ++variable)
-        if (!std::string_view(*variable).starts_with("VELMARIN_SERVER_URL=")) variables.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
     // The first start makes the device's identifier, a setting, well under a second before the ready line.
-    std::string printed;
-    char buffer[256];
-    pollfd ready{.fd = out[0], .events = POLLIN, .revents = 0};
-    for (ssize_t n; printed.find('\n') == std::string::npos && poll(&ready, 1, 60000) == 1 &&
-                    (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        printed.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(printed.starts_with("Velmarin: http")) << printed;
+    Serving program;
+    const int status = program.stop();
+    ASSERT_TRUE(program.firstLine.starts_with("Velmarin: http")) << program.firstLine;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(readText(home.path() / "velmarin/defaults.json").find("velmarin_device_id"), std::string::npos);
+}
+
+// Another user made the data folder first (in the shared place the program's home names) and put their
+// port and token in it as the page's address: the program does not start, rather than serve the
+// learner's page where that user holds the token.
+TEST(Program, ADataFolderOfAnotherUserStopsTheStart) {
+    HomeOverride home;
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    writeText(home.path() / "velmarin" / "page_address.json", R"({"port": 41234, "token": ")" + token + R"("})");
+    if (!giveToAnotherUser(home.path() / "velmarin")) GTEST_SKIP() << "only root can make a folder of another user";
+    Serving program;
+    const int status = program.stop();
+    EXPECT_EQ(program.firstLine.find(token), std::string::npos) << "served with the planted token: " << program.firstLine;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(program.errors.find("velmarin: không dùng được thư mục dữ liệu:"), std::string::npos) << program.errors;
+    EXPECT_NE(program.errors.find("belongs to another user"), std::string::npos) << program.errors;
+}
+
+// Started without HOME by a user the password database does not know, the program has no home: it does
+// not start, rather than keep the learner's data in a shared place such as the temporary folder.
+TEST(Program, WithoutAHomeTheProgramDoesNotStart) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as a user with no entry";
+    Serving program({"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"},
+                    {"HOME", "VELMARIN_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"});
+    const int status = program.stop();
+    EXPECT_EQ(program.firstLine, "") << "it served its page";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(program.errors.find("velmarin: không dùng được thư mục dữ liệu: HOME is not set and the password database has no home"),
+              std::string::npos)
+        << program.errors;
 }
 
 // As the session bus of a desktop does it: the service file (as installed, pointed at this build)

@@ -1,5 +1,7 @@
 #include "TempFolder.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -26,6 +28,16 @@ HomeOverride::HomeOverride() {
 HomeOverride::~HomeOverride() {
     if (previous_) ::setenv("VELMARIN_HOME", previous_->c_str(), 1);
     else ::unsetenv("VELMARIN_HOME");
+}
+
+bool giveToAnotherUser(const std::filesystem::path& path) {
+    if (::geteuid() != 0) return false;
+    constexpr uid_t kOther = 4242;
+    if (::lchown(path.c_str(), kOther, kOther) != 0) throw std::runtime_error("lchown failed: " + path.string());
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path)))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+            if (::lchown(entry.path().c_str(), kOther, kOther) != 0) throw std::runtime_error("lchown failed: " + entry.path().string());
+    return true;
 }
 
 std::string readText(const std::filesystem::path& path) {

@@ -34,6 +34,10 @@ private:
     std::optional<std::string> previous_;
 };
 
+// Gives `path` and everything in it to another user (uid and gid 4242), as one who made it first in a
+// shared place would have it. Only root can: false otherwise, and the caller skips its test.
+bool giveToAnotherUser(const std::filesystem::path& path);
+
 // The text of a file, or "" when it cannot be read.
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);

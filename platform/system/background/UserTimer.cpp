@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-
+#include "system/AppPaths.h"
 #include "system/AtomicFile.h"
 #include "system/Log.h"
 
@@ -34,13 +32,6 @@ std::string systemdWord(std::string_view word) {
     return out + "\"";
 }
 
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
-}
-
 void replaceAll(std::string& text, std::string_view mark, const std::string& with) {
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
         text.replace(at, mark.size(), with);
@@ -54,8 +45,9 @@ UserTimer::UserTimer(std::string name, std::filesystem::path folder, std::string
 std::filesystem::path UserTimer::unitFolder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config == '/') return std::filesystem::path(config) / "systemd/user";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "") / ".config/systemd/user";
+    auto home = AppPaths::homeFolder();
+    if (!home) throw NoHome(home.error().message);
+    return *home / ".config/systemd/user";
 }
 
 Expected<std::string> UserTimer::fill(std::string_view unitTemplate, const std::vector<std::string>& command,
@@ -107,7 +99,7 @@ Expected<void> UserTimer::install(const std::string& serviceText, const std::str
     if (madeError) return fail("io", "cannot make " + folder_.string() + ": " + madeError.message());
     bool changed = false;
     for (const auto& [path, text] : {std::pair{servicePath(), &serviceText}, std::pair{timerPath(), &timerText}}) {
-        if (readText(path) == *text) continue;
+        if (auto kept = readFile(path); kept && *kept == *text) continue;
         if (auto written = writeFileAtomically(path, *text); !written) return written;
         changed = true;
     }

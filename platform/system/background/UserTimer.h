@@ -1,7 +1,7 @@
 #pragma once
 // UserTimer: a timer of the learner's systemd user manager with the one-shot service it starts, as unit
 // files "<name>.timer" and "<name>.service" in the user manager's unit folder ($XDG_CONFIG_HOME/systemd/
-// user, default ~/.config/systemd/user). install() writes both (atomically, only when their text
+// user, default ~/.config/systemd/user, the home as AppPaths finds it). install() writes both (atomically, only when their text
 // changed) and, when a user manager answers `systemctl --user`, reloads it and enables and starts the
 // timer; remove() disables and stops it and deletes both files. Without a user manager the files are
 // written or deleted all the same and nothing else happens (isRunning() is false): the timer takes

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "native/NativeCore.h"
+#include "runtime/BackgroundPool.h"
 #include "stores/ReviewCache.h"
 #include "stores/SyncStore.h"
 #include "sync/SyncEngine.h"
@@ -50,6 +52,16 @@ protected:
     void settle() {
         ASSERT_TRUE(runtime.runUntil([&] { return engine->activeTasks() == 0; }));
     }
+    // The server answers pushes with `reply` once `released` is; onTheWire tells that one is waiting.
+    void holdPushes(std::shared_future<void> released, ScriptedServer::Reply reply) {
+        scripted.on("POST", "sync/push", [this, released, reply](const ScriptedServer::Request&) {
+            onTheWire = true;
+            runtime::MainActor::post([] {});  // the waiting loop looks again
+            released.wait();
+            return reply;
+        });
+    }
+    std::atomic<bool> onTheWire{false};
     std::size_t pushes() const {
         std::size_t count = 0;
         for (const auto& request : scripted.requests())
@@ -217,20 +229,32 @@ TEST_F(SyncEngineExchange, ADroppedEngineIsNeverCalledBackByItsTimers) {
     EXPECT_EQ(changes.size(), heard);
 }
 
+// The program's loop ends (a stop signal) while an exchange waits for the server's answer: the task ends
+// there and lets the engine go with all it holds, and the answer that comes later reaches no one.
+TEST_F(SyncEngineExchange, AnExchangeWaitingWhenTheLoopEndsLetsTheEngineGo) {
+    std::promise<void> release;
+    holdPushes(release.get_future().share(), accepted());
+    rate("vocab:1");
+    runtime.advance(4s);
+    ASSERT_TRUE(runtime.runUntil([&] { return onTheWire.load(); }));
+    const std::weak_ptr<SyncEngine> weak = engine;
+    engine.reset();
+    ASSERT_FALSE(weak.expired()) << "the exchange under way holds its engine";
+    runtime.loop().end();
+    EXPECT_TRUE(weak.expired()) << "the exchange still holds the engine after the loop's end";
+    release.set_value();
+    for (int tries = 0; tries < 10000 && !runtime::BackgroundPool::shared().idle(); ++tries)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(runtime::BackgroundPool::shared().idle());
+}
+
 // Detached by its owner, an engine that still finishes an exchange calls no host: what it finishes
 // reaches the stores only.
 TEST_F(SyncEngineExchange, ADetachedEngineFinishesItsExchangeIntoTheStoresOnly) {
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> onTheWire{false};
     cache->save(makeCard("vocab:5", "山", "núi", "N5"));
     cache->save(makeCard("vocab:9", "山", "núi", "N5"));
-    scripted.on("POST", "sync/push", [&, released](const ScriptedServer::Request&) {
-        onTheWire = true;
-        runtime::MainActor::post([] {});  // the waiting loop looks again
-        released.wait();
-        return accepted(syncedState("vocab:5"), R"("vocab:9")");
-    });
+    holdPushes(release.get_future().share(), accepted(syncedState("vocab:5"), R"("vocab:9")"));
     rate("vocab:1");
     settle();
     runtime.advance(4s);

@@ -2,13 +2,21 @@
 // alone, whatever the umask, and one that exists wider is narrowed.
 #include "system/AppPaths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "system/OwnFiles.h"
+#include "system/background/UserTimer.h"
 
 namespace velmarin::platform {
 namespace {
@@ -40,6 +48,75 @@ TEST(AppPaths, FoldersAreTheOwnersAloneWhateverTheUmask) {
     std::ofstream(root / "a file") << "x";
     EXPECT_FALSE(ensureFolder(root / "a file"));
     EXPECT_FALSE(ensureFolder(root / "a file" / "below"));
+}
+
+// Sets the variables for the life of the object (none: unset), and puts back what was there.
+class Environment {
+public:
+    explicit Environment(std::map<std::string, std::optional<std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* previous = std::getenv(name.c_str());
+            previous_.emplace(name, previous ? std::optional<std::string>(previous) : std::nullopt);
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    ~Environment() {
+        for (const auto& [name, value] : previous_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> previous_;
+};
+
+// Started without HOME (a service, `env -i`), the programs keep their files in the home the password
+// database names, never in the temporary folder that every user shares; an XDG variable that is not an
+// absolute path is no root either.
+TEST(AppPaths, WithoutHomeTheFilesGoToTheHomeOfThePasswordDatabase) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir) << "this user has no entry in the password database";
+    const std::filesystem::path home = entry->pw_dir;
+    for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/place"}) {
+        SCOPED_TRACE(xdg ? std::string("XDG variables \"") + xdg + "\"" : std::string("no XDG variables"));
+        std::optional<std::string> value = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+        Environment environment({{"HOME", std::nullopt}, {"VELMARIN_HOME", std::nullopt},
+                                 {"XDG_DATA_HOME", value}, {"XDG_CONFIG_HOME", value}});
+        EXPECT_EQ(AppPaths::appFolder(), home / ".local/share/velmarin");
+        EXPECT_EQ(AppPaths::groupFolder(), home / ".local/share/velmarin/group");
+        EXPECT_EQ(AppPaths::defaultsFile(), home / ".config/velmarin/defaults.json");
+        EXPECT_EQ(UserTimer::unitFolder(), home / ".config/systemd/user");
+    }
+    Environment empty({{"HOME", ""}, {"VELMARIN_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}});
+    EXPECT_EQ(AppPaths::appFolder(), home / ".local/share/velmarin") << "an empty HOME is no home";
+}
+
+// The programs refuse to start on an app folder or a defaults folder they cannot call their own; folders
+// not made yet are no reason.
+TEST(AppPaths, FoldersThatAreNotTheUsersOwnStopTheStart) {
+    testing::TempFolder root;
+    Environment environment({{"VELMARIN_HOME", root.path().string()}});
+    EXPECT_TRUE(AppPaths::checkFolders()) << "nothing made yet";
+    ASSERT_TRUE(AppPaths::ensureAppFolder());
+    ASSERT_TRUE(ensureFolder(AppPaths::defaultsFile().parent_path()));
+    EXPECT_TRUE(AppPaths::checkFolders());
+
+    std::filesystem::create_directory(root / "elsewhere");
+    std::filesystem::remove(AppPaths::appFolder());
+    std::filesystem::create_directory_symlink(root / "elsewhere", AppPaths::appFolder());
+    auto linked = AppPaths::checkFolders();
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error().code, kForeignCode);
+    std::filesystem::remove(AppPaths::appFolder());
+
+    ASSERT_TRUE(AppPaths::ensureAppFolder());
+    if (!testing::giveToAnotherUser(AppPaths::appFolder())) GTEST_SKIP() << "only root can make a folder of another user";
+    auto foreign = AppPaths::checkFolders();
+    ASSERT_FALSE(foreign);
+    EXPECT_EQ(foreign.error().code, kForeignCode);
+    EXPECT_NE(foreign.error().message.find("another user"), std::string::npos) << foreign.error().message;
 }
 
 }  // namespace

@@ -69,6 +69,24 @@ TEST(PageAddress, AnythingButAPortAndAWholeTokenIsNoAddress) {
     }
 }
 
+// Another user who made the folder first, or put a link in the file's place, cannot hand the program
+// their port and token: the page would be served where they hold the token.
+TEST(PageAddress, APlantedAddressIsNoAddress) {
+    velmarin::testing::TempFolder folder;
+    const std::string theirs = R"({"port": 41234, "token": ")" + kToken + R"("})";
+    velmarin::testing::writeText(folder / "elsewhere" / ui::PageAddress::kFileName, theirs);
+    ASSERT_TRUE(ui::PageAddress::load(folder / "elsewhere" / ui::PageAddress::kFileName)) << "a sound address";
+    std::filesystem::create_directory(folder / "mine");
+    std::filesystem::create_symlink(folder / "elsewhere" / ui::PageAddress::kFileName, folder / "mine" / ui::PageAddress::kFileName);
+    EXPECT_FALSE(ui::PageAddress::load(folder / "mine" / ui::PageAddress::kFileName)) << "read through a link";
+
+    const auto shared = folder / "shared";
+    velmarin::testing::writeText(shared / ui::PageAddress::kFileName, theirs);
+    if (!velmarin::testing::giveToAnotherUser(shared)) GTEST_SKIP() << "only root can make a folder of another user";
+    EXPECT_FALSE(ui::PageAddress::load(shared / ui::PageAddress::kFileName)) << "read from another user's folder";
+    EXPECT_FALSE((ui::PageAddress{.port = 41235, .token = kToken}.save(shared / ui::PageAddress::kFileName)));
+}
+
 struct Blank {
     ui::View body() const { return ui::Text("Trang"); }
 };
