@@ -21,7 +21,6 @@ public:
     static std::filesystem::path defaultsFile();
 
     static Expected<std::filesystem::path> ensureAppFolder();
-    static Expected<std::filesystem::path> ensureGroupFolder();
 };
 
 Expected<std::filesystem::path> ensureFolder(const std::filesystem::path& folder);

@@ -46,7 +46,7 @@ std::string fontCss(const Font& font) {
 }
 
 std::string radiusCss(const Shape& shape) {
-    if (shape.kind == ShapeKind::circle || shape.kind == ShapeKind::ellipse) return "border-radius:50%;";
+    if (shape.kind == ShapeKind::circle) return "border-radius:50%;";
     if (shape.isCapsule()) return "border-radius:9999px;";
     if (shape.kind == ShapeKind::roundedRectangle) return "border-radius:" + px(shape.cornerRadius) + ";";
     return {};

@@ -191,9 +191,7 @@ void drawPresentation(const Presentation& p, Out& out) {
         out.html += "</div></div></div>";
         return;
     }
-    out.html += backdrop + "><div class=\"alert";
-    out.html += p.kind == Presentation::Kind::confirmation ? " confirm" : "";
-    out.html += "\" role=\"alertdialog\"><h3>" + escapeHtml(p.title) + "</h3>";
+    out.html += backdrop + "><div class=\"alert\" role=\"alertdialog\"><h3>" + escapeHtml(p.title) + "</h3>";
     if (!p.message.empty()) out.html += "<p>" + escapeHtml(p.message) + "</p>";
     out.html += "<div class=\"actions\">";
     node(p.content.node(), out, 'h');
