@@ -266,7 +266,7 @@ BENCHMARK(BM_ProgressFigures10kVault)->Unit(benchmark::kMillisecond);
 void BM_EveryRowListed10kVault(benchmark::State& state) {
     Scale::shared().fillVault();
     for (auto _ : state) {
-        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
         benchmark::DoNotOptimize(rows);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include "system/TextEscaping.h"
+
 namespace velmarin {
 
 namespace {
@@ -37,41 +39,12 @@ std::optional<std::string> part(CURLU* url, CURLUPart which) {
     return text;
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
 // Characters a path segment may carry as they are (RFC 3986 pchar, plus the separator "/").
-bool isPathChar(unsigned char c) {
-    return isUnreserved(c) || c == '/' || c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' ||
-           c == '*' || c == '+' || c == ',' || c == ';' || c == '=' || c == ':' || c == '@';
-}
-
+constexpr std::string_view kPathMarks = "-._~/!$&'()*+,;=:@";
 // Characters a whole URL reference may carry as they are; "%" stays so an encoded path stays encoded.
-bool isReferenceChar(unsigned char c) { return isPathChar(c) || c == '?' || c == '#' || c == '%'; }
-
-template <class Keep>
-std::string encode(std::string_view text, Keep keep) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (keep(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
+constexpr std::string_view kReferenceMarks = "-._~/!$&'()*+,;=:@?#%";
 
 }  // namespace
-
-std::string percentEncodeQueryComponent(std::string_view text) { return encode(text, isUnreserved); }
 
 std::optional<std::string> endpointUrl(const std::string& base, std::string_view path, const QueryItems& query) {
     UrlHandle url = parse(base);
@@ -79,13 +52,13 @@ std::optional<std::string> endpointUrl(const std::string& base, std::string_view
     std::string joined = part(url.get(), CURLUPART_PATH).value_or("");
     while (!joined.empty() && joined.back() == '/') joined.pop_back();
     if (path.empty() || path.front() != '/') joined += '/';
-    joined += encode(path, isPathChar);
+    joined += platform::percentEncode(path, kPathMarks);
     if (curl_url_set(url.get(), CURLUPART_PATH, joined.c_str(), 0) != CURLUE_OK) return std::nullopt;
 
     std::string queryText;
     for (const QueryItem& item : query) {
         if (!queryText.empty()) queryText += '&';
-        queryText += percentEncodeQueryComponent(item.name) + "=" + percentEncodeQueryComponent(item.value);
+        queryText += platform::percentEncode(item.name) + "=" + platform::percentEncode(item.value);
     }
     if (curl_url_set(url.get(), CURLUPART_QUERY, query.empty() ? nullptr : queryText.c_str(), 0) != CURLUE_OK)
         return std::nullopt;
@@ -112,7 +85,7 @@ std::optional<std::string> resolveImageUrl(const std::string& serverRoot, std::s
     }
     UrlHandle url = parse(serverRoot);
     if (!url) return std::nullopt;
-    std::string reference = encode(path, isReferenceChar);
+    std::string reference = platform::percentEncode(path, kReferenceMarks);
     if (curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) return std::nullopt;
     return part(url.get(), CURLUPART_URL);
 }

@@ -23,7 +23,6 @@ struct QueryItem {
 };
 using QueryItems = std::vector<QueryItem>;
 
-std::string percentEncodeQueryComponent(std::string_view text);
 std::optional<std::string> endpointUrl(const std::string& base, std::string_view path, const QueryItems& query);
 std::optional<std::string> serverRootOf(const std::string& base);
 std::optional<std::string> resolveImageUrl(const std::string& serverRoot, std::string_view path);

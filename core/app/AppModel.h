@@ -95,21 +95,8 @@ public:
     using ProgressStats = velmarin::ProgressStats;
     using WeakItem = velmarin::WeakItem;
 
-    static constexpr std::chrono::seconds kSyncDebounce = SyncEngine::kSyncDebounce;
-    static constexpr const char* kDeviceType = AccountSession::kDeviceType;
-    static constexpr const char* kOsName = AccountSession::kOsName;
-    static constexpr std::int64_t kDeckLimit = DeckService::kDeckLimit;
     static constexpr std::size_t kSnapshotLimit = 64;
-    static constexpr runtime::WallTime kDistantFuture = NativeCore::kDistantFuture;
-
-    static constexpr const char* kGlossLangKey = LearnerSettings::kGlossLangKey;
-    static constexpr const char* kSelectedLevelKey = LearnerSettings::kSelectedLevelKey;
-    static constexpr const char* kDeviceIdKey = LearnerSettings::kDeviceIdKey;
     static constexpr const char* kEmailKey = "velmarin_email";
-    static constexpr const char* kStorageFullNotice = SyncEngine::kStorageFullNotice;
-    static constexpr const char* kStorageFailedNotice = SyncEngine::kStorageFailedNotice;
-    static constexpr const char* kVaultWriteFailedNotice = SyncEngine::kVaultWriteFailedNotice;
-    static constexpr std::chrono::seconds kStorageRetry = SyncEngine::kStorageRetry;
     static constexpr const char* kVaultSetAsideNotice =
         "Dữ liệu học trên máy này bị hỏng nên đã được cất riêng; ứng dụng đã tạo một kho dữ liệu mới.";
 
@@ -149,9 +136,9 @@ public:
     const std::optional<std::string>& vaultNotice() const { return vaultNotice_; }
 
     // Set while ratings wait in memory because the queue's file could not be written (a full device:
-    // kStorageFullNotice); the study screen shows it. Cleared once a later attempt (every
-    // kStorageRetry, and with every rating and exchange) has written them. Set too, at once, when the
-    // vault could not store a rating (full: kStorageFullNotice, else kVaultWriteFailedNotice), until a
+    // SyncEngine::kStorageFullNotice); the study screen shows it. Cleared once a later attempt (every
+    // SyncEngine::kStorageRetry, and with every rating and exchange) has written them. Set too, at once,
+    // when the vault could not store a rating (full: kStorageFullNotice, else kVaultWriteFailedNotice), until a
     // later rating is stored there or an exchange brings the server's states into it.
     const std::optional<std::string>& storageNotice() const { return engine_->storageNotice(); }
 

@@ -66,8 +66,6 @@ public:
     static const JsonCoder& review();
     static const JsonCoder& standard();
 
-    DateStrategy dateStrategy() const { return strategy_; }
-
     template <class T>
     Expected<std::string> encode(const T& value) const {
         ScopedDateStrategy scope(strategy_);

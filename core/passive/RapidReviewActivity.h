@@ -53,7 +53,6 @@ public:
             if (call.kind == Call::Kind::update) out.push_back(call);
         return out;
     }
-    std::size_t endCount() const { return calls.size() - updates().size(); }
 
     std::vector<Call> calls;
 };

@@ -195,11 +195,6 @@ void StudyStore::dealQuiz() {
     ++questionSerial_;
 }
 
-std::optional<std::string> StudyStore::quizAnswer() const {
-    if (queue_.empty()) return std::nullopt;
-    return queue_.front().meaning;
-}
-
 std::int64_t StudyStore::elapsedMinutes() const {
     if (!startedAt_) return 0;
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(currentWallTime() - *startedAt_).count();

@@ -112,7 +112,6 @@ public:
 
     const Card* current() const { return queue_.empty() ? nullptr : &queue_.front(); }
     std::int64_t remaining() const { return static_cast<std::int64_t>(queue_.size()); }
-    std::optional<std::string> quizAnswer() const;
     // Whole minutes since the last start, 0 when never started; keeps growing after the session ends.
     std::int64_t elapsedMinutes() const;
 

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <sstream>
 
-#include "api/ApiUrl.h"
 #include "strokeorder/PathData.h"
 #include "system/Log.h"
+#include "system/TextEscaping.h"
 #include "system/drawing/DrawingLibraries.h"
 
 namespace velmarin {
@@ -279,7 +279,7 @@ std::optional<std::string> renderBackground(const std::string& svg, int width, i
 }
 
 std::string strokeDrawingPath(std::string_view character) {
-    return "/assets/kanji/" + percentEncodeQueryComponent(character) + ".svg";
+    return "/assets/kanji/" + platform::percentEncode(character) + ".svg";
 }
 
 }  // namespace velmarin

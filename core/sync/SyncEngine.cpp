@@ -58,23 +58,6 @@ bool onMainActorAndWait(Work work) {
 }
 }  // namespace
 
-std::string_view rawValue(SyncEngine::Status status) {
-    switch (status) {
-        case SyncEngine::Status::idle: return "idle";
-        case SyncEngine::Status::syncing: return "syncing";
-        case SyncEngine::Status::synced: return "synced";
-        case SyncEngine::Status::error: return "error";
-    }
-    return "idle";
-}
-
-std::optional<SyncEngine::Status> syncStatusFromRaw(std::string_view raw) {
-    for (auto status : {SyncEngine::Status::idle, SyncEngine::Status::syncing, SyncEngine::Status::synced,
-                        SyncEngine::Status::error})
-        if (rawValue(status) == raw) return status;
-    return std::nullopt;
-}
-
 std::shared_ptr<SyncEngine> SyncEngine::create(std::shared_ptr<const VelmarinAPI> api, std::string deviceId,
                                                std::string deviceType, Host host) {
     return std::make_shared<SyncEngine>(Passkey{}, std::move(api), std::move(deviceId), std::move(deviceType),

@@ -29,7 +29,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "api/VelmarinAPI.h"
@@ -165,9 +164,5 @@ private:
     bool storingReviews_ = false;
     std::size_t activeTasks_ = 0;
 };
-
-// "idle", "syncing", "synced", "error"; any other text gives none.
-std::string_view rawValue(SyncEngine::Status status);
-std::optional<SyncEngine::Status> syncStatusFromRaw(std::string_view raw);
 
 }  // namespace velmarin

@@ -6,6 +6,7 @@
 #include "api/VelmarinAPI.h"
 #include "system/Log.h"
 #include "system/Normalization.h"
+#include "system/TextEscaping.h"
 #include "system/Utf8.h"
 
 #ifndef VELMARIN_STROKE_DATA_HOST
@@ -60,7 +61,7 @@ tl::expected<KanjiStrokeData, KanjiStrokeError> KanjiStrokeStore::strokes(std::s
 
 std::optional<KanjiStrokeData> KanjiStrokeStore::fetch(std::string_view character) const {
     if (!platform::isValidUtf8(character)) return std::nullopt;  // cannot be percent-encoded as a character
-    const std::string encoded = percentEncodeQueryComponent(character);
+    const std::string encoded = platform::percentEncode(character);
     for (std::string_view edition : kEditions) {
         const std::string address = origin_ + std::string(edition) + encoded + ".json";
         auto answer = VelmarinAPI::download(address, DownloadLimits{kMaxDocumentBytes, timeout_});

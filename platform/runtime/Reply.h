@@ -45,11 +45,6 @@ public:
         return true;
     }
 
-    bool isSet() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->value.has_value();
-    }
-
     class Awaiter {
     public:
         explicit Awaiter(std::shared_ptr<State> state) : state_(std::move(state)) {}

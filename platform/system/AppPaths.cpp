@@ -98,6 +98,4 @@ Expected<fs::path> ensureFolder(const fs::path& folder) {
 
 Expected<fs::path> AppPaths::ensureAppFolder() { return ensureFolder(appFolder()); }
 
-Expected<fs::path> AppPaths::ensureGroupFolder() { return ensureFolder(groupFolder()); }
-
 }  // namespace velmarin::platform

@@ -33,7 +33,6 @@ public:
     static std::filesystem::path defaultsFile();
 
     static Expected<std::filesystem::path> ensureAppFolder();
-    static Expected<std::filesystem::path> ensureGroupFolder();
 
     // Before a program uses any of its files: a home is found, and the folders that already exist
     // (the app folder and the defaults file's) are this user's own. The error says what is wrong.

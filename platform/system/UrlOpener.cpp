@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "system/AppPaths.h"
-#include "system/DetachedProcess.h"
+#include "system/ChildProcess.h"
 #include "system/InstanceChannel.h"
 
 namespace velmarin::platform {
@@ -42,7 +42,7 @@ Expected<void> UrlOpener::open(const std::string& url, const Options& options) {
         case Delivery::noAnswer: return fail("answer", "the running application did not take " + url);
         case Delivery::nobodyListens: break;
     }
-    return startDetached(options.program, {"open", url});
+    return startDetached(options.program, {"open", url}, ChildOutput::inherited, ChildSession::own);
 }
 
 }  // namespace velmarin::platform

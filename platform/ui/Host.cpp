@@ -328,7 +328,7 @@ void Host::presentAlert(const mod::Alert& alert, const std::string& key, const s
     Context presented = context;
     presented.covered = false;
     Presentation presentation;
-    presentation.kind = alert.confirmation ? Presentation::Kind::confirmation : Presentation::Kind::alert;
+    presentation.kind = Presentation::Kind::alert;
     presentation.title = alert.title;
     presentation.message = alert.message;
     presentation.ownerKey = key;

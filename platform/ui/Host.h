@@ -56,7 +56,7 @@ struct TransactionRecord {
 };
 
 struct Presentation {
-    enum class Kind { sheet, alert, confirmation, contextMenu };
+    enum class Kind { sheet, alert, contextMenu };
     Kind kind = Kind::sheet;
     bool interactiveDismissDisabled = false;  // a sheet that Escape and its backdrop do not close
     std::string title;
@@ -171,7 +171,6 @@ public:
 
     bool isPressed(const std::string& key) const { return pressed_.count(key) > 0; }
     bool isEnabled(const Node& node) const;
-    const std::string& focusedKey() const { return focusedKey_; }
     const std::vector<HapticRecord>& haptics() const { return haptics_; }
     const std::vector<TransactionRecord>& transactions() const { return transactions_; }
     // The last scroll a proxy asked for: its id, its anchor, and how many were asked for so far (the page
@@ -224,7 +223,6 @@ private:
     Record& record(const std::string& key);
     bool dispatch(const std::function<bool()>& handler);
     bool closeTopPresentation();
-    void runDeferred();
     const Node* nearest(const std::string& key, const std::function<bool(const Node&)>& test) const;
 
     View root_;

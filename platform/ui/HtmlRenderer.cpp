@@ -11,22 +11,6 @@ using namespace html;
 HtmlRenderer::HtmlRenderer(std::function<std::string(const std::string&)> symbolSvg)
     : symbolSvg_(std::move(symbolSvg)), rules_(std::make_shared<StyleRules>()) {}
 
-std::string HtmlRenderer::escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string HtmlRenderer::css(const Color& color) {
     // As a text colour, currentColor is the inherited one: secondary follows the surface it is on.
     if (color.token() == Color::kSecondaryToken)
@@ -69,7 +53,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     // The explicit id a scroll proxy asked for, the block it is lined up by and the request's number; the
     // client scrolls once for each new number.
     if (host && !host->scrollTarget().empty()) {
-        out.html += " data-scroll=\"" + escape(host->scrollTarget()) + "\" data-scroll-n=\"" + std::to_string(host->scrollRequests()) + "\"";
+        out.html += " data-scroll=\"" + escapeHtml(host->scrollTarget()) + "\" data-scroll-n=\"" + std::to_string(host->scrollRequests()) + "\"";
         if (const auto& anchor = host->scrollAnchor()) {
             const char* block = anchor->vertical == VAlign::top      ? "start"
                                 : anchor->vertical == VAlign::bottom ? "end"
@@ -79,7 +63,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     }
     // The last text a share link handed over, with the count of shares: the client passes on each new one.
     if (host && !host->shares().empty())
-        out.html += " data-shares=\"" + std::to_string(host->shares().size()) + "\" data-share=\"" + escape(host->shares().back()) + "\"";
+        out.html += " data-shares=\"" + std::to_string(host->shares().size()) + "\" data-share=\"" + escapeHtml(host->shares().back()) + "\"";
     if (rootAttributes_) out.html += rootAttributes_();
     out.html += ">";
     const std::size_t rulesAt = out.html.size();
@@ -99,7 +83,7 @@ std::string HtmlRenderer::render(const Node& root, const std::vector<Presentatio
     if (!page.sprite.empty()) {
         out.html += "<svg class=\"vl-sprite\" aria-hidden=\"true\">";
         for (const auto& [name, symbol] : page.sprite)
-            out.html += "<symbol id=\"" + escape(symbol.id) + "\"" + symbol.attributes + ">" + symbol.shapes + "</symbol>";
+            out.html += "<symbol id=\"" + escapeHtml(symbol.id) + "\"" + symbol.attributes + ">" + symbol.shapes + "</symbol>";
         out.html += "</svg>";
     }
     // Known once everything is drawn, written first: markup the browser reads otherwise than it is written

@@ -39,7 +39,6 @@ public:
     std::string render(const Host& host) const;
     std::string render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const;
 
-    static std::string escape(std::string_view text);
     static std::string css(const Color& color);
     // A colour as text draws it: a token's text shade (the page's variable "<token>-text", where the
     // stylesheet has one) reads on the surfaces the token's fills stand on; anything else as css().

@@ -164,7 +164,7 @@ std::vector<const Presentation*> Inspector::sheets() const {
 std::vector<const Presentation*> Inspector::alerts() const {
     std::vector<const Presentation*> out;
     for (const auto& p : host_->presentations())
-        if (p.kind == Presentation::Kind::alert || p.kind == Presentation::Kind::confirmation) out.push_back(&p);
+        if (p.kind == Presentation::Kind::alert) out.push_back(&p);
     return out;
 }
 

@@ -111,7 +111,7 @@ public:
     const std::vector<TransactionRecord>& transactions() const { return host_->transactions(); }
     const std::vector<Presentation>& presentations() const { return host_->presentations(); }
     std::vector<const Presentation*> sheets() const;
-    std::vector<const Presentation*> alerts() const;  // alerts and confirmation dialogs
+    std::vector<const Presentation*> alerts() const;
     std::vector<const Presentation*> contextMenus() const;
     const std::vector<ActivityRecord>& userActivities() const { return host_->userActivities(); }
 

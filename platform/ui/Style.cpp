@@ -138,7 +138,6 @@ Shape RoundedRectangle(double cornerRadius, bool continuous) {
 }
 Shape Capsule() { Shape s; s.kind = ShapeKind::capsule; return s; }
 Shape Circle() { Shape s; s.kind = ShapeKind::circle; return s; }
-Shape Ellipse() { Shape s; s.kind = ShapeKind::ellipse; return s; }
 Shape PathShape(Path path) {
     Shape s;
     s.kind = ShapeKind::path;

@@ -152,7 +152,7 @@ private:
     std::optional<Size> stretchSpace_;
 };
 
-enum class ShapeKind { rectangle, roundedRectangle, capsule, circle, ellipse, path };
+enum class ShapeKind { rectangle, roundedRectangle, capsule, circle, path };
 
 // Rectangle, RoundedRectangle (continuous corners by default), Capsule, Circle or a Path, optionally
 // trimmed to a part of its outline.
@@ -174,7 +174,6 @@ Shape Rectangle();
 Shape RoundedRectangle(double cornerRadius, bool continuous = true);
 Shape Capsule();
 Shape Circle();
-Shape Ellipse();
 Shape PathShape(Path path);
 
 enum class LineCap { butt, round, square };

@@ -139,11 +139,7 @@ View& View::sheet(Binding<bool> isPresented, View content, std::vector<Presentat
                                   std::move(detents), std::move(onDismiss)});
 }
 View& View::alert(std::string title, Binding<bool> isPresented, std::vector<View> actions, std::string message) {
-    return addModifier(mod::Alert{false, std::move(title), std::move(isPresented), std::move(actions), std::move(message)});
-}
-View& View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<View> actions,
-                               std::string message) {
-    return addModifier(mod::Alert{true, std::move(title), std::move(isPresented), std::move(actions), std::move(message)});
+    return addModifier(mod::Alert{std::move(title), std::move(isPresented), std::move(actions), std::move(message)});
 }
 View& View::navigationDestination(Binding<bool> isPresented, View content) {
     return addModifier(mod::NavigationDestination{std::move(isPresented), std::make_shared<const View>(std::move(content))});

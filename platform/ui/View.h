@@ -157,7 +157,6 @@ struct TransitionMod { Transition transition; };
 struct MatchedGeometry { std::string id; std::string nameSpace; };
 struct Sheet { Binding<bool> isPresented; std::shared_ptr<const View> content; std::vector<PresentationDetent> detents; std::function<void()> onDismiss; };
 struct Alert {
-    bool confirmation;  // a confirmation dialog rather than an alert
     std::string title;
     Binding<bool> isPresented;
     std::vector<View> actions;  // buttons; a tap runs the action and dismisses
@@ -393,8 +392,6 @@ public:
         return sheet(shown, current ? content(*current) : View());
     }
     View& alert(std::string title, Binding<bool> isPresented, std::vector<View> actions, std::string message = {});
-    View& confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<View> actions,
-                            std::string message = {});
     // Pushes `content` on the enclosing navigation stack while the flag holds; going back clears it.
     View& navigationDestination(Binding<bool> isPresented, View content);
     template <class T>

@@ -17,6 +17,7 @@
 #include "system/AtomicFile.h"
 #include "system/HttpServer.h"
 #include "system/Log.h"
+#include "system/TextEscaping.h"
 #include "ui/FileChooser.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/PageAnswers.h"
@@ -270,7 +271,7 @@ struct WebServer::Impl {
     }
 
     std::string page() const {
-        const std::string t = HtmlRenderer::escape(token);
+        const std::string t = platform::escapeHtml(token);
         std::string body;
         std::uint64_t shown = 0;
         {
@@ -285,7 +286,7 @@ struct WebServer::Impl {
                std::to_string(std::lround(options.compactHeight)) + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
                std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
                std::string(options.camera ? "<meta name=\"vl-camera\" content=\"on\">" : "") +
-               "<title>" + HtmlRenderer::escape(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
+               "<title>" + platform::escapeHtml(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
                "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
                "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
                "</head><body>" + body + "</body></html>";
@@ -428,7 +429,7 @@ struct WebServer::Impl {
                 return;
             }
             const std::string name = std::filesystem::path(path).filename().string();
-            response.set_header("Content-Disposition", "attachment; filename=\"" + HtmlRenderer::escape(name) + "\"");
+            response.set_header("Content-Disposition", "attachment; filename=\"" + platform::escapeHtml(name) + "\"");
             response.set_content(std::move(bytes), downloadType(path).c_str());
         });
     }

@@ -3,7 +3,7 @@
 #include <map>
 #include <regex>
 
-#include "ui/HtmlRenderer.h"
+#include "system/TextEscaping.h"
 
 namespace velmarin::testing {
 
@@ -33,7 +33,7 @@ std::string withInlineStyles(const std::string& page) {
             const std::size_t space = std::min(names.find(' ', at), names.size());
             const std::string name = names.substr(at, space - at);
             if (auto found = rules.find(name); found != rules.end()) {
-                declarations += ui::HtmlRenderer::escape(found->second);
+                declarations += platform::escapeHtml(found->second);
             } else if (!name.empty()) {
                 classes += (classes.empty() ? "" : " ") + name;
             }

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "system/AtomicFile.h"
+#include "system/TextEscaping.h"
 #include "system/Utf8.h"
 
 namespace velmarin::studyserver {
@@ -15,20 +16,6 @@ bool isOneCharacter(const std::string& text) {
     const platform::Utf8Sequence character = platform::readUtf8(text, 0);
     if (!character.wellFormed() || character.length != text.size()) return false;
     return character.length > 1 || std::isalnum(static_cast<unsigned char>(text[0]));
-}
-
-std::string escapeXml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 cairo_status_t appendPng(void* target, const unsigned char* data, unsigned int length) {
@@ -69,7 +56,7 @@ std::optional<std::string> strokeOrderSvg(const std::vector<std::filesystem::pat
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1024 1024\" width=\"1024\" height=\"1024\">\n"
         "<g transform=\"scale(1, -1) translate(0, -900)\">\n";
     for (const Json& stroke : json["strokes"])
-        if (stroke.is_string()) svg += "<path d=\"" + escapeXml(stroke.get<std::string>()) + "\" fill=\"#dddddd\"/>\n";
+        if (stroke.is_string()) svg += "<path d=\"" + platform::escapeHtml(stroke.get<std::string>()) + "\" fill=\"#dddddd\"/>\n";
     std::string numbers;
     if (json.contains("medians") && json["medians"].is_array()) {
         int index = 0;

@@ -57,7 +57,6 @@ public:
     bool readExample() const { return readExample_; }
     bool muted() const { return muted_; }
     bool holdPaused() const { return holdPaused_; }
-    bool pendingAdvance() const { return pendingAdvance_; }
     double silentElapsed() const { return silentElapsed_; }
     const Card* current() const { return index_ < cards_.size() ? &cards_[index_] : nullptr; }
     // The header's progress: the position, or the deck size once finished, over the deck size.

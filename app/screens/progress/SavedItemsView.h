@@ -36,7 +36,6 @@ private:
     ui::View row(State& s, AppModel& app, const SavedItemsStore::Item& item) const;
     static void openNote(State& s, const SavedItemsStore::Item& item);
     ui::View skimButton(const State& s, const SavedItemsStore& store) const;
-    static ui::View noteEditor(State& s, AppModel& app);
 };
 
 }  // namespace velmarin

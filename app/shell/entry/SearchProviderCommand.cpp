@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "system/DetachedProcess.h"
+#include "system/ChildProcess.h"
 #include "system/Log.h"
 #include "system/search/FileSearchIndex.h"
 
@@ -30,7 +30,7 @@ int runSearchProvider(const std::filesystem::path& indexFile, const std::filesys
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     auto provider = platform::DesktopSearchProvider::serve(
         address ? address : "", searchProviderHandlers(indexFile, [program](const std::vector<std::string>& arguments) {
-            if (auto started = platform::startDetached(program, arguments); !started)
+            if (auto started = platform::startDetached(program, arguments, platform::ChildOutput::inherited, platform::ChildSession::own); !started)
                 platform::Log::error("search", "search provider: " + started.error().message);
         }));
     if (!provider) {

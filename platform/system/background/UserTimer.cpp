@@ -1,16 +1,10 @@
 #include "system/background/UserTimer.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
+#include "system/ChildProcess.h"
 #include "system/Log.h"
-
-extern char** environ;
 
 namespace velmarin::platform {
 namespace {
@@ -68,24 +62,10 @@ Expected<std::string> UserTimer::fill(std::string_view unitTemplate, const std::
 }
 
 bool UserTimer::systemctl(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> words{systemctl_, "--user"};
+    std::vector<std::string> words{"--user"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    auto ran = runToEnd(systemctl_, words, ChildOutput::discarded);
+    return ran && *ran;
 }
 
 bool UserTimer::isRunning() const { return systemctl({"show-environment"}); }

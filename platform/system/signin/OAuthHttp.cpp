@@ -2,8 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <memory>
+
+#include "system/TextEscaping.h"
 
 namespace velmarin::platform::oauth {
 
@@ -47,26 +48,11 @@ Expected<HttpAnswer> perform(const std::string& url, const std::string* form) {
 
 }  // namespace
 
-std::string urlEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string form;
     for (const auto& [name, value] : fields) {
         if (!form.empty()) form += '&';
-        form += urlEncode(name) + '=' + urlEncode(value);
+        form += percentEncode(name) + '=' + percentEncode(value);
     }
     return form;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // OAuthHttp: the two requests of a sign-in flow that leave the machine, over libcurl: a form posted to
 // the token endpoint and a JSON document fetched (the provider's keys). Bodies are capped at 1 MiB
-// and each request at 20 s; redirects are not followed (an endpoint is an exact address). urlEncode
-// percent-encodes everything but RFC 3986's unreserved characters, for queries and forms alike.
+// and each request at 20 s; redirects are not followed (an endpoint is an exact address). formEncode
+// percent-encodes each name and value (everything but RFC 3986's unreserved characters).
 // Thread safety: any thread; blocks (call it off the main actor).
 
 #include <string>
@@ -18,7 +18,6 @@ struct HttpAnswer {
     std::string body;
 };
 
-std::string urlEncode(const std::string& text);
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
 // A transport failure is an error ("transport"); any HTTP status is an answer.
 Expected<HttpAnswer> postForm(const std::string& url, const std::string& form);

@@ -96,7 +96,7 @@ void drawFileChooser(Draw& d) {
     if (!d.enabled) e.cls += " off";
     d.content = [&n, enabled = d.enabled](Out& o) {
         children(n, o, 'h');
-        o.html += "<input type=\"file\" data-file accept=\"" + escape(n.as<FileChooserData>().accept) + "\"" + (enabled ? "" : " disabled") + ">";
+        o.html += "<input type=\"file\" data-file accept=\"" + escapeHtml(n.as<FileChooserData>().accept) + "\"" + (enabled ? "" : " disabled") + ">";
     };
 }
 
@@ -107,8 +107,8 @@ void drawCameraPreview(Draw& d) {
     d.element.cls = "cam";
     d.inner = "<video data-camera muted playsinline autoplay></video>";
     if (outline.viewBox.empty()) return;
-    d.inner += "<svg class=\"cam-sheet\" viewBox=\"0 0 " + escape(outline.viewBox) +
-               "\" preserveAspectRatio=\"xMidYMid meet\" aria-hidden=\"true\"><polygon points=\"" + escape(outline.points) + "\"/></svg>";
+    d.inner += "<svg class=\"cam-sheet\" viewBox=\"0 0 " + escapeHtml(outline.viewBox) +
+               "\" preserveAspectRatio=\"xMidYMid meet\" aria-hidden=\"true\"><polygon points=\"" + escapeHtml(outline.points) + "\"/></svg>";
 }
 
 void drawToggle(Draw& d) {
@@ -117,7 +117,7 @@ void drawToggle(Draw& d) {
     d.element.cls = "tg";
     // A toggle labelled with a symbol draws it before its title, as a label does.
     if (!n.symbol.empty()) d.inner = "<span class=\"ic\">" + icon(n.symbol, d.out) + "</span>";
-    d.inner += "<span class=\"t\">" + escape(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escape(n.key) + "\"" +
+    d.inner += "<span class=\"t\">" + escapeHtml(n.text) + "</span><input type=\"checkbox\" data-tap data-k=\"" + escapeHtml(n.key) + "\"" +
                (n.as<ToggleData>().isOn && n.as<ToggleData>().isOn.get() ? " checked" : "") + (d.enabled ? "" : " disabled") + ">";
 }
 
@@ -132,14 +132,14 @@ void drawPicker(Draw& d) {
         d.interactive();
         for (std::size_t i = 0; i < picker.options.size(); ++i)
             d.inner += "<button type=\"button\" aria-pressed=\"" + std::string(i == selected ? "true" : "false") + "\" data-sel=\"" +
-                       std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" + escape(picker.options[i]) + "</button>";
+                       std::to_string(i) + "\"" + (i == selected ? " class=\"on\"" : "") + ">" + escapeHtml(picker.options[i]) + "</button>";
         return;
     }
     e.tag = "label";
     e.cls = "menu";
-    d.inner = "<span class=\"t\">" + escape(n.text) + "</span><select data-k=\"" + escape(n.key) + "\">";
+    d.inner = "<span class=\"t\">" + escapeHtml(n.text) + "</span><select data-k=\"" + escapeHtml(n.key) + "\">";
     for (std::size_t i = 0; i < picker.options.size(); ++i)
-        d.inner += "<option value=\"" + std::to_string(i) + "\"" + (i == selected ? " selected" : "") + ">" + escape(picker.options[i]) + "</option>";
+        d.inner += "<option value=\"" + std::to_string(i) + "\"" + (i == selected ? " selected" : "") + ">" + escapeHtml(picker.options[i]) + "</option>";
     d.inner += "</select>";
 }
 
@@ -147,7 +147,7 @@ void drawStepper(Draw& d) {
     d.element.cls = "stp";
     d.interactive();
     // A stepper without a title is its two buttons alone.
-    if (!d.node.text.empty()) d.inner = "<span class=\"t\">" + escape(d.node.text) + "</span>";
+    if (!d.node.text.empty()) d.inner = "<span class=\"t\">" + escapeHtml(d.node.text) + "</span>";
     d.inner += "<button type=\"button\" data-step=\"-1\">−</button><button type=\"button\" data-step=\"1\">+</button>";
 }
 
@@ -165,7 +165,7 @@ void drawTextField(Draw& d) {
         attr(e, "rows", "3");
         attr(e, "placeholder", n.text);
         if (!d.enabled) e.attrs += " disabled";
-        d.inner = escape(value);
+        d.inner = escapeHtml(value);
         return;
     }
     e.tag = "input";

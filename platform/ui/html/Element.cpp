@@ -1,11 +1,10 @@
 #include "ui/html/Element.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "ui/HtmlRenderer.h"
+#include "system/TextEscaping.h"
 
 namespace velmarin::ui::html {
 
@@ -47,7 +46,7 @@ std::string fontCss(const Font& font) {
 }
 
 std::string radiusCss(const Shape& shape) {
-    if (shape.kind == ShapeKind::circle || shape.kind == ShapeKind::ellipse) return "border-radius:50%;";
+    if (shape.kind == ShapeKind::circle) return "border-radius:50%;";
     if (shape.isCapsule()) return "border-radius:9999px;";
     if (shape.kind == ShapeKind::roundedRectangle) return "border-radius:" + px(shape.cornerRadius) + ";";
     return {};
@@ -70,22 +69,7 @@ std::string gridPlace(const Alignment& at) {
            ";align-items:" + (at.vertical == VAlign::top ? "start" : at.vertical == VAlign::bottom ? "end" : "center");
 }
 
-std::string queryValue(std::string_view text) { return encodeBytes(text, "-._~/", '%'); }
-
-std::string encodeBytes(std::string_view text, std::string_view keep, char mark) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string_view::npos) {
-            out += static_cast<char>(c);
-        } else {
-            out += mark;
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string queryValue(std::string_view text) { return platform::percentEncode(text, "-._~/"); }
 
 std::string curveCss(const Animation& a) {
     switch (a.curve) {
@@ -132,7 +116,7 @@ void Element::close(std::string& out) const {
 }
 
 void attr(Element& e, const char* name, const std::string& value) {
-    e.attrs += std::string(" ") + name + "=\"" + HtmlRenderer::escape(value) + "\"";
+    e.attrs += std::string(" ") + name + "=\"" + platform::escapeHtml(value) + "\"";
 }
 
 BuiltinButtonStyle builtinStyle(const Node& node) {

@@ -26,8 +26,6 @@ const char* vAlign(VAlign alignment);
 // "justify-items:…;align-items:…", without a closing semicolon.
 std::string gridPlace(const Alignment& alignment);
 std::string curveCss(const Animation& animation);
-// `text` with every byte but letters, digits and those in `keep` written as `mark` and two hex digits.
-std::string encodeBytes(std::string_view text, std::string_view keep, char mark);
 // A node's key as a query value: explicit ids put "#" (and any text) into keys.
 std::string queryValue(std::string_view text);
 

@@ -28,13 +28,13 @@ void tabsBesideSidebar(const Node& n, const mod::TabSidebar& sidebar, Out& o) {
 
 // The overflow tabs as rows, each selecting its tab.
 void moreList(const Node& n, std::size_t shown, Out& o) {
-    const std::string tabKey = escape(n.key);
-    o.html += "<div class=\"more v\"><header class=\"bar\"><div class=\"lead\"></div><h2>" + escape(kMoreTabTitle) +
+    const std::string tabKey = escapeHtml(n.key);
+    o.html += "<div class=\"more v\"><header class=\"bar\"><div class=\"lead\"></div><h2>" + escapeHtml(kMoreTabTitle) +
               "</h2><div class=\"trail\"></div></header><div class=\"rows v\">";
     for (std::size_t i = shown; i < n.children.size(); ++i) {
         const auto* tab = n.children[i].node().modifier<mod::TabItem>();
         o.html += "<button type=\"button\" class=\"b row h more-row\" data-k=\"" + tabKey + "\" data-sel=\"" + std::to_string(i) + "\">" +
-                  tabIcon(tab ? tab->symbol : std::string(), o) + "<span class=\"t\">" + (tab ? escape(tab->title) : std::string()) +
+                  tabIcon(tab ? tab->symbol : std::string(), o) + "<span class=\"t\">" + (tab ? escapeHtml(tab->title) : std::string()) +
                   "</span><span class=\"sp\"></span>" + tabIcon("chevron.right", o) + "</button>";
     }
     o.html += "</div></div>";
@@ -87,11 +87,11 @@ void tabs(const Node& n, Out& o) {
     o.html += "</div>";
     if (!data.moreListShown && selected < count && hidesTabBar(n.children[selected].node())) return;
     tabAccessory(n, o);
-    o.html += "<nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + escape(n.key) + "\">";
+    o.html += "<nav class=\"tabbar h\" role=\"tablist\" data-k=\"" + escapeHtml(n.key) + "\">";
     auto button = [&o](std::size_t index, bool on, const std::string& symbol, const std::string& title) {
         o.html += "<button type=\"button\" role=\"tab\" aria-selected=\"" + std::string(on ? "true" : "false") + "\" data-sel=\"" +
                   std::to_string(index) + "\"" + (on ? " class=\"on\"" : "") + ">" + tabIcon(symbol, o) + "<span class=\"t\">" +
-                  escape(title) + "</span></button>";
+                  escapeHtml(title) + "</span></button>";
     };
     for (std::size_t i = 0; i < shown; ++i) {
         const auto* tab = n.children[i].node().modifier<mod::TabItem>();
@@ -113,14 +113,14 @@ void drawNavigationStack(Draw& d) {
         // Three columns: back and the cancellation action, the title centred on the bar, the toolbar.
         o.html += "<header class=\"bar\"><div class=\"lead h\">";
         if (n.children.size() > 1) {
-            o.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escape(n.key) + "\">‹</button>";
+            o.html += "<button type=\"button\" class=\"b back\" data-back=\"" + escapeHtml(n.key) + "\">‹</button>";
         } else if (!o.moreBackKey.empty()) {
-            o.html += "<button type=\"button\" class=\"b back more-back\" data-k=\"" + escape(o.moreBackKey) + "\" data-sel=\"" +
-                      std::to_string(o.moreIndex) + "\">‹ " + escape(kMoreTabTitle) + "</button>";
+            o.html += "<button type=\"button\" class=\"b back more-back\" data-k=\"" + escapeHtml(o.moreBackKey) + "\" data-sel=\"" +
+                      std::to_string(o.moreIndex) + "\">‹ " + escapeHtml(kMoreTabTitle) + "</button>";
         }
         o.moreBackKey.clear();
         for (const View* item : leading) node(item->node(), o, 'h');
-        o.html += "</div><h2>" + (title ? escape(*title) : std::string()) + "</h2><div class=\"trail h\">";
+        o.html += "</div><h2>" + (title ? escapeHtml(*title) : std::string()) + "</h2><div class=\"trail h\">";
         for (const View* item : items) node(item->node(), o, 'h');
         o.html += "</div></header><div class=\"screen v\">";
         node(*top, o, 'v');
@@ -165,7 +165,7 @@ void drawPresentation(const Presentation& p, Out& out) {
     const auto& tints = out.page->presenterTints;
     std::string tint;
     if (auto found = tints.find(p.ownerKey); found != tints.end()) tint = found->second;
-    if (!tint.empty()) backdrop += " style=\"" + escape(tint) + "\"";
+    if (!tint.empty()) backdrop += " style=\"" + escapeHtml(tint) + "\"";
     if (p.kind == Presentation::Kind::sheet) {
         out.html += backdrop + (p.interactiveDismissDisabled ? "" : " data-dismiss") + "><div class=\"sheet";
         for (auto detent : p.detents) out.html += detent == PresentationDetent::medium ? " medium" : " large";
@@ -176,7 +176,7 @@ void drawPresentation(const Presentation& p, Out& out) {
         while (content->kind == Kind::component && content->children.size() == 1) content = &content->children[0].node();
         if (content->kind == Kind::navigationStack && !content->children.empty())
             if (const Color* ground = screenGround(content->children.back().node()))
-                out.html += " style=\"background:" + escape(css(*ground)) + "\"";
+                out.html += " style=\"background:" + escapeHtml(css(*ground)) + "\"";
         out.html += " role=\"dialog\">";
         // The sheet's views are in its presenter's tint, and so is what they present in turn.
         std::swap(out.tint, tint);
@@ -191,10 +191,8 @@ void drawPresentation(const Presentation& p, Out& out) {
         out.html += "</div></div></div>";
         return;
     }
-    out.html += backdrop + "><div class=\"alert";
-    out.html += p.kind == Presentation::Kind::confirmation ? " confirm" : "";
-    out.html += "\" role=\"alertdialog\"><h3>" + escape(p.title) + "</h3>";
-    if (!p.message.empty()) out.html += "<p>" + escape(p.message) + "</p>";
+    out.html += backdrop + "><div class=\"alert\" role=\"alertdialog\"><h3>" + escapeHtml(p.title) + "</h3>";
+    if (!p.message.empty()) out.html += "<p>" + escapeHtml(p.message) + "</p>";
     out.html += "<div class=\"actions\">";
     node(p.content.node(), out, 'h');
     out.html += "</div></div></div>";

@@ -8,7 +8,7 @@ namespace {
 
 // A symbol's element id: its name with every byte but letters, digits, '-' and '.' written as "_XX",
 // so any name stays one id and one plain fragment in the "#id" that points at it.
-std::string symbolId(std::string_view name) { return "vl-sym-" + encodeBytes(name, "-.", '_'); }
+std::string symbolId(std::string_view name) { return "vl-sym-" + platform::percentEncode(name, "-.", '_'); }
 
 // "<svg ATTRIBUTES>SHAPES</svg>" split in two; anything else is no drawing.
 std::optional<SpriteSymbol> splitSymbol(std::string_view svg) {
@@ -65,7 +65,7 @@ std::string icon(const std::string& symbol, Out& out) {
         parts->id = symbolId(symbol);
         it = page.sprite.emplace(symbol, std::move(*parts)).first;
     }
-    return "<svg><use href=\"#" + escape(it->second.id) + "\"/></svg>";
+    return "<svg><use href=\"#" + escapeHtml(it->second.id) + "\"/></svg>";
 }
 
 }  // namespace velmarin::ui::html

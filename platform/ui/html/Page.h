@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "system/TextEscaping.h"
 #include "ui/Host.h"
 #include "ui/HtmlRenderer.h"
 #include "ui/html/Element.h"
@@ -88,7 +89,7 @@ void node(const Node& node, Out& out, char parentAxis);
 void children(const Node& node, Out& out, char axis);
 // A symbol's use: an <svg> pointing at its place in the page's sprite, which it adds it to.
 std::string icon(const std::string& symbol, Out& out);
-inline std::string escape(std::string_view text) { return HtmlRenderer::escape(text); }
+using platform::escapeHtml;
 inline std::string css(const Color& color) { return HtmlRenderer::css(color); }
 inline std::string textCss(const Color& color) { return HtmlRenderer::textCss(color); }
 // A stroke's width, caps, joins and dashes as SVG style properties, in screen points.

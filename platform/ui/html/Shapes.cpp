@@ -33,7 +33,7 @@ void drawSvgShape(Draw& d, bool trimmed) {
     e.tag = "svg";
     e.cls = "shp";
     const std::string stroke = s.strokeColor ? css(*s.strokeColor) : "none";
-    std::string geometry = shape.kind == ShapeKind::path ? "<path d=\"" + escape(shape.path ? shape.path->svg() : "") + "\""
+    std::string geometry = shape.kind == ShapeKind::path ? "<path d=\"" + escapeHtml(shape.path ? shape.path->svg() : "") + "\""
                                                          : "<circle cx=\"50%\" cy=\"50%\" r=\"50%\"";
     std::string st = "fill:" + (s.fill ? css(*s.fill) : std::string("none")) + ";stroke:" + stroke + ";";
     if (s.stroke) st += strokeCss(*s.stroke);
@@ -51,7 +51,7 @@ void drawSvgShape(Draw& d, bool trimmed) {
         attr(e, "preserveAspectRatio", "none");
         st += "vector-effect:non-scaling-stroke;";
     }
-    d.inner = geometry + " style=\"" + escape(st) + "\"/>";
+    d.inner = geometry + " style=\"" + escapeHtml(st) + "\"/>";
 }
 
 void drawShape(Draw& d) {

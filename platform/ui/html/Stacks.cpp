@@ -86,7 +86,7 @@ void drawSection(Draw& d) {
             node(section.header->node(), o, 'v');
             o.html += "</div>";
         } else if (!n.text.empty()) {
-            o.html += "<h4>" + escape(n.text) + "</h4>";
+            o.html += "<h4>" + escapeHtml(n.text) + "</h4>";
         }
         // Each row stands in its own box: the platform's minimum row height and insets.
         o.html += "<div class=\"rows v\">";
@@ -97,7 +97,7 @@ void drawSection(Draw& d) {
             o.html += "</div>";
         }
         o.html += "</div>";
-        if (!section.footer.empty()) o.html += "<footer>" + escape(section.footer) + "</footer>";
+        if (!section.footer.empty()) o.html += "<footer>" + escapeHtml(section.footer) + "</footer>";
     };
 }
 
@@ -140,7 +140,7 @@ void drawGeometryReader(Draw& d) {
             std::string pages;
             for (const std::string& page : variants[i].pages) pages += (pages.empty() ? "" : " ") + page;
             o.html += "<div class=\"geo-for\" data-geo=\"" + num(variants[i].size.width) + " " + num(variants[i].size.height) +
-                      "\" data-pages=\"" + escape(pages) + "\">";
+                      "\" data-pages=\"" + escapeHtml(pages) + "\">";
             node(n.children[i].node(), o, 'v');
             o.html += "</div>";
         }

@@ -1,6 +1,6 @@
 #include "ui/html/StyleRules.h"
 
-#include "ui/HtmlRenderer.h"
+#include "system/TextEscaping.h"
 
 namespace velmarin::ui::html {
 
@@ -50,8 +50,8 @@ void StyleRules::appendClassAndStyle(std::string& out, std::string_view cls, std
     const bool asAttribute = rule.empty() && !declarations.empty();
     if (asAttribute || !inlineDeclarations.empty()) {
         out += " style=\"";
-        if (asAttribute) out += HtmlRenderer::escape(declarations);
-        out += HtmlRenderer::escape(inlineDeclarations);
+        if (asAttribute) out += platform::escapeHtml(declarations);
+        out += platform::escapeHtml(inlineDeclarations);
         out += '"';
     }
 }

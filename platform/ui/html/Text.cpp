@@ -18,14 +18,14 @@ std::string spanHtml(const TextSpan& span, StyleRules& rules) {
     if (span.background) st += "background:" + css(*span.background) + ";";
     std::string html;
     if (st.empty()) {
-        html = escape(span.text);
+        html = escapeHtml(span.text);
     } else {
         html = "<span";
         rules.appendClassAndStyle(html, {}, st);
-        html += ">" + escape(span.text) + "</span>";
+        html += ">" + escapeHtml(span.text) + "</span>";
     }
     if (span.link && TextSpan::isWebAddress(*span.link))
-        html = "<a href=\"" + escape(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
+        html = "<a href=\"" + escapeHtml(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
     return html;
 }
 
@@ -34,7 +34,7 @@ void drawText(Draw& d) {
     d.element.tag = "span";
     d.element.cls = "t";
     const auto& spans = n.as<TextData>().spans;
-    if (spans.empty()) d.inner = escape(n.text);
+    if (spans.empty()) d.inner = escapeHtml(n.text);
     for (const auto& span : spans) d.inner += spanHtml(span, *d.out.page->rules);
     // A text that may shrink stays on one line; the client scales its inner span to the width it gets,
     // down to the factor (the element's own font, set inline, is never touched).
@@ -48,7 +48,7 @@ void drawText(Draw& d) {
 void drawLabel(Draw& d) {
     d.element.tag = "span";
     d.element.cls = "lb";
-    d.inner = "<span class=\"ic\">" + icon(d.node.symbol, d.out) + "</span><span class=\"t\">" + escape(d.node.text) + "</span>";
+    d.inner = "<span class=\"ic\">" + icon(d.node.symbol, d.out) + "</span><span class=\"t\">" + escapeHtml(d.node.text) + "</span>";
 }
 
 void drawImage(Draw& d) {
@@ -76,15 +76,15 @@ void drawAsyncImage(Draw& d) {
     d.element.cls = "g";
     d.content = [&n, axis = d.parentAxis](Out& o) {
         children(n, o, axis);
-        o.html += "<img hidden data-img=\"" + escape(n.key) + "\" src=\"" + escape(n.as<AsyncImageData>().url) + "\" alt=\"\">";
+        o.html += "<img hidden data-img=\"" + escapeHtml(n.key) + "\" src=\"" + escapeHtml(n.as<AsyncImageData>().url) + "\" alt=\"\">";
     };
 }
 
 void drawUnavailable(Draw& d) {
     d.element.cls = "cu v";
-    d.inner = "<span class=\"ic big\">" + icon(d.node.symbol, d.out) + "</span><h3>" + escape(d.node.text) + "</h3>";
+    d.inner = "<span class=\"ic big\">" + icon(d.node.symbol, d.out) + "</span><h3>" + escapeHtml(d.node.text) + "</h3>";
     if (const auto& description = d.node.as<UnavailableData>().description; !description.empty())
-        d.inner += "<p>" + escape(description) + "</p>";
+        d.inner += "<p>" + escapeHtml(description) + "</p>";
     if (d.node.children.empty()) return;
     d.content = [&n = d.node](Out& o) {
         o.html += "<div class=\"h cu-actions\">";

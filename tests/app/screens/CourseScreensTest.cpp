@@ -14,6 +14,7 @@
 #include "screens/course/CourseView.h"
 #include "screens/course/LessonListView.h"
 #include "shell/design/VLTheme.h"
+#include "system/TextEscaping.h"
 #include "ui/HtmlRenderer.h"
 
 namespace velmarin::testing {
@@ -276,7 +277,7 @@ TEST_F(CourseScreens, AnOddLevelFailsClearlyAndReachesThePageAsText) {
         EXPECT_EQ(requestsTo("courses/jlpt-n4/lessons"), before) << "no other course was asked for";
         const std::string page = ui::HtmlRenderer().render(ui->host());
         EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
-        EXPECT_NE(page.find("<h2>" + ui::HtmlRenderer::escape("JLPT " + level) + "</h2>"), std::string::npos) << "the title, as text";
+        EXPECT_NE(page.find("<h2>" + platform::escapeHtml("JLPT " + level) + "</h2>"), std::string::npos) << "the title, as text";
 
         ui = show(InStack<LessonWorkspaceView>{{.level = level, .lessonNo = 1}});
         renderUntil([&] { return stateOf<LessonWorkspaceView>().loads >= 1; });

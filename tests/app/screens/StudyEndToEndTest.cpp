@@ -84,7 +84,7 @@ TEST_F(StudyEndToEnd, TheLoadedDeckIsStudiedAndItsRatingsSyncOnceWithTheirStates
     probe.userId = "hoa@velmarin.app";
     auto states = model->api()->syncPush(probe);
     ASSERT_TRUE(states) << states.error().errorDescription();
-    auto vault = NativeCore::vaultDue(std::nullopt, std::string("vocab"), 0, AppModel::kDistantFuture);
+    auto vault = NativeCore::vaultDue(std::nullopt, std::string("vocab"), 0, NativeCore::kDistantFuture);
     ASSERT_TRUE(vault);
     std::size_t matched = 0;
     for (const nlohmann::json& log : body["new_logs"]) {

@@ -194,7 +194,7 @@ TEST(DrainSyncKill, AtEveryStepTheVaultEndsAsTheServer) {
         for (const auto& state : reply->updatedCards)
             onServer[state.itemKey] = {state.reps, std::int64_t(platform::secondsSince1970(state.dueDate))};
         ASSERT_TRUE(NativeCore::initializeVault(accountFolder(email) / kVaultFileName));
-        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
         ASSERT_TRUE(rows);
         for (const auto& row : *rows)
             if (row.reps > 0) inVault[row.itemType + ":" + row.itemKey] = {row.reps, std::int64_t(row.dueUnix)};

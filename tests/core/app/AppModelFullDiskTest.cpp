@@ -107,17 +107,17 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
     stopServer();
     for (int i = 2; i < 5; ++i) rate(cards[std::size_t(i)]);
     EXPECT_EQ(model->pendingSyncCount(), 3);
-    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice));
+    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(SyncEngine::kStorageFullNotice));
     runTask(runtime, model->flushSync());
     settle();
     EXPECT_EQ(model->syncStatus(), AppModel::SyncStatus::error);
-    runtime.advance(AppModel::kStorageRetry);
+    runtime.advance(SyncEngine::kStorageRetry);
     settle();
-    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice)) << "still full";
+    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(SyncEngine::kStorageFullNotice)) << "still full";
 
     // Space returns: the next attempt writes the three, and the two the server took are gone.
     disk.empty();
-    runtime.advance(AppModel::kStorageRetry);
+    runtime.advance(SyncEngine::kStorageRetry);
     settle();
     EXPECT_EQ(queuedOnDisk(), (std::vector<std::string>{cards[2].itemKey, cards[3].itemKey, cards[4].itemKey}));
 
@@ -136,7 +136,7 @@ TEST_F(FullDisk, NoRatingIsLostAndTheLearnerIsTold) {
     ASSERT_TRUE(reply);
     for (const auto& state : reply->updatedCards) onServer[state.itemKey] = state.reps;
     EXPECT_EQ(onServer.size(), 5u);
-    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     ASSERT_TRUE(rows);
     for (const auto& row : *rows)
         if (row.reps > 0) inVault[row.itemType + ":" + row.itemKey] = row.reps;
@@ -163,11 +163,11 @@ TEST_F(FullDisk, AVaultThatCannotStoreARatingIsToldAtOnceThoughTheQueueTookIt) {
         const auto graded = StudyStore::grade(card, Rating::good, runtime.clock().wallNow());
         ASSERT_TRUE(graded.failure);
         model->recordReview(card, Rating::good, graded);
-        EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice)) << "told at once";
+        EXPECT_EQ(model->storageNotice(), std::optional<std::string>(SyncEngine::kStorageFullNotice)) << "told at once";
         settle();
     }
     EXPECT_EQ(queuedOnDisk(), std::vector<std::string>{card.itemKey}) << "the queue took the log";
-    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(AppModel::kStorageFullNotice))
+    EXPECT_EQ(model->storageNotice(), std::optional<std::string>(SyncEngine::kStorageFullNotice))
         << "a written queue does not make the card stored";
 
     // The next rating the vault stores ends the notice.

@@ -50,7 +50,7 @@ protected:
     // The vault rows that have been reviewed, by item key, with their review counts.
     static std::map<std::string, std::int64_t> reviewedInVault() {
         std::map<std::string, std::int64_t> reviewed;
-        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
         EXPECT_TRUE(rows);
         for (const auto& row : rows.value_or(std::vector<VaultItemState>{}))
             if (row.reps > 0) reviewed[row.itemType + ":" + row.itemKey] = row.reps;

@@ -70,7 +70,7 @@ void live(bool rate) {
 
 std::int64_t vaultReviews(const std::string& email) {
     EXPECT_TRUE(NativeCore::initializeVault(accountFolder(email) / kVaultFileName));
-    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     EXPECT_TRUE(rows);
     std::int64_t reviews = 0;
     if (rows)

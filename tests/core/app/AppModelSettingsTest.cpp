@@ -39,10 +39,10 @@ TEST_F(AppModelSettings, FirstLaunchDefaultsAndADeviceIdentifierKeptForLater) {
     const std::string id = model->deviceId();
     ASSERT_EQ(id.size(), 36u);
     for (char c : id) EXPECT_TRUE(c == '-' || std::isdigit((unsigned char)c) || std::isupper((unsigned char)c)) << id;
-    EXPECT_EQ(defaults->string(AppModel::kDeviceIdKey), id);
+    EXPECT_EQ(defaults->string(LearnerSettings::kDeviceIdKey), id);
 
-    defaults->setString(AppModel::kGlossLangKey, "en");
-    defaults->setString(AppModel::kSelectedLevelKey, "N2");
+    defaults->setString(LearnerSettings::kGlossLangKey, "en");
+    defaults->setString(LearnerSettings::kSelectedLevelKey, "N2");
     auto second = AppModel::create(model->api(), defaults, standardDefaults);
     EXPECT_EQ(second->deviceId(), id);
     EXPECT_EQ(second->glossLang(), "en");
@@ -54,9 +54,9 @@ TEST_F(AppModelSettings, TheSameGlossLanguageAgainIsNoChange) {
     runTask(runtime, model->loadDeck());
     decks.clear();
     heard.clear();
-    defaults->remove(AppModel::kGlossLangKey);
+    defaults->remove(LearnerSettings::kGlossLangKey);
     model->setGlossLang("vi");
-    EXPECT_EQ(defaults->string(AppModel::kGlossLangKey), "vi");  // still written
+    EXPECT_EQ(defaults->string(LearnerSettings::kGlossLangKey), "vi");  // still written
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(decks.empty());
     EXPECT_EQ(model->activeTasks(), 0u);  // no refresh of the explanation service
@@ -78,7 +78,7 @@ TEST_F(AppModelSettings, ANewGlossLanguageReResolvesTheDeckAndTellsItsConsumers)
     EXPECT_GT(model->activeTasks(), 0u);  // the explanation service hears the new language
     settle();
     EXPECT_EQ(reminders, std::vector<std::int64_t>{std::int64_t(before.size())});
-    EXPECT_EQ(defaults->string(AppModel::kGlossLangKey), "en");
+    EXPECT_EQ(defaults->string(LearnerSettings::kGlossLangKey), "en");
 }
 
 TEST_F(AppModelSettings, ANewGlossLanguageWithNoDeckStillRefreshesTheReminder) {
@@ -95,13 +95,13 @@ TEST_F(AppModelSettings, SelectingALevelStoresAnyTextAndLeavesTheDeck) {
     heard.clear();
     const auto deck = model->dueQueue().cards;
     model->selectLevel("N3");
-    EXPECT_EQ(defaults->string(AppModel::kSelectedLevelKey), "N3");
+    EXPECT_EQ(defaults->string(LearnerSettings::kSelectedLevelKey), "N3");
     EXPECT_EQ(heard, std::vector<Property>{Property::selectedLevel});
     EXPECT_EQ(model->dueQueue().cards, deck);
     model->selectLevel("N3");
     EXPECT_EQ(heard.size(), 1u);
     model->selectLevel("whatever");
-    EXPECT_EQ(defaults->string(AppModel::kSelectedLevelKey), "whatever");
+    EXPECT_EQ(defaults->string(LearnerSettings::kSelectedLevelKey), "whatever");
 }
 
 TEST_F(AppModelSettings, PicturesResolveAgainstTheServerRoot) {

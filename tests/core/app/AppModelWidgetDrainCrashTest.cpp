@@ -114,7 +114,7 @@ TEST(WidgetDrainCrash, KilledAtRandomPointsEveryRatingIsAppliedExactlyOnce) {
         EXPECT_EQ(distinct.size(), std::size_t(kRatings)) << "a rating queued twice";
 
         ASSERT_TRUE(NativeCore::initializeVault(signedOutFolder() / kVaultFileName));
-        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
         ASSERT_TRUE(rows);
         ASSERT_EQ(rows->size(), std::size_t(kCards));
         for (const VaultItemState& row : *rows) {

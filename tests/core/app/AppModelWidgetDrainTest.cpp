@@ -24,7 +24,7 @@ namespace {
 runtime::WallTime at(double secondsSince1970) { return platform::fromSecondsSince1970(secondsSince1970); }
 
 std::optional<VaultItemState> vaultRow(const std::string& itemKey) {
-    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     if (!rows) return std::nullopt;
     for (const VaultItemState& row : *rows)
         if (row.itemType + ":" + row.itemKey == itemKey) return row;

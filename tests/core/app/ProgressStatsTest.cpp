@@ -101,7 +101,7 @@ protected:
     // The same figures from the listing of every row.
     static ProgressStats listed(runtime::WallTime now, const platform::Calendar& calendar, const std::string& glossLang = "vi",
                                 const std::optional<GlossTable>& gloss = std::nullopt) {
-        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+        auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
         EXPECT_TRUE(rows);
         return countedRowByRow(rows ? *rows : std::vector<VaultItemState>{}, now, glossLang, gloss, calendar);
     }

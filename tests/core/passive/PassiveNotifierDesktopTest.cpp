@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::optional<VaultItemState> vaultRow(const std::string& type, const std::string& key) {
-    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, AppModel::kDistantFuture);
+    auto rows = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, NativeCore::kDistantFuture);
     if (!rows) return std::nullopt;
     for (const VaultItemState& row : *rows)
         if (row.itemType == type && row.itemKey == key) return row;
