@@ -27,6 +27,9 @@ struct Loading {
     std::string retry;              // the failed view's retry; empty: the screen has none
     std::string reply = "[]";       // the held request's answer, once released
     std::vector<std::pair<std::string, std::string>> answered = {};  // paths the way there needs answered
+    // A tap that loads the path again once `loaded` shows (the first load answered from `answered`):
+    // the load held is that tap's.
+    std::string again = {}, loaded = {};
 };
 
 // One word of the deck and of the dictionary, one kanji, one collocation of the word.
@@ -34,6 +37,11 @@ constexpr const char* kWord =
     R"([{"id":1,"expression":"先生","reading":"せんせい","gloss_vi":["giáo viên"],"gloss_en":["teacher"],"levels":["N5"]}])";
 constexpr const char* kKanji =
     R"([{"ch":"人","level":"N5","strokes":2,"han_viet":["NHÂN"],"meanings_vi":["người"]}])";
+// A reading passage, first the one the section opens with, then the one a genre chip brings.
+constexpr const char* kPassageFirst =
+    R"([{"id":"p0","level":"N5","genre":"short","topic":"Chủ nhật","passage_ja":"日曜日","questions":[]}])";
+constexpr const char* kPassageShort =
+    R"([{"id":"p1","level":"N5","genre":"short","topic":"Trường","passage_ja":"学校","questions":[]}])";
 constexpr const char* kCollocation =
     R"([{"id":1,"vocab_expr":"先生","expression":"先生に聞く","meaning_vi":"hỏi thầy","level":"N5","lesson_no":1}])";
 
@@ -53,6 +61,8 @@ const Loading kLoadings[] = {
     {AppSection::course, {"course-level-N5", "lesson-row-1"}, "courses/jlpt-n5/lessons/1", "lesson-failed", ""},
     {AppSection::course, {"course-level-N5"}, "courses/jlpt-n5/lessons", "lesson-list", ""},
     {AppSection::reader, {}, "reading", "reader-screen", "reader-retry"},
+    {AppSection::reader, {}, "reading", "reader-p1", "", kPassageShort, {{"reading", kPassageFirst}}, "reader-genre-short",
+     "reader-p0"},
     {AppSection::comprehension, {}, "listening", "listening-screen", "listening-retry"},
     {AppSection::dialogue, {}, "conversations", "kaiwa-screen", "kaiwa-retry"},
     {AppSection::exam, {}, "exam/tasks", "exam-setup", ""},
@@ -63,6 +73,11 @@ const Loading kLoadings[] = {
 };
 
 enum class Drop { signOut, otherSection };
+
+std::string trace(const Loading& row, bool retrying) {
+    const std::string& tapped = row.again.empty() ? (row.taps.empty() ? "" : row.taps.back()) : row.again;
+    return row.path + (tapped.empty() ? "" : " after " + tapped) + (retrying ? " (retry)" : "");
+}
 
 class DropMidLoad : public ShellFixture {
 protected:
@@ -124,12 +139,17 @@ protected:
         held.rearm();
         for (const auto& [path, body] : row.answered) held.answer(path, body);
         if (retrying) held.fail(row.path);
-        else held.hold(row.path, row.reply);
+        else if (row.again.empty()) held.hold(row.path, row.reply);
         showRoot();
         selectTab(row.section);
         for (const std::string& id : row.taps) {
             renderUntil([&] { return ui->hasId(id); });  // a list's rows come with its load
             ui->tapId(id);
+        }
+        if (!row.again.empty()) {
+            renderUntil([&] { return ui->hasId(row.loaded); });
+            held.hold(row.path, row.reply);
+            ui->tapId(row.again);
         }
         if (retrying) {
             renderUntil([&] { return ui->hasId(row.retry); });
@@ -165,7 +185,7 @@ TEST_F(DropMidLoad, ASignOutDuringALoadOrARetryLeavesTheSignInScreen) {
     for (const Loading& row : kLoadings) {
         for (bool retrying : {false, true}) {
             if (retrying && row.retry.empty()) continue;
-            SCOPED_TRACE(row.path + (row.taps.empty() ? "" : " after " + row.taps.back()) + (retrying ? " (retry)" : ""));
+            SCOPED_TRACE(trace(row, retrying));
             reachLoad(row, retrying);
             drop(row, Drop::signOut);
             EXPECT_TRUE(ui->hasId("auth-submit"));
@@ -178,7 +198,7 @@ TEST_F(DropMidLoad, AnotherSectionDuringALoadOrARetryFindsTheScreenLoadedOnRetur
     for (const Loading& row : kLoadings) {
         for (bool retrying : {false, true}) {
             if (retrying && row.retry.empty()) continue;
-            SCOPED_TRACE(row.path + (row.taps.empty() ? "" : " after " + row.taps.back()) + (retrying ? " (retry)" : ""));
+            SCOPED_TRACE(trace(row, retrying));
             reachLoad(row, retrying);
             drop(row, Drop::otherSection);
             selectTab(row.section);
