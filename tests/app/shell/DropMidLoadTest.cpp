@@ -1,7 +1,9 @@
 // Every section that loads, dropped in the middle of its load and of its retry: by a sign-out (the
 // sections' screens are gone when the reply comes) and by a change of section (the screen is kept,
 // its load's reply comes while another section shows). The replies are held on a scripted server
-// until the drop is done. Under the sanitizers a reply that writes into a gone screen's state fails.
+// until the drop is done, and each check waits for the work the reply went to to end. After a sign-out
+// the sign-in screen must show what it showed before the reply; under the sanitizers a reply that
+// writes into a gone screen's state fails too.
 #include "shell/RootView.h"
 #include "sections/SectionTable.h"
 
@@ -12,6 +14,7 @@
 
 #include "HeldReplies.h"
 #include "ShellFixture.h"
+#include "runtime/BackgroundPool.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/notifications/NotificationCenter.h"
 #include "writing/KanjiStrokeStore.h"
@@ -158,17 +161,39 @@ protected:
         }
         ASSERT_TRUE(serveUntilReached(1, 0));
     }
+    // Serves until the pool has no job and the loop nothing to run: the work the reply went to has
+    // ended, a request it made after the reply (a list's fallback to every level) included.
+    bool workEnded() {
+        const auto poolIdle = [] { return runtime::BackgroundPool::shared().idle(); };
+        for (int i = 0; i < 400; ++i) {
+            const bool ran = runtime.runUntilIdle() > 0;
+            if (!ran && poolIdle() && runtime.runUntilIdle() == 0) return true;
+            runtime.runUntil(poolIdle, std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    // What the window shows: every shown node's words in drawing order, and how many presentations.
+    std::vector<std::string> shownWords() const {
+        std::vector<std::string> words;
+        for (const ui::Node* node : ui->all())
+            if (!node->text.empty()) words.push_back(node->text);
+        words.push_back(std::to_string(ui->presentations().size()) + " presented");
+        return words;
+    }
     void drop(const Loading& row, Drop how) {
         if (how == Drop::signOut) {
             runtime::spawn(model->logout());
             renderUntil([&] { return ui->hasId("auth-submit"); });
+            settle();
+            ui->render();
+            beforeReply = shownWords();
         } else {
             selectTab(row.section == AppSection::study ? AppSection::progress : AppSection::study);
         }
         held.release(row.path);
         ASSERT_TRUE(serveUntilReached(1, 1));
         settle();
-        runtime.runUntilIdle();
+        ASSERT_TRUE(workEnded());
         ui->render();
     }
 
@@ -179,6 +204,7 @@ protected:
     std::shared_ptr<platform::NotificationCenter> notices = std::make_shared<platform::NotificationCenter>();
     std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(held.base());  // the handwriting screen's
     std::unique_ptr<ui::Inspector> ui;
+    std::vector<std::string> beforeReply;  // the sign-in screen as the signed-out section's reply comes
 };
 
 TEST_F(DropMidLoad, ASignOutDuringALoadOrARetryLeavesTheSignInScreen) {
@@ -190,6 +216,9 @@ TEST_F(DropMidLoad, ASignOutDuringALoadOrARetryLeavesTheSignInScreen) {
             drop(row, Drop::signOut);
             EXPECT_TRUE(ui->hasId("auth-submit"));
             EXPECT_FALSE(ui->hasId(row.shown));
+            // A reply that landed anywhere after the sign-out (a gone screen's state, the application's
+            // messages) would show here.
+            EXPECT_EQ(shownWords(), beforeReply) << "the sign-in screen holds what it held before the late reply";
         }
     }
 }
