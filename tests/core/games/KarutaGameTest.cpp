@@ -48,7 +48,7 @@ protected:
         game = make();
     }
     void TearDown() override {
-        runtime.advance(std::chrono::seconds(1));  // a flash or a pause still pending ends, releasing its game
+        runtime.advance(std::chrono::seconds(1));  // a flash or a pause still pending ends while the game lives
         game.reset();
         GameModelFixture::TearDown();
     }
