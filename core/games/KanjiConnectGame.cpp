@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/AppModel.h"
+#include "runtime/MainActor.h"
 #include "system/Trimming.h"
 
 namespace velmarin {
@@ -96,19 +97,21 @@ void KanjiConnectGame::pick(const Pair& pair, Side side) {
     ++mistakes_;
     flashWrong_ = Side::hanviet;  // the reading's tile flashes, whichever side was tapped last
     haptics_.tapHeavy();
-    runtime::spawn(resetAfterMiss(shared_from_this()));
+    // Each miss's reset fires on its own, uncancelled, while the screen still holds the game.
+    runtime::MainActor::after(kMissReset, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->resetAfterMiss();
+    });
 }
 
 void KanjiConnectGame::speak(const Pair& pair) {
     voice_.speak(pair.reading.empty() ? pair.kanji : pair.kanji + "、" + pair.reading);
 }
 
-// Not kept and never cancelled: each miss's reset fires on its own and clears whatever is selected then.
-runtime::Task<void> KanjiConnectGame::resetAfterMiss(std::shared_ptr<KanjiConnectGame> self) {
-    co_await runtime::sleepFor(kMissReset);
-    self->flashWrong_.reset();
-    self->selKanji_.reset();
-    self->selHV_.reset();
+// Clears whatever is selected then.
+void KanjiConnectGame::resetAfterMiss() {
+    flashWrong_.reset();
+    selKanji_.reset();
+    selHV_.reset();
 }
 
 runtime::Task<void> KanjiConnectGame::load() { return loading(shared_from_this()); }

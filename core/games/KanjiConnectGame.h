@@ -13,11 +13,13 @@
 //
 // Overlaps are not guarded, as the screen's flow allows them: loads may run side by side and the one
 // finishing last leaves its game, counters and `loading`; a miss's reset may fire after a new load
-// started. The reset and the loads are tasks that hold the model, so the screen going away frees
-// nothing they write to; it only silences the speech. There is no best score.
+// started. The loads are tasks that hold the model, so the screen going away frees nothing they write
+// to; the reset is a main-actor timer that does not hold it and does nothing once the screen has
+// dropped the model. Leaving silences the speech. There is no best score.
 //
 // Haptics: a heavy tap for each miss (haptics(), which the view plays); a match taps nothing.
-// Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own duration.
+// Lifetime: the view holds it in a shared_ptr and runs its loads through the screen's lifetime; a load
+// holds it for its own duration.
 // Thread safety: main actor only.
 
 #include <chrono>
@@ -110,7 +112,7 @@ public:
 
 private:
     static runtime::Task<void> loading(std::shared_ptr<KanjiConnectGame> self);
-    static runtime::Task<void> resetAfterMiss(std::shared_ptr<KanjiConnectGame> self);
+    void resetAfterMiss();
     void speak(const Pair& pair);
 
     const std::shared_ptr<AppModel> app_;

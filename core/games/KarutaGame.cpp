@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppModel.h"
+#include "runtime/MainActor.h"
 
 namespace velmarin {
 
@@ -67,14 +68,16 @@ void KarutaGame::pick(const Tatami& card) {
         streak_ = 0;
         haptics_.tapHeavy();
     }
-    runtime::spawn(pauseAfterGrab(shared_from_this()));
+    // Not cancelled by a reload: a pause that outlives one deals once more over the new pool. It does
+    // not keep the game: once the screen has dropped it, nothing is dealt or spoken.
+    runtime::MainActor::after(kPause, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->endPause();
+    });
 }
 
-// Not kept and never cancelled: a pause that outlives a reload deals once more over the new pool.
-runtime::Task<void> KarutaGame::pauseAfterGrab(std::shared_ptr<KarutaGame> self) {
-    co_await runtime::sleepFor(kPause);
-    if (self->pool_.size() < kMinDeck) self->target_.reset();
-    else self->newRound();
+void KarutaGame::endPause() {
+    if (pool_.size() < kMinDeck) target_.reset();
+    else newRound();
 }
 
 void KarutaGame::hear() { speakTarget(); }

@@ -18,12 +18,13 @@
 //
 // Overlaps are not guarded, as the screen's flow allows them: loads may run side by side and the one
 // finishing last decides the board; a pause that ends during or after a load deals again (or ends the
-// game). The pause and the loads are tasks that hold the model, so the screen going away frees nothing
-// they write to; leaving silences the speech, and a pause that ends afterwards still deals and speaks.
+// game). The loads are tasks that hold the model, so the screen going away frees nothing they write to;
+// the pause is a main-actor timer that does not hold it, so once the screen has dropped the model the
+// pause deals and speaks nothing. Leaving silences the speech.
 //
 // Haptics: a medium tap for a right grab, a heavy one for a wrong grab (haptics(), which the view
-// plays). Lifetime: the view holds it in a shared_ptr; the tasks it starts hold it for their own
-// duration. Thread safety: main actor only.
+// plays). Lifetime: the view holds it in a shared_ptr and runs its loads through the screen's
+// lifetime; a load holds it for its own duration. Thread safety: main actor only.
 
 #include <chrono>
 #include <cstdint>
@@ -112,11 +113,11 @@ public:
 
     // --- The screen's events -----------------------------------------------------------------------
     void appear();     // rereads the best
-    void disappear();  // silences speech; the pending pause and loads run on
+    void disappear();  // silences speech; the pending pause and loads run on while the model lives
 
 private:
     static runtime::Task<void> loading(std::shared_ptr<KarutaGame> self);
-    static runtime::Task<void> pauseAfterGrab(std::shared_ptr<KarutaGame> self);
+    void endPause();
     void speakTarget();
 
     const std::shared_ptr<AppModel> app_;

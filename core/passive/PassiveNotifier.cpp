@@ -199,6 +199,29 @@ Card cardFromUserInfo(const std::string& itemKey, const nlohmann::json& userInfo
     return card;
 }
 
+namespace {
+std::optional<std::string> itemKeyOf(const nlohmann::json& userInfo) {
+    const auto key = userInfo.is_object() ? userInfo.find("itemKey") : userInfo.end();
+    if (key == userInfo.end() || !key->is_string()) return std::nullopt;
+    return key->get<std::string>();
+}
+}  // namespace
+
+std::optional<std::string> PassiveNotifier::answered(platform::UserNotificationCenter& center,
+                                                     const platform::NotificationResponse& response) {
+    if (response.actionIdentifier != actionGood && response.actionIdentifier != actionAgain) return std::nullopt;
+    const std::optional<std::string> itemKey = itemKeyOf(response.request.content.userInfo);
+    if (!itemKey) return std::nullopt;
+    std::vector<std::string> sameCard;
+    for (const auto& pending : center.pendingRequests())
+        if (itemKeyOf(pending.content.userInfo) == itemKey) sameCard.push_back(pending.identifier);
+    if (!sameCard.empty()) {
+        center.removePending(sameCard);
+        center.removeDelivered(sameCard);
+    }
+    return itemKey;
+}
+
 void PassiveNotifier::didReceive(platform::UserNotificationCenter& center, const platform::NotificationResponse& response) {
     auto& notices = platform::NotificationCenter::defaultCenter();
     if (response.request.identifier == ReviewReminder::requestId) {
@@ -206,27 +229,16 @@ void PassiveNotifier::didReceive(platform::UserNotificationCenter& center, const
         return;
     }
     const nlohmann::json& info = response.request.content.userInfo;
-    const auto key = info.is_object() ? info.find("itemKey") : info.end();
-    if (key == info.end() || !key->is_string()) return;
-    const std::string itemKey = key->get<std::string>();
+    const std::optional<std::string> key = itemKeyOf(info);
+    if (!key) return;
+    const std::string& itemKey = *key;
 
     if (response.actionIdentifier != actionGood && response.actionIdentifier != actionAgain) {
         if (response.actionIdentifier == platform::kDefaultActionIdentifier) notices.post(tapItemKeyNotification, {{"itemKey", itemKey}});
         return;  // the dismiss action: nothing to do
     }
+    answered(center, response);
     const Rating rating = response.actionIdentifier == actionGood ? Rating::good : Rating::again;
-
-    std::vector<std::string> sameCard;
-    for (const auto& pending : center.pendingRequests()) {
-        const auto& other = pending.content.userInfo;
-        const auto otherKey = other.is_object() ? other.find("itemKey") : other.end();
-        if (otherKey != other.end() && otherKey->is_string() && otherKey->get<std::string>() == itemKey)
-            sameCard.push_back(pending.identifier);
-    }
-    if (!sameCard.empty()) {
-        center.removePending(sameCard);
-        center.removeDelivered(sameCard);
-    }
 
     // The response's own moment, so a response handed over again reviews and logs the same instant.
     const runtime::WallTime at = response.date != runtime::WallTime{} ? response.date : currentWallTime();

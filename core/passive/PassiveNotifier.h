@@ -21,6 +21,9 @@
 // the response's moment and id (the vault keeps a copy of the log until the server has it), and the centre counts the response as handled only once didReceive
 // (which stores the log through recordRating) has returned; a response handed over again after a
 // restart queues its log under the same id, so it is queued once.
+// A rating answers for every notification of its card: answered() finds the card a response is of
+// and removes the card's pending requests and those of them on screen. The closed application's
+// responder answers through it too, so both leave the centre alike.
 // Logs (category "passive", debug): "notifier: authStatus=<n>", "notifier: <n> cards, <m> times".
 // Thread safety: the awaited members are main-actor tasks that do their work on the background pool;
 // cancel() and the delegate members from any thread; `authorized` is atomic; the handlers are set
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "models/Card.h"
@@ -65,6 +69,10 @@ public:
     void cancel() override;
 
     static platform::NotificationContent content(const Card& card, const PassiveConfig& config);
+    // The item key of the card `response` rates (none for another action, another request or odd user
+    // info), after removing that card's pending requests and their notifications on screen.
+    static std::optional<std::string> answered(platform::UserNotificationCenter& center,
+                                               const platform::NotificationResponse& response);
 
     platform::PresentationOptions willPresent(const platform::NotificationRequest& request) override;
     void didReceive(platform::UserNotificationCenter& center, const platform::NotificationResponse& response) override;

@@ -1,7 +1,5 @@
 #include "passive/QueuedRatingResponder.h"
 
-#include <nlohmann/json.hpp>
-
 #include "models/Rating.h"
 #include "passive/PassiveNotifier.h"
 #include "passive/PassiveSnapshot.h"
@@ -20,20 +18,10 @@ void QueuedRatingResponder::didReceive(platform::UserNotificationCenter& center,
         if (openApplication_) openApplication_();
         return;
     }
-    if (action != PassiveNotifier::actionGood && action != PassiveNotifier::actionAgain) return;  // closed
-    const nlohmann::json& info = response.request.content.userInfo;
-    const auto key = info.is_object() ? info.find("itemKey") : info.end();
-    if (key == info.end() || !key->is_string()) return;
-    const std::string itemKey = key->get<std::string>();
-
-    std::vector<std::string> sameCard;
-    for (const auto& pending : center.pendingRequests()) {
-        const auto& other = pending.content.userInfo;
-        const auto otherKey = other.is_object() ? other.find("itemKey") : other.end();
-        if (otherKey != other.end() && otherKey->is_string() && otherKey->get<std::string>() == itemKey)
-            sameCard.push_back(pending.identifier);
-    }
-    if (!sameCard.empty()) center.removePending(sameCard);
+    // Closing a card, another request or odd user info: nothing to queue.
+    const std::optional<std::string> answered = PassiveNotifier::answered(center, response);
+    if (!answered) return;
+    const std::string& itemKey = *answered;
 
     const Rating rating = action == PassiveNotifier::actionGood ? Rating::good : Rating::again;
     WidgetReviewQueue::append({.itemKey = itemKey,

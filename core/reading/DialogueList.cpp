@@ -6,8 +6,6 @@ namespace velmarin {
 
 DialogueList::DialogueList(std::shared_ptr<const VelmarinAPI> api) : api_(std::move(api)) {}
 
-void DialogueList::load(const std::string& level) { runtime::spawn(loading(level)); }
-
 runtime::Task<void> DialogueList::loading(const std::string& level) {
     return ListLoader<ConversationDTO>::run(conversations_, level, makeCall());
 }

@@ -25,8 +25,7 @@ public:
     explicit DialogueList(std::shared_ptr<const VelmarinAPI> api);
 
     const ListLoader<ConversationDTO>& conversations() const { return *conversations_; }
-    // A load of the list for `level`, started now (load) or for a caller that awaits it (loading).
-    void load(const std::string& level);
+    // A load of the list for `level`, for the screen to run through its lifetime.
     runtime::Task<void> loading(const std::string& level);
     // By `categoryName`, in the order of first appearance.
     Groups grouped() const;

@@ -6,8 +6,6 @@ namespace velmarin {
 
 ListeningList::ListeningList(std::shared_ptr<const VelmarinAPI> api) : api_(std::move(api)) {}
 
-void ListeningList::load(const std::string& level) { runtime::spawn(loading(level)); }
-
 runtime::Task<void> ListeningList::loading(const std::string& level) {
     return ListLoader<ListeningPassageDTO>::run(passages_, level, makeCall());
 }

@@ -24,8 +24,7 @@ public:
     explicit ListeningList(std::shared_ptr<const VelmarinAPI> api);
 
     const ListLoader<ListeningPassageDTO>& passages() const { return *passages_; }
-    // A load of the list for `level`, started now (load) or for a caller that awaits it (loading).
-    void load(const std::string& level);
+    // A load of the list for `level`, for the screen to run through its lifetime.
     runtime::Task<void> loading(const std::string& level);
     Groups grouped() const;
     // "<n> lựa chọn".

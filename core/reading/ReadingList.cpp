@@ -6,8 +6,6 @@ namespace velmarin {
 
 ReadingList::ReadingList(std::shared_ptr<const VelmarinAPI> api) : api_(std::move(api)) {}
 
-void ReadingList::load(const std::string& level) { runtime::spawn(loading(level)); }
-
 runtime::Task<void> ReadingList::loading(const std::string& level) {
     return ListLoader<ReadingPassageDTO>::run(passages_, level, makeCall());
 }
@@ -21,9 +19,9 @@ ListLoader<ReadingPassageDTO>::MakeCall ReadingList::makeCall() const {
     };
 }
 
-void ReadingList::chooseGenre(std::optional<std::string> code, const std::string& level) {
+runtime::Task<void> ReadingList::chooseGenre(std::optional<std::string> code, const std::string& level) {
     genre = std::move(code);
-    load(level);
+    return loading(level);
 }
 
 }  // namespace velmarin

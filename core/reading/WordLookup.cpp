@@ -14,8 +14,6 @@ const AnnotatedTokenDTO* WordLookup::selectedToken() const {
     return &tokens_[*selected_];
 }
 
-void WordLookup::load() { runtime::spawn(run(shared_from_this())); }
-
 runtime::Task<void> WordLookup::run(std::shared_ptr<WordLookup> self) {
     self->loading_ = true;
     self->failed_ = false;

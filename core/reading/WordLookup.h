@@ -1,15 +1,15 @@
 #pragma once
 // WordLookup: the word look-up sheet of a Japanese text. The server cuts the text into annotated tokens
 // (one request per load with the whole text); the learner opens one token's detail at a time.
-//   load(): `loading` on, `failed` off; the reply replaces the tokens; a failure sets `failed` and keeps
+//   run(self): `loading` on, `failed` off; the reply replaces the tokens; a failure sets `failed` and keeps
 //   the tokens (its text is not shown); `loading` off either way. The selection is left as it is.
 //   Loads are not de-duplicated: each writes when it ends, the last to end deciding.
 //   tap(i): closes the detail when token i is the one open, else opens token i's.
 // The rules of what the chips and the detail show live here as static functions: a value is "present"
 // when it is there and not empty; two texts are "equal" when canonically equivalent (NFC).
 // Speaking a token hands the synthesiser its own kana when it carries a reading, else its surface.
-// Lifetime: the sheet holds it in a shared_ptr; a load holds it until it ends, so a reply arriving after
-// the sheet is gone writes only into this discarded model.
+// Lifetime: the sheet holds it in a shared_ptr and runs a load through its lifetime; the load holds
+// the model until it ends, so a reply arriving after the sheet is gone writes only into this model.
 // Thread safety: main actor only.
 
 #include <cstddef>
@@ -28,7 +28,7 @@ namespace velmarin {
 class JapaneseTTS;
 class VelmarinAPI;
 
-class WordLookup : public std::enable_shared_from_this<WordLookup> {
+class WordLookup {
 public:
     WordLookup(std::string text, std::shared_ptr<const VelmarinAPI> api, JapaneseTTS* voice);
 
@@ -40,7 +40,6 @@ public:
     // The token whose detail is open: none when nothing is selected or the selection lies past the tokens.
     const AnnotatedTokenDTO* selectedToken() const;
 
-    void load();
     static runtime::Task<void> run(std::shared_ptr<WordLookup> self);
     void tap(std::size_t index);
     void speak(const AnnotatedTokenDTO& token) const;

@@ -36,9 +36,6 @@ void LessonWorkspaceView::applyPatterns(State& s, std::optional<std::vector<Sent
 
 runtime::Task<void> LessonWorkspaceView::load(std::shared_ptr<AppModel> app, State* s, std::string level,
                                              std::int64_t lessonNo, runtime::CancellationToken token) {
-    const std::shared_ptr<bool> alive = s->alive;
-    // The token first: a cancelled load's screen may be gone.
-    const auto lands = [&token, &alive] { return !token.isCancelled() && *alive; };
     s->loading = true;
     // Both requests are in flight at once, so the wait is that of the slower one: a pool job starts only
     // when awaited, so one job asks for the lesson while the patterns go out on a thread of their own.
@@ -48,7 +45,7 @@ runtime::Task<void> LessonWorkspaceView::load(std::shared_ptr<AppModel> app, Sta
         return std::pair{std::move(lesson), patterns.get()};
     });
     auto [lessonReply, patternReply] = co_await replies;
-    if (!lands()) co_return;
+    if (!s->lands(token)) co_return;
     applyWorkspace(*s, lessonReply ? std::optional<LessonWorkspaceDTO>(std::move(*lessonReply)) : std::nullopt);
     applyPatterns(*s, patternReply ? std::optional<std::vector<SentencePatternDTO>>(std::move(*patternReply))
                                    : std::nullopt);
@@ -57,7 +54,7 @@ runtime::Task<void> LessonWorkspaceView::load(std::shared_ptr<AppModel> app, Sta
     std::vector<Card> cards = s->ws ? course::lessonDeck(*s->ws, level) : std::vector<Card>{};
     auto hydration = app->hydrateDeck(std::move(cards));
     std::vector<Card> deck = co_await hydration;
-    if (!lands()) co_return;
+    if (!s->lands(token)) co_return;
     s->deck = std::move(deck);
     ++s->loads;
 }

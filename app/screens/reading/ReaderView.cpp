@@ -53,7 +53,7 @@ View ReaderView::body(State& s) const {
             break;
     }
 
-    return VStack({.spacing = 0}, {genreChips(list, app), std::move(content).frame({.maxWidth = infinity, .maxHeight = infinity})})
+    return VStack({.spacing = 0}, {genreChips(s, app), std::move(content).frame({.maxWidth = infinity, .maxHeight = infinity})})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .accessibilityIdentifier("reader-screen")
         .navigationTitle("Đọc hiểu")
@@ -62,7 +62,8 @@ View ReaderView::body(State& s) const {
         });
 }
 
-View ReaderView::genreChips(ReadingList& list, AppModel& app) {
+View ReaderView::genreChips(State& s, AppModel& app) {
+    const ReadingList& list = *s.list;
     std::vector<View> chips;
     for (const GenreLabel& entry : genreLabels) {
         const bool selected = list.genre == entry.code;
@@ -71,7 +72,9 @@ View ReaderView::genreChips(ReadingList& list, AppModel& app) {
                                    // A 44-point target around the capsule, which keeps its size.
                                    .frame({.minHeight = 44})
                                    .contentShape(Rectangle()),
-                               [&list, &app, code = entry.code] { list.chooseGenre(code, app.selectedLevel()); })
+                               [&s, held = s.list, &app, code = entry.code] {
+                                   s.run(held, held->chooseGenre(code, app.selectedLevel()), [] {});
+                               })
                             .buttonStyle(VLTactileButtonStyle{})
                             .accessibilityAddTraits(selected ? AccessibilityTraits::isSelected : AccessibilityTraits::none)
                             .accessibilityIdentifier("reader-genre-" + entry.code.value_or("all")));

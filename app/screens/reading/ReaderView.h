@@ -41,7 +41,7 @@ struct ReaderView {
     ui::View body(State& s) const;
 
 private:
-    static ui::View genreChips(ReadingList& list, AppModel& app);
+    static ui::View genreChips(State& s, AppModel& app);
     static ui::View passageRow(const ReadingPassageDTO& passage, std::function<void()> reload);
 };
 

@@ -137,9 +137,7 @@ View StudyView::cardStack(State& s, const Card& card) const {
         .sensoryFeedback(Feedback::selection(), s.flipAngle)
         .onAppear([&s, key = card.itemKey] {
             s.backLater.cancel();
-            s.backLater = runtime::MainActor::after(kBackFaceLater, [&s, alive = s.alive, key] {
-                if (*alive) s.backBuiltFor = key;
-            });
+            s.backLater = runtime::MainActor::after(kBackFaceLater, s.guarded([&s, key] { s.backBuiltFor = key; }));
         })
         .accessibilityIdentifier("study-card");
 }

@@ -1,7 +1,9 @@
 // Every section that loads, dropped in the middle of its load and of its retry: by a sign-out (the
 // sections' screens are gone when the reply comes) and by a change of section (the screen is kept,
 // its load's reply comes while another section shows). The replies are held on a scripted server
-// until the drop is done. Under the sanitizers a reply that writes into a gone screen's state fails.
+// until the drop is done, and each check waits for the work the reply went to to end. After a sign-out
+// the sign-in screen must show what it showed before the reply; under the sanitizers a reply that
+// writes into a gone screen's state fails too.
 #include "shell/RootView.h"
 #include "sections/SectionTable.h"
 
@@ -12,6 +14,7 @@
 
 #include "HeldReplies.h"
 #include "ShellFixture.h"
+#include "runtime/BackgroundPool.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/notifications/NotificationCenter.h"
 #include "writing/KanjiStrokeStore.h"
@@ -27,6 +30,9 @@ struct Loading {
     std::string retry;              // the failed view's retry; empty: the screen has none
     std::string reply = "[]";       // the held request's answer, once released
     std::vector<std::pair<std::string, std::string>> answered = {};  // paths the way there needs answered
+    // A tap that loads the path again once `loaded` shows (the first load answered from `answered`):
+    // the load held is that tap's.
+    std::string again = {}, loaded = {};
 };
 
 // One word of the deck and of the dictionary, one kanji, one collocation of the word.
@@ -34,6 +40,11 @@ constexpr const char* kWord =
     R"([{"id":1,"expression":"先生","reading":"せんせい","gloss_vi":["giáo viên"],"gloss_en":["teacher"],"levels":["N5"]}])";
 constexpr const char* kKanji =
     R"([{"ch":"人","level":"N5","strokes":2,"han_viet":["NHÂN"],"meanings_vi":["người"]}])";
+// A reading passage, first the one the section opens with, then the one a genre chip brings.
+constexpr const char* kPassageFirst =
+    R"([{"id":"p0","level":"N5","genre":"short","topic":"Chủ nhật","passage_ja":"日曜日","questions":[]}])";
+constexpr const char* kPassageShort =
+    R"([{"id":"p1","level":"N5","genre":"short","topic":"Trường","passage_ja":"学校","questions":[]}])";
 constexpr const char* kCollocation =
     R"([{"id":1,"vocab_expr":"先生","expression":"先生に聞く","meaning_vi":"hỏi thầy","level":"N5","lesson_no":1}])";
 
@@ -53,6 +64,8 @@ const Loading kLoadings[] = {
     {AppSection::course, {"course-level-N5", "lesson-row-1"}, "courses/jlpt-n5/lessons/1", "lesson-failed", ""},
     {AppSection::course, {"course-level-N5"}, "courses/jlpt-n5/lessons", "lesson-list", ""},
     {AppSection::reader, {}, "reading", "reader-screen", "reader-retry"},
+    {AppSection::reader, {}, "reading", "reader-p1", "", kPassageShort, {{"reading", kPassageFirst}}, "reader-genre-short",
+     "reader-p0"},
     {AppSection::comprehension, {}, "listening", "listening-screen", "listening-retry"},
     {AppSection::dialogue, {}, "conversations", "kaiwa-screen", "kaiwa-retry"},
     {AppSection::exam, {}, "exam/tasks", "exam-setup", ""},
@@ -63,6 +76,11 @@ const Loading kLoadings[] = {
 };
 
 enum class Drop { signOut, otherSection };
+
+std::string trace(const Loading& row, bool retrying) {
+    const std::string& tapped = row.again.empty() ? (row.taps.empty() ? "" : row.taps.back()) : row.again;
+    return row.path + (tapped.empty() ? "" : " after " + tapped) + (retrying ? " (retry)" : "");
+}
 
 class DropMidLoad : public ShellFixture {
 protected:
@@ -124,12 +142,17 @@ protected:
         held.rearm();
         for (const auto& [path, body] : row.answered) held.answer(path, body);
         if (retrying) held.fail(row.path);
-        else held.hold(row.path, row.reply);
+        else if (row.again.empty()) held.hold(row.path, row.reply);
         showRoot();
         selectTab(row.section);
         for (const std::string& id : row.taps) {
             renderUntil([&] { return ui->hasId(id); });  // a list's rows come with its load
             ui->tapId(id);
+        }
+        if (!row.again.empty()) {
+            renderUntil([&] { return ui->hasId(row.loaded); });
+            held.hold(row.path, row.reply);
+            ui->tapId(row.again);
         }
         if (retrying) {
             renderUntil([&] { return ui->hasId(row.retry); });
@@ -138,17 +161,39 @@ protected:
         }
         ASSERT_TRUE(serveUntilReached(1, 0));
     }
+    // Serves until the pool has no job and the loop nothing to run: the work the reply went to has
+    // ended, a request it made after the reply (a list's fallback to every level) included.
+    bool workEnded() {
+        const auto poolIdle = [] { return runtime::BackgroundPool::shared().idle(); };
+        for (int i = 0; i < 400; ++i) {
+            const bool ran = runtime.runUntilIdle() > 0;
+            if (!ran && poolIdle() && runtime.runUntilIdle() == 0) return true;
+            runtime.runUntil(poolIdle, std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    // What the window shows: every shown node's words in drawing order, and how many presentations.
+    std::vector<std::string> shownWords() const {
+        std::vector<std::string> words;
+        for (const ui::Node* node : ui->all())
+            if (!node->text.empty()) words.push_back(node->text);
+        words.push_back(std::to_string(ui->presentations().size()) + " presented");
+        return words;
+    }
     void drop(const Loading& row, Drop how) {
         if (how == Drop::signOut) {
             runtime::spawn(model->logout());
             renderUntil([&] { return ui->hasId("auth-submit"); });
+            settle();
+            ui->render();
+            beforeReply = shownWords();
         } else {
             selectTab(row.section == AppSection::study ? AppSection::progress : AppSection::study);
         }
         held.release(row.path);
         ASSERT_TRUE(serveUntilReached(1, 1));
         settle();
-        runtime.runUntilIdle();
+        ASSERT_TRUE(workEnded());
         ui->render();
     }
 
@@ -159,17 +204,21 @@ protected:
     std::shared_ptr<platform::NotificationCenter> notices = std::make_shared<platform::NotificationCenter>();
     std::shared_ptr<KanjiStrokeStore> strokes = std::make_shared<KanjiStrokeStore>(held.base());  // the handwriting screen's
     std::unique_ptr<ui::Inspector> ui;
+    std::vector<std::string> beforeReply;  // the sign-in screen as the signed-out section's reply comes
 };
 
 TEST_F(DropMidLoad, ASignOutDuringALoadOrARetryLeavesTheSignInScreen) {
     for (const Loading& row : kLoadings) {
         for (bool retrying : {false, true}) {
             if (retrying && row.retry.empty()) continue;
-            SCOPED_TRACE(row.path + (row.taps.empty() ? "" : " after " + row.taps.back()) + (retrying ? " (retry)" : ""));
+            SCOPED_TRACE(trace(row, retrying));
             reachLoad(row, retrying);
             drop(row, Drop::signOut);
             EXPECT_TRUE(ui->hasId("auth-submit"));
             EXPECT_FALSE(ui->hasId(row.shown));
+            // A reply that landed anywhere after the sign-out (a gone screen's state, the application's
+            // messages) would show here.
+            EXPECT_EQ(shownWords(), beforeReply) << "the sign-in screen holds what it held before the late reply";
         }
     }
 }
@@ -178,7 +227,7 @@ TEST_F(DropMidLoad, AnotherSectionDuringALoadOrARetryFindsTheScreenLoadedOnRetur
     for (const Loading& row : kLoadings) {
         for (bool retrying : {false, true}) {
             if (retrying && row.retry.empty()) continue;
-            SCOPED_TRACE(row.path + (row.taps.empty() ? "" : " after " + row.taps.back()) + (retrying ? " (retry)" : ""));
+            SCOPED_TRACE(trace(row, retrying));
             reachLoad(row, retrying);
             drop(row, Drop::otherSection);
             selectTab(row.section);

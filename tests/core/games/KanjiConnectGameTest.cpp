@@ -59,7 +59,7 @@ protected:
         game = std::make_shared<KanjiConnectGame>(model, random(), gameVoice());
     }
     void TearDown() override {
-        runtime.advance(std::chrono::seconds(1));  // a flash or a pause still pending ends, releasing its game
+        runtime.advance(std::chrono::seconds(1));  // a flash or a pause still pending ends while the game lives
         game.reset();
         GameModelFixture::TearDown();
     }
@@ -298,7 +298,7 @@ TEST_F(KanjiConnectGameTest, AFailedSearchShowsItsMessageAndRetryLoadsAgain) {
 }
 
 // The screen going away during a miss's flash or a load silences the speech and frees nothing the
-// pending work writes to: the work holds the game until it ends.
+// pending work writes to: a load holds the game until it ends; the flash's reset does not hold it.
 TEST_F(KanjiConnectGameTest, AFlashOrALoadEndingAfterTheGameIsDroppedWritesOnlyIntoTheGameItHolds) {
     const auto pairs = startWith(4);
     game->pick(pairs[0], Side::kanji);
@@ -308,9 +308,8 @@ TEST_F(KanjiConnectGameTest, AFlashOrALoadEndingAfterTheGameIsDroppedWritesOnlyI
     game->disappear();
     EXPECT_GT(voice.synthesizer->stopCount(), stops) << "leaving silences the speech";
     game.reset();
-    ASSERT_FALSE(watched.expired()) << "the reset holds the game";
-    runtime.advance(400ms);
-    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(watched.expired()) << "the reset does not keep the game";
+    runtime.advance(400ms);  // the reset fires into nothing
 
     game = std::make_shared<KanjiConnectGame>(model, random(), gameVoice());
     runtime::spawn(game->retry());

@@ -48,7 +48,7 @@ protected:
         game = make();
     }
     void TearDown() override {
-        runtime.advance(std::chrono::seconds(1));  // a flash or a pause still pending ends, releasing its game
+        runtime.advance(std::chrono::seconds(1));  // a flash or a pause still pending ends while the game lives
         game.reset();
         GameModelFixture::TearDown();
     }
@@ -290,7 +290,8 @@ TEST_F(KarutaGameTest, ALessonNeedsFourWordsAndAFailedSearchKeepsThePool) {
 }
 
 // The screen going away during a pause or a load silences the speech and frees nothing the pending
-// work writes to: the work holds the game until it ends, and the pause still deals (and speaks) into it.
+// work writes to: a load holds the game until it ends; the pause does not hold it, and once the game
+// is dropped it deals and speaks nothing.
 TEST_F(KarutaGameTest, APauseOrALoadEndingAfterTheGameIsDroppedWritesOnlyIntoTheGameItHolds) {
     deal(6);
     game->pick(*game->target());
@@ -299,11 +300,10 @@ TEST_F(KarutaGameTest, APauseOrALoadEndingAfterTheGameIsDroppedWritesOnlyIntoThe
     game->disappear();
     EXPECT_GT(voice.synthesizer->stopCount(), stops) << "leaving silences the speech";
     game.reset();
-    ASSERT_FALSE(watched.expired()) << "the pause holds the game";
+    EXPECT_TRUE(watched.expired()) << "the pause does not keep the game";
     const auto said = spoken().size();
     runtime.advance(600ms);
-    EXPECT_TRUE(watched.expired());
-    EXPECT_EQ(spoken().size(), said + 1) << "the pause dealt its round";
+    EXPECT_EQ(spoken().size(), said) << "a dropped game's pause speaks no round";
 
     game = make();
     runtime::spawn(game->retry());

@@ -11,7 +11,9 @@
 #include "passive/PassiveNotifier.h"
 #include "passive/PassiveSchedule.h"
 #include "passive/PassiveSnapshot.h"
+#include "passive/QueuedRatingResponder.h"
 #include "passive/ReviewReminder.h"
+#include "passive/WidgetReviewQueue.h"
 #include "system/Log.h"
 #include "system/notifications/NotificationCenter.h"
 #include "system/notifications/RecordingUserNotificationCenter.h"
@@ -360,6 +362,44 @@ TEST_F(PassiveNotifierResponses, AgainOnAKanjiCardReviewsItRemovesItsRequestsAnd
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(std::get<2>(recorded[0]), respondedAt) << "the log and the vault share the moment";
     EXPECT_EQ(std::get<3>(recorded[0]), "response-1");
+}
+
+// A rating answers for the whole card, whether the running application or the closed one's responder
+// takes it: the card's pending requests go, and so do those of them on screen (a repeating request is
+// both); another card's stay in both places.
+TEST_F(PassiveNotifierResponses, ARatingRemovesTheCardsPendingAndShownNotificationsWhoeverAnswers) {
+    NativeCore::TestingScope scope(fake::entryPoints(), true);
+    WidgetReviewQueue::setFileURLOverride(folder / "group/widget_reviews.json");
+    const auto request = [](std::string id, std::string key, bool repeats) {
+        return NotificationRequest{.identifier = std::move(id),
+                                   .content = {.userInfo = {{"itemKey", std::move(key)}, {"expression", "語"}}},
+                                   .trigger = {.repeats = repeats}};
+    };
+    const std::shared_ptr<platform::UserNotificationDelegate> closed = std::make_shared<QueuedRatingResponder>(nullptr);
+    const std::pair<const char*, std::shared_ptr<platform::UserNotificationDelegate>> delegates[] = {
+        {"the running application", notifier}, {"the closed application", closed}};
+    for (const auto& [name, delegate] : delegates) {
+        SCOPED_TRACE(name);
+        center->removeAllPending();
+        center->removeDelivered({"passive-0", "passive-1", "passive-2"});
+        center->setDelegate(delegate);
+        ASSERT_TRUE(center->add(request("passive-0", "vocab:1", true)));
+        ASSERT_TRUE(center->add(request("passive-1", "vocab:1", false)));
+        ASSERT_TRUE(center->add(request("passive-2", "vocab:2", true)));
+        ASSERT_TRUE(center->deliver("passive-0"));
+        ASSERT_TRUE(center->deliver("passive-2"));
+        ASSERT_TRUE(center->respond("passive-1", PassiveNotifier::actionGood, runtime.now()));
+
+        const auto ids = [](const std::vector<NotificationRequest>& requests) {
+            std::vector<std::string> out;
+            for (const auto& r : requests) out.push_back(r.identifier);
+            return out;
+        };
+        EXPECT_EQ(ids(center->pendingRequests()), std::vector<std::string>{"passive-2"});
+        EXPECT_EQ(ids(center->delivered()), std::vector<std::string>{"passive-2"});
+    }
+    EXPECT_EQ(WidgetReviewQueue::pending().size(), 1u) << "the closed application queued its rating";
+    WidgetReviewQueue::setFileURLOverride(std::nullopt);
 }
 
 TEST(PassiveNotifierCard, RebuiltFromUserInformation) {

@@ -224,8 +224,11 @@ TEST_F(SyncEngineExchange, ADroppedEngineIsNeverCalledBackByItsTimers) {
     EXPECT_TRUE(weak.expired()) << "no task of its own holds it once settled";
     const std::size_t heard = changes.size();
     runtime.advance(SyncEngine::kStorageRetry + 1s);
+    // An exchange a timer started would be on the pool: once the pool is idle it has reached the server.
     runtime.runUntilIdle();
-    EXPECT_EQ(pushes(), 0u);
+    ASSERT_TRUE(runtime.runUntil([] { return runtime::BackgroundPool::shared().idle(); }));
+    runtime.runUntilIdle();
+    EXPECT_EQ(pushes(), 0u) << "the wait's exchange of the rating held in memory";
     EXPECT_EQ(changes.size(), heard);
 }
 

@@ -198,8 +198,12 @@ TEST_F(AuthViewTest, AFailedSheetSubmissionKeepsTheSheetWithTheError) {
 TEST_F(AuthViewTest, ConfiguredGoogleStaysBusyThroughTheAccountRequest) {
     class Held final : public platform::GoogleSignInClient {
     public:
-        void signIn(Completion completion) override { pending = std::move(completion); }
+        void signIn(Completion completion) override {
+            ++asked;
+            pending = std::move(completion);
+        }
         Completion pending;
+        int asked = 0;
     };
     setenv(platform::GoogleSignInClient::kClientIdentifierKey, "client", 1);
     auto client = std::make_shared<Held>();
@@ -210,6 +214,8 @@ TEST_F(AuthViewTest, ConfiguredGoogleStaysBusyThroughTheAccountRequest) {
     runtime.runUntilIdle();
     ASSERT_TRUE(client->pending);
     ui->tapId("google-sign-in");  // busy: nothing happens
+    runtime.runUntilIdle();
+    EXPECT_EQ(client->asked, 1) << "a tap while busy starts no second sign-in";
     client->pending(platform::GoogleUser{platform::GoogleProfile{"g@gmail.com", "G", std::nullopt}, "tok"});
     runtime.runUntilIdle();
     ui->render();

@@ -156,7 +156,7 @@ TEST_F(GoogleInTheBrowser, RefusalsEndTheSignInWithTheirText) {
         });
         signingIn.signIn([this](Result answer) { result = std::move(answer); });
         ASSERT_TRUE(finished());
-        browsing.wait();
+        EXPECT_EQ(browsing.get(), 200) << "the browser is shown the whole page, refused or not";
         EXPECT_FALSE(*result);
         EXPECT_EQ(errorText(), c.text);
         EXPECT_EQ(own.tokenRequests(), c.tokenRequests);
