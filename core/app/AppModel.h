@@ -53,13 +53,13 @@
 #include <vector>
 
 #include "account/AccountSession.h"
-#include "app/PassiveSurfaces.h"
 #include "app/ProgressStats.h"
 #include "api/VelmarinAPI.h"
 #include "deck/DeckService.h"
 #include "models/Card.h"
 #include "models/Rating.h"
 #include "native/NativeCore.h"
+#include "passive/PassiveSurfaces.h"
 #include "runtime/Task.h"
 #include "scheduling/DueQueue.h"
 #include "settings/LearnerSettings.h"
