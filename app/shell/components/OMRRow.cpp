@@ -5,17 +5,17 @@
 namespace velmarin {
 
 namespace {
-struct Look {
+struct OptionLook {
     ui::Color letter, bubble, background, outline;
     const char* mark;  // a symbol name, or null
     ui::Color markColor;
 };
 
-Look lookOf(OMROptionRow::State state) {
+OptionLook lookOf(OMROptionRow::State state) {
     using State = OMROptionRow::State;
-    const Look quiet{VLColor::ink, VLColor::inkSubtle.opacity(0.25), VLColor::surface, VLColor::inkSubtle.opacity(0.2),
+    const OptionLook quiet{VLColor::ink, VLColor::inkSubtle.opacity(0.25), VLColor::surface, VLColor::inkSubtle.opacity(0.2),
                      nullptr, {}};
-    const Look right{ui::Color::white(), VLColor::matcha, VLColor::matcha.opacity(0.18), VLColor::matcha,
+    const OptionLook right{ui::Color::white(), VLColor::matcha, VLColor::matcha.opacity(0.18), VLColor::matcha,
                      "checkmark.circle.fill", VLColor::matcha};
     switch (state) {
         case State::neutral: case State::missed: return quiet;
@@ -47,7 +47,7 @@ bool OMROptionRow::isRevealed(State state) { return state != State::neutral && s
 
 ui::View OMROptionRow::body() const {
     using namespace ui;
-    const Look look = lookOf(state);
+    const OptionLook look = lookOf(state);
     return Button(HStack({.alignment = VAlign::center, .spacing = VLSpacing::md},
                          {
                              Text(letter(index))
