@@ -14,7 +14,7 @@
 #include "shell/components/FlowLayout.h"
 #include "shell/components/FlowRow.h"
 #include "shell/components/OMRRow.h"
-#include "shell/components/WaveformView.h"
+#include "screens/pronunciation/WaveformView.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"

@@ -20,7 +20,7 @@
 #include "app/AppModel.h"
 #include "runtime/Task.h"
 #include "shell/ScreenLifetime.h"
-#include "shell/components/GameAnswerFeedback.h"
+#include "screens/games/GameAnswerFeedback.h"
 #include "shell/design/VLTheme.h"
 #include "ui/Views.h"
 

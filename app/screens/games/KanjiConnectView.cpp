@@ -3,8 +3,8 @@
 #include "app/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLoadFailed.h"
+#include "screens/games/GameEnvironment.h"
+#include "screens/games/GameLoadFailed.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
 

@@ -6,7 +6,7 @@
 #include "app/AppModel.h"
 #include "models/CurrentTime.h"
 #include "runtime/Task.h"
-#include "shell/components/RatingBar.h"
+#include "screens/study/RatingBar.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {

@@ -9,7 +9,7 @@
 #include "screens/study/CardMotion.h"
 #include "screens/study/StudyView.h"
 #include "shell/components/CardFace.h"
-#include "shell/components/RatingBar.h"
+#include "screens/study/RatingBar.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"

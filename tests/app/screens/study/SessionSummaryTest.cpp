@@ -4,7 +4,7 @@
 
 #include "StudyFixture.h"
 #include "screens/study/SessionSummaryView.h"
-#include "shell/components/RatingBar.h"
+#include "screens/study/RatingBar.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin::testing {

@@ -1,4 +1,4 @@
-#include "shell/components/GameLoadFailed.h"
+#include "screens/games/GameLoadFailed.h"
 
 #include "shell/design/VLTheme.h"
 

@@ -1,4 +1,4 @@
-#include "shell/components/GameOverCard.h"
+#include "screens/games/GameOverCard.h"
 
 #include "shell/design/VLTheme.h"
 

@@ -1,4 +1,4 @@
-#include "shell/components/GameTimeBar.h"
+#include "screens/games/GameTimeBar.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/components/WaveformView.h"
+#include "screens/pronunciation/WaveformView.h"
 
 #include <gtest/gtest.h>
 

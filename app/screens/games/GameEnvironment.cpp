@@ -1,4 +1,4 @@
-#include "shell/components/GameEnvironment.h"
+#include "screens/games/GameEnvironment.h"
 
 #include "tts/JapaneseTTS.h"
 #include "ui/Host.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TestRuntime.h"
-#include "shell/components/GameAnswerFeedback.h"
-#include "shell/components/GameLessonButton.h"
-#include "shell/components/GameOverCard.h"
-#include "shell/components/GameTimeBar.h"
+#include "screens/games/GameAnswerFeedback.h"
+#include "screens/games/GameLessonButton.h"
+#include "screens/games/GameOverCard.h"
+#include "screens/games/GameTimeBar.h"
 #include "shell/design/VLTheme.h"
 #include "ui/Inspector.h"
 

@@ -1,4 +1,4 @@
-#include "shell/components/GameLessonButton.h"
+#include "screens/games/GameLessonButton.h"
 
 #include "shell/design/VLTheme.h"
 

@@ -1,4 +1,4 @@
-#include "shell/components/RatingBar.h"
+#include "screens/study/RatingBar.h"
 
 #include "shell/design/VLTheme.h"
 

@@ -1,4 +1,4 @@
-#include "shell/components/GameAnswerFeedback.h"
+#include "screens/games/GameAnswerFeedback.h"
 
 namespace velmarin {
 
