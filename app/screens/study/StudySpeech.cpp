@@ -1,33 +1,16 @@
 #include "screens/study/StudySpeech.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "runtime/MainActor.h"
 #include "system/Graphemes.h"
+#include "tts/CardSpeech.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin {
 
 std::shared_ptr<StudyAutoPlay> StudyAutoPlay::make(StudyStore* store, JapaneseTTS* tts) {
     return std::shared_ptr<StudyAutoPlay>(new StudyAutoPlay(store, tts));
-}
-
-std::vector<std::string> StudyAutoPlay::spokenTexts(const Card& card) {
-    constexpr std::string_view kMiddleDot = "・";
-    const std::string& written = card.reading.empty() ? card.expression : card.reading;
-    std::string word;
-    for (std::size_t i = 0; i < written.size();) {
-        if (written.compare(i, kMiddleDot.size(), kMiddleDot) == 0) {
-            word += ' ';
-            i += kMiddleDot.size();
-        } else {
-            word += written[i++];
-        }
-    }
-    std::vector<std::string> texts{std::move(word)};
-    if (card.exampleJa && !card.exampleJa->empty()) texts.push_back(*card.exampleJa);
-    return texts;
 }
 
 std::chrono::milliseconds StudyAutoPlay::fallbackDelay(const std::vector<std::string>& texts) {
@@ -69,7 +52,7 @@ void StudyAutoPlay::silence() {
 void StudyAutoPlay::speakCurrentCard() {
     const Card* card = store_->current();
     if (!card) return;
-    const std::vector<std::string> texts = spokenTexts(*card);
+    const std::vector<std::string> texts = spokenTexts(*card, true);
     if (!autoPlay_) {
         if (!tts_) return;
         tts_->setOnSequenceEnd(nullptr);

@@ -45,9 +45,6 @@ public:
     // The reviewing view left the screen: speech stops and auto-play is off.
     void disappeared();
 
-    // What is said for a card: the reading (else the expression) with "・" as a space, then the
-    // example when it is there and not empty.
-    static std::vector<std::string> spokenTexts(const Card& card);
     // 90 ms a character (grapheme) of all the texts plus 1.5 s, within 4.5 s to 20 s.
     static std::chrono::milliseconds fallbackDelay(const std::vector<std::string>& texts);
 

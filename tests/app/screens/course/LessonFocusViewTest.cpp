@@ -9,6 +9,7 @@
 #include "ShellFixture.h"
 #include "shell/design/VLTheme.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
+#include "tts/CardSpeech.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin::testing {
@@ -200,7 +201,7 @@ TEST_F(LessonFocusViewTest, PlaysTheLessonToItsFinishMutedAndAloud) {
     ui->pressKey("space");  // playing aloud from the first card
     std::vector<std::string> expected;
     for (const Card& card : deck)
-        for (const auto& text : FocusPlayer::spokenTexts(card, true))
+        for (const auto& text : spokenTexts(card, true))
             if (!text.empty()) expected.push_back(text);
     for (int i = 0; i < 18 && ui->hasId("focus-card"); ++i) {
         synthesizer->finishAll();

@@ -27,13 +27,8 @@ std::string repeated(const std::string& piece, int times) {
 }
 }  // namespace
 
-TEST(StudyAutoPlay, SpokenTextsAndFallbackDelay) {
+TEST(StudyAutoPlay, FallbackDelay) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(StudyAutoPlay::spokenTexts(card("がっこう")), V{"がっこう"});
-    EXPECT_EQ(StudyAutoPlay::spokenTexts(card("", "", "ノート")), V{"ノート"});  // empty example: not spoken
-    EXPECT_EQ(StudyAutoPlay::spokenTexts(card("コーヒー・ショップ", "コーヒーを飲む")),
-              (V{"コーヒー ショップ", "コーヒーを飲む"}));
-
     struct Case { V texts; std::int64_t ms; };
     const Case cases[] = {
         {{"がっこう"}, 4500},                                                        // 4 characters, 12 bytes
