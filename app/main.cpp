@@ -53,7 +53,7 @@
 #include "shell/entry/ReminderTimer.h"
 #include "shell/entry/SearchCommand.h"
 #include "shell/entry/SearchProviderCommand.h"
-#include "shell/entry/VelmarinApp.h"
+#include "shell/entry/VelmarinIOSApp.h"
 #include "shell/flow/AppSection.h"
 #include "shell/flow/SceneEvents.h"
 #include "system/AppPaths.h"

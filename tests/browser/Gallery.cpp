@@ -13,7 +13,7 @@
 #include "screens/pronunciation/PronunciationPracticeView.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/FlowRow.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "screens/pronunciation/WaveformView.h"
 #include "shell/design/AppIcon.h"
 #include "shell/design/VLEnso.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "games/GameFeedback.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {

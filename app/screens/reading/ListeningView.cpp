@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
 

@@ -4,7 +4,7 @@
 #include "reading/Present.h"
 #include "screens/reading/AnnotatedTextView.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"

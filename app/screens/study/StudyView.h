@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "runtime/RunLoop.h"
-#include "screens/study/StudySpeech.h"
-#include "shell/components/OMRRow.h"
+#include "screens/study/StudyAutoPlay.h"
+#include "shell/components/OMROptionRow.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
 #include "shell/ScreenLifetime.h"

@@ -5,7 +5,7 @@
 #include "ShellFixture.h"
 #include "screens/games/ConjugationBattleView.h"
 #include "screens/games/VocabRushView.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "shell/design/VLTheme.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"

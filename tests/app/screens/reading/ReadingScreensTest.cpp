@@ -15,7 +15,7 @@
 #include "screens/reading/AnnotatedTextView.h"
 #include "screens/reading/DialogueView.h"
 #include "screens/reading/ListeningView.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
 

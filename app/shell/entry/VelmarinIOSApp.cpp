@@ -1,4 +1,4 @@
-#include "shell/entry/VelmarinApp.h"
+#include "shell/entry/VelmarinIOSApp.h"
 
 #include "app/AppModel.h"
 #include "passive/ReviewReminder.h"

@@ -1,4 +1,4 @@
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 
 #include "shell/design/VLTheme.h"
 

@@ -1,4 +1,4 @@
-#include "screens/study/StudySpeech.h"
+#include "screens/study/StudyAutoPlay.h"
 
 #include <gtest/gtest.h>
 
