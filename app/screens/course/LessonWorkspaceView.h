@@ -36,7 +36,7 @@ struct LessonWorkspaceView {
     std::int64_t lessonNo = 0;
 
     struct State : ScreenLifetime {
-        std::optional<LessonWorkspaceDTO> ws;
+        std::optional<LessonWorkspaceDTO> workspace;
         bool loading = true;
         bool loadFailed = false;
         std::int64_t tab = 0;

@@ -29,9 +29,9 @@ TEST_F(CourseScreensScripted, TheWorkspaceAppliesItsRepliesInOneOrderWhicheverAr
             std::size_t patterns, deck;
             bool operator==(const Seen&) const = default;
         };
-        std::vector<Seen> seen{{s.loading, s.ws.has_value(), s.patterns.size(), s.deck.size()}};
+        std::vector<Seen> seen{{s.loading, s.workspace.has_value(), s.patterns.size(), s.deck.size()}};
         const auto observer = runtime.loop().addTurnObserver([&] {
-            const Seen now{s.loading, s.ws.has_value(), s.patterns.size(), s.deck.size()};
+            const Seen now{s.loading, s.workspace.has_value(), s.patterns.size(), s.deck.size()};
             if (!(now == seen.back())) seen.push_back(now);
         });
         ASSERT_TRUE(serveUntilReached(2, 0));

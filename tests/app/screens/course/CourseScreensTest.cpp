@@ -214,7 +214,7 @@ TEST_F(CourseScreens, TheWorkspaceShowsTabsLinksAndCardsOfTheLesson) {
     EXPECT_EQ(heard[0], "〜は〜です");
     EXPECT_EQ(heard[1], "田中さんは先生です。");
     EXPECT_EQ(heard[2], "私はベトナムから来ました。");
-    EXPECT_EQ(heard[3], s.ws->reading->audioText);
+    EXPECT_EQ(heard[3], s.workspace->reading->audioText);
 }
 
 TEST_F(CourseScreens, BackFromStudyTheReloadedDeckCarriesTheNewMemory) {
@@ -246,7 +246,7 @@ TEST_F(CourseScreens, BackFromStudyTheReloadedDeckCarriesTheNewMemory) {
     renderUntil([&] { return s.loads >= 3; });
     EXPECT_TRUE(ui->hasId("lesson-failed"));
     EXPECT_TRUE(ui->hasText("Không tải được bài 1"));
-    EXPECT_TRUE(s.ws.has_value());
+    EXPECT_TRUE(s.workspace.has_value());
     EXPECT_EQ(s.deck.size(), 18u);
 }
 
