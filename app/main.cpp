@@ -31,9 +31,9 @@
 
 #include "api/ApiUrl.h"
 #include "api/VelmarinAPI.h"
-#include "app/AccountFolder.h"
-#include "app/AccountSearchIndex.h"
-#include "app/AppModel.h"
+#include "appmodel/AccountFolder.h"
+#include "appmodel/AccountSearchIndex.h"
+#include "appmodel/AppModel.h"
 #include "exam/OMRSheetGeometry.h"
 #include "passive/LiveRapidReviewActivity.h"
 #include "passive/PassiveNotifier.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "system/Trimming.h"
 
 namespace velmarin {

@@ -1,8 +1,8 @@
 // LessonWorkspaceView, the content cards: a vocabulary row, a kanji with its facts and look-up, a
 // grammar point, a sentence pattern and the reading, each on the one lesson-card look. Every listen
 // control speaks through the JapaneseTTS in the environment, fire-and-forget.
-#include "app/AppModel.h"
-#include "app/Course.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/Course.h"
 #include "screens/course/LessonCard.h"
 #include "screens/course/LessonWorkspaceView.h"
 #include "screens/course/VocabRow.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "api/APIError.h"
-#include "app/AppModel.h"
-#include "app/Course.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/Course.h"
 #include "screens/course/LessonWorkspaceView.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/design/VLMotion.h"

@@ -1,7 +1,7 @@
 #include "screens/course/LessonPickerSheet.h"
 
-#include "app/AppModel.h"
-#include "app/Course.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/Course.h"
 #include "screens/course/LessonListView.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/design/VLTheme.h"

@@ -5,8 +5,8 @@
 #include <future>
 #include <utility>
 
-#include "app/AppModel.h"
-#include "app/Course.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/Course.h"
 #include "screens/dictionary/KanjiDetailView.h"
 #include "screens/course/LessonFocusView.h"
 #include "screens/course/LessonStudyView.h"

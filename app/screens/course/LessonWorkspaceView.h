@@ -19,7 +19,7 @@
 #include "api/LessonDTOs.h"
 #include "api/SearchDTOs.h"
 #include "api/ServiceDTOs.h"
-#include "app/Course.h"
+#include "appmodel/Course.h"
 #include "models/Card.h"
 #include "runtime/Cancellation.h"
 #include "runtime/Task.h"

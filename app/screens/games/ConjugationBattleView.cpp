@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
 #include "screens/games/GameAnswerFeedback.h"

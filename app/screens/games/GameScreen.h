@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "runtime/Task.h"
 #include "shell/ScreenLifetime.h"
 #include "screens/games/GameAnswerFeedback.h"

@@ -1,6 +1,6 @@
 #include "screens/games/KarutaView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
 #include "screens/games/GameEnvironment.h"

@@ -1,6 +1,6 @@
 #include "screens/reading/ListeningView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/components/OMROptionRow.h"
 #include "shell/design/VLTheme.h"

@@ -1,6 +1,6 @@
 #include "screens/reading/ReaderView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "reading/Present.h"
 #include "screens/reading/AnnotatedTextView.h"
 #include "screens/common/ListLoadViews.h"

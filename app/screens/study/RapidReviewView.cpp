@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "passive/RapidReviewActivity.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/components/CardBack.h"

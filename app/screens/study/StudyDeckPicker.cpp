@@ -1,7 +1,7 @@
 // StudyView, the deck picker: what the screen shows while its store is idle: the name mark, the level
 // and mode pickers, the start button with its start flow, the quick links, the review-order caption,
 // the offline notice and the corner seal.
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "models/JLPTLevel.h"
 #include "runtime/Task.h"

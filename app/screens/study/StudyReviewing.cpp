@@ -3,7 +3,7 @@
 // revealed and is graded by the rating bar, the digit keys or a swipe, or in quiz mode the question.
 #include <cmath>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "runtime/MainActor.h"
 #include "screens/study/CardMotion.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/course/LessonPickerSheet.h"
 #include "screens/study/SessionSummaryView.h"
 #include "shell/design/VLMotion.h"

@@ -1,6 +1,6 @@
 #include "shell/entry/VelmarinIOSApp.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "passive/ReviewReminder.h"
 #include "passive/SnapshotSurfaces.h"
 #include "shell/PassiveLearning.h"

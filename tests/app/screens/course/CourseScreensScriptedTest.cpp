@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CourseScreensFixture.h"
-#include "app/Course.h"
+#include "appmodel/Course.h"
 #include "native/NativeCore.h"
 #include "screens/course/LessonListView.h"
 #include "ui/HtmlRenderer.h"

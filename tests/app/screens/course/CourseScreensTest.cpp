@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "CourseScreensFixture.h"
-#include "app/Course.h"
+#include "appmodel/Course.h"
 #include "models/JLPTLevel.h"
 #include "native/NativeCore.h"
 #include "screens/course/CourseView.h"

@@ -15,7 +15,7 @@
 
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "native/NativeCore.h"
 #include "passive/PassiveSnapshot.h"
 #include "passive/SnapshotSurfaces.h"

@@ -1,4 +1,4 @@
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 
 #include <algorithm>
 #include <set>
@@ -6,7 +6,7 @@
 
 #include "ai/ExplainCache.h"
 #include "ai/ExplainService.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "models/CurrentTime.h"
 #include "native/NativeCore.h"
 #include "passive/SignedInAccount.h"

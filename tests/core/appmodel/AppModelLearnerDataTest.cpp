@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "TwoLearnersFixture.h"
-#include "app/AccountFolder.h"
-#include "app/AccountSearchIndex.h"
+#include "appmodel/AccountFolder.h"
+#include "appmodel/AccountSearchIndex.h"
 #include "native/NativeCore.h"
 #include "passive/PassiveSnapshot.h"
 #include "passive/SignedInAccount.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TwoLearnersFixture.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "stores/ReviewCache.h"
 #include "stores/StreakStore.h"
 #include "stores/SyncStore.h"

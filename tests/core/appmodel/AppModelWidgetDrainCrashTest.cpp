@@ -12,7 +12,7 @@
 
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "native/NativeCore.h"
 #include "passive/WidgetReviewQueue.h"
 #include "stores/SyncStore.h"

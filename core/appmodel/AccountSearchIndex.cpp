@@ -1,9 +1,9 @@
-#include "app/AccountSearchIndex.h"
+#include "appmodel/AccountSearchIndex.h"
 
 #include <system_error>
 
-#include "app/AccountFolder.h"
-#include "app/AppModel.h"
+#include "appmodel/AccountFolder.h"
+#include "appmodel/AppModel.h"
 #include "system/AppPaths.h"
 #include "system/Log.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "AppModelFixture.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "native/NativeCore.h"
 #include "stores/StudyStore.h"
 #include "stores/SyncStore.h"

@@ -1,4 +1,4 @@
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 
 #include <array>
 #include <cstdio>

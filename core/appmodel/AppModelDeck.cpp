@@ -1,7 +1,7 @@
 // AppModel: the deck service's decks published as the deck studied, the lesson and weak decks built
 // and hydrated through it, and the progress figures.
-#include "app/AppModel.h"
-#include "app/Course.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/Course.h"
 
 #include "models/CurrentTime.h"
 #include "models/ItemKey.h"

@@ -1,4 +1,4 @@
-#include "app/Course.h"
+#include "appmodel/Course.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,7 @@
 #include "AppModelFixture.h"
 #include "TempFolder.h"
 #include "api/SyncDTOs.h"
-#include "app/ProgressStats.h"
+#include "appmodel/ProgressStats.h"
 #include "native/NativeCore.h"
 #include "stores/ReviewCache.h"
 

@@ -1,6 +1,6 @@
-#include "app/MarkRecorder.h"
+#include "appmodel/MarkRecorder.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "stores/ReviewCache.h"
 #include "stores/StudyStore.h"

@@ -1,8 +1,8 @@
 // AppModel: the ratings given in widgets and card notifications, carried into the review cache, the
 // deck and the sync (the widget drain applies them to the vault, the streak and the queue).
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "models/CurrentTime.h"
 #include "stores/ReviewCache.h"
 #include "stores/SyncStore.h"

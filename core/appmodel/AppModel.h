@@ -53,7 +53,7 @@
 #include <vector>
 
 #include "account/AccountSession.h"
-#include "app/ProgressStats.h"
+#include "appmodel/ProgressStats.h"
 #include "api/VelmarinAPI.h"
 #include "deck/DeckService.h"
 #include "models/Card.h"

@@ -1,8 +1,8 @@
 // AppModel: what a sign-in opens and a sign-out leaves (the account session signs in and out).
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 
 #include "ai/ExplainService.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "passive/SignedInAccount.h"
 
 namespace velmarin {

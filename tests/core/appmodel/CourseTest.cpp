@@ -1,7 +1,7 @@
 // The course's drawing rules as tables: the roadmap's current level and card states, the placeholder
 // lessons and a row's texts, the workspace's tabs (a stale index kept as it is), the vocabulary's
 // position and jumps (canonically equal ids, the ends), a kanji's facts line and the look-up's pick.
-#include "app/Course.h"
+#include "appmodel/Course.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ProgressStats.h"
+#include "appmodel/ProgressStats.h"
 
 #include <algorithm>
 #include <chrono>
