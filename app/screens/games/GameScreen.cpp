@@ -1,6 +1,6 @@
 #include "screens/games/GameScreen.h"
 
-#include "screens/course/LessonPickerSheet.h"
+#include "screens/common/LessonPickerSheet.h"
 #include "screens/games/GameLessonButton.h"
 
 namespace velmarin {

@@ -11,7 +11,7 @@
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"
-#include "screens/course/LessonPickerSheet.h"
+#include "screens/common/LessonPickerSheet.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin {

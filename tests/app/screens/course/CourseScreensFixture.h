@@ -8,7 +8,7 @@
 
 #include "HeldReplies.h"
 #include "ShellFixture.h"
-#include "screens/course/LessonPickerSheet.h"
+#include "screens/common/LessonPickerSheet.h"
 #include "screens/course/LessonWorkspaceView.h"
 #include "system/speech/AudioSession.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"

@@ -1,8 +1,8 @@
-#include "screens/course/LessonPickerSheet.h"
+#include "screens/common/LessonPickerSheet.h"
 
 #include "appmodel/AppModel.h"
 #include "appmodel/Course.h"
-#include "screens/course/LessonListView.h"
+#include "screens/common/LessonsLoading.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/design/VLTheme.h"
 

@@ -18,7 +18,7 @@
 #include "api/LessonDTOs.h"
 #include "models/Card.h"
 #include "runtime/Task.h"
-#include "screens/course/LessonListView.h"
+#include "screens/common/LessonsLoading.h"
 #include "ui/Views.h"
 
 namespace velmarin {
