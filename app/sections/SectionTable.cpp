@@ -1,6 +1,7 @@
 #include "sections/SectionTable.h"
 
 #include "screens/course/CourseView.h"
+#include "screens/course/LessonListView.h"
 #include "screens/reading/DialogueView.h"
 #include "screens/dictionary/DictionaryView.h"
 #include "screens/exam/ExamView.h"
@@ -21,12 +22,14 @@ namespace velmarin {
 
 namespace {
 
+ui::View courseRoadmap(const std::string& level) { return LessonListView{.level = level}; }
+
 // A study screen that owns the new store it was built on, for as long as it is shown.
 struct OwnStudyScreen {
     struct State {
         std::unique_ptr<StudyStore> store = std::make_unique<StudyStore>();
     };
-    ui::View body(State& s) const { return StudyView{.store = s.store.get(), .title = "Ôn tập"}; }
+    ui::View body(State& s) const { return StudyView{.store = s.store.get(), .title = "Ôn tập", .roadmap = courseRoadmap}; }
 };
 
 }  // namespace
@@ -53,7 +56,7 @@ ui::View appSectionView(AppSection section) {
 }
 
 ui::View sectionScreen(AppSection section, StudyStore& studyStore) {
-    if (section == AppSection::study) return StudyView{.store = &studyStore, .title = "Ôn tập"};
+    if (section == AppSection::study) return StudyView{.store = &studyStore, .title = "Ôn tập", .roadmap = courseRoadmap};
     return appSectionView(section);
 }
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/AccountFolder.h"
-#include "app/AppModel.h"
+#include "appmodel/AccountFolder.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "passive/PassiveConfigStore.h"
 #include "passive/PassiveSnapshot.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "passive/PassiveNotifier.h"
 #include "runtime/MainActor.h"
 #include "shell/ScreenLifetime.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
 #include "runtime/RunLoop.h"

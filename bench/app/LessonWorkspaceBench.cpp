@@ -66,7 +66,7 @@ void showLesson(ui::Host& host) {
         return n.kind == ui::Kind::component && n.as<ui::ComponentData>().model->type() == typeid(LessonWorkspaceView);
     });
     auto& s = static_cast<ui::StateBoxOf<LessonWorkspaceView::State>*>(screen->as<ui::ComponentData>().state)->value;
-    s.ws = lessonOf100();
+    s.workspace = lessonOf100();
     s.loading = false;
     host.render();
 }

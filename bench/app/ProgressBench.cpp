@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "native/NativeCore.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"

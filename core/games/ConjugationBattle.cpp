@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "system/Graphemes.h"
 #include "system/Log.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "runtime/MainActor.h"
 #include "system/Trimming.h"
 
@@ -65,7 +65,7 @@ void KanjiConnectGame::dealBoard() {
 }
 
 bool KanjiConnectGame::isSelected(const Pair& pair, Side side) const {
-    const std::optional<Pair>& selection = side == Side::kanji ? selKanji_ : selHV_;
+    const std::optional<Pair>& selection = side == Side::kanji ? selectedKanji_ : selectedHanViet_;
     return selection == pair;
 }
 
@@ -74,13 +74,13 @@ bool KanjiConnectGame::showsFlash(const Pair& pair, Side side) const {
 }
 
 void KanjiConnectGame::pick(const Pair& pair, Side side) {
-    std::optional<Pair>& selection = side == Side::kanji ? selKanji_ : selHV_;
+    std::optional<Pair>& selection = side == Side::kanji ? selectedKanji_ : selectedHanViet_;
     if (selection == pair) selection.reset();
     else selection = pair;
-    if (!selKanji_ || !selHV_) return;
+    if (!selectedKanji_ || !selectedHanViet_) return;
 
-    if (*selKanji_ == *selHV_) {
-        const Pair found = *selKanji_;
+    if (*selectedKanji_ == *selectedHanViet_) {
+        const Pair found = *selectedKanji_;
         ++matched_;
         ++streak_;
         const auto sameId = [&found](const Pair& p) { return p.id == found.id; };
@@ -88,8 +88,8 @@ void KanjiConnectGame::pick(const Pair& pair, Side side) {
         std::erase_if(left_, sameId);
         std::erase_if(right_, sameId);
         speak(found);
-        selKanji_.reset();
-        selHV_.reset();
+        selectedKanji_.reset();
+        selectedHanViet_.reset();
         if (left_.empty() && !pairs_.empty()) dealBoard();
         return;
     }
@@ -110,8 +110,8 @@ void KanjiConnectGame::speak(const Pair& pair) {
 // Clears whatever is selected then.
 void KanjiConnectGame::resetAfterMiss() {
     flashWrong_.reset();
-    selKanji_.reset();
-    selHV_.reset();
+    selectedKanji_.reset();
+    selectedHanViet_.reset();
 }
 
 runtime::Task<void> KanjiConnectGame::load() { return loading(shared_from_this()); }
@@ -120,8 +120,8 @@ runtime::Task<void> KanjiConnectGame::loading(std::shared_ptr<KanjiConnectGame> 
     self->loading_ = true;
     self->error_.reset();
     self->shortage_.reset();
-    self->selKanji_.reset();
-    self->selHV_.reset();
+    self->selectedKanji_.reset();
+    self->selectedHanViet_.reset();
     self->matched_ = 0;
     self->streak_ = 0;
     self->mistakes_ = 0;

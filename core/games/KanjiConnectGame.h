@@ -76,8 +76,8 @@ public:
     const std::vector<Pair>& pairs() const { return pairs_; }
     const std::vector<Pair>& left() const { return left_; }
     const std::vector<Pair>& right() const { return right_; }
-    const std::optional<Pair>& selKanji() const { return selKanji_; }
-    const std::optional<Pair>& selHV() const { return selHV_; }
+    const std::optional<Pair>& selectedKanji() const { return selectedKanji_; }
+    const std::optional<Pair>& selectedHanViet() const { return selectedHanViet_; }
     std::optional<Side> flashWrong() const { return flashWrong_; }
     std::int64_t matched() const { return matched_; }
     std::int64_t streak() const { return streak_; }
@@ -121,7 +121,7 @@ private:
 
     // Main actor only.
     std::vector<Pair> pairs_, left_, right_;
-    std::optional<Pair> selKanji_, selHV_;
+    std::optional<Pair> selectedKanji_, selectedHanViet_;
     std::optional<Side> flashWrong_;
     std::int64_t matched_ = 0, streak_ = 0, mistakes_ = 0;
     bool loading_ = true;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "system/CaseMapping.h"
 #include "system/Log.h"
 #include "system/Normalization.h"

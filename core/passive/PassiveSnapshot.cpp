@@ -23,11 +23,11 @@ using platform::Log;
 
 namespace {
 
-constexpr const char* kFileName = "passive_snapshot.json";
+constexpr const char* kSnapshotFileName = "passive_snapshot.json";
 constexpr const char* kImagesFolder = "images";
 constexpr const char* kPassiveSnapshotLog = "passive";
 
-PathOverride& fileOverride() {
+PathOverride& snapshotFileOverride() {
     static PathOverride path;
     return path;
 }
@@ -140,13 +140,13 @@ void cacheNow(const std::vector<Card>& cards, const PassiveSnapshot::Resolver& r
 
 }  // namespace
 
-void PassiveSnapshot::setFileURLOverride(std::optional<fs::path> file) { fileOverride().set(std::move(file)); }
+void PassiveSnapshot::setFileURLOverride(std::optional<fs::path> file) { snapshotFileOverride().set(std::move(file)); }
 
-std::optional<fs::path> PassiveSnapshot::fileURLOverride() { return fileOverride().get(); }
+std::optional<fs::path> PassiveSnapshot::fileURLOverride() { return snapshotFileOverride().get(); }
 
 fs::path PassiveSnapshot::url() {
     if (auto file = fileURLOverride()) return *file;
-    return platform::AppPaths::groupFolder() / kFileName;
+    return platform::AppPaths::groupFolder() / kSnapshotFileName;
 }
 
 void PassiveSnapshot::write(const std::vector<Card>& cards, std::int64_t limit, std::optional<std::string> account) {

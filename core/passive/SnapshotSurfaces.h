@@ -4,7 +4,7 @@
 // The application installs the result with AppModel::setPassiveSurfaces when passive learning starts.
 // Thread safety: the functions answered run the file work on the calling thread (the main actor).
 
-#include "app/PassiveSurfaces.h"
+#include "passive/PassiveSurfaces.h"
 
 namespace velmarin {
 

@@ -21,7 +21,7 @@
 #include "BusClient.h"
 #include "NotificationBus.h"
 #include "TempFolder.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "spotlight/SpotlightIndexer.h"
 #include "system/search/DesktopSearchProvider.h"
 #include "system/search/FileSearchIndex.h"

@@ -9,7 +9,7 @@
 #include "shell/design/VLMotion.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/FlowRow.h"
-#include "shell/components/WaveformView.h"
+#include "screens/pronunciation/WaveformView.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {

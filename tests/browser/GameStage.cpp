@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "StageLoop.h"
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/ConjugationBattleView.h"
 #include "screens/games/VocabRushView.h"
 #include "shell/design/AppIcon.h"

@@ -21,7 +21,7 @@
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "TestStudyServer.h"
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "stores/SavedItemsStore.h"
 #include "stores/WrongAnswerBook.h"
 #include "system/DefaultsStore.h"

@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "Passwords.h"
-#include "data/Sqlite.h"
+#include "SqlStatement.h"
 #include "models/EmailAddress.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
@@ -13,8 +13,6 @@
 namespace velmarin::studyserver {
 
 namespace {
-
-using native::Statement;
 
 // A required string of the request, or nullopt when missing or not a string.
 std::optional<std::string> text(const Json& body, const char* key) {
@@ -42,7 +40,7 @@ constexpr const char* kUserColumns =
     "id, email, name, target_level, provider, avatar_url, created_at, last_login, theme_pref, password_salt, "
     "password_hash, password_rounds";
 
-Expected<User> readUser(const Statement& row) {
+Expected<User> readUser(const SqlStatement& row) {
     User user;
     auto id = row.integer(0);
     if (!id) return tl::unexpected(id.error());
@@ -56,22 +54,22 @@ Expected<User> readUser(const Statement& row) {
     const std::pair<int, std::optional<std::string>*> optional[] = {
         {5, &user.avatarUrl}, {6, &user.createdAt}, {7, &user.lastLogin}, {8, &user.themePref}};
     for (auto [column, field] : optional) {
-        auto value = row.optional_text(column);
+        auto value = row.optionalText(column);
         if (!value) return tl::unexpected(value.error());
         *field = std::move(*value);
     }
-    auto salt = row.optional_text(9);
+    auto salt = row.optionalText(9);
     if (!salt) return tl::unexpected(salt.error());
-    auto hash = row.optional_text(10);
+    auto hash = row.optionalText(10);
     if (!hash) return tl::unexpected(hash.error());
-    auto rounds = row.optional_integer(11);
+    auto rounds = row.optionalInteger(11);
     if (!rounds) return tl::unexpected(rounds.error());
     if (*hash) user.password = PasswordHash{salt->value_or(""), **hash, rounds->value_or(kLegacyPasswordRounds)};
     return user;
 }
 
 Expected<std::optional<User>> findUser(sqlite3* db, const std::string& email) {
-    auto query = Statement::prepare(db, std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?1");
+    auto query = SqlStatement::prepare(db, std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?1");
     if (!query) return tl::unexpected(query.error());
     query->bind(1, email);
     auto row = query->step();
@@ -96,7 +94,7 @@ Json publicUser(const User& user) {
 
 // Inserts a new account; answers false when the e-mail has one already. Sets user.id.
 Expected<bool> insertUser(sqlite3* db, User& user) {
-    auto insert = Statement::prepare(db,
+    auto insert = SqlStatement::prepare(db,
                                      "INSERT OR IGNORE INTO users (email, name, target_level, provider, avatar_url, "
                                      "created_at, password_salt, password_hash, password_rounds) "
                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -106,7 +104,7 @@ Expected<bool> insertUser(sqlite3* db, User& user) {
     if (user.password) {
         insert->bind(7, user.password->salt).bind(8, user.password->hash).bind(9, user.password->rounds);
     } else {
-        insert->bind_null(7).bind_null(8).bind_null(9);
+        insert->bindNull(7).bindNull(8).bindNull(9);
     }
     auto done = insert->step();
     if (!done) return tl::unexpected(done.error());
@@ -118,7 +116,7 @@ Expected<bool> insertUser(sqlite3* db, User& user) {
 // Whether the device has signed in to the account of this e-mail before. An empty id names no device.
 Expected<bool> knownDevice(sqlite3* db, const std::string& email, const std::string& deviceId) {
     if (deviceId.empty()) return false;
-    auto query = Statement::prepare(db,
+    auto query = SqlStatement::prepare(db,
                                     "SELECT 1 FROM known_devices WHERE device_id = ?2 AND "
                                     "user_id = (SELECT id FROM users WHERE email = ?1)");
     if (!query) return tl::unexpected(query.error());
@@ -131,14 +129,14 @@ Expected<bool> knownDevice(sqlite3* db, const std::string& email, const std::str
 // with the current rounds.
 Expected<void> recordSignIn(sqlite3* db, const User& user, const Json& body, runtime::WallTime now,
                             const std::optional<PasswordHash>& rehashed) {
-    auto update = Statement::prepare(db, rehashed ? "UPDATE users SET last_login = ?1, password_salt = ?3, "
+    auto update = SqlStatement::prepare(db, rehashed ? "UPDATE users SET last_login = ?1, password_salt = ?3, "
                                                     "password_hash = ?4, password_rounds = ?5 WHERE id = ?2"
                                                   : "UPDATE users SET last_login = ?1 WHERE id = ?2");
     if (!update) return tl::unexpected(update.error());
     update->bind(1, stamp(now)).bind(2, user.id);
     if (rehashed) update->bind(3, rehashed->salt).bind(4, rehashed->hash).bind(5, rehashed->rounds);
     if (auto done = update->step(); !done) return tl::unexpected(done.error());
-    auto device = Statement::prepare(db,
+    auto device = SqlStatement::prepare(db,
                                      "INSERT OR REPLACE INTO devices (user_id, device_id, device_type, device_name, "
                                      "os_name) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!device) return tl::unexpected(device.error());
@@ -260,7 +258,7 @@ Reply Accounts::logout(const Json& body) {
     if (!email || !deviceId) return Reply::failure(400, "Thiếu email hoặc mã thiết bị");
     bool removed = false;
     auto stored = database_.write([&](sqlite3* db) -> Expected<void> {
-        auto remove = Statement::prepare(
+        auto remove = SqlStatement::prepare(
             db, "DELETE FROM devices WHERE user_id = (SELECT id FROM users WHERE email = ?1) AND device_id = ?2");
         if (!remove) return tl::unexpected(remove.error());
         remove->bind(1, *email).bind(2, *deviceId);

@@ -2,15 +2,13 @@
 
 #include <sqlite3.h>
 
-#include "data/Sqlite.h"
+#include "SqlStatement.h"
 #include "system/Log.h"
 #include "system/OwnerOnlyFile.h"
 
 namespace velmarin::studyserver {
 
 namespace {
-
-using native::execute;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS users (
@@ -134,10 +132,10 @@ Expected<sqlite3*> Database::borrow() {
 Expected<sqlite3*> Database::openConnection() {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(options_.file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    native::Connection db{raw};
-    if (rc != SQLITE_OK) return tl::unexpected(native::sqlite_error(raw));
+    SqlConnection db{raw};
+    if (rc != SQLITE_OK) return tl::unexpected(sqlError(raw));
     // Another process (a second server on the same folder) or a checkpoint may hold the file briefly.
-    if (sqlite3_busy_timeout(raw, 10000) != SQLITE_OK) return tl::unexpected(native::sqlite_error(raw));
+    if (sqlite3_busy_timeout(raw, 10000) != SQLITE_OK) return tl::unexpected(sqlError(raw));
     if (auto set = execute(raw, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !set)
         return tl::unexpected(set.error());
     if (options_.maxPages > 0) {

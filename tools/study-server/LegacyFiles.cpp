@@ -6,7 +6,7 @@
 
 #include "Passwords.h"
 #include "api/SyncDTOs.h"
-#include "data/Sqlite.h"
+#include "SqlStatement.h"
 #include "system/AtomicFile.h"
 #include "system/BoundedJson.h"
 #include "system/Log.h"
@@ -16,12 +16,11 @@ namespace velmarin::studyserver {
 namespace {
 
 namespace fs = std::filesystem;
-using native::Statement;
 
 constexpr const char* kLegacyFilesLog = "study-server";
 
 // Runs a prepared statement once with its bindings, then rewinds it for the next row.
-Expected<void> runOnce(Statement& statement) {
+Expected<void> runOnce(SqlStatement& statement) {
     auto done = statement.step();
     statement.reset();
     if (!done) return tl::unexpected(done.error());
@@ -35,11 +34,11 @@ std::optional<std::string> textOf(const Json& object, const char* key) {
 }
 
 Expected<void> importAccounts(sqlite3* db, const Json& document) {
-    auto user = Statement::prepare(db,
+    auto user = SqlStatement::prepare(db,
                                    "INSERT OR IGNORE INTO users (id, email, name, target_level, provider, avatar_url, "
                                    "created_at, last_login, theme_pref, password_salt, password_hash, password_rounds) "
                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-    auto device = Statement::prepare(db,
+    auto device = SqlStatement::prepare(db,
                                      "INSERT OR REPLACE INTO devices (user_id, device_id, device_type, device_name, "
                                      "os_name) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!user) return tl::unexpected(user.error());
@@ -60,7 +59,7 @@ Expected<void> importAccounts(sqlite3* db, const Json& document) {
         if (hash) {
             user->bind(12, kLegacyPasswordRounds);
         } else {
-            user->bind_null(12);
+            user->bindNull(12);
         }
         if (auto done = runOnce(*user); !done) return done;
         auto devices = record.find("devices");
@@ -77,9 +76,9 @@ Expected<void> importAccounts(sqlite3* db, const Json& document) {
 }
 
 Expected<void> importProgress(sqlite3* db, const Json& document) {
-    auto log = Statement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
-    auto card = Statement::prepare(db, "INSERT OR REPLACE INTO cards (user_id, item_key, updated_at, card) VALUES (?1, ?2, ?3, ?4)");
-    auto list = Statement::prepare(db, "INSERT OR REPLACE INTO lists (user_id, kind, items) VALUES (?1, ?2, ?3)");
+    auto log = SqlStatement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
+    auto card = SqlStatement::prepare(db, "INSERT OR REPLACE INTO cards (user_id, item_key, updated_at, card) VALUES (?1, ?2, ?3, ?4)");
+    auto list = SqlStatement::prepare(db, "INSERT OR REPLACE INTO lists (user_id, kind, items) VALUES (?1, ?2, ?3)");
     for (auto* statement : {&log, &card, &list})
         if (!*statement) return tl::unexpected(statement->error());
     std::size_t skipped = 0;
@@ -138,14 +137,14 @@ Expected<void> importFile(Database& database, const fs::path& file, bool usersIn
     }
     const std::string name = file.filename().string();
     auto imported = database.write([&](sqlite3* db) -> Expected<void> {
-        auto seen = Statement::prepare(db, "SELECT 1 FROM imports WHERE file = ?1");
+        auto seen = SqlStatement::prepare(db, "SELECT 1 FROM imports WHERE file = ?1");
         if (!seen) return tl::unexpected(seen.error());
         seen->bind(1, name);
         auto row = seen->step();
         if (!row) return tl::unexpected(row.error());
         if (*row) return {};  // copied before; only the renaming below was left undone
         if (auto copied = copy(db, *document); !copied) return copied;
-        auto record = Statement::prepare(db, "INSERT INTO imports (file, imported_at) VALUES (?1, datetime('now'))");
+        auto record = SqlStatement::prepare(db, "INSERT INTO imports (file, imported_at) VALUES (?1, datetime('now'))");
         if (!record) return tl::unexpected(record.error());
         record->bind(1, name);
         return runOnce(*record);

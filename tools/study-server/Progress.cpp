@@ -6,15 +6,13 @@
 #include "api/CollectionDTOs.h"
 #include "api/SyncDTOs.h"
 #include "ffi/velmarin.h"
-#include "data/Sqlite.h"
+#include "SqlStatement.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
 
 namespace velmarin::studyserver {
 
 namespace {
-
-using native::Statement;
 
 struct NativeString {
     char* text;
@@ -81,7 +79,7 @@ std::int64_t ticks(runtime::WallTime time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
-Expected<void> stepDone(Statement& statement) {
+Expected<void> stepDone(SqlStatement& statement) {
     auto done = statement.step();
     if (!done) return tl::unexpected(done.error());
     return {};
@@ -89,13 +87,13 @@ Expected<void> stepDone(Statement& statement) {
 
 // The JSON documents of a query's first column, decoded by `decode`.
 template <class T, class Decode>
-Expected<std::vector<T>> documents(Statement& query, Decode decode) {
+Expected<std::vector<T>> documents(SqlStatement& query, Decode decode) {
     std::vector<T> out;
     for (;;) {
         auto row = query.step();
         if (!row) return tl::unexpected(row.error());
         if (!*row) return out;
-        auto text = query.text_view(0);
+        auto text = query.textView(0);
         if (!text) return tl::unexpected(text.error());
         try {
             out.push_back(decode(Json::parse(*text)));
@@ -125,7 +123,7 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
         deleted.clear();
         std::vector<std::string> touched;
         std::map<std::string, std::vector<SyncReviewLog>> fresh;  // each touched item's logs new to the server
-        auto insert = Statement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
+        auto insert = SqlStatement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
         if (!insert) return tl::unexpected(insert.error());
         for (const SyncReviewLog& log : request.newLogs) {
             insert->reset();
@@ -138,9 +136,9 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
             if (&list == &touched) fresh[log.itemKey].push_back(log);
         }
 
-        auto itemLogs = Statement::prepare(db, "SELECT log FROM review_logs WHERE user_id = ?1 AND item_key = ?2");
-        auto storedCard = Statement::prepare(db, "SELECT card FROM cards WHERE user_id = ?1 AND item_key = ?2");
-        auto putCard = Statement::prepare(
+        auto itemLogs = SqlStatement::prepare(db, "SELECT log FROM review_logs WHERE user_id = ?1 AND item_key = ?2");
+        auto storedCard = SqlStatement::prepare(db, "SELECT card FROM cards WHERE user_id = ?1 AND item_key = ?2");
+        auto putCard = SqlStatement::prepare(
             db, "INSERT OR REPLACE INTO cards (user_id, item_key, updated_at, card) VALUES (?1, ?2, ?3, ?4)");
         for (auto* statement : {&itemLogs, &storedCard, &putCard})
             if (!*statement) return tl::unexpected(statement->error());
@@ -179,7 +177,7 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
             if (auto done = stepDone(*putCard); !done) return done;
         }
 
-        auto changed = Statement::prepare(db, request.lastSyncedAt
+        auto changed = SqlStatement::prepare(db, request.lastSyncedAt
                                                   ? "SELECT card FROM cards WHERE user_id = ?1 AND updated_at > ?2 ORDER BY item_key"
                                                   : "SELECT card FROM cards WHERE user_id = ?1 ORDER BY item_key");
         if (!changed) return tl::unexpected(changed.error());
@@ -199,7 +197,7 @@ Reply Progress::pullList(const std::string& userId, const char* kind) {
     if (userId.empty()) return Reply::failure(400, "Thiếu user_id");
     Json items = Json::array();
     auto read = database_.read([&](sqlite3* db) -> Expected<void> {
-        auto query = Statement::prepare(db, "SELECT items FROM lists WHERE user_id = ?1 AND kind = ?2");
+        auto query = SqlStatement::prepare(db, "SELECT items FROM lists WHERE user_id = ?1 AND kind = ?2");
         if (!query) return tl::unexpected(query.error());
         query->bind(1, userId).bind(2, std::string(kind));
         auto found = documents<Json>(*query, [](Json list) { return list; });
@@ -213,7 +211,7 @@ Reply Progress::pullList(const std::string& userId, const char* kind) {
 
 Reply Progress::pushList(const std::string& userId, const char* kind, Json items) {
     auto stored = database_.write([&](sqlite3* db) -> Expected<void> {
-        auto put = Statement::prepare(db, "INSERT OR REPLACE INTO lists (user_id, kind, items) VALUES (?1, ?2, ?3)");
+        auto put = SqlStatement::prepare(db, "INSERT OR REPLACE INTO lists (user_id, kind, items) VALUES (?1, ?2, ?3)");
         if (!put) return tl::unexpected(put.error());
         put->bind(1, userId).bind(2, std::string(kind)).bind(3, items.dump());
         return stepDone(*put);

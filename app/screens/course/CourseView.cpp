@@ -1,6 +1,6 @@
 #include "screens/course/CourseView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/JLPTLevel.h"
 #include "screens/course/LessonListView.h"
 #include "shell/design/VLMotion.h"

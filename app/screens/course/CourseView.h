@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/Course.h"
+#include "appmodel/Course.h"
 #include "ui/Views.h"
 
 namespace velmarin {

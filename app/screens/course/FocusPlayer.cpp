@@ -1,7 +1,7 @@
 #include "screens/course/FocusPlayer.h"
 
 #include "runtime/MainActor.h"
-#include "screens/study/StudySpeech.h"
+#include "tts/CardSpeech.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin {
@@ -15,12 +15,6 @@ FocusPlayer::FocusPlayer(std::vector<Card> cards, JapaneseTTS* tts)
 
 FocusPlayer::~FocusPlayer() {
     for (const auto& wait : waits_) wait.cancel();
-}
-
-std::vector<std::string> FocusPlayer::spokenTexts(const Card& card, bool withExample) {
-    std::vector<std::string> texts = StudyAutoPlay::spokenTexts(card);
-    if (!withExample) texts.resize(1);
-    return texts;
 }
 
 std::string FocusPlayer::progressText() const {

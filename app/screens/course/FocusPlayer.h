@@ -44,10 +44,6 @@ public:
     FocusPlayer(const FocusPlayer&) = delete;
     FocusPlayer& operator=(const FocusPlayer&) = delete;
 
-    // What is said for a card: the reading (else the expression) with "・" as a space, then the
-    // example when `withExample` and the card has a non-empty one.
-    static std::vector<std::string> spokenTexts(const Card& card, bool withExample);
-
     // --- State -------------------------------------------------------------------------------------
     const std::vector<Card>& cards() const { return cards_; }
     std::size_t index() const { return index_; }

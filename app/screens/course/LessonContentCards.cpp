@@ -1,8 +1,8 @@
 // LessonWorkspaceView, the content cards: a vocabulary row, a kanji with its facts and look-up, a
 // grammar point, a sentence pattern and the reading, each on the one lesson-card look. Every listen
 // control speaks through the JapaneseTTS in the environment, fire-and-forget.
-#include "app/AppModel.h"
-#include "app/Course.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/Course.h"
 #include "screens/course/LessonCard.h"
 #include "screens/course/LessonWorkspaceView.h"
 #include "screens/course/VocabRow.h"
@@ -77,9 +77,9 @@ View LessonWorkspaceView::vocabCard(State& s, AppModel& app, const LessonVocabIt
                     // The index is looked up again at the tap: the list may have been reloaded since.
                     .onJump =
                         [state, set, id = item.id](int offset) {
-                            if (!state->ws) return;
-                            const auto from = course::vocabPosition(state->ws->vocab, id).idx;
-                            if (auto target = course::vocabJumpTarget(state->ws->vocab, offset, from)) set(*target);
+                            if (!state->workspace) return;
+                            const auto from = course::vocabPosition(state->workspace->vocab, id).idx;
+                            if (auto target = course::vocabJumpTarget(state->workspace->vocab, offset, from)) set(*target);
                         },
                 })
         .id("vocab-" + item.id);

@@ -1,6 +1,6 @@
 #include "screens/course/LessonFocusView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "shell/components/CardBack.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"

@@ -1,5 +1,6 @@
 #include "screens/course/LessonStudyView.h"
 
+#include "screens/course/LessonListView.h"
 #include "screens/study/StudyView.h"
 
 namespace velmarin {
@@ -9,7 +10,9 @@ ui::View LessonStudyView::body(State& s) const {
     // The session ends where it began: a closed or finished session (the store idle again) leaves this
     // screen for its builder rather than showing the study section's deck picker under its title.
     const bool ended = s.store->phase().kind == StudyStore::Phase::Kind::idle;
-    return ui::View(StudyView{.store = s.store.get(), .title = title})
+    return ui::View(StudyView{.store = s.store.get(),
+                                    .title = title,
+                                    .roadmap = [](const std::string& level) { return ui::View(LessonListView{.level = level}); }})
         .onChange<bool>(ended, [dismiss = ui::environment().dismiss](const bool&, const bool& now) {
             if (now) dismiss();
         });

@@ -5,8 +5,8 @@
 #include <future>
 #include <utility>
 
-#include "app/AppModel.h"
-#include "app/Course.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/Course.h"
 #include "screens/dictionary/KanjiDetailView.h"
 #include "screens/course/LessonFocusView.h"
 #include "screens/course/LessonStudyView.h"
@@ -23,7 +23,7 @@ std::string LessonWorkspaceView::title() const { return "Bài " + std::to_string
 
 void LessonWorkspaceView::applyWorkspace(State& s, std::optional<LessonWorkspaceDTO> reply) {
     if (reply) {
-        s.ws = std::move(*reply);
+        s.workspace = std::move(*reply);
         s.loadFailed = false;
     } else {
         s.loadFailed = true;  // the previous lesson, if any, stays held behind the failed view
@@ -51,7 +51,7 @@ runtime::Task<void> LessonWorkspaceView::load(std::shared_ptr<AppModel> app, Sta
                                    : std::nullopt);
     s->loading = false;
     // The lesson shows now; only the links wait for the vault.
-    std::vector<Card> cards = s->ws ? course::lessonDeck(*s->ws, level) : std::vector<Card>{};
+    std::vector<Card> cards = s->workspace ? course::lessonDeck(*s->workspace, level) : std::vector<Card>{};
     auto hydration = app->hydrateDeck(std::move(cards));
     std::vector<Card> deck = co_await hydration;
     if (!s->lands(token)) co_return;
@@ -63,7 +63,7 @@ View LessonWorkspaceView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     std::shared_ptr<AppModel> model = app.shared_from_this();
     View shown = s.loading ? loadProgressView("Đang tải bài học…").accessibilityIdentifier("lesson-loading")
-                 : (s.loadFailed || !s.ws)
+                 : (s.loadFailed || !s.workspace)
                      ? ContentUnavailableView("Không tải được bài " + std::to_string(lessonNo), "wifi.exclamationmark",
                                               "Kiểm tra kết nối mạng rồi thử lại.")
                            .accessibilityIdentifier("lesson-failed")
@@ -99,7 +99,7 @@ View LessonWorkspaceView::body(State& s) const {
 }
 
 View LessonWorkspaceView::content(State& s, AppModel& app) const {
-    const LessonWorkspaceDTO& ws = *s.ws;
+    const LessonWorkspaceDTO& ws = *s.workspace;
     const std::optional<std::string> expanded = s.expandedVocab;
     return VStack({.spacing = 0}, {
         When(ws.isReviewBlock, Label("Bài ôn tập tổng hợp", "arrow.triangle.2.circlepath")
@@ -155,7 +155,7 @@ View LessonWorkspaceView::links(State& s) const {
 }
 
 View LessonWorkspaceView::tabStrip(State& s) const {
-    const auto tabs = course::workspaceTabs(s.ws, s.patterns);
+    const auto tabs = course::workspaceTabs(s.workspace, s.patterns);
     std::vector<View> chips;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         const course::Tab& tab = tabs[i];
@@ -191,8 +191,8 @@ View LessonWorkspaceView::tabStrip(State& s) const {
 }
 
 View LessonWorkspaceView::tabRows(State& s, AppModel& app) const {
-    const LessonWorkspaceDTO& ws = *s.ws;
-    const std::string name = course::currentTabName(course::workspaceTabs(s.ws, s.patterns), s.tab);
+    const LessonWorkspaceDTO& ws = *s.workspace;
+    const std::string name = course::currentTabName(course::workspaceTabs(s.workspace, s.patterns), s.tab);
     std::vector<View> rows;
     // Items with the same identity from the server are all drawn; each keeps its place in the list.
     auto keyed = [](View row, const std::string& prefix, const std::string& key, std::size_t i) {

@@ -19,7 +19,7 @@
 #include "api/LessonDTOs.h"
 #include "api/SearchDTOs.h"
 #include "api/ServiceDTOs.h"
-#include "app/Course.h"
+#include "appmodel/Course.h"
 #include "models/Card.h"
 #include "runtime/Cancellation.h"
 #include "runtime/Task.h"
@@ -36,7 +36,7 @@ struct LessonWorkspaceView {
     std::int64_t lessonNo = 0;
 
     struct State : ScreenLifetime {
-        std::optional<LessonWorkspaceDTO> ws;
+        std::optional<LessonWorkspaceDTO> workspace;
         bool loading = true;
         bool loadFailed = false;
         std::int64_t tab = 0;

@@ -1,6 +1,6 @@
 #include "screens/dictionary/DictionaryView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/JLPTLevel.h"
 #include "pronunciation/PitchAccent.h"
 #include "screens/common/ListLoadViews.h"

@@ -1,6 +1,6 @@
 #include "screens/dictionary/KanjiDetailView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "shell/components/StrokeOrderView.h"
 #include "shell/design/VLTheme.h"
 #include "strokeorder/StrokeDrawing.h"

@@ -1,6 +1,6 @@
 #include "screens/exam/DiagnosticView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/design/VLTheme.h"

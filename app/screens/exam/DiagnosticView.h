@@ -10,7 +10,7 @@
 
 #include "exam/DiagnosticRun.h"
 #include "shell/ScreenLifetime.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "ui/Views.h"
 
 namespace velmarin {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "exam/ExamFigures.h"
 #include "models/JLPTLevel.h"
 #include "runtime/Task.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "shell/ScreenLifetime.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "stores/ExamResult.h"
 #include "stores/ExamStore.h"
 #include "ui/Views.h"

@@ -1,7 +1,7 @@
 #include "screens/exam/OMRScanView.h"
 
 #include "exam/OMRImageAnalyzer.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "shell/design/VLTheme.h"
 #include "system/Log.h"
 #include "ui/CameraPreview.h"

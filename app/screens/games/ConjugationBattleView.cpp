@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/GameAnswerFeedback.h"
-#include "shell/components/GameEnvironment.h"
-#include "shell/components/GameOverCard.h"
-#include "shell/components/GameTimeBar.h"
+#include "screens/games/GameAnswerFeedback.h"
+#include "screens/games/GameEnvironment.h"
+#include "screens/games/GameOverCard.h"
+#include "screens/games/GameTimeBar.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"

@@ -1,7 +1,7 @@
 #include "screens/games/GameScreen.h"
 
-#include "screens/course/LessonPickerSheet.h"
-#include "shell/components/GameLessonButton.h"
+#include "screens/common/LessonPickerSheet.h"
+#include "screens/games/GameLessonButton.h"
 
 namespace velmarin {
 

@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "runtime/Task.h"
 #include "shell/ScreenLifetime.h"
-#include "shell/components/GameAnswerFeedback.h"
+#include "screens/games/GameAnswerFeedback.h"
 #include "shell/design/VLTheme.h"
 #include "ui/Views.h"
 

@@ -1,10 +1,10 @@
 #include "screens/games/KanjiConnectView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLoadFailed.h"
+#include "screens/games/GameEnvironment.h"
+#include "screens/games/GameLoadFailed.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
 

@@ -1,11 +1,11 @@
 #include "screens/games/KarutaView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/GameEnvironment.h"
-#include "shell/components/GameLoadFailed.h"
-#include "shell/components/GameOverCard.h"
+#include "screens/games/GameEnvironment.h"
+#include "screens/games/GameLoadFailed.h"
+#include "screens/games/GameOverCard.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {

@@ -1,12 +1,12 @@
 #include "screens/games/VocabRushView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/GameAnswerFeedback.h"
-#include "shell/components/GameEnvironment.h"
-#include "shell/components/GameOverCard.h"
-#include "shell/components/GameTimeBar.h"
+#include "screens/games/GameAnswerFeedback.h"
+#include "screens/games/GameEnvironment.h"
+#include "screens/games/GameOverCard.h"
+#include "screens/games/GameTimeBar.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {

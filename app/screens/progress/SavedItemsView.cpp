@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "screens/study/RapidReviewView.h"
 #include "shell/components/VLChip.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "screens/course/LessonStudyView.h"
 #include "shell/design/VLTheme.h"

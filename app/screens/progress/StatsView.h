@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ProgressStats.h"
+#include "appmodel/ProgressStats.h"
 #include "models/Card.h"
 #include "models/JLPTLevel.h"
 #include "runtime/Task.h"

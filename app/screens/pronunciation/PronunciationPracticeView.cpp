@@ -4,7 +4,7 @@
 #include "pronunciation/SpeechScorer.h"
 #include "shell/components/FlowRow.h"
 #include "shell/components/PitchGraphView.h"
-#include "shell/components/WaveformView.h"
+#include "screens/pronunciation/WaveformView.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
 

@@ -1,6 +1,6 @@
 #include "screens/reading/AnnotatedTextView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/components/FlowLayout.h"
 #include "shell/components/IconButton.h"

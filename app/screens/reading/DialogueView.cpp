@@ -1,6 +1,6 @@
 #include "screens/reading/DialogueView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"

@@ -1,8 +1,8 @@
 #include "screens/reading/ListeningView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"
 

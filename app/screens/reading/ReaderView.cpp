@@ -1,10 +1,10 @@
 #include "screens/reading/ReaderView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "reading/Present.h"
 #include "screens/reading/AnnotatedTextView.h"
 #include "screens/common/ListLoadViews.h"
-#include "shell/components/OMRRow.h"
+#include "shell/components/OMROptionRow.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLTheme.h"
 #include "tts/JapaneseTTS.h"

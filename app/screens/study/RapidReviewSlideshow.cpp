@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppModel.h"
-#include "app/MarkRecorder.h"
+#include "appmodel/AppModel.h"
+#include "appmodel/MarkRecorder.h"
 #include "models/CurrentTime.h"
 #include "models/JLPTLevel.h"
 #include "passive/RapidReviewActivity.h"

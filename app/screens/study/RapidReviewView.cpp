@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "passive/RapidReviewActivity.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/components/CardBack.h"
@@ -11,7 +11,7 @@
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"
-#include "screens/course/LessonPickerSheet.h"
+#include "screens/common/LessonPickerSheet.h"
 #include "tts/JapaneseTTS.h"
 
 namespace velmarin {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "runtime/Task.h"
-#include "shell/components/RatingBar.h"
+#include "screens/study/RatingBar.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {

@@ -1,7 +1,7 @@
 // StudyView, the deck picker: what the screen shows while its store is idle: the name mark, the level
 // and mode pickers, the start button with its start flow, the quick links, the review-order caption,
 // the offline notice and the corner seal.
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "models/JLPTLevel.h"
 #include "runtime/Task.h"
@@ -12,8 +12,7 @@
 #include "shell/design/VLEnso.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
-#include "screens/course/LessonListView.h"
-#include "screens/course/LessonPickerSheet.h"
+#include "screens/common/LessonPickerSheet.h"
 
 namespace velmarin {
 
@@ -85,17 +84,17 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
 
 View StudyView::quickChips(State& s, AppModel& app) const {
     // The destinations are built now, with the level selected now.
-    return HStack({.spacing = VLSpacing::sm}, {
-        NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(RapidReviewView{}))
-            .buttonStyle(BuiltinButtonStyle::plain)
-            .accessibilityIdentifier("chip-rapid"),
-        NavigationLink(quickChip("Lộ trình", "map"), View(LessonListView{.level = app.selectedLevel()}))
-            .buttonStyle(BuiltinButtonStyle::plain)
-            .accessibilityIdentifier("chip-roadmap"),
-        Button(quickChip("Theo bài", "books.vertical"), [&s] { s.lessonPicker = true; })
-            .buttonStyle(BuiltinButtonStyle::plain)
-            .accessibilityIdentifier("chip-lesson"),
-    });
+    std::vector<View> chips{NavigationLink(quickChip("Lướt nhanh", "forward.frame.fill"), View(RapidReviewView{}))
+                                .buttonStyle(BuiltinButtonStyle::plain)
+                                .accessibilityIdentifier("chip-rapid")};
+    if (roadmap)
+        chips.push_back(NavigationLink(quickChip("Lộ trình", "map"), roadmap(app.selectedLevel()))
+                            .buttonStyle(BuiltinButtonStyle::plain)
+                            .accessibilityIdentifier("chip-roadmap"));
+    chips.push_back(Button(quickChip("Theo bài", "books.vertical"), [&s] { s.lessonPicker = true; })
+                        .buttonStyle(BuiltinButtonStyle::plain)
+                        .accessibilityIdentifier("chip-lesson"));
+    return HStack({.spacing = VLSpacing::sm}, std::move(chips));
 }
 
 View StudyView::quickChip(const std::string& title, const std::string& icon) {

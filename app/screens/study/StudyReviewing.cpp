@@ -3,13 +3,13 @@
 // revealed and is graded by the rating bar, the digit keys or a swipe, or in quiz mode the question.
 #include <cmath>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
 #include "runtime/MainActor.h"
 #include "screens/study/CardMotion.h"
 #include "screens/study/StudyView.h"
 #include "shell/components/CardFace.h"
-#include "shell/components/RatingBar.h"
+#include "screens/study/RatingBar.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"
 #include "shell/flow/AppSection.h"

@@ -1,11 +1,9 @@
 #include "screens/study/StudyView.h"
 
-#include "screens/course/LessonPickerSheet.h"
-
 #include <atomic>
 
-#include "app/AppModel.h"
-#include "screens/course/LessonPickerSheet.h"
+#include "appmodel/AppModel.h"
+#include "screens/common/LessonPickerSheet.h"
 #include "screens/study/SessionSummaryView.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"

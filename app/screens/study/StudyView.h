@@ -17,14 +17,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/RunLoop.h"
-#include "screens/study/StudySpeech.h"
-#include "shell/components/OMRRow.h"
+#include "screens/study/StudyAutoPlay.h"
+#include "shell/components/OMROptionRow.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
 #include "shell/ScreenLifetime.h"
@@ -36,6 +37,10 @@ class AppModel;
 struct StudyView {
     StudyStore* store = nullptr;  // the caller's; outlives the screen
     std::string title{};          // the navigation title
+    // The course's lesson list of a level, behind the deck picker's "Lộ trình" chip. Given by whoever
+    // shows the screen (the section table, a lesson's study), so the study screens include no course
+    // screen; none, no chip.
+    std::function<ui::View(const std::string& level)> roadmap{};
 
     struct State : ScreenLifetime {
         bool loading = false;  // the start button's deck is loading

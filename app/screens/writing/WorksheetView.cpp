@@ -1,7 +1,7 @@
 #include "screens/writing/WorksheetView.h"
 
 #include "api/APIError.h"
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "runtime/Task.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/design/VLTheme.h"

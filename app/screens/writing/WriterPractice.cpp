@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "shell/ScreenLifetime.h"
 
 namespace velmarin {

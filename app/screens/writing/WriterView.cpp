@@ -1,6 +1,6 @@
 #include "screens/writing/WriterView.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "screens/games/GameScreen.h"
 #include "screens/common/ListLoadViews.h"
 #include "shell/design/VLTheme.h"

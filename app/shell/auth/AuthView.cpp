@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "runtime/Task.h"
 #include "shell/design/VLMotion.h"
 #include "shell/design/VLTheme.h"

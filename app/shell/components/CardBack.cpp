@@ -1,6 +1,6 @@
 #include "shell/components/CardBack.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "models/ItemKey.h"
 #include "shell/components/ExplainSheet.h"
 #include "shell/components/PitchGraphView.h"

@@ -1,6 +1,6 @@
 #include "shell/components/ExplainSheet.h"
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "shell/design/VLTheme.h"
 #include "system/UnicodeText.h"
 

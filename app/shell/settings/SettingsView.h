@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppModel.h"
+#include "appmodel/AppModel.h"
 #include "ui/Views.h"
 
 namespace velmarin {

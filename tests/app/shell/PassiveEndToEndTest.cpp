@@ -13,7 +13,7 @@
 #include "passive/PassiveSnapshot.h"
 #include "shell/PassiveLearning.h"
 #include "shell/entry/SearchCommand.h"
-#include "shell/entry/VelmarinApp.h"
+#include "shell/entry/VelmarinIOSApp.h"
 #include "system/background/BackgroundTaskRunner.h"
 #include "system/notifications/RecordingUserNotificationCenter.h"
 #include "system/search/FileSearchIndex.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellFixture.h"
-#include "app/AccountFolder.h"
+#include "appmodel/AccountFolder.h"
 #include "native/NativeCore.h"
 #include "screens/progress/StatsView.h"
 #include "stores/StudyStore.h"

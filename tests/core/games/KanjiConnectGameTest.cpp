@@ -149,8 +149,8 @@ TEST_F(KanjiConnectGameTest, AMatchLeavesBothColumnsAndSpeaksTheKanjiWithItsRead
     EXPECT_EQ(spoken(), (std::vector<std::string>{"K0、r0", "K1"})) << "without a reading, the kanji alone";
     EXPECT_EQ(sorted(ids(game->left())), (std::vector<std::int64_t>{2, 3}));
     EXPECT_EQ(sorted(ids(game->right())), (std::vector<std::int64_t>{2, 3}));
-    EXPECT_FALSE(game->selKanji());
-    EXPECT_FALSE(game->selHV());
+    EXPECT_FALSE(game->selectedKanji());
+    EXPECT_FALSE(game->selectedHanViet());
     EXPECT_FALSE(game->flashWrong());
 }
 
@@ -160,10 +160,10 @@ TEST_F(KanjiConnectGameTest, TappingASelectedTileDeselectsItAndAnotherInItsColum
     EXPECT_TRUE(game->isSelected(pairs[0], Side::kanji));
     EXPECT_FALSE(game->isSelected(pairs[0], Side::hanviet));
     game->pick(pairs[0], Side::kanji);
-    EXPECT_FALSE(game->selKanji());
+    EXPECT_FALSE(game->selectedKanji());
     game->pick(pairs[0], Side::kanji);
     game->pick(pairs[2], Side::kanji);
-    EXPECT_EQ(game->selKanji(), pairs[2]);
+    EXPECT_EQ(game->selectedKanji(), pairs[2]);
     EXPECT_FALSE(game->isSelected(pairs[0], Side::kanji));
     EXPECT_EQ(game->mistakes(), 0);
 }
@@ -188,8 +188,8 @@ TEST_F(KanjiConnectGameTest, AMissFlashesTheHanVietTileForFourTenthsThenClearsBo
     EXPECT_TRUE(game->showsFlash(pairs[2], Side::hanviet));
     runtime.advance(1ms);
     EXPECT_FALSE(game->flashWrong());
-    EXPECT_FALSE(game->selKanji()) << "the first miss's reset clears what the second selected";
-    EXPECT_FALSE(game->selHV());
+    EXPECT_FALSE(game->selectedKanji()) << "the first miss's reset clears what the second selected";
+    EXPECT_FALSE(game->selectedHanViet());
     runtime.advance(400ms);  // the second reset finds nothing to clear
     EXPECT_FALSE(game->flashWrong());
     EXPECT_EQ(game->pairs().size(), 4u);

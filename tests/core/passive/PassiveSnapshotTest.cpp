@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../app/ChildProcess.h"
+#include "../appmodel/ChildProcess.h"
 #include "Cards.h"
 #include "TempFolder.h"
 #include "passive/SnapshotPictures.h"

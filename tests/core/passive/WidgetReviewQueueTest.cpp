@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../app/ChildProcess.h"
+#include "../appmodel/ChildProcess.h"
 #include "TempFolder.h"
 #include "passive/WidgetReviewQueue.h"
 #include "system/AppPaths.h"
