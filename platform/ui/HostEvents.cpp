@@ -221,8 +221,10 @@ void Host::pageClosed(const std::string& page) {
 std::vector<GeometryVariant> Host::geometryVariants(const std::string& key) const {
     std::vector<GeometryVariant> variants;
     if (auto it = records_.find(key); it != records_.end()) {
-        for (const auto& [page, size] : it->second->geometry.pages) {
-            auto same = std::find_if(variants.begin(), variants.end(), [&](const GeometryVariant& v) { return v.size == size; });
+        for (const auto& entry : it->second->geometry.pages) {
+            const auto& [page, size] = entry;
+            // Compared through the entry: clang 14 lets no lambda capture a structured binding.
+            auto same = std::find_if(variants.begin(), variants.end(), [&entry](const GeometryVariant& v) { return v.size == entry.second; });
             if (same == variants.end()) variants.push_back({size, {page}});
             else same->pages.push_back(page);
         }
