@@ -156,19 +156,27 @@ void tab(int port, const std::string& token, const std::atomic<bool>& stop, std:
     });
 }
 
+// A connection to 127.0.0.1:port, or -1 when none could be made.
+int connectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A slow client without the token: a request begun and then either silence or a byte a second,
 // reconnecting whenever the server closes the connection. Counts the connections the server cut.
 void slowClient(int port, bool dribble, const std::atomic<bool>& stop, std::atomic<int>& cut) {
     while (!stop) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
-            return;
-        }
+        const int fd = connectLoopback(port);
+        if (fd < 0) return;
         const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
         bool open = ::send(fd, start.data(), start.size(), MSG_NOSIGNAL) > 0;
         while (open && !stop) {
@@ -197,13 +205,8 @@ void bodySender(int port, const std::string& path, std::size_t size, std::size_t
     const std::string head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
     while (!stop) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
+        const int fd = connectLoopback(port);
+        if (fd < 0) {
             std::this_thread::sleep_for(milliseconds(100));
             continue;
         }
