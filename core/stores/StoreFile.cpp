@@ -11,6 +11,7 @@
 
 #include "system/AtomicFile.h"
 #include "system/Log.h"
+#include "system/OwnFiles.h"
 
 namespace velmarin {
 
@@ -103,14 +104,14 @@ constexpr std::size_t kCountWidth = 20;  // every count fits: one write of one s
 void writeElementCount(const std::filesystem::path& file, std::size_t count, std::string_view category) {
     char text[kCountWidth + 2];
     std::snprintf(text, sizeof text, "%0*zu\n", int(kCountWidth), count);
-    const std::filesystem::path target = countFile(file);
-    // Never through a link planted in its place.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && ::pwrite(fd, text, kCountWidth + 1, 0) == ssize_t(kCountWidth + 1) && ::fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!written)
-        platform::Log::error(category, "element count of " + file.filename().string() + " not written: " + std::strerror(error));
+    // In our own folder, never through a link planted in its place.
+    auto fd = platform::openOwnFile(countFile(file), O_WRONLY | O_CREAT | O_CLOEXEC);
+    if (!fd) {
+        platform::Log::error(category, "element count of " + file.filename().string() + " not written: " + fd.error().message);
+        return;
+    }
+    if (::pwrite(fd->get(), text, kCountWidth + 1, 0) != ssize_t(kCountWidth + 1) || ::fsync(fd->get()) != 0)
+        platform::Log::error(category, "element count of " + file.filename().string() + " not written: " + std::strerror(errno));
 }
 
 std::optional<std::size_t> readElementCount(const std::filesystem::path& file) {
