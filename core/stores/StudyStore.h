@@ -111,6 +111,9 @@ public:
     const std::optional<NativeCoreError>& lastGradingError() const { return lastGradingError_; }
 
     const Card* current() const { return queue_.empty() ? nullptr : &queue_.front(); }
+    // The card that follows the current one whatever its rating (a card rated "again" goes behind
+    // it); none where the current card is the last.
+    const Card* upcoming() const { return queue_.size() < 2 ? nullptr : &queue_[1]; }
     std::int64_t remaining() const { return static_cast<std::int64_t>(queue_.size()); }
     // Whole minutes since the last start, 0 when never started; keeps growing after the session ends.
     std::int64_t elapsedMinutes() const;

@@ -187,10 +187,13 @@ void Host::resolveChildren(Node& node, Context& context) {
 
 View Host::resolve(const View& view, const std::string& key, const Node* parent, Context& outer) {
     std::shared_ptr<Node> node = place(view, key, parent, outer.covered);
+    node->upcoming = outer.upcoming;
     Context inner;
     Context& context = scopedContext(*node, outer, inner);
     Record* record = needsRecord(*node) ? &this->record(key) : nullptr;
-    const bool appearing = record && !record->appeared;
+    // What is drawn for a press to come has not appeared to the learner: no appear handler or
+    // entrance runs for it.
+    const bool appearing = record && !record->appeared && !context.upcoming;
     if (record) {
         record->seen = pass_;
         record->appeared = true;
@@ -275,6 +278,10 @@ void Host::resolveModifierViews(Node& node, Context& context) {
             background->content = carried(background->content);
         } else if (auto* overlay = std::get_if<mod::Overlay>(&m)) {
             overlay->content = carried(overlay->content);
+        } else if (auto* upcoming = std::get_if<mod::Upcoming>(&m)) {
+            Context drawnOnly = context;
+            drawnOnly.upcoming = true;
+            upcoming->content = std::make_shared<const View>(resolve(*upcoming->content, modKey, &node, drawnOnly));
         } else if (auto* sidebar = std::get_if<mod::TabSidebar>(&m)) {
             // Only a regular width shows the sidebar: elsewhere it is not resolved, so it is no view at all.
             sidebar->shown = context.values.layoutPerPage || context.values.horizontalSizeClass == SizeClass::regular;

@@ -38,7 +38,7 @@ const Node* Host::nearest(const std::string& key, const std::function<bool(const
 bool Host::isEnabled(const Node& node) const {
     constexpr auto notEnabled = static_cast<unsigned>(AccessibilityTraits::notEnabled);
     for (const Node* n = &node; n; n = n->parent) {
-        if (n->covered) return false;
+        if (n->covered || n->upcoming) return false;
         for (const auto& m : n->modifiers) {
             if (const auto* disabled = std::get_if<mod::Disabled>(&m); disabled && disabled->disabled) return false;
             if (const auto* traits = std::get_if<mod::AccessibilityTraitsMod>(&m); traits && static_cast<unsigned>(traits->traits) & notEnabled)

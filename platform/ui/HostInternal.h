@@ -93,6 +93,7 @@ struct Host::Context {
     EnvironmentValues values;
     std::shared_ptr<const ButtonStyle> buttonStyle;
     bool covered = false;
+    bool upcoming = false;  // drawn for a press to come (View::upcoming), not yet shown
     // The enclosing navigation stack's destinations shown by flag, collected while its screens resolve.
     std::vector<std::pair<Binding<bool>, std::shared_ptr<const View>>>* destinations = nullptr;
 };

@@ -66,6 +66,9 @@ View& View::backgroundIgnoringSafeArea(const Color& color) {
 View& View::overlay(View content, Alignment alignment) {
     return addModifier(mod::Overlay{std::make_shared<const View>(std::move(content)), alignment});
 }
+View& View::upcoming(View next, std::vector<std::string> keys) {
+    return addModifier(mod::Upcoming{std::make_shared<const View>(std::move(next)), std::move(keys)});
+}
 View& View::clipShape(const Shape& shape) { return addModifier(mod::ClipShape{shape}); }
 View& View::shadow(const Color& color, double radius, double x, double y) {
     return addModifier(mod::ShadowMod{color, radius, x, y});

@@ -110,6 +110,8 @@ struct Frame {
 };
 struct Background { std::shared_ptr<const View> content; Alignment alignment; bool ignoresSafeArea = false; };
 struct Overlay { std::shared_ptr<const View> content; Alignment alignment; };
+// What the view gives way to when one of `keys` goes down (see View::upcoming).
+struct Upcoming { std::shared_ptr<const View> content; std::vector<std::string> keys; };
 struct ClipShape { Shape shape; };
 struct ShadowMod { Color color; double radius, x, y; };
 struct Opacity { double value; };
@@ -216,7 +218,7 @@ using Modifier = std::variant<
     mod::NavigationDestination, mod::NavigationTitle,
     mod::Toolbar, mod::TabItem, mod::TabSidebar, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
     mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable,
-    mod::TabBarHidden, mod::TabAccessory, mod::CompactHeight>;
+    mod::TabBarHidden, mod::TabAccessory, mod::CompactHeight, mod::Upcoming>;
 
 struct Node {
     Kind kind = Kind::empty;
@@ -237,6 +239,7 @@ struct Node {
     const Node* parent = nullptr;
     std::uint64_t pass = 0;
     bool covered = false;  // a screen under a pushed one, or an unselected tab: kept, not shown
+    bool upcoming = false;  // drawn for a press to come (View::upcoming): shown by the page, takes no event
     // A rotation changed inside a repeating animation keeps turning: the page animates it for ever.
     std::optional<Animation> repeatingRotation;
 
@@ -306,6 +309,15 @@ public:
     View& background(const Color& color);
     View& backgroundIgnoringSafeArea(const Color& color);
     View& overlay(View content, Alignment alignment = {});
+    // The view that takes this one's place when one of `keys` is pressed (the next card under the one
+    // being rated): the page holds it drawn and hidden, and shows it in this view's place in the key's
+    // own event, before the host has answered, so the press shows on the next frame whatever the page
+    // still has under way; the host's render of the press then settles it, and a press the host does
+    // not act on shows this view again; with no keys the view only holds the next one ready. Both views
+    // carry an id (`.id`): the page tells by them whether the host moved on. The upcoming view is drawn, not live: it takes no taps or keys, tests and the
+    // accessibility tree do not see it, and it should hold plain content (no state, appear handlers or
+    // tasks: they would run for a view the learner has not been shown).
+    View& upcoming(View next, std::vector<std::string> keys);
     View& clipShape(const Shape& shape);
     View& shadow(const Color& color, double radius, double x = 0, double y = 0);
     View& opacity(double value);

@@ -60,7 +60,23 @@ View LayoutCase::body(State& s) const {
     if (name == "focus") return focus();
     if (name == "vocab") return vocab(s);
     if (name == "quiz") return quiz();
+    if (name == "stage") return stage(s);
     return flow();
+}
+
+// A card and the one a key gives way to: "a" counts on in the host, "b" reaches no shortcut there.
+View LayoutCase::stage(State& s) const {
+    auto card = [](int n) {
+        return Text("Thẻ " + std::to_string(n)).font(VLType::display).padding(24).frame({.maxWidth = infinity})
+            .id("the-" + std::to_string(n));
+    };
+    return VStack({.spacing = 16}, {
+        card(s.staged).transition(vlCard()).upcoming(card(s.staged + 1).transition(vlCard()), {"a", "b"})
+            .accessibilityIdentifier("stage-card"),
+        Button("", [&s] { ++s.staged; }).keyboardShortcut("a").opacity(0).accessibilityHidden(true),
+        exitButton(),
+    })
+        .padding(24);
 }
 
 View LayoutCase::exitButton() const { return Button("Về trang thiết kế", exit).accessibilityIdentifier("case-exit"); }

@@ -1,9 +1,10 @@
 #pragma once
 // The gallery's layout cases: one page each for the rules the page must keep as the platform's views
 // do — a centred stack with a maximum width, tab views of 3, 5, 6 and 15 tabs, form rows with section
-// headers, sheets with and without interactive dismissal, and the flow layout's worked example. The
-// browser tests measure them. Beside them, the lesson pieces over N5 lesson 1 as the local study server
-// holds it: the focus player, the vocabulary rows and the quiz. Main actor only.
+// headers, sheets with and without interactive dismissal, the flow layout's worked example, and a card
+// that a key swaps for the next before the host answers. The browser tests measure them. Beside them,
+// the lesson pieces over N5 lesson 1 as the local study server holds it: the focus player, the
+// vocabulary rows and the quiz. Main actor only.
 
 #include <cstddef>
 #include <functional>
@@ -15,7 +16,7 @@
 namespace velmarin {
 
 struct LayoutCase {
-    std::string name{};            // "stack", "tabs-<n>", "form", "sheets", "flow", "focus", "vocab", "quiz"
+    std::string name{};            // "stack", "tabs-<n>", "form", "sheets", "flow", "focus", "vocab", "quiz", "stage"
     std::function<void()> exit{};  // back to the design-system page
 
     struct State {
@@ -27,6 +28,7 @@ struct LayoutCase {
         bool reminder = true;
         std::string language = "vi";
         std::optional<std::size_t> expandedWord;
+        int staged = 1;
     };
     ui::View body(State& s) const;
 
@@ -39,6 +41,7 @@ private:
     ui::View focus() const;
     ui::View vocab(State& s) const;
     ui::View quiz() const;
+    ui::View stage(State& s) const;
     ui::View exitButton() const;
 };
 

@@ -215,6 +215,32 @@ try {
     await leaveCase();
   });
 
+  await check('a key shows the card it brings on in its own event; the host settles it, or the card comes back when the host does nothing', async () => {
+    await openCase('stage');
+    // What the learner sees of the card, read in the key's own event (a listener after the page's own).
+    const pressSeeing = async (key) => {
+      await page.evaluate(() => {
+        window.seenInKey = null;
+        window.addEventListener('keydown', () => { window.seenInKey = document.querySelector('[data-testid="stage-card"]').innerText; }, { once: true });
+      });
+      await page.keyboard.press(key);
+      return page.evaluate(() => window.seenInKey);
+    };
+    const settledOn = (text) => page.waitForFunction((t) => !document.querySelector('[data-swapped]') &&
+      document.querySelector('[data-testid="stage-card"]').innerText === t && !document.querySelector('.stage-next [data-testid]'), text);
+    assert(await byId('stage-card').innerText() === 'Thẻ 1', `the first card: ${await byId('stage-card').innerText()}`);
+    const counted = await pressSeeing('a');
+    assert(counted === 'Thẻ 2', `"a" showed ${counted} in its event`);
+    await settledOn('Thẻ 2');
+    assert(await page.locator('[data-stage-now="the-2"][data-stage-next="the-3"]').count() === 1, 'the host drew the next stage');
+    const ignored = await pressSeeing('b');
+    assert(ignored === 'Thẻ 3', `"b" showed ${ignored} in its event`);
+    await settledOn('Thẻ 2');
+    // A key the stage does not list leaves the card.
+    assert(await pressSeeing('c') === 'Thẻ 2', 'a key the stage does not list');
+    await leaveCase();
+  });
+
   await check('the page answers its icon and a Vietnamese page without the token', async () => {
     const base = new URL(gallery.url);
     const icon = await fetch(`${base.origin}/favicon.ico`);

@@ -278,11 +278,13 @@ try {
   // answer (the rating bar for Space, the next card or the summary for "3"). Space comes once the page
   // has settled as it does for a reader: the card's picture loaded from the study server and its load
   // reported back, the entrances ended, then a moment to read.
+  // The card the learner sees is read as the page renders it (innerText leaves out what is not shown), since
+  // the next card may come into view before the page server has answered.
   const armKey = (kind) => page.evaluate((k) => {
-    const expression = () => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]')?.textContent;
-    const before = expression();
+    const seen = () => document.querySelector('[data-testid="study-card-region"]')?.innerText;
+    const before = seen();
     const shown = () => (k === 'flip' ? !!document.querySelector('[data-testid="rating-3"]')
-      : expression() !== before || !!document.querySelector('[data-testid="summary-done"]'));
+      : !!document.querySelector('[data-testid="summary-done"]') || seen() !== before);
     window.velmarinKeyTime = new Promise((resolve) => {
       let down = 0;
       document.addEventListener('keydown', (event) => { down = event.timeStamp; window.velmarinKeyDown = down; }, { capture: true, once: true });
@@ -344,19 +346,22 @@ try {
     for (const [delay, f] of Object.entries(report.ratingAfterSpace)) {
       console.log(`  "3" ${delay} ms after Space (${f.gapP50} ms as pressed): p50 ${f.p50} ms, p95 ${f.p95} ms (max ${f.max} ms) over ${f.ratings}`);
     }
-    // Once nothing moves, the rating takes its budget on a quiet machine. While the turn or the strip's
-    // entrance runs, the page's frames keep to the display's beat, and Chromium runs no task of the page
-    // after a key until the frame that follows it (docs/performance.md, "A rating key during the turn"):
-    // the answer is applied after that frame and shown in the next, at most two frames after a key
-    // pressed once all has ended. A loaded machine lets every frame come late, so there the bound grows
-    // with the load per core.
+    // The rating takes its budget on a quiet machine whenever the key comes: the page shows the next card
+    // in the key's own event, so what the turn still has under way (its frames keep to the display's
+    // beat, and Chromium runs no task of the page after a key until the frame that follows it) holds
+    // nothing up. A page that waited for the page server's answer read p50 22–48 ms at 150 ms after
+    // Space (docs/performance.md, "A rating key during the turn").
     // The budget is enforced only when asked (--enforce-budget, as tests/browser/run.mjs does): a suite on a
-    // shared machine cannot tell a late frame from a slow page. The figures are reported either way.
+    // shared machine cannot tell a late frame from a slow page. The figures are reported either way. At any
+    // load, an early press stays within two frames of a press once all has ended (more where a loaded
+    // machine lets every frame come late: the bound grows with the load per core).
     const settledRating = report.ratingAfterSpace[ratingDelays.at(-1)];
     const loadPerCore = report.loadAverage / os.cpus().length;
     if (enforceBudget) {
-      assert(settledRating.p50 <= budget.p50 && settledRating.p95 <= budget.p95,
-             `"3" once the turn has ended: p50 ${settledRating.p50} ms, p95 ${settledRating.p95} ms against ${budget.p50} / ${budget.p95} ms`);
+      for (const [delay, f] of Object.entries(report.ratingAfterSpace)) {
+        assert(f.p50 <= budget.p50 && f.p95 <= budget.p95,
+               `"3" ${delay} ms after Space: p50 ${f.p50} ms, p95 ${f.p95} ms against ${budget.p50} / ${budget.p95} ms`);
+      }
     }
     const during = settledRating.p50 + 2 * frame * Math.max(1, loadPerCore);
     for (const delay of ratingDelays.slice(0, -1)) {

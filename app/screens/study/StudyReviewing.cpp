@@ -2,6 +2,9 @@
 // deck title, count), the progress bar and the current card: a two-faced flashcard that turns when
 // revealed and is graded by the rating bar, the digit keys or a swipe, or in quiz mode the question.
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
@@ -24,6 +27,21 @@ View hiddenShortcut(const std::string& key, std::function<void()> action) {
     return Button("", std::move(action)).keyboardShortcut(key).opacity(0).accessibilityHidden(true);
 }
 
+std::string ratingKey(Rating rating) { return std::to_string(rawValue(rating)); }
+
+// The card's two faces stacked, the back turned away; the face the card's angle shows is opaque.
+View faces(const Card& card, std::int64_t index, bool back, bool backBuilt, std::optional<std::string> sealNS) {
+    return ZStack({
+        View(CardFace{.card = card, .revealed = false, .index = index, .sealNS = std::move(sealNS)})
+            .opacity(back ? 0 : 1)
+            .accessibilityIdentifier("card-front"),
+        (backBuilt ? View(CardFace{.card = card, .revealed = true, .index = index}) : VStack({}))
+            .rotation3DEffect(180, 0, 1, 0, 1)
+            .opacity(back ? 1 : 0)
+            .accessibilityIdentifier("card-back-face"),
+    });
+}
+
 }  // namespace
 
 View StudyView::session(State& s, AppModel& app, bool revealed) const {
@@ -33,7 +51,7 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
     return VStack({.spacing = VLSpacing::md}, {
                header(s, app),
                ProgressView(done, total).tint(VLColor::seal).padding(Edges::horizontal).accessibilityIdentifier("study-progress"),
-               When(card != nullptr, card ? cardRegion(s, *card) : EmptyView()),
+               When(card != nullptr, card ? cardRegion(s, *card, revealed) : EmptyView()),
                When(card != nullptr && revealed, card && revealed ? ratingStrip(s, *card) : EmptyView()),
            })
         .compactHeight({.spacing = VLSpacing::sm})
@@ -78,10 +96,10 @@ View StudyView::header(State& s, AppModel& app) const {
 // The card's region takes the height the header and the rating strip leave, and scrolls when the card
 // is taller than that (a short window, a phone held sideways, a long back): the close button above it
 // and the rating strip below it stay in view, never under the card.
-View StudyView::cardRegion(State& s, const Card& card) const {
+View StudyView::cardRegion(State& s, const Card& card, bool revealed) const {
     View shown = store->mode() == StudyStore::Mode::quiz
                      ? VStack({.spacing = VLSpacing::md}, {quizBody(card)}).id(card.itemKey).transition(vlCard())
-                     : cardStack(s, card);
+                     : cardStack(s, card, revealed);
     return ScrollView({std::move(shown).frame({.maxWidth = infinity})})
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .accessibilityIdentifier("study-card-region");
@@ -99,25 +117,15 @@ View StudyView::ratingStrip(State& s, const Card& card) const {
 }
 
 // Two faces of one card stacked; the stack turns by flipAngle and the face its angle shows is opaque.
-// The back stands empty until kBackFaceLater after the card appeared, or until it turns.
-View StudyView::cardStack(State& s, const Card& card) const {
+// The back stands empty until kBackFaceLater after the card appeared, or until it turns. The card holds
+// the next one under it, for the rating keys of the revealed card to bring on at once (`upcoming`).
+View StudyView::cardStack(State& s, const Card& card, bool revealed) const {
     const StudyView self = *this;
     const bool back = showsBackFace(s.flipAngle);
     const std::int64_t index = store->doneCount() + 1;
     const bool reduceMotion = environment().reduceMotion;
     const bool backBuilt = back || s.backBuiltFor == card.itemKey;
-    return ZStack({
-               View(CardFace{.card = card,
-                             .revealed = false,
-                             .index = index,
-                             .sealNS = reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS)})
-                   .opacity(back ? 0 : 1)
-                   .accessibilityIdentifier("card-front"),
-               (backBuilt ? View(CardFace{.card = card, .revealed = true, .index = index}) : VStack({}))
-                   .rotation3DEffect(180, 0, 1, 0, 1)
-                   .opacity(back ? 1 : 0)
-                   .accessibilityIdentifier("card-back-face"),
-           })
+    View stack = faces(card, index, back, backBuilt, reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS))
         .frameMaxWidth(640)
         .padding(Edges::horizontal)
         .rotation3DEffect(s.flipAngle, 0, 1, 0, 0.6)
@@ -140,6 +148,18 @@ View StudyView::cardStack(State& s, const Card& card) const {
             s.backLater = runtime::MainActor::after(kBackFaceLater, s.guarded([&s, key] { s.backBuiltFor = key; }));
         })
         .accessibilityIdentifier("study-card");
+    // The next card is held from the card's arrival, so turning it changes only which keys bring it on.
+    const Card* next = store->upcoming();
+    if (!next || next->itemKey == card.itemKey) return stack;
+    std::vector<std::string> keys;
+    if (revealed)
+        for (Rating rating : kAllRatings) keys.push_back(ratingKey(rating));
+    return stack.upcoming(upcomingCard(*next, index + 1), std::move(keys));
+}
+
+// The card a rating brings on, as it first stands: unturned, its back not yet built.
+View StudyView::upcomingCard(const Card& next, std::int64_t index) const {
+    return faces(next, index, false, false, std::nullopt).frameMaxWidth(640).padding(Edges::horizontal).id(next.itemKey).transition(vlCard());
 }
 
 View StudyView::autoPlayButton(State& s) const {
@@ -163,7 +183,7 @@ View StudyView::hiddenShortcuts(State& s, bool revealed) const {
             keys.push_back(hiddenShortcut("space", [studied = store] { studied->reveal(); }));
         } else {
             for (Rating rating : kAllRatings)
-                keys.push_back(hiddenShortcut(std::to_string(rawValue(rating)), [self, &s, rating] { self.rate(s, rating); }));
+                keys.push_back(hiddenShortcut(ratingKey(rating), [self, &s, rating] { self.rate(s, rating); }));
         }
     } else if (!store->quizPicked()) {
         for (std::size_t i = 0; i < store->quizOptions().size(); ++i) {

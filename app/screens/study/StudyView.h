@@ -89,9 +89,10 @@ private:
     // The reviewing view.
     ui::View session(State& s, AppModel& app, bool revealed) const;
     ui::View header(State& s, AppModel& app) const;
-    ui::View cardRegion(State& s, const Card& card) const;
+    ui::View cardRegion(State& s, const Card& card, bool revealed) const;
     ui::View ratingStrip(State& s, const Card& card) const;
-    ui::View cardStack(State& s, const Card& card) const;
+    ui::View cardStack(State& s, const Card& card, bool revealed) const;
+    ui::View upcomingCard(const Card& next, std::int64_t index) const;
     ui::View hiddenShortcuts(State& s, bool revealed) const;
     ui::View autoPlayButton(State& s) const;
     StudyAutoPlay& autoPlay(State& s) const;

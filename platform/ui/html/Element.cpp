@@ -166,6 +166,7 @@ bool drawsOwnBox(const Node& node) {
             std::holds_alternative<mod::Offset>(m) || std::holds_alternative<mod::Scale>(m) ||
             std::holds_alternative<mod::Rotation>(m) || std::holds_alternative<mod::Rotation3D>(m) ||
             std::holds_alternative<mod::Background>(m) || std::holds_alternative<mod::Overlay>(m) ||
+            std::holds_alternative<mod::Upcoming>(m) ||
             std::holds_alternative<mod::ClipShape>(m) || std::holds_alternative<mod::ShadowMod>(m) ||
             std::holds_alternative<mod::GlassEffect>(m))
             return true;

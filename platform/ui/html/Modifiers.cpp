@@ -167,6 +167,29 @@ void apply(const mod::Background& m, Wrapping& w) {
 
 void apply(const mod::Overlay& m, Wrapping& w) { w.e().after += layer(*m.content, m.alignment, "ov", w); }
 
+// A view and the one a key gives way to, in one cell: the stage names both by their ids and the keys
+// that swap them, for the page to swap them as the key goes down (client.js, "Stages"). Without both
+// ids the page could not tell when the host has moved on, so the view is drawn alone. A stage with no
+// keys yet keeps its place in the page, so the keys coming changes one attribute, not the view.
+void apply(const mod::Upcoming& m, Wrapping& w) {
+    const auto* now = w.d.node.modifier<mod::Id>();
+    const auto* next = m.content->node().modifier<mod::Id>();
+    if (!now || !next) return;
+    w.wrap();
+    Element& e = w.e();
+    e.cls = "z stage";
+    e.style += gridPlace(Alignment{}) + ";";
+    std::string keys;
+    for (const auto& key : m.keys) keys += (keys.empty() ? "" : " ") + key;
+    if (!keys.empty()) attr(e, "data-stage-keys", keys);
+    attr(e, "data-stage-now", now->value);
+    attr(e, "data-stage-next", next->value);
+    Out drawn = w.d.out.layer(w.disabled);
+    drawn.upcoming = true;
+    node(m.content->node(), drawn, 'z');
+    e.after += "<div class=\"stage-next\" inert aria-hidden=\"true\">" + drawn.html + "</div>";
+}
+
 void apply(const mod::ClipShape& m, Wrapping& w) {
     w.e().style += "overflow:hidden;" + radiusCss(m.shape);
     w.e().decorated = true;
@@ -230,7 +253,10 @@ void apply(const mod::Tint& m, Wrapping& w) {
 
 void apply(const mod::AccessibilityLabel& m, Wrapping& w) { attr(w.e(), "aria-label", m.text); }
 void apply(const mod::AccessibilityHint& m, Wrapping& w) { attr(w.e(), "title", m.text); }
-void apply(const mod::AccessibilityIdentifier& m, Wrapping& w) { attr(w.e(), "data-testid", m.text); }
+// What is drawn for a press to come carries no test identifier: a test finds the view the learner sees.
+void apply(const mod::AccessibilityIdentifier& m, Wrapping& w) {
+    if (!w.d.out.upcoming) attr(w.e(), "data-testid", m.text);
+}
 void apply(const mod::Id& m, Wrapping& w) { attr(w.e(), "data-id", m.value); }
 void apply(const mod::AccessibilityHidden& m, Wrapping& w) {
     if (m.hidden) attr(w.e(), "aria-hidden", "true");

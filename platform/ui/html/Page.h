@@ -50,6 +50,7 @@ struct Out {
     // An ancestor is a <button>: the browser's parser would end it at a <button> inside, so a button
     // there is drawn as an element that takes the button's role instead.
     bool inButton = false;
+    bool upcoming = false;  // drawn for a press to come (View::upcoming): no test identifiers
     std::string tint;       // the style the tint in effect sets; empty: the page's
     // Set on the page's main flow only: the presentations whose owners record their tint.
     const std::vector<Presentation>* presentations = nullptr;
@@ -64,6 +65,7 @@ struct Out {
         layer.page = page;
         layer.disabled = layerDisabled;
         layer.inButton = inButton;
+        layer.upcoming = upcoming;
         return layer;
     }
 };

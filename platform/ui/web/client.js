@@ -177,6 +177,7 @@
       return;
     }
     version = state.v;
+    settleStages();
     keepScrollPlaces();
     scrollIfAsked();
     shareIfAsked();
@@ -621,7 +622,9 @@
     const tap = target.closest('[data-tap]');
     if (tap) {
       if (tap.type === 'checkbox') event.preventDefault();  // the host decides; the morph shows it
-      post({ type: 'tap', k: tap.dataset.k });
+      // A button that a key also presses brings on what that key would.
+      if (tap.dataset.key && !tap.dataset.keyMods) sendSwapping(tap.dataset.key, { type: 'tap', k: tap.dataset.k });
+      else post({ type: 'tap', k: tap.dataset.k });
     }
   }
 
@@ -806,6 +809,60 @@
     return null;
   }
 
+  // ---- Stages: a view drawn with the one a key gives way to (View::upcoming) shows that one in its place
+  // as the key goes down, in the key's own event, so the press shows on the page's next frame. Left to
+  // the host's answer it would wait longer while anything moves: Chromium runs no task of a page after a
+  // key until the frame that follows it, and the answer's own frame comes one beat later. The host's
+  // render settles the swap: once the view that came is in the page (by its id), the swap ends and that
+  // view's entrance goes on from where the shown one stood; a press the host did not act on (the first
+  // view still there once the key's answer is in) shows the first view again.
+  let swap = null;  // { from, to, at, answered }: the ids swapped, when, the version answering the key
+  const unswapAll = () => { for (const stage of document.querySelectorAll('[data-swapped]')) delete stage.dataset.swapped; };
+  function swapStage(key) {
+    if (swap) return null;
+    const stage = [...document.querySelectorAll('[data-stage-keys]')]
+      .find((s) => s.dataset.stageKeys.split(' ').includes(key) && s.checkVisibility());
+    if (!stage) return null;
+    stage.dataset.swapped = '';
+    swap = { from: stage.dataset.stageNow, to: stage.dataset.stageNext, at: performance.now(), answered: Infinity };
+    fitTexts();
+    return swap;
+  }
+  function settleStages() {
+    if (!swap) return;
+    const byId = (id) => [...document.querySelectorAll(`[data-id="${CSS.escape(id)}"]`)].filter((e) => !e.closest('.stage-next'));
+    const came = byId(swap.to);
+    const waiting = document.querySelector(`[data-stage-now="${CSS.escape(swap.from)}"]`);
+    if (came.length) {
+      unswapAll();
+      const elapsed = performance.now() - swap.at;
+      for (const element of came) {
+        for (const animation of element.getAnimations({ subtree: true })) {
+          const finite = Number.isFinite(animation.effect?.getComputedTiming().endTime);
+          if (finite && animation.animationName && animation.currentTime < elapsed) animation.currentTime = elapsed;
+        }
+      }
+      swap = null;
+    } else if (waiting && version < swap.answered) {
+      waiting.dataset.swapped = '';  // a render before the key's own drew the stage afresh
+    } else {
+      unswapAll();
+      swap = null;
+    }
+  }
+  // Sends a key or a tap that `key` names, swapping the stage it brings on first.
+  function sendSwapping(key, event) {
+    const swapped = swapStage(key);
+    const sent = post(event);
+    if (swapped) {
+      sent.then((answered) => {
+        if (swap !== swapped) return;
+        swapped.answered = answered || 0;
+        settleStages();
+      });
+    }
+  }
+
   // Keys: text fields keep theirs but submit on return; everything else goes to the host.
   document.addEventListener('keydown', (event) => {
     if (notice) return;
@@ -830,7 +887,8 @@
     const key = keyNames[event.key] || (event.key.length === 1 ? event.key : null);
     if (!key) return;
     if (key === 'space' || key.endsWith('Arrow')) event.preventDefault();
-    post({ type: 'key', key, phase: event.repeat ? 'repeat' : 'down' });
+    if (event.repeat) post({ type: 'key', key, phase: 'repeat' });
+    else sendSwapping(key, { type: 'key', key, phase: 'down' });
   });
   document.addEventListener('input', (event) => {
     const field = event.target.closest('input[data-text], textarea[data-text]');

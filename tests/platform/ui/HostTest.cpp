@@ -253,3 +253,33 @@ TEST(HostEffects, HapticsAndAnimationsRecordOnChangeNotOnAppearance) {
     EXPECT_EQ(ui.transactions().back().source, ui::TransactionRecord::Source::withAnimation);
     EXPECT_EQ(ui.transactions().back().animation, ui::Animation::spring(0.42, 0.78));
 }
+
+// What a view gives way to on a key is drawn ahead, not shown: its buttons take neither taps nor keys,
+// its appear handlers wait, and tests find only the view the learner sees.
+TEST(HostUpcoming, TheNextViewIsDrawnAheadButNotLive) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        std::vector<std::string>* log{};
+        ui::View body() const {
+            using namespace ui;
+            std::vector<std::string>* out = log;
+            View next = VStack({
+                Text("next").accessibilityIdentifier("next-text"),
+                Button("speak", [out] { out->push_back("tapped"); }).keyboardShortcut("s"),
+            }).onAppear([out] { out->push_back("appeared"); }).id("b");
+            return Text("now").id("a").accessibilityIdentifier("now").upcoming(std::move(next), {"1"});
+        }
+    };
+    std::vector<std::string> log;
+    ui::Inspector ui{Root{.log = &log}};
+    ui.render();
+    const auto* upcoming = ui.findId("now").modifier<ui::mod::Upcoming>();
+    ASSERT_NE(upcoming, nullptr);
+    ASSERT_TRUE(upcoming->content->node().upcoming);
+    const ui::Node& speak = upcoming->content->node().children.at(1).node();
+    EXPECT_FALSE(ui.tap(speak));
+    EXPECT_FALSE(ui.pressKey("s"));
+    EXPECT_FALSE(ui.hasId("next-text"));
+    EXPECT_FALSE(ui.hasText("speak"));
+    EXPECT_TRUE(log.empty()) << log.front();
+}

@@ -430,3 +430,24 @@ TEST(HtmlRendererAccessibility, TextShadesStatesAndAppearance) {
     const std::string island = htmlOf(ui::Text("10/32").environmentColorScheme(ui::ColorScheme::dark));
     EXPECT_TRUE(contains(island, "color-scheme:dark")) << island;
 }
+
+// A stage names the shown view and the next by their ids, and the keys that swap them once there are
+// any; the next is inert and carries no test identifiers. Without both ids there is no stage.
+TEST(HtmlRendererStructure, AStageHoldsTheNextViewInertBesideTheShownOne) {
+    velmarin::testing::TestRuntime rt;
+    const auto next = [] { return ui::Text("sau").accessibilityIdentifier("next-word").id("b"); };
+    const std::string keyed = htmlOf(ui::Text("trước").id("a").accessibilityIdentifier("word").upcoming(next(), {"1", "2"}));
+    EXPECT_TRUE(contains(keyed, "data-stage-keys=\"1 2\" data-stage-now=\"a\" data-stage-next=\"b\"")) << keyed;
+    EXPECT_TRUE(contains(keyed, "<div class=\"stage-next\" inert aria-hidden=\"true\">")) << keyed;
+    EXPECT_TRUE(contains(keyed, "data-testid=\"word\""));
+    EXPECT_FALSE(contains(keyed, "next-word"));
+    EXPECT_LT(keyed.find("trước"), keyed.find("sau"));
+
+    const std::string waiting = htmlOf(ui::Text("trước").id("a").upcoming(next(), {}));
+    EXPECT_TRUE(contains(waiting, "data-stage-now=\"a\"")) << waiting;
+    EXPECT_FALSE(contains(waiting, "data-stage-keys"));
+
+    const std::string unnamed = htmlOf(ui::Text("trước").upcoming(next(), {"1"}));
+    EXPECT_FALSE(contains(unnamed, "stage")) << unnamed;
+    EXPECT_FALSE(contains(unnamed, "sau"));
+}

@@ -1,5 +1,7 @@
 // The reviewing view: the turn and which face it shows, the swipe, the keys in each state, the count,
 // and every session beginning with its first card front up and in place.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "StudyFixture.h"
@@ -245,6 +247,31 @@ TEST_F(ReviewingTest, HapticsOnEveryTurnAndEveryCardDone) {
     bool swapped = false;
     for (const auto& t : ui->transactions()) swapped |= t.animation == VLMotion::cardSwap;
     EXPECT_TRUE(swapped);
+}
+
+// The card holds the next one for the rating keys to bring on at once: the keys come with the turn, a
+// card rated "again" gives way to the one behind it, and the last card holds none.
+TEST_F(ReviewingTest, TheCardHoldsTheNextOneForTheRatingKeys) {
+    startSession(2);
+    const auto held = [&] { return card().modifier<ui::mod::Upcoming>(); };
+    const auto heldTexts = [&] { return ui->texts(held()->content->node()); };
+    const auto shows = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    ASSERT_NE(held(), nullptr);
+    EXPECT_TRUE(held()->keys.empty()) << "no rating before the turn";
+    EXPECT_TRUE(shows(heldTexts(), "語2"));
+    EXPECT_TRUE(shows(heldTexts(), "THẺ #2"));
+    ui->pressKey("space");
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(held()->keys, (std::vector<std::string>{"1", "2", "3", "4"}));
+
+    ui->pressKey("1");
+    ASSERT_NE(held(), nullptr);
+    EXPECT_TRUE(shows(heldTexts(), "語1")) << "the card rated again comes back behind this one";
+    ui->pressKey("space");
+    ui->pressKey("3");
+    EXPECT_EQ(held(), nullptr) << "the last card";
 }
 
 TEST_F(ReviewingTest, AnEmptySessionShowsNoCardAndCloses) {
