@@ -143,7 +143,7 @@ TEST(HtmlRendererLinks, OnlyWebAddressesAreLiveLinks) {
     EXPECT_TRUE(contains(html, " target=\"_blank\" rel=\"noopener noreferrer\"")) << html;
     EXPECT_TRUE(contains(html, "data-testid=\"consent\"")) << html;
     EXPECT_TRUE(contains(html, "Mở trang</span></a>")) << html;
-    EXPECT_FALSE(contains(html, "data-k=\"0/0\"")) << "the host hears nothing of a link";
+    EXPECT_FALSE(contains(html, "data-k=")) << "the host hears nothing of a link";
     EXPECT_TRUE(contains(htmlOf(ui::Link("Tài liệu", "HTTP://example.com/")), "href=\"HTTP://example.com/\""));
 
     for (const std::string destination : {"javascript:alert(1)", " javascript:alert(1)", "JavaScript:alert(1)",
