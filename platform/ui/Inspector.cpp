@@ -23,7 +23,8 @@ void walk(const Node& node, std::vector<const Node*>& out) {
 
 bool showsText(const Node& node) {
     switch (node.kind) {
-        case Kind::text: case Kind::label: case Kind::button: case Kind::shareFile: case Kind::fileChooser: case Kind::textField: case Kind::secureField:
+        case Kind::text: case Kind::label: case Kind::button: case Kind::shareFile: case Kind::fileChooser: case Kind::link: case Kind::textField:
+        case Kind::secureField:
         case Kind::toggle: case Kind::stepper: case Kind::unavailable: case Kind::section: case Kind::picker:
             return true;
         default:

@@ -33,7 +33,8 @@ enum class Kind {
     fileChooser,   // the system's file chooser behind a button: the page posts the chosen file (FileChooser.h)
     presentation,  // a sheet, alert or pushed screen placed by the host
     cameraPreview, // what the page's camera sees, with the outline of a sheet found (CameraPreview.h)
-    geometryReader
+    geometryReader,
+    link           // a web address the browser opens itself, in a new tab; its label is its child (Link)
 };
 
 enum class ButtonRole { none, cancel, destructive };
@@ -216,6 +217,10 @@ struct NavigationStackData {
 struct NavigationLinkData {
     std::shared_ptr<const View> destination;
 };
+// A link's web address; only an http or https one is drawn as a live link (TextSpan::isWebAddress).
+struct LinkData {
+    std::string destination;
+};
 // A tab view's selection, and whether the host shows its "more" list instead of the selected tab.
 struct TabViewData {
     Selection selection;
@@ -229,6 +234,7 @@ struct SplitViewData {
 using KindData = std::variant<std::monostate, StackData, SpacerData, ScrollData, ListData, SectionData, GridData, FlowData,
                               GeometryReaderData, TextData, ImageData, AsyncImageData, UnavailableData, ButtonData,
                               ShareFileData, FileChooserData, CameraPreviewData, ToggleData, PickerData, StepperData, FieldData, ProgressData,
-                              ShapeData, ComponentData, NavigationStackData, NavigationLinkData, TabViewData, SplitViewData>;
+                              ShapeData, ComponentData, NavigationStackData, NavigationLinkData, LinkData, TabViewData,
+                              SplitViewData>;
 
 }  // namespace velmarin::ui

@@ -189,6 +189,13 @@ View NavigationStack(View root) {
 View NavigationLink(View label, View destination) {
     return View(make(Kind::navigationLink, NavigationLinkData{std::make_shared<const View>(std::move(destination))}, {std::move(label)}));
 }
+View Link(std::string title, std::string destination) { return Link(Text(std::move(title)), std::move(destination)); }
+View Link(View label, std::string destination) {
+    std::string words = wordsOf(label);
+    auto node = make(Kind::link, LinkData{std::move(destination)}, {std::move(label)});
+    node->text = std::move(words);
+    return View(node);
+}
 View NavigationSplitView(View sidebar, View detail, double sidebarMin, double sidebarIdeal, double sidebarMax) {
     return View(make(Kind::splitView,
                      SplitViewData{.sidebarMin = sidebarMin, .sidebarIdeal = sidebarIdeal, .sidebarMax = sidebarMax},

@@ -2,7 +2,7 @@
 // Views: the building blocks a body() is written with, named as the platform names them: stacks,
 // Spacer, Divider, Group, When (conditional content), ForEach, ScrollView, List, Section, LazyVGrid, Form,
 // FlowStack, Text, Label, Image, AsyncImage, GeometryReader, Button, Toggle, Picker, Stepper, TextField, SecureField,
-// ProgressView, ContentUnavailableView, shapes, NavigationStack, NavigationLink, TabView and
+// ProgressView, ContentUnavailableView, shapes, NavigationStack, NavigationLink, Link, TabView and
 // NavigationSplitView. Each returns a fresh View. Main actor only.
 
 #include <cstddef>
@@ -153,6 +153,11 @@ View StrokeBorder(const Shape& shape, const Color& color, double lineWidth = 1);
 
 View NavigationStack(View root);
 View NavigationLink(View label, View destination);
+// A link to a web address that the learner's browser opens itself, in a new tab (the host hears
+// nothing of it): its title, or a label view, tinted as a button's. Only an http or https destination
+// makes a live link; any other (a script, data or file address) is drawn as the title alone.
+View Link(std::string title, std::string destination);
+View Link(View label, std::string destination);
 
 // Tabs are views carrying .tabItem(title, symbol) and .tag(value); the selection picks one by its tag.
 // A tab keeps its view state while another is selected. On compact width, a tab view of more than

@@ -1,9 +1,11 @@
 // Browser tests of Google sign-in in the browser while it waits on the learner, in headless Chromium
 // against the local study server, with a client identifier set and a desktop opener (xdg-open) that
 // fails, as on a machine without a browser: the screen says to finish in the browser and shows the
-// consent page's address, which the log prints too; a reloaded tab shows the same; the sign-in's port
-// refuses a forged answer and keeps waiting; "Hủy" clears busy and closes the port at once; and the
-// program stopped by SIGTERM or SIGINT while a sign-in waits ends with status 0, its files written.
+// consent page's address, which the log prints too, as a link this browser opens in a new tab (a click
+// or return; the provider's page answered by a route) that wraps within the sheet; a reloaded tab shows
+// the same; the sign-in's port refuses a forged answer and keeps waiting; "Hủy" clears busy and closes
+// the port at once; and the program stopped by SIGTERM or SIGINT while a sign-in waits ends with status
+// 0, its files written.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/google-signin.mjs <build folder> [--screenshots DIR]
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -69,6 +71,38 @@ try {
     assert(await listening(portOf(consent)), 'the sign-in listens on its port');
     const cancel = await byId('google-cancel').boundingBox();
     assert(Math.round(cancel.height) >= 44 && Math.round(cancel.width) >= 44, `"Hủy" is a ${cancel.width}×${cancel.height} px target`);
+  });
+
+  await check('the consent address is a link the browser opens in a new tab, by a click or by return, and it wraps within the sheet', async () => {
+    const link = byId('google-consent-address');
+    const shown = await link.evaluate((a) => ({ tag: a.tagName, href: a.getAttribute('href'), target: a.getAttribute('target'), rel: (a.getAttribute('rel') || '').split(' ') }));
+    assert(shown.tag === 'A' && shown.href === consent, `the address is a link to itself: ${JSON.stringify(shown)}`);
+    assert(shown.target === '_blank' && shown.rel.includes('noopener') && shown.rel.includes('noreferrer'), `a new tab with no hold on this one: ${JSON.stringify(shown)}`);
+    // The provider's page is answered here: nothing leaves the machine.
+    const provider = 'https://accounts.google.com/**';
+    await run.context.route(provider, (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '<title>consent</title>' }));
+    try {
+      for (const [way, open] of [['a click', () => link.click()], ['return', async () => { await link.focus(); await page.keyboard.press('Enter'); }]]) {
+        const [opened] = await Promise.all([run.context.waitForEvent('page'), open()]);
+        await opened.waitForLoadState();
+        assert(opened.url() === new URL(consent).href, `${way} opened ${opened.url()}`);
+        await opened.close();
+        assert(await byId('google-waiting').count() === 1, `${way} left the sign-in waiting`);
+      }
+    } finally {
+      await run.context.unroute(provider);
+    }
+    for (const [width, height] of [[390, 844], [844, 390], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      const fit = await link.evaluate((a) => {
+        const box = a.getBoundingClientRect();
+        const scroller = a.closest('.scr').getBoundingClientRect();
+        return { left: box.left, right: box.right, height: box.height, within: [scroller.left, scroller.right], overflow: a.scrollWidth - a.clientWidth };
+      });
+      assert(fit.left >= fit.within[0] && fit.right <= fit.within[1] && fit.overflow <= 0, `at ${width}×${height} the address overflows: ${JSON.stringify(fit)}`);
+      assert(fit.height >= 44, `at ${width}×${height} the link is ${fit.height} px tall`);
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
   });
 
   await check('a reloaded tab shows the same wait', async () => {

@@ -92,8 +92,8 @@ void submit(AuthView::State& s, AppModel& app) {
 }
 
 // Google's sign-in while it waits in the browser, presented over the screen as the platform's client
-// presents its own: where to finish it, the consent page's address to copy into a browser (one may not
-// have opened, or opened elsewhere), and "Hủy", the learner's cancel, which closes the sign-in's port
+// presents its own: where to finish it, the consent page's address as a link to open in this browser or
+// words to copy into another (one may not have opened, or opened elsewhere), and "Hủy", the learner's cancel, which closes the sign-in's port
 // and clears busy as a cancelled sign-in does (dismissing the sheet cancels too). What it shows is the
 // client's, not the screen's: a reloaded tab shows the same.
 View googleWaiting(platform::GoogleSignInClient& google, const std::string& address) {
@@ -101,10 +101,10 @@ View googleWaiting(platform::GoogleSignInClient& google, const std::string& addr
         ScrollView({
             VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
                 Text("Hãy hoàn tất đăng nhập Google trong trình duyệt").font(VLType::bodySemibold).foregroundStyle(VLColor::ink),
-                Text("Nếu trình duyệt chưa mở trang đăng nhập, hãy sao chép địa chỉ này vào trình duyệt:")
+                Text("Nếu trình duyệt chưa mở trang đăng nhập, hãy mở hoặc sao chép địa chỉ này:")
                     .font(VLType::caption)
                     .foregroundStyle(VLColor::inkSubtle),
-                Text(address).font(VLType::caption).foregroundStyle(VLColor::ink).accessibilityIdentifier("google-consent-address"),
+                Link(address, address).font(VLType::caption).accessibilityIdentifier("google-consent-address"),
             })
                 .padding(24)
                 .frame({.maxWidth = infinity, .alignment = Alignment::leading()})

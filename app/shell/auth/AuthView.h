@@ -7,7 +7,7 @@
 // successful sign-in sets the model's user and the root view replaces the screen. The providers are
 // the environment's (platform::AppleSignIn, platform::GoogleSignInClient); a provider's button stands
 // only where the window has it. While the Google client waits on the learner in the browser, a sheet over
-// the screen says to finish there, shows the consent page's address to copy into a browser, and offers
+// the screen says to finish there, shows the consent page's address to open or copy, and offers
 // "Hủy" (the client's cancel, as dismissing the sheet is); that state is the client's, so every render (a
 // reloaded tab's too) shows it alike.
 // Thread safety: main actor only. Tasks started here outlive the screen (a sign-in ends it): their

@@ -1,6 +1,7 @@
-// Controls: buttons and navigation links as <button>, toggles as checkboxes, pickers as segments or a
-// <select>, steppers as two buttons, text fields as inputs or a growing text area, progress as
-// <progress> or a spinner. Each posts its events under the node's identity (data-k).
+// Controls: buttons and navigation links as <button>, web links as <a>, toggles as checkboxes, pickers
+// as segments or a <select>, steppers as two buttons, text fields as inputs or a growing text area,
+// progress as <progress> or a spinner. Each posts its events under the node's identity (data-k), but
+// a web link, which the browser follows itself.
 #include "ui/html/Page.h"
 
 #include <filesystem>
@@ -81,6 +82,33 @@ void drawShareFile(Draw& d) {
         attr(e, "aria-disabled", "true");
     }
     d.childrenAlong('h');
+}
+
+// A link the browser follows itself, in a new tab, to a web address: no round trip to the host, and the
+// opened page has no hold on this one (rel). It is a live link only for an http or https destination,
+// enabled, where a link may stand; a disabled one keeps its look, dimmed, and takes no click; any other
+// destination (a script, data or file address) is drawn as its label alone, plain, never clickable.
+void drawLink(Draw& d) {
+    const Node& n = d.node;
+    Element& e = d.element;
+    const std::string& destination = n.as<LinkData>().destination;
+    d.childrenAlong('h');
+    if (!TextSpan::isWebAddress(destination) || !linkMayStand(n, d.out.inButton)) {
+        e.cls = "h";
+        return;
+    }
+    const BuiltinButtonStyle style = builtinStyle(n);
+    e.cls = std::string("lnk ") + styleClass(style);
+    e.decorated = style != BuiltinButtonStyle::automatic && style != BuiltinButtonStyle::plain;
+    if (!d.enabled) {
+        e.tag = "span";
+        attr(e, "aria-disabled", "true");
+        return;
+    }
+    e.tag = "a";
+    attr(e, "href", destination);
+    attr(e, "target", "_blank");
+    attr(e, "rel", "noopener noreferrer");
 }
 
 // The browser's own file input under a label drawn as the button: a click anywhere on the label opens
@@ -196,6 +224,7 @@ bool drawControls(Draw& d) {
         case Kind::button: case Kind::navigationLink: drawButton(d); return true;
         case Kind::shareFile: drawShareFile(d); return true;
         case Kind::fileChooser: drawFileChooser(d); return true;
+        case Kind::link: drawLink(d); return true;
         case Kind::cameraPreview: drawCameraPreview(d); return true;
         case Kind::toggle: drawToggle(d); return true;
         case Kind::picker: drawPicker(d); return true;

@@ -160,6 +160,13 @@ const Color* screenGround(const Node& node) {
     return nullptr;
 }
 
+bool linkMayStand(const Node& node, bool inButton) {
+    if (inButton) return false;
+    for (const Node* n = node.parent; n; n = n->parent)
+        if (n->kind == Kind::link || n->kind == Kind::shareFile) return false;
+    return true;
+}
+
 bool drawsOwnBox(const Node& node) {
     for (const auto& m : node.modifiers) {
         if (std::holds_alternative<mod::Padding>(m) || std::holds_alternative<mod::Opacity>(m) ||
@@ -201,7 +208,7 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
             return false;
         }
         case Kind::zstack: case Kind::button: case Kind::component: case Kind::group: case Kind::navigationLink:
-        case Kind::shareFile: case Kind::fileChooser:
+        case Kind::shareFile: case Kind::fileChooser: case Kind::link:
             for (const auto& child : node.children)
                 if (greedy(child.node(), axis, cache)) return true;
             return false;

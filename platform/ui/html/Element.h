@@ -61,6 +61,12 @@ void collectToolbar(const Node& node, ToolbarPlacement placement, std::vector<co
 // area), the first from the top; null when it lays none.
 const Color* screenGround(const Node& node);
 
+// Whether a live link (<a href>) may be drawn for the node: not inside a button (`inButton`, the
+// page's flag: a link would fight the button for its tap) nor inside a view drawn as a link (a web
+// link or a file's share link), since the browser's parser ends the outer link at an inner one and
+// reads the rest of the page otherwise than it was written.
+bool linkMayStand(const Node& node, bool inButton);
+
 // A group or component otherwise passes its content through without an element of its own (CSS
 // display: contents), which draws none of its padding, opacity, transforms, layers, clipping, shadow or
 // glass: with any of those it needs a box.

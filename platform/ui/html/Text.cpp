@@ -6,7 +6,8 @@ namespace velmarin::ui::html {
 
 namespace {
 
-std::string spanHtml(const TextSpan& span, StyleRules& rules) {
+// A span's link is live only where a link may stand (not in a button or another link).
+std::string spanHtml(const TextSpan& span, StyleRules& rules, bool liveLink) {
     std::string st;
     if (span.font) st += fontCss(*span.font);
     if (span.color) st += "color:" + textCss(*span.color) + ";";
@@ -24,7 +25,7 @@ std::string spanHtml(const TextSpan& span, StyleRules& rules) {
         rules.appendClassAndStyle(html, {}, st);
         html += ">" + escapeHtml(span.text) + "</span>";
     }
-    if (span.link && TextSpan::isWebAddress(*span.link))
+    if (liveLink && span.link && TextSpan::isWebAddress(*span.link))
         html = "<a href=\"" + escapeHtml(*span.link) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" + html + "</a>";
     return html;
 }
@@ -35,7 +36,8 @@ void drawText(Draw& d) {
     d.element.cls = "t";
     const auto& spans = n.as<TextData>().spans;
     if (spans.empty()) d.inner = escapeHtml(n.text);
-    for (const auto& span : spans) d.inner += spanHtml(span, *d.out.page->rules);
+    const bool links = linkMayStand(n, d.out.inButton);
+    for (const auto& span : spans) d.inner += spanHtml(span, *d.out.page->rules, links);
     // A text that may shrink stays on one line; the client scales its inner span to the width it gets,
     // down to the factor (the element's own font, set inline, is never touched).
     if (const auto* fit = n.modifier<mod::MinimumScaleFactor>(); fit && fit->factor < 1) {

@@ -615,6 +615,7 @@
   // Taps, selections and steppers.
   function controlClick(event) {
     const target = event.target;
+    if (target.closest('a[href]')) return;  // a link is the browser's to follow: nothing around it is tapped
     const sel = target.closest('[data-sel]');
     if (sel) { post({ type: 'select', k: keyOf(sel).dataset.k, index: Number(sel.dataset.sel) }); return; }
     const step = target.closest('[data-step]');
@@ -884,6 +885,8 @@
     // browser clicks it and focus stays on it. A button a pointer clicked holds no keys (the platform's
     // buttons take no focus from a click), so space still reaches the screen's shortcuts.
     if ((event.key === ' ' || event.key === 'Enter') && !focusedByPointer && event.target.matches && event.target.matches('button.b')) return;
+    // Return on a focused link follows it, as in any page; the screen's shortcuts hear nothing of it.
+    if (event.key === 'Enter' && event.target.matches && event.target.matches('a[href]')) return;
     const key = keyNames[event.key] || (event.key.length === 1 ? event.key : null);
     if (!key) return;
     if (key === 'space' || key.endsWith('Arrow')) event.preventDefault();

@@ -5,6 +5,7 @@
 
 #include "PageStyles.h"
 #include "TestRuntime.h"
+#include "system/TextEscaping.h"
 #include "ui/Inspector.h"
 #include "ui/PageDiff.h"
 #include "ui/Views.h"
@@ -128,6 +129,79 @@ TEST(HtmlRendererStructure, AButtonInsideAButtonKeepsThePageWhole) {
     EXPECT_EQ(outer.tag, "button");
     EXPECT_NE(outer.source.find("Xoá"), std::string_view::npos);
     EXPECT_NE(tree->node(tree->node(stack).children[1]).source.find("Sau"), std::string_view::npos);
+}
+
+// A link to a web address is an <a> the browser follows itself, in a new tab that has no hold on the
+// page; its address is escaped as every attribute is. Any other scheme is the title alone, plain: no
+// element of the page carries the address. A disabled link keeps its look and carries no address.
+TEST(HtmlRendererLinks, OnlyWebAddressesAreLiveLinks) {
+    velmarin::testing::TestRuntime rt;
+    const std::string address = "https://accounts.example/auth?a=1&b=\"x\"&c='y'<z>";
+    const std::string html = htmlOf(ui::Link("Mở trang", address).accessibilityIdentifier("consent"));
+    EXPECT_TRUE(contains(html, "<a class=\"lnk s-auto\"")) << html;
+    EXPECT_TRUE(contains(html, " href=\"https://accounts.example/auth?a=1&amp;b=&quot;x&quot;&amp;c=&#39;y&#39;&lt;z&gt;\"")) << html;
+    EXPECT_TRUE(contains(html, " target=\"_blank\" rel=\"noopener noreferrer\"")) << html;
+    EXPECT_TRUE(contains(html, "data-testid=\"consent\"")) << html;
+    EXPECT_TRUE(contains(html, "Mở trang</span></a>")) << html;
+    EXPECT_FALSE(contains(html, "data-k=")) << "the host hears nothing of a link";
+    EXPECT_TRUE(contains(htmlOf(ui::Link("Tài liệu", "HTTP://example.com/")), "href=\"HTTP://example.com/\""));
+
+    for (const std::string destination : {"javascript:alert(1)", " javascript:alert(1)", "JavaScript:alert(1)",
+                                          "data:text/html,<script>alert(1)</script>", "file:///etc/passwd", "https://", ""}) {
+        SCOPED_TRACE(destination);
+        const std::string plain = htmlOf(ui::Link("Mở trang", destination));
+        EXPECT_TRUE(contains(plain, "Mở trang")) << plain;
+        EXPECT_FALSE(contains(plain, "<a ")) << plain;
+        EXPECT_FALSE(contains(plain, "lnk")) << "drawn as plain words, not as a link: " << plain;
+        if (!destination.empty()) {
+            EXPECT_FALSE(contains(plain, velmarin::platform::escapeHtml(destination))) << plain;
+        }
+    }
+
+    const std::string disabled = htmlOf(ui::Link("Mở trang", address).disabled(true));
+    EXPECT_TRUE(contains(disabled, "<span class=\"lnk s-auto off\"")) << disabled;
+    EXPECT_TRUE(contains(disabled, "aria-disabled=\"true\"")) << disabled;
+    EXPECT_FALSE(contains(disabled, "href=")) << disabled;
+}
+
+// Where no link may stand (in a button, in another link, in a file's share link) a link and a text's
+// linked words are drawn as words alone: the parser would otherwise end the outer link at the inner
+// one (or the link would fight the button for its tap), so the page reads as written.
+TEST(HtmlRendererLinks, NoLinkInsideAButtonOrAnotherLink) {
+    velmarin::testing::TestRuntime rt;
+    const ui::View linkedWords = ui::Text(std::vector<ui::TextSpan>{{.text = "chú thích", .link = "https://example.com/b"}});
+    const std::string html = htmlOf(ui::VStack({
+        ui::Button(ui::HStack({ui::Link("Trong nút", "https://example.com/a"), linkedWords}), [] {}),
+        ui::Link(ui::HStack({ui::Link("Trong liên kết", "https://example.com/c"), linkedWords}), "https://example.com/outer"),
+        ui::ShareLink(ui::ShareFile{"/tmp/velmarin.csv"}, ui::Link("Trong tệp", "https://example.com/d")),
+        ui::Text("Sau"),
+    }));
+    EXPECT_EQ(occurrences(html, "<a "), 2u) << "the outer link and the share link only: " << html;
+    EXPECT_TRUE(contains(html, "href=\"https://example.com/outer\"")) << html;
+    for (const char* inner : {"example.com/a", "example.com/b", "example.com/c", "example.com/d"})
+        EXPECT_FALSE(contains(html, inner)) << inner << " in " << html;
+    for (const char* words : {"Trong nút", "chú thích", "Trong liên kết", "Trong tệp", "Sau"}) EXPECT_TRUE(contains(html, words)) << words;
+    const auto tree = ui::PageTree::parse(html);
+    ASSERT_TRUE(tree) << "the browser would read the page otherwise";
+    std::uint32_t stack = tree->root();
+    while (tree->node(stack).children.size() == 1) stack = tree->node(stack).children.front();
+    ASSERT_EQ(tree->node(stack).children.size(), 4u) << tree->node(stack).source;
+}
+
+// A test finds a link by its kind, title or identifier and reads where it leads; a tap on it is the
+// browser's, so the host takes none.
+TEST(HtmlRendererLinks, TheInspectorReadsATitleAndDestination) {
+    velmarin::testing::TestRuntime rt;
+    ui::Inspector ui{ui::VStack({ui::Link(ui::Label("Hướng dẫn", "book"), "https://example.com/guide").accessibilityIdentifier("guide"),
+                                 ui::Link("https://example.com/x", "https://example.com/x")})};
+    const ui::Node& titled = ui.findText("https://example.com/x");
+    EXPECT_EQ(titled.kind, ui::Kind::link);
+    EXPECT_EQ(titled.as<ui::LinkData>().destination, "https://example.com/x");
+    const ui::Node& labelled = ui.findId("guide");
+    EXPECT_EQ(labelled.as<ui::LinkData>().destination, "https://example.com/guide");
+    EXPECT_EQ(ui.texts(labelled), std::vector<std::string>{"Hướng dẫn"});
+    EXPECT_EQ(ui.findAll(ui::Kind::link).size(), 2u);
+    EXPECT_FALSE(ui.tap(labelled));
 }
 
 // Each symbol's shapes are written once per page, in a hidden sprite after everything else (alerts

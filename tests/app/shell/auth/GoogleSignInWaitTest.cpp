@@ -1,10 +1,10 @@
 // The sign-in screen while Google's sign-in waits in the browser, and each way out of the wait: the
 // learner's "Hủy" or the sheet dismissed, the five-minute timeout, and the window going with its client
 // (the program at a stop signal). A sheet says to finish in the browser and shows the consent page's
-// address, a new screen
-// (a reloaded tab) shows the same, and every way out clears busy on a screen that still lives and lets
-// go of the model the screen's task held. Under the sanitizers a task left suspended (the model leaked)
-// or a write into a gone screen's state fails.
+// address as a link to open or words to copy, a new screen (a reloaded tab) shows the same, and every
+// way out clears busy on a screen that still lives and lets go of the model the screen's task held.
+// Under the sanitizers a task left suspended (the model leaked) or a write into a gone screen's state
+// fails.
 #include "shell/auth/AuthView.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,7 @@ TEST_F(GoogleSignInWait, TheWaitShowsWhereToFinishAndEveryWayOutEndsIt) {
         ASSERT_TRUE(ui->hasId("google-waiting"));
         EXPECT_TRUE(ui->hasText("Hãy hoàn tất đăng nhập Google trong trình duyệt"));
         EXPECT_EQ(ui->texts(ui->findId("google-consent-address")).at(0), opened);
+        EXPECT_EQ(ui->findId("google-consent-address").as<ui::LinkData>().destination, opened) << "a link that opens it";
         EXPECT_EQ(submitTitle(*ui), "Đang xử lý…");
         EXPECT_FALSE(ui->isEnabled(ui->findId("google-sign-in")));
         {
