@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace velmarin::platform::speech {
@@ -27,15 +28,23 @@ void SpeechWorkers::start(std::function<void()> work) {
         std::lock_guard lock(working().mutex);
         ++working().workers;
     }
-    std::thread([work = std::move(work)]() mutable {
-        work();
-        // What the work holds (an engine's session, a handler's captures) goes before the count says
-        // the program may end.
-        work = nullptr;
+    const auto ended = [] {
         std::lock_guard lock(working().mutex);
         --working().workers;
         working().ended.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread([work = std::move(work), ended]() mutable {
+            work();
+            // What the work holds (an engine's session, a handler's captures) goes before the count
+            // says the program may end.
+            work = nullptr;
+            ended();
+        }).detach();
+    } catch (const std::system_error&) {
+        ended();  // no thread: nothing to wait for
+        throw;
+    }
 }
 
 bool SpeechWorkers::awaitAll(std::chrono::milliseconds bound) {

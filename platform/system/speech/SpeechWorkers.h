@@ -18,7 +18,8 @@ namespace velmarin::platform::speech {
 
 class SpeechWorkers {
 public:
-    // Runs `work` on a thread of its own, counted until it has ended.
+    // Runs `work` on a thread of its own, counted until it has ended. Throws std::system_error, counting
+    // nothing, when no thread can be started.
     static void start(std::function<void()> work);
     // Waits until no worker works, at most `bound`; true when none does.
     static bool awaitAll(std::chrono::milliseconds bound);
