@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "system/Log.h"
+#include "system/speech/SpeechWorkers.h"
 
 namespace velmarin::platform::recognition {
 
@@ -36,7 +37,10 @@ std::shared_ptr<SpeechModelLoad> SpeechModelLoad::of(const std::filesystem::path
     const FileStamp stamp = stampOf(file);
     std::lock_guard lock(*mutex);
     auto& load = (*loads)[stamp];
-    if (!load) load.reset(new SpeechModelLoad(file));
+    if (!load) {
+        load.reset(new SpeechModelLoad(file));
+        if (!load->failure_) speech::SpeechWorkers::start([load] { load->load(); });
+    }
     return load;
 }
 
@@ -48,11 +52,6 @@ SpeechModelLoad::SpeechModelLoad(std::filesystem::path file) : file_(std::move(f
         return;
     }
     Log::info("speech", "loading the speech model " + file_.string() + " (" + checked->size + ")");
-    loader_ = std::thread([this] { load(); });
-}
-
-SpeechModelLoad::~SpeechModelLoad() {
-    if (loader_.joinable()) loader_.join();
 }
 
 void SpeechModelLoad::load() {

@@ -4,7 +4,10 @@
 // for). of() answers the same load for the same file while it stays unchanged (same size and time);
 // a file replaced is checked and loaded anew. The model stays loaded while the program runs.
 //
-// Thread safety: any thread; the loading thread is joined when the load is freed.
+// The loading thread is one of the SpeechWorkers and holds its load: the program's end waits for a
+// load under way as for a decoding, since the engine's load uses the same state exit() tears down.
+//
+// Thread safety: any thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "recognition/WhisperModel.h"
 #include "recognition/WhisperModelFile.h"
@@ -22,7 +24,6 @@ namespace velmarin::platform::recognition {
 class SpeechModelLoad {
 public:
     static std::shared_ptr<SpeechModelLoad> of(const std::filesystem::path& file);
-    ~SpeechModelLoad();
     SpeechModelLoad(const SpeechModelLoad&) = delete;
     SpeechModelLoad& operator=(const SpeechModelLoad&) = delete;
 
@@ -41,7 +42,6 @@ private:
     mutable std::condition_variable ended_;
     std::shared_ptr<WhisperModel> model_;
     std::optional<ModelRefusal> failure_;
-    std::thread loader_;
 };
 
 }  // namespace velmarin::platform::recognition

@@ -6,13 +6,16 @@
 // serves; stops on SIGINT or SIGTERM.
 // Usage: velmarin_microphone_stage
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "StageLoop.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
 #include "recognition/SystemSpeechRecognizer.h"
 #include "runtime/MainActor.h"
+#include "system/speech/SpeechWorkers.h"
 #include "ui/Host.h"
 #include "ui/PageMicrophone.h"
 #include "ui/Views.h"
@@ -74,6 +77,13 @@ int main() {
         }));
         ui::WebServer server(host, {.title = "Velmarin — micro", .microphone = microphone});
         status = stage.serve(server, "microphone stage");
+    }
+    // A take stopped as the page went may still be in a step of the speech engine, or a model still
+    // loading: exit() tears down the engine's state under them, so the stage ends after them.
+    if (!platform::speech::SpeechWorkers::awaitAll(std::chrono::seconds(10))) {
+        std::cerr << "microphone stage: speech work did not stop within 10 s; ending without it\n";
+        std::cout.flush();
+        std::_Exit(status);
     }
     return status;
 }
