@@ -73,7 +73,7 @@
 #include "system/search/FileSearchIndex.h"
 #include "system/signin/AppleSignIn.h"
 #include "system/signin/GoogleSignIn.h"
-#include "system/speech/ThreadedRecognitionTask.h"
+#include "system/speech/SpeechWorkers.h"
 #include "widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"
 #include "pronunciation/JapaneseSpeechRecognizer.h"
@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
     runtime::MainActor::install(nullptr);
     // A take cancelled as its screen went may still be in a step of the speech engine, whose libraries
     // keep state that exit() tears down: the program ends after it, or without exit()'s teardown.
-    if (!platform::speech::ThreadedRecognitionTask::awaitAll(std::chrono::seconds(10))) {
+    if (!platform::speech::SpeechWorkers::awaitAll(std::chrono::seconds(10))) {
         std::cerr << "velmarin: a decoding did not stop within 10 s; ending without it\n";
         std::cout.flush();
         std::_Exit(status);

@@ -8,7 +8,7 @@
 // model is seconds away, and the caller is the main actor (a learner's tap on stop). The thread is one
 // of the SpeechWorkers, left to end by itself; what it uses (the request, the handler, the body and its
 // state) is shared with it and freed by whichever of the two ends last. running() says whether the body
-// still works. The program waits for every speech worker before it ends (awaitAll).
+// still works. The program waits for every speech worker before it ends (SpeechWorkers::awaitAll).
 //
 // A body looks at cancelled() between its steps (and hands it to whatever waits or decodes, so that
 // stops too) and calls report() with a result, an error or both; report() answers whether the task goes
@@ -61,10 +61,6 @@ public:
 
     void cancel() override;
     bool running() const { return run_->running_; }
-
-    // Waits until no speech worker works (a task's body, a model's load), at most `bound`; true when
-    // none does. For the program's end, once what held the tasks is gone (so each was cancelled).
-    static bool awaitAll(std::chrono::milliseconds bound) { return SpeechWorkers::awaitAll(bound); }
 
 private:
     std::shared_ptr<Run> run_;

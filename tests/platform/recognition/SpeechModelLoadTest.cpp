@@ -10,7 +10,7 @@
 #include "TinyWhisperModel.h"
 #include "recognition/SpeechModelLoad.h"
 #include "system/Log.h"
-#include "system/speech/ThreadedRecognitionTask.h"
+#include "system/speech/SpeechWorkers.h"
 
 using namespace velmarin;
 using namespace velmarin::platform;
@@ -38,14 +38,14 @@ TEST(SpeechModelLoad, TheProgramsEndWaitsForALoadUnderWay) {
         wasHeld = changed.wait_for(lock, 30s, [&] { return held; });
     }
     EXPECT_TRUE(wasHeld) << "the load logged nothing";
-    EXPECT_FALSE(speech::ThreadedRecognitionTask::awaitAll(50ms)) << "the end did not wait for the load under way";
+    EXPECT_FALSE(speech::SpeechWorkers::awaitAll(50ms)) << "the end did not wait for the load under way";
 
     {
         std::lock_guard lock(mutex);
         released = true;
     }
     changed.notify_all();
-    EXPECT_TRUE(speech::ThreadedRecognitionTask::awaitAll(30s));
+    EXPECT_TRUE(speech::SpeechWorkers::awaitAll(30s));
     Log::setSink({});
     const std::atomic<bool> stop = false;
     EXPECT_NE(load->wait(stop), nullptr) << "the load held in its log line went on to its model";

@@ -49,9 +49,9 @@ TEST(ThreadedRecognitionTask, TheEndWaitsForACancelledBodyStillInItsStep) {
                                                           });
     inStep.wait();
     task.reset();  // cancelled as its screen goes
-    EXPECT_FALSE(ThreadedRecognitionTask::awaitAll(50ms)) << "the end did not wait for the body in its step";
+    EXPECT_FALSE(SpeechWorkers::awaitAll(50ms)) << "the end did not wait for the body in its step";
 
-    auto ending = std::async(std::launch::async, [] { return ThreadedRecognitionTask::awaitAll(10s); });
+    auto ending = std::async(std::launch::async, [] { return SpeechWorkers::awaitAll(10s); });
     EXPECT_EQ(ending.wait_for(100ms), std::future_status::timeout);
     stepOver.count_down();
     ASSERT_EQ(ending.wait_for(5s), std::future_status::ready);
