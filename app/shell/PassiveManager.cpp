@@ -106,10 +106,10 @@ void PassiveManager::onDeckChanged(const std::vector<Card>& cards) {
 }
 
 runtime::Task<void> PassiveManager::followDeck(std::weak_ptr<PassiveManager> weak, std::vector<Card> cards) {
-    if (auto self = weak.lock()) PassiveSnapshot::write(cards, kSnapshotLimit, self->snapshotAccount());
-    else PassiveSnapshot::write(cards, kSnapshotLimit);
+    if (auto self = weak.lock()) PassiveSnapshot::write(cards, PassiveSnapshot::kCardLimit, self->snapshotAccount());
+    else PassiveSnapshot::write(cards, PassiveSnapshot::kCardLimit);
     if (auto self = weak.lock(); self && self->app_) {
-        auto pictures = PassiveSnapshot::cacheImages(cards, resolverOf(self->app_), kPictureLimit);
+        auto pictures = PassiveSnapshot::cacheImages(cards, resolverOf(self->app_), PassiveSnapshot::kPictureLimit);
         self.reset();
         co_await pictures;
     }
@@ -189,7 +189,7 @@ runtime::Task<void> PassiveManager::reschedule(std::optional<std::vector<Card>> 
 void PassiveManager::appDidEnterBackground() {
     SnapshotContents shown = app_ ? SnapshotContents{snapshotAccount(), app_->dueQueue().ordered(currentWallTime())}
                                   : PassiveSnapshot::readContents();
-    PassiveSnapshot::write(shown.cards, kSnapshotLimit, shown.account);
+    PassiveSnapshot::write(shown.cards, PassiveSnapshot::kCardLimit, shown.account);
     std::vector<Card> deck = std::move(shown.cards);
     scheduleBackgroundRefresh();
     runtime::spawn(followBackground(weak_from_this(), std::move(deck)));
@@ -197,7 +197,7 @@ void PassiveManager::appDidEnterBackground() {
 
 runtime::Task<void> PassiveManager::followBackground(std::weak_ptr<PassiveManager> weak, std::vector<Card> deck) {
     if (auto self = weak.lock(); self && self->app_) {
-        auto pictures = PassiveSnapshot::cacheImages(deck, resolverOf(self->app_), kPictureLimit);
+        auto pictures = PassiveSnapshot::cacheImages(deck, resolverOf(self->app_), PassiveSnapshot::kPictureLimit);
         self.reset();
         co_await pictures;
     }

@@ -43,8 +43,6 @@ class PassiveManager : public std::enable_shared_from_this<PassiveManager> {
 
 public:
     static constexpr const char* kBackgroundTaskIdentifier = "app.velmarin.passiveRefresh";
-    static constexpr std::int64_t kSnapshotLimit = 64;
-    static constexpr std::int64_t kPictureLimit = 12;
 
     struct Services {
         CardNotifications* notifier = nullptr;  // none: no card notifications

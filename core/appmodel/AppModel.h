@@ -95,7 +95,6 @@ public:
     using ProgressStats = velmarin::ProgressStats;
     using WeakItem = velmarin::WeakItem;
 
-    static constexpr std::size_t kSnapshotLimit = 64;
     static constexpr const char* kEmailKey = "velmarin_email";
     static constexpr const char* kVaultSetAsideNotice =
         "Dữ liệu học trên máy này bị hỏng nên đã được cất riêng; ứng dụng đã tạo một kho dữ liệu mới.";

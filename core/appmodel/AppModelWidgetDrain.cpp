@@ -4,6 +4,7 @@
 
 #include "appmodel/AccountFolder.h"
 #include "models/CurrentTime.h"
+#include "passive/PassiveSnapshot.h"
 #include "stores/ReviewCache.h"
 #include "stores/SyncStore.h"
 #include "widgetdrain/WidgetDrain.h"
@@ -40,7 +41,7 @@ void AppModel::drainWidgetReviews() {
     engine_->queuedElsewhere();
 
     if (dueQueue_.cards.empty()) {
-        if (surfaces_.writeSnapshot) surfaces_.writeSnapshot(drained.unratedSnapshot, kSnapshotLimit, account);
+        if (surfaces_.writeSnapshot) surfaces_.writeSnapshot(drained.unratedSnapshot, static_cast<std::size_t>(PassiveSnapshot::kCardLimit), account);
         return;
     }
     DueQueue queue = dueQueue_;

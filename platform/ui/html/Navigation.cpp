@@ -186,7 +186,7 @@ void drawPresentation(const Presentation& p, Out& out) {
         return;
     }
     if (p.kind == Presentation::Kind::contextMenu) {
-        out.html += backdrop + " data-dismiss><div class=\"alert confirm menu\" role=\"menu\"><div class=\"actions\">";
+        out.html += backdrop + " data-dismiss><div class=\"alert menu\" role=\"menu\"><div class=\"actions\">";
         node(p.content.node(), out, 'h');
         out.html += "</div></div></div>";
         return;
