@@ -213,13 +213,22 @@ try {
     await steps.byId('exam-start').click();
     await steps.byId('exam-taking').waitFor();
     await narrow.waitForTimeout(600);
-    const layout = await narrow.evaluate(() => {
+    const measure = () => narrow.evaluate(() => {
       const options = [...document.querySelectorAll('[data-testid^="exam-opt-"]')]
         .map((o) => (o.matches('button') ? o : o.querySelector('button'))).filter((e) => e && e.getClientRects().length);
       const bar = document.querySelector('[data-testid="exam-prev"]');
       const limit = bar ? bar.getBoundingClientRect().top : innerHeight;
-      return { limit, options: options.map((o) => Math.round(o.getBoundingClientRect().bottom)) };
+      const area = options[0]?.closest('.scr');
+      return { limit, area: area ? Math.round(area.getBoundingClientRect().bottom) : null, options: options.map((o) => Math.round(o.getBoundingClientRect().bottom)) };
     });
+    // The papers are drawn at random: a question of two lines leaves the last row of options at the end of the
+    // question's scroll area, which ends above the bar and scrolls to them.
+    let layout = await measure();
+    assert(layout.area !== null && layout.area <= layout.limit + 0.5, `the question's scroll area ends at ${layout.area}, the bottom bar from ${layout.limit}`);
+    if (layout.options.some((bottom) => bottom > layout.limit + 0.5)) {
+      await steps.byId('exam-opt-0').first().evaluate((option) => { option.closest('.scr').scrollTop = option.closest('.scr').scrollHeight; });
+      layout = await measure();
+    }
     const inView = layout.options.filter((bottom) => bottom <= layout.limit + 0.5);
     assert(layout.options.length === 4 && inView.length === 4, `options ending at ${layout.options.join(', ')}, the bottom bar from ${layout.limit}`);
     await screenshots(narrow, shots, 'exam', threeSizes);
