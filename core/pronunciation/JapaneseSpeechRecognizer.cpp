@@ -147,13 +147,15 @@ runtime::Task<void> JapaneseSpeechRecognizer::startTake(std::weak_ptr<JapaneseSp
     }
 
     auto& input = engine->inputNode();
+    // A buffer's level is posted before the buffer reaches the recogniser: a result decoded from it is
+    // posted after, so the take is scored with every level it heard.
     input.installTap(0, kTapBufferSize, input.outputFormat(0), [request, weak](const SharedAudioBuffer& buffer) {
+        if (const std::optional<double> level = levelOf(*buffer)) {
+            runtime::MainActor::post([weak, value = *level] {
+                if (auto recognizer = weak.lock()) recognizer->setLevel(value);
+            });
+        }
         request->append(buffer);
-        const std::optional<double> level = levelOf(*buffer);
-        if (!level) return;
-        runtime::MainActor::post([weak, value = *level] {
-            if (auto recognizer = weak.lock()) recognizer->setLevel(value);
-        });
     });
     engine->setInputEndedHandler([weak, take] {
         runtime::MainActor::post([weak, take] {
