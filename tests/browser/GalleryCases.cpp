@@ -71,7 +71,7 @@ View LayoutCase::stage(State& s) const {
             .id("the-" + std::to_string(n));
     };
     return VStack({.spacing = 16}, {
-        card(s.staged).transition(vlCard()).upcoming(card(s.staged + 1).transition(vlCard()), {"a", "b"})
+        VStack({card(s.staged).transition(vlCard()).upcoming(card(s.staged + 1).transition(vlCard()), {"a", "b"})})
             .accessibilityIdentifier("stage-card"),
         Button("", [&s] { ++s.staged; }).keyboardShortcut("a").opacity(0).accessibilityHidden(true),
         exitButton(),

@@ -581,9 +581,9 @@
   // platform's minimum scale factor does: their inner span is scaled in em of the text's own size.
   // Every text is reset, then all are measured, then the shrunk ones are written: one layout for all,
   // where measuring each after the last one's write would lay the page out once per text.
-  function fitTexts() {
+  function fitTexts(root = document) {
     const fitted = [];
-    for (const element of document.querySelectorAll('[data-fit]')) {
+    for (const element of root.querySelectorAll('[data-fit]')) {
       const inner = element.querySelector(':scope > .fit');
       if (!inner) continue;
       inner.style.fontSize = '';
@@ -821,12 +821,13 @@
   const unswapAll = () => { for (const stage of document.querySelectorAll('[data-swapped]')) delete stage.dataset.swapped; };
   function swapStage(key) {
     if (swap) return null;
+    // The stage draws no box of its own: the view it shows tells whether it is in view.
     const stage = [...document.querySelectorAll('[data-stage-keys]')]
-      .find((s) => s.dataset.stageKeys.split(' ').includes(key) && s.checkVisibility());
+      .find((s) => s.dataset.stageKeys.split(' ').includes(key) && s.firstElementChild?.checkVisibility());
     if (!stage) return null;
     stage.dataset.swapped = '';
     swap = { from: stage.dataset.stageNow, to: stage.dataset.stageNext, at: performance.now(), answered: Infinity };
-    fitTexts();
+    fitTexts(stage);  // the view brought on only: the rest of the page stands as it was
     return swap;
   }
   function settleStages() {
