@@ -51,8 +51,7 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
     return VStack({.spacing = VLSpacing::md}, {
                header(s, app),
                ProgressView(done, total).tint(VLColor::seal).padding(Edges::horizontal).accessibilityIdentifier("study-progress"),
-               When(card != nullptr, card ? cardRegion(s, *card, revealed) : EmptyView()),
-               When(card != nullptr && revealed, card && revealed ? ratingStrip(s, *card) : EmptyView()),
+               When(card != nullptr, card ? turn(s, *card, revealed) : EmptyView()),
            })
         .compactHeight({.spacing = VLSpacing::sm})
         .background(hiddenShortcuts(s, revealed))
@@ -93,13 +92,34 @@ View StudyView::header(State& s, AppModel& app) const {
         .padding(Edges::horizontal);
 }
 
+// The card's region and, once the card is turned, its rating strip, as one view keyed by the card.
+// Under it waits the next card as it will first stand (its region alone, front up, no strip), which the
+// rating keys of a turned card bring on at once, before the page server answers (`upcoming`). It waits
+// from the card's arrival, so turning the card changes only which keys bring it on.
+View StudyView::turn(State& s, const Card& card, bool revealed) const {
+    const bool quiz = store->mode() == StudyStore::Mode::quiz;
+    View shown = VStack({.spacing = VLSpacing::md}, {
+                     cardRegion(quiz ? VStack({.spacing = VLSpacing::md}, {quizBody(card)}).id(card.itemKey).transition(vlCard())
+                                     : cardStack(s, card)),
+                     When(revealed, revealed ? ratingStrip(s, card) : EmptyView()),
+                 })
+                     .compactHeight({.spacing = VLSpacing::sm})
+                     .id(card.itemKey);
+    const Card* next = store->upcoming();
+    if (quiz || !next || next->itemKey == card.itemKey) return shown;
+    std::vector<std::string> keys;
+    if (revealed)
+        for (Rating rating : kAllRatings) keys.push_back(ratingKey(rating));
+    View following = VStack({.spacing = VLSpacing::md}, {cardRegion(upcomingCard(*next, store->doneCount() + 2))})
+                         .compactHeight({.spacing = VLSpacing::sm})
+                         .id(next->itemKey);
+    return shown.upcoming(std::move(following), std::move(keys));
+}
+
 // The card's region takes the height the header and the rating strip leave, and scrolls when the card
 // is taller than that (a short window, a phone held sideways, a long back): the close button above it
 // and the rating strip below it stay in view, never under the card.
-View StudyView::cardRegion(State& s, const Card& card, bool revealed) const {
-    View shown = store->mode() == StudyStore::Mode::quiz
-                     ? VStack({.spacing = VLSpacing::md}, {quizBody(card)}).id(card.itemKey).transition(vlCard())
-                     : cardStack(s, card, revealed);
+View StudyView::cardRegion(View shown) {
     return ScrollView({std::move(shown).frame({.maxWidth = infinity})})
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .accessibilityIdentifier("study-card-region");
@@ -117,15 +137,14 @@ View StudyView::ratingStrip(State& s, const Card& card) const {
 }
 
 // Two faces of one card stacked; the stack turns by flipAngle and the face its angle shows is opaque.
-// The back stands empty until kBackFaceLater after the card appeared, or until it turns. The card holds
-// the next one under it, for the rating keys of the revealed card to bring on at once (`upcoming`).
-View StudyView::cardStack(State& s, const Card& card, bool revealed) const {
+// The back stands empty until kBackFaceLater after the card appeared, or until it turns.
+View StudyView::cardStack(State& s, const Card& card) const {
     const StudyView self = *this;
     const bool back = showsBackFace(s.flipAngle);
     const std::int64_t index = store->doneCount() + 1;
     const bool reduceMotion = environment().reduceMotion;
     const bool backBuilt = back || s.backBuiltFor == card.itemKey;
-    View stack = faces(card, index, back, backBuilt, reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS))
+    return faces(card, index, back, backBuilt, reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS))
         .frameMaxWidth(640)
         .padding(Edges::horizontal)
         .rotation3DEffect(s.flipAngle, 0, 1, 0, 0.6)
@@ -148,17 +167,10 @@ View StudyView::cardStack(State& s, const Card& card, bool revealed) const {
             s.backLater = runtime::MainActor::after(kBackFaceLater, s.guarded([&s, key] { s.backBuiltFor = key; }));
         })
         .accessibilityIdentifier("study-card");
-    // The next card is held from the card's arrival, so turning it changes only which keys bring it on.
-    const Card* next = store->upcoming();
-    if (!next || next->itemKey == card.itemKey) return stack;
-    std::vector<std::string> keys;
-    if (revealed)
-        for (Rating rating : kAllRatings) keys.push_back(ratingKey(rating));
-    return stack.upcoming(upcomingCard(*next, index + 1), std::move(keys));
 }
 
 // The card a rating brings on, as it first stands: unturned, its back not yet built.
-View StudyView::upcomingCard(const Card& next, std::int64_t index) const {
+View StudyView::upcomingCard(const Card& next, std::int64_t index) {
     return faces(next, index, false, false, std::nullopt).frameMaxWidth(640).padding(Edges::horizontal).id(next.itemKey).transition(vlCard());
 }
 

@@ -89,10 +89,11 @@ private:
     // The reviewing view.
     ui::View session(State& s, AppModel& app, bool revealed) const;
     ui::View header(State& s, AppModel& app) const;
-    ui::View cardRegion(State& s, const Card& card, bool revealed) const;
+    ui::View turn(State& s, const Card& card, bool revealed) const;
+    static ui::View cardRegion(ui::View shown);
     ui::View ratingStrip(State& s, const Card& card) const;
-    ui::View cardStack(State& s, const Card& card, bool revealed) const;
-    ui::View upcomingCard(const Card& next, std::int64_t index) const;
+    ui::View cardStack(State& s, const Card& card) const;
+    static ui::View upcomingCard(const Card& next, std::int64_t index);
     ui::View hiddenShortcuts(State& s, bool revealed) const;
     ui::View autoPlayButton(State& s) const;
     StudyAutoPlay& autoPlay(State& s) const;

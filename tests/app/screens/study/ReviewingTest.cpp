@@ -253,7 +253,10 @@ TEST_F(ReviewingTest, HapticsOnEveryTurnAndEveryCardDone) {
 // card rated "again" gives way to the one behind it, and the last card holds none.
 TEST_F(ReviewingTest, TheCardHoldsTheNextOneForTheRatingKeys) {
     startSession(2);
-    const auto held = [&] { return card().modifier<ui::mod::Upcoming>(); };
+    const auto held = [&]() -> const ui::mod::Upcoming* {
+        const auto staged = ui->findAll([](const ui::Node& n) { return n.modifier<ui::mod::Upcoming>() != nullptr; });
+        return staged.empty() ? nullptr : staged.front()->modifier<ui::mod::Upcoming>();
+    };
     const auto heldTexts = [&] { return ui->texts(held()->content->node()); };
     const auto shows = [](const std::vector<std::string>& texts, const std::string& text) {
         return std::find(texts.begin(), texts.end(), text) != texts.end();
