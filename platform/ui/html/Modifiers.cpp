@@ -167,20 +167,27 @@ void apply(const mod::Background& m, Wrapping& w) {
 
 void apply(const mod::Overlay& m, Wrapping& w) { w.e().after += layer(*m.content, m.alignment, "ov", w); }
 
-// A view and the one a key gives way to: the stage names both by their ids and the keys that swap them,
-// for the page to swap them as the key goes down (client.js, "Stages"). The stage draws no box: each
-// view stands in the stage's parent as the view alone would, so the swap moves nothing around it.
-// Without both ids the page could not tell when the host has moved on, so the view is drawn alone. A
-// stage with no keys yet keeps its place in the page, so the keys coming changes one attribute.
+// A view and the one a key gives way to, in one cell: the stage names both by their ids and the keys
+// that swap them, for the page to swap them as the key goes down (client.js, "Stages"). The stage takes
+// the view's place in its parent, and both views fill its cell as the view would fill that place; the
+// next one is laid out there, unseen, so a swap changes what is seen and nothing of the layout. Without
+// both ids the page could not tell when the host has moved on, so the view is drawn alone. A stage with
+// no keys yet keeps its place in the page, so the keys coming changes one attribute.
 void placeInParent(const Draw& d, Element& e);
 void apply(const mod::Upcoming& m, Wrapping& w) {
     const auto* now = w.d.node.modifier<mod::Id>();
     const auto* next = m.content->node().modifier<mod::Id>();
     if (!now || !next) return;
-    w.wrap();
-    placeInParent(w.d, w.shells.back());
+    const Draw cell{.node = w.d.node, .out = w.d.out, .parentAxis = 'z', .enabled = w.d.enabled, .element = {}, .inner = {}, .content = {}};
+    Element& shown = w.e();
+    w.finish(shown);
+    placeInParent(cell, shown);
+    w.shells.push_back(std::move(shown));
+    w.d.element = Element();
+    w.capStyled = false;
     Element& e = w.e();
-    e.cls = "stage";
+    e.cls = "z stage";
+    e.style += gridPlace(Alignment{}) + ";";
     std::string keys;
     for (const auto& key : m.keys) keys += (keys.empty() ? "" : " ") + key;
     if (!keys.empty()) attr(e, "data-stage-keys", keys);
@@ -188,7 +195,7 @@ void apply(const mod::Upcoming& m, Wrapping& w) {
     attr(e, "data-stage-next", next->value);
     Out drawn = w.d.out.layer(w.disabled);
     drawn.upcoming = true;
-    node(m.content->node(), drawn, w.d.parentAxis);
+    node(m.content->node(), drawn, 'z');
     e.after += "<div class=\"stage-next\" inert aria-hidden=\"true\">" + drawn.html + "</div>";
 }
 

@@ -103,7 +103,18 @@
       else parent.insertBefore(node, cursor);
     }
   }
+  // An element the host's change gives another explicit id (data-id) now draws another view: what it
+  // was still moving toward belongs to the view it drew before, as on the platform, so its transitions
+  // end where they were going (a card rated while it turned does not turn back as the next card).
+  function endCarriedTransitions(renamed) {
+    for (const element of renamed) {
+      for (const animation of element.getAnimations({ subtree: true })) {
+        if (animation instanceof CSSTransition) animation.finish();
+      }
+    }
+  }
   function applyOps(root, ops) {
+    const renamed = [];
     let last = [];
     for (const [written, code, ...rest] of ops) {
       // [-k, ...rest]: the first k indexes of the path before, then the rest.
@@ -120,6 +131,7 @@
           let value = decode(set[i + 1]);
           // A key "~/rest": the nearest key around the element, then the rest.
           if (set[i] === 'data-k' && value.startsWith('~/')) value = node.parentElement.closest('[data-k]').dataset.k + value.slice(1);
+          if (set[i] === 'data-id') renamed.push(node);
           node.setAttribute(set[i], value);
         }
         for (const name of removed) node.removeAttribute(name);
@@ -135,6 +147,7 @@
         throw new Error(`unknown operation ${code}`);
       }
     }
+    endCarriedTransitions(renamed);
   }
 
   // An answer is what changed since the version the page holds ({v, base, ops}), the page whole
@@ -821,13 +834,16 @@
   const unswapAll = () => { for (const stage of document.querySelectorAll('[data-swapped]')) delete stage.dataset.swapped; };
   function swapStage(key) {
     if (swap) return null;
-    // The stage draws no box of its own: the view it shows tells whether it is in view.
     const stage = [...document.querySelectorAll('[data-stage-keys]')]
-      .find((s) => s.dataset.stageKeys.split(' ').includes(key) && s.firstElementChild?.checkVisibility());
+      .find((s) => s.dataset.stageKeys.split(' ').includes(key) && s.checkVisibility());
     if (!stage) return null;
     stage.dataset.swapped = '';
-    swap = { from: stage.dataset.stageNow, to: stage.dataset.stageNext, at: performance.now(), answered: Infinity };
-    fitTexts(stage);  // the view brought on only: the rest of the page stands as it was
+    const to = stage.dataset.stageNext;
+    // The entrances of the views brought on, by their place among the elements of that id, for the views
+    // that come to go on with (the page may change an element it holds into one, which has none running).
+    const entrances = [...stage.querySelectorAll(`:scope > .stage-next [data-id="${CSS.escape(to)}"]`)].map((element) =>
+      element.getAnimations().filter((a) => a.animationName).map((a) => ({ keyframes: a.effect.getKeyframes(), timing: a.effect.getTiming() })));
+    swap = { from: stage.dataset.stageNow, to, at: performance.now(), answered: Infinity, entrances };
     return swap;
   }
   function settleStages() {
@@ -838,12 +854,16 @@
     if (came.length) {
       unswapAll();
       const elapsed = performance.now() - swap.at;
-      for (const element of came) {
+      came.forEach((element, i) => {
         for (const animation of element.getAnimations({ subtree: true })) {
           const finite = Number.isFinite(animation.effect?.getComputedTiming().endTime);
           if (finite && animation.animationName && animation.currentTime < elapsed) animation.currentTime = elapsed;
         }
-      }
+        if (element.getAnimations().some((a) => a.animationName)) return;
+        for (const { keyframes, timing } of swap.entrances[i] || []) {
+          if (elapsed < timing.duration) element.animate(keyframes, { ...timing, delay: 0 }).currentTime = elapsed;
+        }
+      });
       swap = null;
     } else if (waiting && version < swap.answered) {
       waiting.dataset.swapped = '';  // a render before the key's own drew the stage afresh
