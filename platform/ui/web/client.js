@@ -594,9 +594,9 @@
   // platform's minimum scale factor does: their inner span is scaled in em of the text's own size.
   // Every text is reset, then all are measured, then the shrunk ones are written: one layout for all,
   // where measuring each after the last one's write would lay the page out once per text.
-  function fitTexts(root = document) {
+  function fitTexts() {
     const fitted = [];
-    for (const element of root.querySelectorAll('[data-fit]')) {
+    for (const element of document.querySelectorAll('[data-fit]')) {
       const inner = element.querySelector(':scope > .fit');
       if (!inner) continue;
       inner.style.fontSize = '';
@@ -830,7 +830,9 @@
   // render settles the swap: once the view that came is in the page (by its id), the swap ends and that
   // view's entrance goes on from where the shown one stood; a press the host did not act on (the first
   // view still there once the key's answer is in) shows the first view again.
-  let swap = null;  // { from, to, at, answered }: the ids swapped, when, the version answering the key
+  // { from, to, at, answered, entrances }: the ids swapped, when, the version answering the key, and the
+  // entrances of the views brought on.
+  let swap = null;
   const unswapAll = () => { for (const stage of document.querySelectorAll('[data-swapped]')) delete stage.dataset.swapped; };
   function swapStage(key) {
     if (swap) return null;
