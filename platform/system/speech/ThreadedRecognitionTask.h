@@ -19,7 +19,6 @@
 // has seen the last report end.
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -4,6 +4,8 @@
 // clock and aloud into a recording synthesiser.
 #include "screens/course/LessonFocusView.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -11,6 +13,7 @@
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/CardSpeech.h"
 #include "tts/JapaneseTTS.h"
+#include "RecordedVoice.h"
 
 namespace velmarin::testing {
 namespace {
@@ -31,9 +34,7 @@ class LessonFocusViewTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        auto owned = std::make_unique<RecordingSpeechSynthesizer>();
-        synthesizer = owned.get();
-        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        std::tie(synthesizer, tts) = recordedVoice();
         deck = runTask(runtime, model->lessonDeck("N5", 1));
         ASSERT_EQ(deck.size(), 18u);  // 12 words, 4 kanji, 2 grammar points
         // The synthesiser first: the player takes the environment's when the screen first shows.

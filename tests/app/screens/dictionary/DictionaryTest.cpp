@@ -4,6 +4,8 @@
 // a word expanded and saved.
 #include "screens/dictionary/DictionaryView.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -14,6 +16,7 @@
 #include "strokeorder/StrokeDrawing.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
+#include "RecordedVoice.h"
 
 namespace velmarin::testing {
 namespace {
@@ -87,9 +90,7 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         search = std::make_shared<DictionarySearch>(model->api());
-        auto owned = std::make_unique<RecordingSpeechSynthesizer>();
-        synthesizer = owned.get();
-        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        std::tie(synthesizer, tts) = recordedVoice();
     }
     void TearDown() override {
         ui.reset();

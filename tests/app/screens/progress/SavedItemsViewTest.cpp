@@ -3,6 +3,8 @@
 // states, the listen button, texts that look like markup, and notes and removals reaching the server.
 #include "screens/progress/SavedItemsView.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -12,6 +14,7 @@
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
 #include "ui/HtmlRenderer.h"
+#include "RecordedVoice.h"
 
 namespace velmarin::testing {
 namespace {
@@ -24,9 +27,7 @@ class SavedItemsViewTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        auto owned = std::make_unique<RecordingSpeechSynthesizer>();
-        synthesizer = owned.get();
-        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        std::tie(synthesizer, tts) = recordedVoice();
     }
     void TearDown() override {
         ui.reset();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "shell/components/OMROptionRow.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
+#include "RecordedVoice.h"
 
 namespace velmarin::testing {
 namespace {
@@ -54,9 +56,7 @@ class ReadingScreensTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        auto owned = std::make_unique<RecordingSpeechSynthesizer>();
-        synthesizer = owned.get();
-        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        std::tie(synthesizer, tts) = recordedVoice();
     }
     void TearDown() override {
         ui.reset();

@@ -1,5 +1,7 @@
 #include "screens/study/StudyAutoPlay.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -7,6 +9,7 @@
 #include "stores/StreakStore.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
 #include "tts/JapaneseTTS.h"
+#include "RecordedVoice.h"
 
 using namespace velmarin;
 using namespace std::chrono_literals;
@@ -58,9 +61,7 @@ class StudySpeech : public vt::ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        auto owned = std::make_unique<RecordingSpeechSynthesizer>();
-        synthesizer = owned.get();
-        tts = std::make_shared<JapaneseTTS>(std::move(owned), std::make_shared<platform::speech::RecordingAudioSession>());
+        std::tie(synthesizer, tts) = vt::recordedVoice();
         store = std::make_unique<StudyStore>();
         ui = show(SpeakingPage{.store = store.get(), .shown = &shown});
         ui->put(tts);
