@@ -298,12 +298,16 @@ try {
   // has settled as it does for a reader: the card's picture loaded from the study server and its load
   // reported back, the entrances ended, then a moment to read.
   // The card the learner sees is read as the page renders it (innerText leaves out what is not shown), since
-  // the next card may come into view before the page server has answered.
+  // the next card may come into view before the page server has answered: the text of the place that holds
+  // the card and the one after it, or of the card's region where none comes after it.
   const armKey = (kind) => page.evaluate((k) => {
-    const seen = () => document.querySelector('[data-testid="study-card-region"]')?.innerText;
+    const seen = () => (document.querySelector('[data-stage-now]') || document.querySelector('[data-testid="study-card-region"]'))?.innerText;
     const before = seen();
-    const shown = () => (k === 'flip' ? !!document.querySelector('[data-testid="rating-3"]')
-      : !!document.querySelector('[data-testid="summary-done"]') || seen() !== before);
+    const shown = () => {
+      if (k === 'flip') return !!document.querySelector('[data-testid="rating-3"]');
+      const now = seen();
+      return !!document.querySelector('[data-testid="summary-done"]') || (!!now && now !== before);
+    };
     window.velmarinKeyTime = new Promise((resolve) => {
       let down = 0;
       document.addEventListener('keydown', (event) => { down = event.timeStamp; window.velmarinKeyDown = down; }, { capture: true, once: true });
