@@ -19,20 +19,25 @@ let stopping = false;
 // What a check waits on once the run is being stopped: nothing that settles, so the suite goes no further.
 const halted = () => new Promise(() => {});
 
-// A suite stopped by a signal (a run's time limit, Ctrl-C, a closed terminal) ends there, with the
-// signal's exit status, after ending what it started. Left to the browser library, the signal closed the
-// browser and the suite went on, each later check failing with "Target page, context or browser has
-// been closed" as if the page had broken.
-async function stopOnSignal(signal) {
+// How long one check may take in all. A wait inside the page's own script (an evaluate that awaits an
+// event) has no step bound to end it; one that never settles would hold the suite, and the whole test
+// run, until an outer time limit killed it without saying where. VELMARIN_CHECK_BOUND_MS sets another.
+export const checkBound = Number(process.env.VELMARIN_CHECK_BOUND_MS) || 8 * waitBound;
+
+// A run stopped before its end (a signal: a run's time limit, Ctrl-C, a closed terminal; or a check past
+// its bound) ends there with `status`, after ending what it started. Left to the browser library, a
+// signal closed the browser and the suite went on, each later check failing with "Target page, context
+// or browser has been closed" as if the page had broken.
+async function stopRun(reason, status) {
   stopping = true;
-  console.log(`stopped by ${signal}: the checks after this point did not run`);
+  console.log(`${reason}: the checks after this point did not run`);
   const running = (child) => child.exitCode === null && child.signalCode === null;
   const programs = [...live.programs].filter(running);
   // Programs that have not ended within the bound are killed, so that none outlives the run.
   const end = () => {
     for (const child of programs) if (running(child)) child.kill('SIGKILL');
     for (const folders of [...live.folders]) folders.remove();
-    process.exit(128 + os.constants.signals[signal]);
+    process.exit(status);
   };
   const bound = setTimeout(end, 10000);
   await Promise.allSettled([...[...live.contexts].map((context) => context.close()), ...programs.map((child) => stopProgram({ child }))]);
@@ -42,7 +47,7 @@ async function stopOnSignal(signal) {
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   process.once(signal, () => {
     process.on(signal, () => process.exit(128 + os.constants.signals[signal]));  // a second one: at once
-    stopOnSignal(signal);
+    stopRun(`stopped by ${signal}`, 128 + os.constants.signals[signal]);
   });
 }
 
@@ -169,6 +174,8 @@ export async function endRun({ context, app, server }, folders) {
 
 // A failed `assert` of a check, told apart from the browser library's errors when it is printed.
 class CheckFailure extends Error {}
+// A check that went past `checkBound`.
+class CheckOverrun extends Error {}
 
 // Runs named checks, printing "ok" or "FAIL <reason>" for each; `finish` exits non-zero after a failure.
 // `noPageErrors` is a run's last check: no script error in the page (as `pageErrorsOf` collects them).
@@ -177,8 +184,17 @@ export function checker(suite) {
   // A check under way when a stop signal came is not judged: the stop, not the page, ended it.
   const check = async (name, body) => {
     if (stopping) return halted();
-    try { await body(); }
+    let overrun;
+    const bound = new Promise((resolve, reject) => {
+      overrun = setTimeout(() => reject(new CheckOverrun(`it did not end within ${checkBound / 1000} s`)), checkBound);
+    });
+    try { await Promise.race([body(), bound]); }
     catch (error) {
+      if (error instanceof CheckOverrun) {
+        console.log(`  FAIL ${name}: ${error.message}`);
+        // Its body still runs and holds the page: nothing after it could be judged.
+        return stopRun(`${suite} stopped`, 1);
+      }
       if (stopping) return halted();
       failures.push(name);
       // A check's own message is shown whole, its lines joined (a screen's text has several); a
@@ -187,6 +203,7 @@ export function checker(suite) {
       console.log(`  FAIL ${name}: ${said}`);
       return undefined;
     }
+    finally { clearTimeout(overrun); }
     if (stopping) return halted();
     console.log(`  ok   ${name}`);
     return undefined;

@@ -247,25 +247,28 @@ try {
     const total = Number((await count()).split('/')[1].split(' ')[0]);
     const first = await expression();
     // The card shown in each frame for half a second after the key: the next card comes front up and never
-    // turns as the rated one did (the page once changed the rated card into it, turn and all).
-    const turns = page.evaluate(() => new Promise((resolve) => {
-      const turned = [];
-      addEventListener('keydown', () => {
-        const start = performance.now();
-        const frame = () => {
-          const card = [...document.querySelectorAll('[data-testid="study-card"]')].find((c) => getComputedStyle(c).visibility === 'visible');
-          const transform = card ? getComputedStyle(card).transform : 'none';
-          const m11 = transform === 'none' ? 1 : new DOMMatrix(transform).m11;
-          if (m11 < 0.99) turned.push(Number(m11.toFixed(2)));
-          if (performance.now() - start < 500) requestAnimationFrame(frame);
-          else resolve(turned);
-        };
-        requestAnimationFrame(frame);
-      }, { once: true });
-    }));
+    // turns as the rated one did (the page once changed the rated card into it, turn and all). The watch is
+    // in the page before the key is sent: a key that overtook it would leave the watch waiting for ever.
+    await page.evaluate(() => {
+      window.turnsAfterKey = new Promise((resolve) => {
+        const turned = [];
+        addEventListener('keydown', () => {
+          const start = performance.now();
+          const frame = () => {
+            const card = [...document.querySelectorAll('[data-testid="study-card"]')].find((c) => getComputedStyle(c).visibility === 'visible');
+            const transform = card ? getComputedStyle(card).transform : 'none';
+            const m11 = transform === 'none' ? 1 : new DOMMatrix(transform).m11;
+            if (m11 < 0.99) turned.push(Number(m11.toFixed(2)));
+            if (performance.now() - start < 500) requestAnimationFrame(frame);
+            else resolve(turned);
+          };
+          requestAnimationFrame(frame);
+        }, { once: true });
+      });
+    });
     await page.keyboard.press('3');
     await waitText('study-count', `1/${total} thẻ`);
-    const turned = await turns;
+    const turned = await page.evaluate(() => window.turnsAfterKey);
     assert(turned.length === 0, `the next card turned as it came: ${turned.join(', ')}`);
     assert(await expression() !== first, 'the next card');
     assert(await visibleFace() === 'front', 'the next card arrives front up');
