@@ -81,9 +81,14 @@ try {
   });
 
   await check('"Xuất PDF" then "Chia sẻ PDF" downloads the whole worksheet', async () => {
+    const exportBox = await byId('worksheet-export').boundingBox();
     await byId('worksheet-export').click();
     await byId('worksheet-share').waitFor();
     assert((await text('worksheet-share')).includes('Chia sẻ PDF'), 'share label');
+    // The link to the file stands where the button stood, a target as tall.
+    const shareBox = await byId('worksheet-share').boundingBox();
+    assert(shareBox.height >= 44 && Math.abs(shareBox.height - exportBox.height) < 1 && Math.abs(shareBox.y - exportBox.y) < 1,
+      `"Xuất PDF" ${JSON.stringify(exportBox)}, "Chia sẻ PDF" ${JSON.stringify(shareBox)}`);
     const [download] = await Promise.all([page.waitForEvent('download'), byId('worksheet-share').click()]);
     assert(download.suggestedFilename() === 'velmarin-luyenviet-N5.pdf', download.suggestedFilename());
     const file = join(folders.home, 'downloaded.pdf');
