@@ -311,8 +311,8 @@ function colourMath() {
 }
 
 // In the page (with the harness's colours): every visible text node's contrast against the colours
-// composed under its middle, and the buttons smaller than 44 points. Elements drawn at opacity 0 or
-// disabled are not read.
+// composed under its middle, and the targets smaller than 44 points (buttons, and what is drawn as one:
+// links, a file chooser's label). Elements drawn at opacity 0 or disabled are not read.
 export function measurePage({ rgba, over, ratio }) {
   const opacityOf = (element) => { let o = 1; for (let e = element; e; e = e.parentElement) o *= Number(getComputedStyle(e).opacity); return o; };
   const texts = [];
@@ -349,7 +349,7 @@ export function measurePage({ rgba, over, ratio }) {
     texts.push({ text: text.slice(0, 24), ratio: ratio(over(ink, ground), ground), large });
   }
   const small = [];
-  for (const button of document.querySelectorAll('#vl-root :is(button, [role="button"])')) {
+  for (const button of document.querySelectorAll('#vl-root :is(button, [role="button"], a[href], label.b)')) {
     let box = button.getBoundingClientRect();
     if (!box.width || button.closest('[aria-hidden="true"]') || opacityOf(button) < 0.05) continue;
     // A button that keeps a smaller drawn size reaches its target through a clear box around it.
