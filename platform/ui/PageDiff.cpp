@@ -36,6 +36,9 @@ constexpr std::array<std::string_view, 12> kScopeBoundary{"applet", "caption", "
 // Form controls: their state is in properties, so a change replaces them whole and the client's morph
 // keeps what the learner is typing.
 constexpr std::array<std::string_view, 4> kAtomic{"input", "textarea", "select", "option"};
+// The elements whose state (focus, value being typed, selection, an input method's composition) a new
+// element would drop.
+constexpr std::array<std::string_view, 3> kControls{"input", "textarea", "select"};
 
 constexpr std::uint64_t kOffset = 1469598103934665603ull;
 constexpr std::uint64_t kPrime = 1099511628211ull;
@@ -159,6 +162,14 @@ private:
         h = hashBytes(node.attributes, h);
         for (std::uint32_t child : node.children) h = mix(h, at(child).hash);
         node.hash = mix(h, node.source.size());
+        if (!node.foreign && among(node.tag, kControls)) {
+            node.control = identityOf(node);
+        } else {
+            for (std::uint32_t child : node.children) {
+                node.control = at(child).control;
+                if (!node.control.empty()) break;
+            }
+        }
         if (open_.empty()) rootClosed_ = true;
     }
 
@@ -433,6 +444,9 @@ private:
         }
         if (!to.foreign && among(to.tag, kAtomic)) return replaceOp(n);
         std::string ops = elementOps(o, n);
+        // The client would morph a replacement by its own order of children, which may give a field a new
+        // element where the operations keep it.
+        if (!a_.node(o).control.empty() && !to.control.empty()) return ops;
         if (ops.size() < to.source.size()) return ops;  // the replacement is at least the source's size
         std::string whole = replaceOp(n);
         return ops.size() <= whole.size() ? ops : whole;
@@ -491,7 +505,8 @@ private:
         std::vector<std::int64_t> match(after.size(), -1);
         bool positional = before.size() == after.size();
         for (std::size_t i = 0; positional && i < after.size(); ++i)
-            positional = compatible(before[i], after[i]) && identityOf(a_.node(before[i])) == identityOf(b_.node(after[i]));
+            positional = compatible(before[i], after[i]) && identityOf(a_.node(before[i])) == identityOf(b_.node(after[i])) &&
+                         a_.node(before[i]).control == b_.node(after[i]).control;
         if (positional) {
             for (std::size_t i = 0; i < after.size(); ++i) match[i] = static_cast<std::int64_t>(i);
         } else {
@@ -534,23 +549,29 @@ private:
         out += kids;
     }
 
-    // Children with the same identity first; the rest, in order, with an old child of the same tag.
+    // Children with the same identity first, then those holding the same form control (the stacks around a
+    // field carry no identity of their own); the rest, in order, with an old child of the same tag.
     void matchByIdentityThenOrder(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
                                   std::vector<std::int64_t>& match) const {
         std::vector<bool> used(before.size(), false);
-        std::unordered_map<std::string_view, std::size_t> byIdentity;
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            const std::string_view id = identityOf(a_.node(before[i]));
-            if (!id.empty()) byIdentity.emplace(id, i);
-        }
-        for (std::size_t j = 0; j < after.size(); ++j) {
-            const std::string_view id = identityOf(b_.node(after[j]));
-            if (id.empty()) continue;
-            auto found = byIdentity.find(id);
-            if (found == byIdentity.end() || used[found->second] || !compatible(before[found->second], after[j])) continue;
-            used[found->second] = true;
-            match[j] = static_cast<std::int64_t>(found->second);
-        }
+        const auto matchBy = [&](auto identity) {
+            std::unordered_map<std::string_view, std::size_t> byIdentity;
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                const std::string_view id = identity(a_.node(before[i]));
+                if (!id.empty() && !used[i]) byIdentity.emplace(id, i);
+            }
+            for (std::size_t j = 0; j < after.size(); ++j) {
+                if (match[j] >= 0) continue;
+                const std::string_view id = identity(b_.node(after[j]));
+                if (id.empty()) continue;
+                auto found = byIdentity.find(id);
+                if (found == byIdentity.end() || used[found->second] || !compatible(before[found->second], after[j])) continue;
+                used[found->second] = true;
+                match[j] = static_cast<std::int64_t>(found->second);
+            }
+        };
+        matchBy(identityOf);
+        matchBy([](const PageTree::Node& node) { return node.control; });
         std::size_t cursor = 0;
         for (std::size_t j = 0; j < after.size(); ++j) {
             if (match[j] >= 0) continue;

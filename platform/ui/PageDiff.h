@@ -9,9 +9,12 @@
 //
 // `pageDiff` walks both trees from the root, by position and identity (`data-k`, `data-id`, `id`):
 // equal subtrees are skipped; an element whose tag stayed is descended into (its attributes changed in
-// place, its children matched by identity first, then in order by tag); every changed subtree is
-// answered as whichever is shorter, its operations or its HTML. Form controls are always replaced whole,
-// since their state lives in properties the client's morph keeps.
+// place, its children matched by identity first, then by the form control they hold, then in order by
+// tag); every changed subtree is answered as whichever is shorter, its operations or its HTML, except
+// one holding a form control in both pages, which is always descended into. Form controls themselves
+// are always replaced whole, since their state lives in properties the client's morph keeps. So a
+// field stays the element it was while the views around it change: its focus, selection and an input
+// method's composition live in that element, and a new one would drop them.
 //
 // The operations, as a JSON array; a path is the child-node indexes from the page's root element, read
 // after the operations before it have been applied (a reshaped parent's children by their new places).
@@ -44,6 +47,7 @@ public:
         std::string_view attributes;  // between the tag's name and its end
         std::string_view source;      // the whole element or text as written
         std::uint64_t hash = 0;       // of the source, from the children's
+        std::string_view control;     // the identity of the first form control in the subtree, if any
         std::vector<std::uint32_t> children;
     };
 

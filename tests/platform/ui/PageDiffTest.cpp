@@ -172,8 +172,9 @@ std::string rows(int first, int count, int step = 1) {
     return "<div class=\"list lazy v\" data-first=\"" + std::to_string(first) + "\">" + out + "<div class=\"lz-sp\"></div></div>";
 }
 
-// The operations from `before` to `after`, checked by applying them.
-json changes(const std::string& before, const std::string& after) {
+// The operations from `before` to `after`, checked by applying them (to `held`, the page `before` as the
+// client holds it, when given).
+json changes(const std::string& before, const std::string& after, std::shared_ptr<Dom> held = nullptr) {
     const auto from = ui::PageTree::parse(before);
     const auto to = ui::PageTree::parse(after);
     EXPECT_TRUE(from && to);
@@ -182,10 +183,25 @@ json changes(const std::string& before, const std::string& after) {
     EXPECT_TRUE(ops) << "no changes made for\n" << after;
     if (!ops) return {};
     const json list = json::parse(*ops);
-    auto held = parsed(before);
+    if (!held) held = parsed(before);
     apply(*held, list);
     EXPECT_TRUE(same(*held, *parsed(after))) << "applying " << list.dump() << "\nto " << before << "\ndoes not give " << after;
     return list;
+}
+
+// The elements from the root down to the one keyed `key`, that one excluded (the client morphs a form
+// control in place); empty when there is none.
+std::vector<const Dom*> around(const Dom& node, const std::string& key) {
+    for (const auto& child : node.children) {
+        if (std::find(child->attributes.begin(), child->attributes.end(), std::pair<std::string, std::string>("data-k", key)) !=
+            child->attributes.end())
+            return {&node};
+        auto below = around(*child, key);
+        if (below.empty()) continue;
+        below.insert(below.begin(), &node);
+        return below;
+    }
+    return {};
 }
 
 }  // namespace
@@ -266,6 +282,35 @@ TEST(PageDiff, ChangesStaySmallAndKeepWhatDidNotChange) {
     const json field = changes(page("<input data-k=\"f\" value=\"a\">"), page("<input data-k=\"f\" value=\"b\">"));
     ASSERT_EQ(field.size(), 1u);
     EXPECT_EQ(field[0][1], "r");
+
+    // The views around a field change as it is typed in (a header grows, a graph appears before it, a
+    // label goes): the elements holding the field are kept, so the field stays the element the learner
+    // types in, whether the answer is the operations or would have been shorter as HTML.
+    const std::string controls = "<div class=\"v\"><div class=\"h\"><button class=\"b\" data-k=\"c/1/0\">Nghe mẫu</button></div>"
+                                 "<input class=\"tf\" data-k=\"c/2\" data-text value=\"%\"></div>";
+    const auto card = [&](const std::string& inner, const std::string& typed) {
+        return page("<div class=\"v glass\">" + inner + std::regex_replace(controls, std::regex("%"), typed) + "</div>");
+    };
+    const std::string graph = "<div class=\"v\"><div class=\"g\"><svg><path d=\"M0 0\"/></svg></div></div>";
+    const struct {
+        const char* what;
+        std::string before, after;
+    } typing[] = {
+        {"the first character", card("<div class=\"w\"><span>—</span></div><span class=\"lb\">Nhập kana</span>", ""),
+         card("<div class=\"v\"><div class=\"w\"><span>こ</span></div><div class=\"h\"><span>こ</span></div></div>" + graph, "こ")},
+        {"the last one removed", card("<div class=\"v\"><div class=\"w\"><span>こ</span></div></div>" + graph, "こ"),
+         card("<div class=\"w\"><span>—</span></div><span class=\"lb\">Nhập kana</span>", "")},
+        {"a small card, all of it changed", page("<div><span>a</span><div><input data-k=\"c/2\" value=\"a\"></div></div>"),
+         page("<div><div><b>b</b></div><div><input data-k=\"c/2\" value=\"ab\"></div></div>")},
+    };
+    for (const auto& c : typing) {
+        SCOPED_TRACE(c.what);
+        auto held = parsed(c.before);
+        const auto kept = around(*held, "c/2");
+        ASSERT_FALSE(kept.empty());
+        changes(c.before, c.after, held);
+        EXPECT_EQ(around(*held, "c/2"), kept) << "the elements holding the field were replaced";
+    }
 
     // Nothing changed: no operations.
     const auto tree = ui::PageTree::parse(page(rows(0, 3)));
