@@ -8,7 +8,9 @@
 // failed search, at phone and desktop widths, light and dark. Exits non-zero when a check fails.
 // Usage: node tests/browser/dictionary.mjs <build folder> [--screenshots DIR]
 import { join } from 'node:path';
-import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments, until } from './harness.mjs';
+import {
+  checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments, typeJapanese, until,
+} from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('dictionary.mjs <build folder> [--screenshots DIR]');
 
@@ -31,10 +33,10 @@ try {
       const dash = getComputedStyle(path).strokeDasharray.split(/[ ,]+/)[0];
       return parseFloat(dash) > 0.99 && Number(getComputedStyle(svg).opacity) > 0.99;
     }));
+  const searchField = () => byId('dict-search').locator('input').or(page.locator('input[data-testid="dict-search"]')).first();
   const search = async (text) => {
-    const field = byId('dict-search').locator('input').or(page.locator('input[data-testid="dict-search"]'));
-    await field.first().fill(text);
-    await field.first().press('Enter');
+    await searchField().fill(text);
+    await searchField().press('Enter');
   };
 
   await check('"Kanji" mode, a search for 日 lists its card', async () => {
@@ -43,6 +45,7 @@ try {
     await byId('dict-screen').waitFor();
     await page.getByText('Tra cứu Velmarin').waitFor();
     await page.locator('[data-testid="dict-mode"]').getByText('Kanji').click();
+    await typeJapanese(page, searchField());
     await search('日');
     await byId('dict-kanji-日').waitFor();
     await shot('dictionary-kanji-list');

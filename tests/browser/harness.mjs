@@ -243,6 +243,48 @@ export async function until(test, every = 50) {
   }
 }
 
+// Types Japanese into the text field `field` (a locator for an input or a text area) as a learner does:
+// こんにちは key by key, each removed again, then せん composed by an input method (the composition
+// shown as it grows, then committed) and せい added. After each step, once the host has drawn the text,
+// the field must be the element first typed in, still focused and holding the text: a field replaced by
+// a render loses the focus, the rest of the keys and the composition. Throws with what was seen.
+export async function typeJapanese(page, field) {
+  const state = () => field.evaluate((element) => ({
+    shown: element.tagName === 'TEXTAREA' ? element.textContent : element.getAttribute('value') ?? '',
+    value: element.value,
+    focused: document.activeElement === element,
+    same: element === window.__typedField,
+  }));
+  const settled = async (wanted, step) => {
+    await until(async () => (await state()).shown === wanted);
+    const now = await state();
+    if (now.value !== wanted || !now.focused || !now.same) {
+      throw new Error(`after ${step} the field holds "${now.value}" (drawn "${now.shown}", "${wanted}" wanted), `
+                      + `focused ${now.focused}, the element typed in ${now.same}`);
+    }
+  };
+  await field.fill('');
+  await field.click();
+  await field.evaluate((element) => { window.__typedField = element; });
+  await settled('', 'emptying it');
+  await page.keyboard.type('こんにちは');
+  await settled('こんにちは', 'typing こんにちは');
+  for (let i = 0; i < 5; ++i) await page.keyboard.press('Backspace');
+  await settled('', 'removing it');
+  const ime = await page.context().newCDPSession(page);
+  try {
+    for (const step of ['s', 'せ', 'せn', 'せん']) {
+      await ime.send('Input.imeSetComposition', { text: step, selectionStart: step.length, selectionEnd: step.length });
+      await settled(step, `composing ${step}`);
+    }
+    await ime.send('Input.insertText', { text: 'せん' });
+    await page.keyboard.insertText('せい');
+    await settled('せんせい', 'committing せん, then せい');
+  } finally {
+    await ime.detach();
+  }
+}
+
 // The steps every suite takes on the application's page: an element by its test id, its text, a wait
 // for a text, and a section opened the way the window offers it (the sidebar when wide, else the tab
 // bar, or the "Thêm" list when the tab bar has no room).

@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import { barTimings, timeBars } from './bars.mjs';
 import {
   checker, endRun, evaluateWithColours, launchChromium, measurePage, pageErrorsOf, pageSteps, runFolders, screenshots,
-  signIn, startProgram, startServerAndApp, stopProgram, suiteArguments, until,
+  signIn, startProgram, startServerAndApp, stopProgram, suiteArguments, typeJapanese, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath, writeReport } = suiteArguments('pronunciation.mjs <build folder> [--screenshots DIR] [--report FILE]');
@@ -94,37 +94,14 @@ try {
     await screenshots(page, shots, 'pronunciation-start', [[390, 844], [1280, 800]]);
   });
 
-  // The card's header and graph appear with the first character: the field being typed in stays the
-  // same element, focused, through that and every keystroke, whether keys or an input method composes.
+  // The card's header and graph appear with the first character and go with the last: the field being
+  // typed in stays the same element through both, at every size, whether keys or an input method write.
   await check('own text typed in Japanese, key by key and composed, keeps the field focused', async () => {
     await byId('pron-cat-Tự nhập').click();
-    const field = byId('pron-custom');
-    await field.waitFor();
-    const state = () => page.evaluate(() => {
-      const input = document.querySelector('[data-testid="pron-custom"]');
-      return { value: input.value, focused: document.activeElement === input, same: input === window.__field };
-    });
-    const settled = async (wanted) => {
-      await waitText('pron-kanji', wanted || '—').catch(() => {});  // the state below says what went wrong
-      const now = await state();
-      assert(now.value === wanted && now.focused && now.same,
-             `after "${wanted}" the field holds "${now.value}", focused ${now.focused}, the same element ${now.same}`);
-    };
-    await field.click();
-    await page.evaluate(() => { window.__field = document.querySelector('[data-testid="pron-custom"]'); });
-    await page.keyboard.type('こんにちは');
-    await settled('こんにちは');
-    for (let i = 0; i < 5; ++i) await page.keyboard.press('Backspace');
-    await settled('');
-    const ime = await page.context().newCDPSession(page);
-    for (const step of ['s', 'せ', 'せn', 'せん']) {
-      await ime.send('Input.imeSetComposition', { text: step, selectionStart: step.length, selectionEnd: step.length });
-      await page.waitForTimeout(60);  // each step is its own input event, answered before the next
+    for (const [width, height] of [[844, 390], [1280, 800], [390, 844]]) {
+      await page.setViewportSize({ width, height });
+      await typeJapanese(page, byId('pron-custom')).catch((error) => { throw new Error(`at ${width}×${height}: ${error.message}`); });
     }
-    await ime.send('Input.insertText', { text: 'せん' });
-    await page.keyboard.insertText('せい');
-    await settled('せんせい');
-    await ime.detach();
   });
 
   await check('own text せんせい, a take whose bars move, stop → S and "Nghe được: せんせい"', async () => {

@@ -12,7 +12,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, median, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments, until,
+  checker, endRun, launchChromium, median, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, suiteArguments, typeJapanese,
+  until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('saved.mjs <build folder> [--screenshots DIR]');
@@ -127,6 +128,7 @@ try {
     const field = page.locator('.alert textarea');
     await field.waitFor();
     assert(await page.getByText('Ghi chú', { exact: true }).count() === 1, 'the alert title');
+    await typeJapanese(page, field);
     await field.fill(note);
     await shot('note-editor', { phoneOnly: true });
     await page.locator('.alert button', { hasText: 'Lưu' }).click();
