@@ -74,6 +74,28 @@ try {
     await byId('reader-r-n5-sunday').waitFor();
   });
 
+  // A pushed screen takes the focus, as on the platform, whether a tap or the keyboard pushed it: the
+  // next Tab reaches its back button, not the status line and the tab bar; a tap shows no focus ring.
+  await check('a pushed passage takes the focus: the first Tab reaches its back button', async () => {
+    const firstTab = async (how) => {
+      await byId('reader-passage').waitFor();
+      const ring = await page.evaluate(() => document.querySelector(':focus-visible')?.outerHTML.slice(0, 80) ?? null);
+      if (how === 'tap') assert(ring === null, `after a tap, a focus ring on ${ring}`);
+      await page.keyboard.press('Tab');
+      const reached = await page.evaluate(() => (document.activeElement.matches('button.back[data-back]') ? 'back'
+                                                 : document.activeElement.outerHTML.slice(0, 120)));
+      assert(reached === 'back', `pushed by ${how}, the first Tab reaches ${reached}`);
+      await back();
+      await byId('reader-r-n5-sunday').waitFor();
+    };
+    await byId('reader-r-n5-sunday').click();
+    await firstTab('tap');
+    await page.keyboard.press('Tab');  // the keyboard in use, then on the row
+    await byId('reader-r-n5-sunday').focus();
+    await page.keyboard.press('Enter');
+    await firstTab('the keyboard');
+  });
+
   await check('a passage: "Dịch", every question answered once, the banner scores them', async () => {
     await byId('reader-r-n5-sunday').click();
     await byId('reader-passage').waitFor();

@@ -104,6 +104,11 @@ void tabs(const Node& n, Out& o) {
 void drawNavigationStack(Draw& d) {
     const Node& n = d.node;
     d.element.cls = "nav v";
+    // The stack's identity and depth tell the page when a screen is pushed, to move the focus into it;
+    // it takes that focus itself, out of the tab order.
+    attr(d.element, "data-nav", n.key);
+    attr(d.element, "data-depth", std::to_string(n.children.size()));
+    attr(d.element, "tabindex", "-1");
     const Node* top = &n.children.back().node();
     const std::string* title = navigationTitle(*top);
     std::vector<const View*> leading, items;

@@ -198,6 +198,7 @@
     fitTexts();
     markScrollers();
     syncLazyLists();
+    focusPushedScreens();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 
@@ -1008,6 +1009,22 @@
     if (back) { post({ type: 'back', k: back.dataset.back }); return true; }
     return false;
   }
+  // A push moves the focus into the pushed screen, as on the platform: the stack takes it (the focus no
+  // longer rests on the row that pushed, gone with the screen before, or falls back to the page's
+  // start), so the next Tab reaches the new screen's back button and not the status line and tab bar.
+  // A stack not on the page is forgotten: shown again, it is not a push.
+  let stackDepths = new Map();
+  function focusPushedScreens() {
+    const depths = new Map();
+    for (const stack of document.querySelectorAll('.nav[data-nav]')) {
+      if (!stack.getClientRects().length) continue;  // the other layout's, hidden
+      const depth = Number(stack.dataset.depth);
+      const was = stackDepths.get(stack.dataset.nav);
+      depths.set(stack.dataset.nav, depth);
+      if (was !== undefined && depth > was) stack.focus({ preventScroll: true });
+    }
+    stackDepths = depths;
+  }
 
   // ---- The document's events that several families share, asked in turn.
   let suppressClick = false;  // a swipe or drag just ended: the click it makes is no tap
@@ -1301,6 +1318,7 @@
   fitTexts();
   markScrollers();
   measureReaders();
+  focusPushedScreens();
   document.addEventListener('visibilitychange', sendEnvironment);
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);
