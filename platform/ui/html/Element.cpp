@@ -102,6 +102,9 @@ void Element::open(StyleRules& rules, std::string& out) const {
     else
         rules.appendClassAndStyle(out, cls, style, st);
     out += attrs;
+    // A view drawn fully transparent takes no pointer and no focus, its content neither, as on the
+    // platform; the page's keys still reach its shortcuts, which the host finds without the page.
+    if (opacity <= 0) out += " inert";
     out += '>';
     if (isVoid()) return;
     out += before;
