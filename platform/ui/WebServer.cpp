@@ -20,6 +20,7 @@
 #include "system/TextEscaping.h"
 #include "ui/FileChooser.h"
 #include "ui/HtmlRenderer.h"
+#include "ui/LocalFileAddress.h"
 #include "ui/PageAnswers.h"
 #include "ui/PageEvent.h"
 #include "ui/PageCamera.h"
@@ -395,7 +396,8 @@ struct WebServer::Impl {
     }
 
     void imageRoute() {
-        // Only a file that an image on screen shows is served, by that image's identity.
+        // Only a file that an image on screen shows is served, by that image's identity and while it
+        // still shows the file its address names (LocalFileAddress.h).
         server.Get("/image", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string key = request.get_param_value("k");
             std::string path;
@@ -403,6 +405,7 @@ struct WebServer::Impl {
                 const Node* node = host.find(key);
                 if (node && node->kind == Kind::image && node->symbol.empty()) path = node->as<ImageData>().path;
             });
+            if (fileVersion(path) != request.get_param_value("v")) path.clear();
             const std::string type = imageType(path);
             std::string bytes = path.empty() || type.empty() ? std::string() : readFile(path);
             if (bytes.empty()) {
@@ -414,7 +417,8 @@ struct WebServer::Impl {
     }
 
     void fileRoute() {
-        // Only the file a share link on screen names is served, by that link's identity, as a download.
+        // Only the file a share link on screen names is served, by that link's identity and while it
+        // still names the file its address does (LocalFileAddress.h), as a download.
         server.Get("/file", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string key = request.get_param_value("k");
             std::string path;
@@ -422,6 +426,7 @@ struct WebServer::Impl {
                 const Node* node = host.find(key);
                 if (node && node->kind == Kind::shareFile) path = node->as<ShareFileData>().path;
             });
+            if (fileVersion(path) != request.get_param_value("v")) path.clear();
             std::error_code error;
             std::string bytes = !path.empty() && std::filesystem::is_regular_file(path, error) ? readFile(path) : std::string();
             if (bytes.empty()) {

@@ -69,8 +69,6 @@ std::string gridPlace(const Alignment& at) {
            ";align-items:" + (at.vertical == VAlign::top ? "start" : at.vertical == VAlign::bottom ? "end" : "center");
 }
 
-std::string queryValue(std::string_view text) { return platform::percentEncode(text, "-._~/"); }
-
 std::string curveCss(const Animation& a) {
     switch (a.curve) {
         case Animation::Curve::linear: return "linear";
