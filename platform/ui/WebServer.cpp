@@ -271,6 +271,13 @@ struct WebServer::Impl {
         }
     }
 
+    // The page's icon where it has one; else an empty one, so the browser asks for none (a program
+    // without an icon, the widget board, would answer every load's request with a 404).
+    std::string iconLink() const {
+        return options.iconSvg.empty() ? "<link rel=\"icon\" href=\"data:,\">"
+                                       : "<link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">";
+    }
+
     std::string page() const {
         const std::string t = platform::escapeHtml(token);
         std::string body;
@@ -287,7 +294,7 @@ struct WebServer::Impl {
                std::to_string(std::lround(options.compactHeight)) + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
                std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
                std::string(options.camera ? "<meta name=\"vl-camera\" content=\"on\">" : "") +
-               "<title>" + platform::escapeHtml(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
+               "<title>" + platform::escapeHtml(options.title) + "</title>" + iconLink() +
                "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
                "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
                "</head><body>" + body + "</body></html>";

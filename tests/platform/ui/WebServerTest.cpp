@@ -173,6 +173,25 @@ TEST_F(WebServerTest, ServesAnEscapedPageOnLoopbackOnly) {
     EXPECT_FALSE(other.Get("/"));
 }
 
+// The page links an icon only where the program gives one, so no load asks for an address that answers
+// 404 (the widget board has none).
+TEST_F(WebServerTest, ThePageLinksItsIconOnlyWhereItHasOne) {
+    ui::Host other{Page{.ticker = ticker}};
+    ui::WebServer withIcon{other, {.title = "Ảnh", .iconSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}};
+    ASSERT_TRUE(withIcon.start());
+    for (ui::WebServer* pages : {&server, &withIcon}) {
+        const bool hasIcon = pages == &withIcon;
+        httplib::Client c("127.0.0.1", pages->port());
+        auto page = call([&] { return c.Get(("/?t=" + pages->token()).c_str()); });
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->body.find("href=\"icon.svg\"") != std::string::npos, hasIcon) << page->body.substr(0, 900);
+        auto icon = call([&] { return c.Get(("/icon.svg?t=" + pages->token()).c_str()); });
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->status, hasIcon ? 200 : 404);
+    }
+    withIcon.stop();
+}
+
 // Pictures of a plain-http study server are allowed by its exact origin; nothing else is loosened and
 // nothing but a bare origin reaches the policy.
 TEST_F(WebServerTest, PicturesFromTheNamedOriginsOnly) {
