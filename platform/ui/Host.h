@@ -171,6 +171,10 @@ public:
 
     bool isPressed(const std::string& key) const { return pressed_.count(key) > 0; }
     bool isEnabled(const Node& node) const;
+    // Whether a pointer reaches the view: it is enabled and neither it nor a view around it is drawn
+    // fully transparent, since a view at opacity 0 takes no hit test on the platform (its keyboard
+    // shortcut still works: keys are no hit test).
+    bool takesPointer(const Node& node) const;
     const std::vector<HapticRecord>& haptics() const { return haptics_; }
     const std::vector<TransactionRecord>& transactions() const { return transactions_; }
     // The last scroll a proxy asked for: its id, its anchor, and how many were asked for so far (the page

@@ -48,6 +48,13 @@ bool Host::isEnabled(const Node& node) const {
     return true;
 }
 
+bool Host::takesPointer(const Node& node) const {
+    for (const Node* n = &node; n; n = n->parent)
+        for (const auto& m : n->modifiers)
+            if (const auto* opacity = std::get_if<mod::Opacity>(&m); opacity && opacity->value <= 0) return false;
+    return isEnabled(node);
+}
+
 static bool hasPrefix(const std::string& key, const std::string& prefix) {
     return key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
            (key.size() == prefix.size() || key[prefix.size()] == '/');
@@ -56,7 +63,7 @@ static bool hasPrefix(const std::string& key, const std::string& prefix) {
 bool Host::tap(const std::string& key) {
     return dispatch([&] {
         const Node* node = nearest(key, isTappable);
-        if (!node || !isEnabled(*node)) return false;
+        if (!node || !takesPointer(*node)) return false;
         switch (node->kind) {
             case Kind::button: {
                 auto action = node->as<ButtonData>().action;
@@ -92,12 +99,12 @@ bool Host::pressBegan(const std::string& key) {
     return dispatch([&] {
         bool handled = false;
         if (const Node* button = nearest(key, [](const Node& n) { return n.kind == Kind::button; });
-            button && isEnabled(*button)) {
+            button && takesPointer(*button)) {
             pressed_[button->key] = true;
             handled = true;
         }
         if (const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::OnLongPress>() != nullptr; });
-            node && isEnabled(*node)) {
+            node && takesPointer(*node)) {
             const auto* press = node->modifier<mod::OnLongPress>();
             if (press->pressing) press->pressing(true);
             auto action = press->action;
@@ -145,7 +152,7 @@ bool Host::drag(const std::string& key, DragValue value, bool ended) {
             }
         }
         const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::Drag>() != nullptr; });
-        if (!node || !isEnabled(*node)) return false;
+        if (!node || !takesPointer(*node)) return false;
         const auto* drag = node->modifier<mod::Drag>();
         auto& entry = record(node->key).gesture;
         if (!entry.dragging && distance < drag->minimumDistance) return false;  // not a drag (yet)
@@ -163,7 +170,7 @@ bool Host::drag(const std::string& key, DragValue value, bool ended) {
 bool Host::dragLocations(const std::string& key, const std::vector<Point>& locations, bool began, bool ended) {
     return dispatch([&] {
         const Node* node = nearest(key, [](const Node& n) { return n.modifier<mod::LocatedDrag>() != nullptr; });
-        if (!node || !isEnabled(*node)) return false;
+        if (!node || !takesPointer(*node)) return false;
         const auto* drag = node->modifier<mod::LocatedDrag>();
         GestureState& entry = record(node->key).gesture;
         if (began) {
@@ -305,7 +312,7 @@ bool Host::key(const std::string& keyName, KeyPhase phase, std::vector<std::stri
 bool Host::swipe(const std::string& key, bool full) {
     return dispatch([&] {
         const Node* row = nearest(key, [](const Node& n) { return n.modifier<mod::SwipeActions>() != nullptr; });
-        if (!row || !isEnabled(*row)) return false;
+        if (!row || !takesPointer(*row)) return false;
         const auto* actions = row->modifier<mod::SwipeActions>();
         if (!full || !actions->allowsFullSwipe || actions->buttons.empty()) return false;
         const Node& first = actions->buttons.front().node();
@@ -319,7 +326,7 @@ bool Host::swipe(const std::string& key, bool full) {
 bool Host::openContextMenu(const std::string& key) {
     return dispatch([&] {
         const Node* owner = nearest(key, [](const Node& n) { return n.modifier<mod::ContextMenu>() != nullptr; });
-        if (!owner || !isEnabled(*owner)) return false;
+        if (!owner || !takesPointer(*owner)) return false;
         contextMenuKey_ = owner->key;
         return true;
     });
@@ -437,7 +444,7 @@ bool Host::select(const std::string& key, std::size_t index) {
         const Selection* selection = nullptr;
         if (const auto* picker = node ? node->dataIf<PickerData>() : nullptr) selection = &picker->selection;
         else if (const auto* tabView = node ? node->dataIf<TabViewData>() : nullptr) selection = &tabView->selection;
-        if (!selection || !selection->select || !isEnabled(*node)) return false;
+        if (!selection || !selection->select || !takesPointer(*node)) return false;
         if (node->kind == Kind::tabView) {
             auto& tabs = record(node->key).tabs;
             const std::size_t current = selection->current();
@@ -462,7 +469,7 @@ bool Host::select(const std::string& key, std::size_t index) {
 bool Host::step(const std::string& key, int direction) {
     return dispatch([&] {
         const Node* node = find(key);
-        if (!node || node->kind != Kind::stepper || !isEnabled(*node)) return false;
+        if (!node || node->kind != Kind::stepper || !takesPointer(*node)) return false;
         const auto& stepper = node->as<StepperData>();
         if (!stepper.value) return false;
         const double next = std::clamp(stepper.value.get() + direction * stepper.step, stepper.minimum, stepper.maximum);
@@ -486,7 +493,7 @@ bool Host::imagePhase(const std::string& key, ImagePhase phase) {
 bool Host::chooseFile(const std::string& key, Expected<std::vector<std::uint8_t>> file) {
     return dispatch([&] {
         const Node* node = find(key);
-        if (!node || node->kind != Kind::fileChooser || !isEnabled(*node) || !node->as<FileChooserData>().choose) return false;
+        if (!node || node->kind != Kind::fileChooser || !takesPointer(*node) || !node->as<FileChooserData>().choose) return false;
         auto chosen = node->as<FileChooserData>().choose;  // the handler may change what the node belongs to
         chosen(std::move(file));
         return true;

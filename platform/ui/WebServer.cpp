@@ -20,6 +20,7 @@
 #include "system/TextEscaping.h"
 #include "ui/FileChooser.h"
 #include "ui/HtmlRenderer.h"
+#include "ui/LocalFileAddress.h"
 #include "ui/PageAnswers.h"
 #include "ui/PageEvent.h"
 #include "ui/PageCamera.h"
@@ -270,6 +271,13 @@ struct WebServer::Impl {
         }
     }
 
+    // The page's icon where it has one; else an empty one, so the browser asks for none (a program
+    // without an icon, the widget board, would answer every load's request with a 404).
+    std::string iconLink() const {
+        return options.iconSvg.empty() ? "<link rel=\"icon\" href=\"data:,\">"
+                                       : "<link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">";
+    }
+
     std::string page() const {
         const std::string t = platform::escapeHtml(token);
         std::string body;
@@ -286,7 +294,7 @@ struct WebServer::Impl {
                std::to_string(std::lround(options.compactHeight)) + "\"><meta name=\"vl-version\" content=\"" + std::to_string(shown) + "\">" +
                std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
                std::string(options.camera ? "<meta name=\"vl-camera\" content=\"on\">" : "") +
-               "<title>" + platform::escapeHtml(options.title) + "</title><link rel=\"icon\" href=\"icon.svg\" type=\"image/svg+xml\">"
+               "<title>" + platform::escapeHtml(options.title) + "</title>" + iconLink() +
                "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
                "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
                "</head><body>" + body + "</body></html>";
@@ -395,7 +403,8 @@ struct WebServer::Impl {
     }
 
     void imageRoute() {
-        // Only a file that an image on screen shows is served, by that image's identity.
+        // Only a file that an image on screen shows is served, by that image's identity and while it
+        // still shows the file its address names (LocalFileAddress.h).
         server.Get("/image", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string key = request.get_param_value("k");
             std::string path;
@@ -403,6 +412,7 @@ struct WebServer::Impl {
                 const Node* node = host.find(key);
                 if (node && node->kind == Kind::image && node->symbol.empty()) path = node->as<ImageData>().path;
             });
+            if (fileVersion(path) != request.get_param_value("v")) path.clear();
             const std::string type = imageType(path);
             std::string bytes = path.empty() || type.empty() ? std::string() : readFile(path);
             if (bytes.empty()) {
@@ -414,7 +424,8 @@ struct WebServer::Impl {
     }
 
     void fileRoute() {
-        // Only the file a share link on screen names is served, by that link's identity, as a download.
+        // Only the file a share link on screen names is served, by that link's identity and while it
+        // still names the file its address does (LocalFileAddress.h), as a download.
         server.Get("/file", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string key = request.get_param_value("k");
             std::string path;
@@ -422,6 +433,7 @@ struct WebServer::Impl {
                 const Node* node = host.find(key);
                 if (node && node->kind == Kind::shareFile) path = node->as<ShareFileData>().path;
             });
+            if (fileVersion(path) != request.get_param_value("v")) path.clear();
             std::error_code error;
             std::string bytes = !path.empty() && std::filesystem::is_regular_file(path, error) ? readFile(path) : std::string();
             if (bytes.empty()) {

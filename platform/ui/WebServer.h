@@ -40,7 +40,7 @@ class PageCamera;
 struct WebServerOptions {
     std::string title = "Velmarin";
     std::vector<std::pair<std::string, Color>> colorTokens{};
-    std::string iconSvg{};                // the application's icon, served as the page's icon
+    std::string iconSvg{};                // the application's icon, served as the page's icon (none: no icon)
     std::filesystem::path webRoot{};      // empty: webClientFolder()
     std::filesystem::path nodeModules{};  // empty: nodeModulesFolder()
     int port = 0;                         // 0: any free port

@@ -1,6 +1,7 @@
 // Browser tests of the dictionary and the kanji screen in headless Chromium, against the local study
 // server: "Kanji" mode, a search for 日, its card opening the kanji screen, whose strokes appear one by
-// one in order and are drawn again by "Vẽ lại"; a Japanese-only kanji (駅) draws too; the sample drawing
+// one in order and are drawn again by "Vẽ lại"; a Japanese-only kanji (駅) draws too, and the next one
+// opened (火) shows its own stroke guide, not 駅's; the sample drawing
 // of 火 carries a script and outside references that never run nor are fetched; a word expands with its
 // pitch line and collocations and is saved; with the study server stopped a search says so in
 // Vietnamese with "Thử lại", and an emptied field shows the idle screen. Screenshots (--screenshots DIR):
@@ -92,6 +93,22 @@ try {
     await page.locator('button.back').first().click();
   });
 
+  // The stroke guide (the drawing's outlines and numbers) as the page shows it: its address and a digest
+  // of its pixels, once it has loaded.
+  const guide = () => page.evaluate(() => {
+    const image = [...document.querySelectorAll('[data-testid="kanji-screen"] img')].find((i) => i.getAttribute('src')?.startsWith('image?'));
+    if (!image || !image.complete || !image.naturalWidth) return null;
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    let digest = 0;
+    for (const value of context.getImageData(0, 0, canvas.width, canvas.height).data) digest = (digest * 31 + value) >>> 0;
+    return { src: image.getAttribute('src'), digest };
+  });
+  const guides = {};
+
   await check('a Japanese-only kanji draws; the sample drawing\'s script never runs', async () => {
     for (const [ch, count] of [['駅', 14], ['火', 4]]) {
       await search(ch);
@@ -101,10 +118,15 @@ try {
       await until(async () => { const drawn = await drawnStrokes(); return drawn.length === count && drawn.every((d) => d); });
       const strokes = await drawnStrokes();
       assert(strokes.length === count && strokes.every((d) => d), `${ch}: ${strokes}`);
+      await until(async () => (guides[ch] = await guide()) !== null);
       if (ch === '駅') await shot('kanji-eki', [[390, 844]]);
       await page.locator('button.back').first().click();
     }
     assert(await page.evaluate(() => window.__strokeScriptRan === undefined), 'the script ran');
+    // The second kanji's guide stands where the first's stood: it must not be the first's picture.
+    assert(guides['駅'] && guides['火'], `a guide did not load: ${JSON.stringify(guides)}`);
+    assert(guides['駅'].src !== guides['火'].src && guides['駅'].digest !== guides['火'].digest,
+      `火 shows 駅's guide: ${JSON.stringify(guides)}`);
     assert(!requested.some((u) => u.includes('sample-script-ran') || u.includes('sample-image-fetched') || u.includes('/assets/kanji/')),
       `the page fetched: ${requested.filter((u) => u.includes('sample') || u.includes('/assets/'))}`);
   });

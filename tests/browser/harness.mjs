@@ -223,10 +223,16 @@ export function checker(suite) {
   };
 }
 
-// The script errors a page raises from now on.
-export function pageErrorsOf(page) {
+// The script errors a page raises from now on; with `consoleErrors`, what it logs as an error too (an
+// address of its own it could not load, a 404, among them).
+export function pageErrorsOf(page, { consoleErrors = false } = {}) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  if (consoleErrors) {
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`${message.text()} (${message.location().url || 'the page'})`);
+    });
+  }
   return errors;
 }
 

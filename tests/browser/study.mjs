@@ -1,6 +1,7 @@
 // Browser tests of the study section in headless Chromium, against the local study server: sign in,
 // turn the verb 食べる (its picture, pitch graph, conjugations and markdown mnemonic), save and unsave a
-// card, ask for its explanation (and again with the server stopped), start a flashcard session on N5, turn the card with space, rate by the digit keys and by a mouse
+// card, ask for its explanation (and again with the server stopped), start a flashcard session on N5 (its
+// transparent back takes no click or focus at three sizes), turn the card with space, rate by the digit keys and by a mouse
 // drag, reach the summary and go back to the deck picker; then a quiz answered by digit. Screenshots
 // of the picker, the front, the back and the summary in light and dark (--screenshots DIR). Measures
 // the turn and the rating keys as a learner presses them ("3" 150, 250 and 900 ms after Space): keydown
@@ -183,6 +184,40 @@ try {
     assert(await page.getByText('Chạm để lật').count() >= 1, 'the hint');
     assert(/thẻ$/.test(await text('status-text')), 'the status line follows the session');
     await shot('front');
+  });
+
+  await check('the turned-away back takes no pointer and no focus: "Nghe từ" on the front speaks, the card stays front up', async () => {
+    // The back is built a moment after the card shows, transparent over the front.
+    await page.locator('[data-testid="card-back-face"] [data-testid="card-tts-word"]').waitFor({ state: 'attached' });
+    for (const [width, height] of [[390, 844], [844, 390], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+      const seen = await page.evaluate(() => {
+        const back = document.querySelector('[data-testid="card-back-face"]');
+        const card = document.querySelector('[data-testid="study-card"]').getBoundingClientRect();
+        let hits = 0;
+        for (let x = card.left + 4; x < card.right; x += 12)
+          for (let y = Math.max(card.top, 0) + 4; y < Math.min(card.bottom, innerHeight); y += 12)
+            if (back.contains(document.elementFromPoint(x, y))) hits += 1;
+        let focused = 0;
+        for (const element of back.querySelectorAll('button, a[href], input, [tabindex]')) {
+          element.focus();
+          if (back.contains(document.activeElement)) focused += 1;
+        }
+        document.activeElement?.blur();
+        return { hits, focused };
+      });
+      assert(seen.hits === 0, `${width}×${height}: ${seen.hits} points of the card reach its transparent back`);
+      assert(seen.focused === 0, `${width}×${height}: ${seen.focused} controls of the transparent back take the focus`);
+      const speak = page.locator('[data-testid="card-front"] [data-testid="card-tts-word"]');
+      const box = await speak.boundingBox();
+      const answered = page.waitForResponse((response) => response.url().includes('/event'));
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await answered;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert(await visibleFace() === 'front' && await byId('rating-1').count() === 0, `${width}×${height}: "Nghe từ" turned the card`);
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
   });
 
   await check('space turns the card; the back shows and the rating bar comes', async () => {

@@ -2,7 +2,8 @@
 // its five families over a snapshot with a cached picture, the rapid review's live activity as its file
 // comes, changes and goes, "Nhớ" on the medium widget queuing the rating and showing the next card,
 // previews that take no tap, the empty state after the snapshot is spoiled and reloaded, every text on
-// the board at 4.5:1 or more in both schemes (with a card and empty); with Velmarin running on the same
+// the board at 4.5:1 or more in both schemes (with a card and empty), no script or console error (no
+// address of the board's that answers 404); with Velmarin running on the same
 // home (and the local study server), the control switches it to the rapid review, a rating on the board
 // reaches the study server once when Velmarin's tab becomes active, one given while Velmarin is closed
 // reaches it at the sign-in, and with Velmarin closed the control starts it on the rapid review.
@@ -83,7 +84,7 @@ try {
     /Velmarin widgets: (\S+)/);
   context = await launchChromium(profile, { width: 1280, height: 1000 });
   const page = context.pages()[0] || await context.newPage();
-  const pageErrors = pageErrorsOf(page);
+  const pageErrors = pageErrorsOf(page, { consoleErrors: true });
   const widget = (id) => page.locator(`[data-testid="${id}"]`);
   const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true }); };
   await page.goto(board.match[1]);
@@ -211,7 +212,7 @@ try {
     assert(low.length === 0, `the empty state: ${low.length} below: ${low.join('; ')}`);
   });
 
-  await noPageErrors(pageErrors, 'no script errors');
+  await noPageErrors(pageErrors, 'no script or console errors (no address of the board answers 404)');
 
   // Two processes: Velmarin running on the same home, signed in on another section; the control on
   // the board switches it to the rapid review.

@@ -182,7 +182,6 @@ View WorksheetView::preview(State& s) {
         const Shape card = RoundedRectangle(kPreviewInset);
         return View(ScrollView({
             ImageFile(s.preview->string())
-                .id(s.preview->filename().string())
                 .frame(worksheet::kPageWidth, worksheet::kPageHeight)
                 .scaleEffect(scale, Alignment{HAlign::leading, VAlign::top})
                 .frame(width, worksheet::kPageHeight * scale, Alignment{HAlign::leading, VAlign::top})

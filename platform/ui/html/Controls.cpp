@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ui/FileChooser.h"
+#include "ui/LocalFileAddress.h"
 
 namespace velmarin::ui::html {
 
@@ -75,7 +76,7 @@ void drawShareFile(Draw& d) {
     e.cls = std::string("b ") + styleClass(builtinStyle(n));
     if (d.enabled) {
         const std::string& query = *d.out.page->localImageQuery;
-        attr(e, "href", "file?" + (query.empty() ? "" : query + "&") + "k=" + queryValue(n.key));
+        attr(e, "href", localFileAddress("file", query, n.key, n.as<ShareFileData>().path));
         attr(e, "download", std::filesystem::path(n.as<ShareFileData>().path).filename().string());
     } else {
         e.cls += " off";

@@ -69,8 +69,6 @@ std::string gridPlace(const Alignment& at) {
            ";align-items:" + (at.vertical == VAlign::top ? "start" : at.vertical == VAlign::bottom ? "end" : "center");
 }
 
-std::string queryValue(std::string_view text) { return platform::percentEncode(text, "-._~/"); }
-
 std::string curveCss(const Animation& a) {
     switch (a.curve) {
         case Animation::Curve::linear: return "linear";
@@ -102,6 +100,9 @@ void Element::open(StyleRules& rules, std::string& out) const {
     else
         rules.appendClassAndStyle(out, cls, style, st);
     out += attrs;
+    // A view drawn fully transparent takes no pointer and no focus, its content neither, as on the
+    // platform; the page's keys still reach its shortcuts, which the host finds without the page.
+    if (opacity <= 0) out += " inert";
     out += '>';
     if (isVoid()) return;
     out += before;

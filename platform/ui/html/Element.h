@@ -26,8 +26,6 @@ const char* vAlign(VAlign alignment);
 // "justify-items:…;align-items:…", without a closing semicolon.
 std::string gridPlace(const Alignment& alignment);
 std::string curveCss(const Animation& animation);
-// A node's key as a query value: explicit ids put "#" (and any text) into keys.
-std::string queryValue(std::string_view text);
 
 // An element's declarations are written as the page's rule classes (StyleRules), but for those that
 // follow data or a gesture from render to render (`dynamicStyle`: a bar's fill width; transforms, filters

@@ -1,5 +1,6 @@
 // Text and images: texts and their styled spans, labels, named symbols (icons pointing into the page's
 // sprite), pictures from a file or the web, and the content-unavailable view.
+#include "ui/LocalFileAddress.h"
 #include "ui/html/Page.h"
 
 namespace velmarin::ui::html {
@@ -68,7 +69,7 @@ void drawImage(Draw& d) {
     const std::string& path = n.as<ImageData>().path;
     const bool remote = path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
     const std::string& query = *d.out.page->localImageQuery;
-    attr(e, "src", remote ? path : "image?" + (query.empty() ? "" : query + "&") + "k=" + queryValue(n.key));
+    attr(e, "src", remote ? path : localFileAddress("image", query, n.key, path));
     attr(e, "alt", "");
 }
 

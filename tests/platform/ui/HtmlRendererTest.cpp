@@ -276,6 +276,16 @@ TEST(HtmlRendererStructure, AComponentOrGroupThatIsDrawnOrMovedGetsABox) {
     EXPECT_TRUE(contains(row, "<div class=\"h\" style=\"padding:4px 4px 4px 4px;")) << row;
 }
 
+TEST(HtmlRendererStructure, AFullyTransparentViewTakesNoPointerOrFocus) {
+    velmarin::testing::TestRuntime rt;
+    const auto face = [](double opacity) {
+        return htmlOf(ui::ZStack({ui::VStack({ui::Button("Nghe từ", [] {})}).opacity(opacity), ui::Text("front")}));
+    };
+    EXPECT_TRUE(contains(face(0), "opacity:0;\" inert><button")) << face(0);
+    EXPECT_FALSE(contains(face(0.4), "inert")) << "a faint view still takes taps";
+    EXPECT_FALSE(contains(face(1), "inert"));
+}
+
 TEST(HtmlRendererStructure, ATurnedViewShowsItsBackSide) {
     velmarin::testing::TestRuntime rt;
     const std::string turned = htmlOf(ui::Text("back").rotation3DEffect(180, 0, 1, 0));

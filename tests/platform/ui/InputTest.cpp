@@ -1,5 +1,6 @@
-// Input through the host: taps on disabled views, keyboard shortcuts (one handler per key), focus-scoped
-// key presses, long presses on the manual clock, drags, text and submit.
+// Input through the host: taps on disabled views and on views drawn fully transparent, keyboard
+// shortcuts (one handler per key), focus-scoped key presses, long presses on the manual clock, drags,
+// text and submit.
 #include <gtest/gtest.h>
 
 #include "TestRuntime.h"
@@ -165,6 +166,44 @@ TEST(HostGestures, DragBelowItsMinimumDistanceIsNoDrag) {
     EXPECT_TRUE(ui.drag(ui.findText("card"), 120, 40));
     EXPECT_EQ(state.x, 120);
     EXPECT_EQ(state.ends, (std::vector<std::pair<double, double>>{{120, 40}}));
+}
+
+// Two faces stacked as a flashcard stacks them: the one at opacity 0 lies over the other and must let
+// the pointer through, its content too, until it turns opaque; its keyboard shortcut works throughout.
+TEST(HostGestures, AFullyTransparentViewTakesNoPointerUntilItShows) {
+    velmarin::testing::TestRuntime rt;
+    struct Root {
+        struct State { bool back = false; std::vector<std::string> log; };
+        ui::View body(State& s) const {
+            auto note = [&s](std::string what) { return [&s, what] { s.log.push_back(what); }; };
+            auto face = [&](const std::string& name, bool shown) {
+                return ui::VStack({
+                           ui::Button(name + " button", note(name + " button")).keyboardShortcut(name == "front" ? "f" : "b"),
+                           ui::Text(name + " tap").onTapGesture(note(name + " tap")),
+                           ui::Text(name + " drag").onDrag(1, [](ui::DragValue) {}, [note, name](ui::DragValue) { note(name + " drag")(); }),
+                       })
+                    .opacity(shown ? 0.5 : 1)
+                    .opacity(shown ? 1 : 0);
+            };
+            return ui::ZStack({face("front", !s.back), face("back", s.back)});
+        }
+    };
+    ui::Inspector ui{Root{}};
+    auto& state = ui.state<Root::State>(ui.host().root());
+    for (const bool back : {false, true}) {
+        state.back = back;
+        ui.render();
+        const std::string shown = back ? "back" : "front", hidden = back ? "front" : "back";
+        state.log.clear();
+        EXPECT_FALSE(ui.tap(hidden + " button")) << hidden;
+        EXPECT_FALSE(ui.tap(hidden + " tap")) << hidden;
+        EXPECT_FALSE(ui.drag(ui.findText(hidden + " drag"), 40, 0)) << hidden;
+        EXPECT_TRUE(ui.pressKey(hidden == "front" ? "f" : "b")) << "a key is no hit test";
+        EXPECT_TRUE(ui.tap(shown + " button")) << shown;
+        EXPECT_TRUE(ui.tap(shown + " tap")) << shown;
+        EXPECT_TRUE(ui.drag(ui.findText(shown + " drag"), 40, 0)) << shown;
+        EXPECT_EQ(state.log, (std::vector<std::string>{hidden + " button", shown + " button", shown + " tap", shown + " drag"}));
+    }
 }
 
 TEST(HostInput, TextFieldTogglePickerStepperAndSubmit) {

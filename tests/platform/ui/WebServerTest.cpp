@@ -38,6 +38,17 @@ struct Page {
     }
 };
 
+// The address an attribute of the page holds, from where `opening` (`src="image?`) starts, as the
+// browser reads it (entities decoded); empty when the page has none.
+std::string addressIn(const std::string& page, const std::string& opening) {
+    const auto start = page.find(opening);
+    if (start == std::string::npos) return {};
+    const auto from = page.find('"', start) + 1;
+    std::string address = page.substr(from, page.find('"', from) - from);
+    for (auto at = address.find("&amp;"); at != std::string::npos; at = address.find("&amp;")) address.replace(at, 5, "&");
+    return address;
+}
+
 // A connected socket to the page server's port on 127.0.0.1, or -1.
 int connectTo(int port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -162,6 +173,25 @@ TEST_F(WebServerTest, ServesAnEscapedPageOnLoopbackOnly) {
     EXPECT_FALSE(other.Get("/"));
 }
 
+// The page links an icon only where the program gives one, so no load asks for an address that answers
+// 404 (the widget board has none).
+TEST_F(WebServerTest, ThePageLinksItsIconOnlyWhereItHasOne) {
+    ui::Host other{Page{.ticker = ticker}};
+    ui::WebServer withIcon{other, {.title = "Ảnh", .iconSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}};
+    ASSERT_TRUE(withIcon.start());
+    for (ui::WebServer* pages : {&server, &withIcon}) {
+        const bool hasIcon = pages == &withIcon;
+        httplib::Client c("127.0.0.1", pages->port());
+        auto page = call([&] { return c.Get(("/?t=" + pages->token()).c_str()); });
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->body.find("href=\"icon.svg\"") != std::string::npos, hasIcon) << page->body.substr(0, 900);
+        auto icon = call([&] { return c.Get(("/icon.svg?t=" + pages->token()).c_str()); });
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->status, hasIcon ? 200 : 404);
+    }
+    withIcon.stop();
+}
+
 // Pictures of a plain-http study server are allowed by its exact origin; nothing else is loosened and
 // nothing but a bare origin reaches the policy.
 TEST_F(WebServerTest, PicturesFromTheNamedOriginsOnly) {
@@ -193,10 +223,8 @@ TEST_F(WebServerTest, PicturesFromLocalFilesAreServedToThePage) {
     httplib::Client c("127.0.0.1", pictures.port());
     auto page = call([&] { return c.Get(("/?t=" + pictures.token()).c_str()); });
     ASSERT_TRUE(page);
-    const auto start = page->body.find("src=\"image?");
-    ASSERT_NE(start, std::string::npos);
-    std::string src = page->body.substr(start + 5, page->body.find('"', start + 5) - start - 5);
-    for (auto at = src.find("&amp;"); at != std::string::npos; at = src.find("&amp;")) src.replace(at, 5, "&");
+    const std::string src = addressIn(page->body, "src=\"image?");
+    ASSERT_FALSE(src.empty());
     EXPECT_NE(src.find("t=" + pictures.token()), std::string::npos) << src;
     auto image = call([&] { return c.Get(("/" + src).c_str()); });
     ASSERT_TRUE(image);
@@ -220,10 +248,8 @@ TEST_F(WebServerTest, ASharedFileIsDownloadedByItsLinkOnly) {
     auto page = call([&] { return c.Get(("/?t=" + pages.token()).c_str()); });
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("download=\"velmarin-luyenviet-N5.pdf\""), std::string::npos);
-    const auto start = page->body.find("href=\"file?");
-    ASSERT_NE(start, std::string::npos);
-    std::string href = page->body.substr(start + 6, page->body.find('"', start + 6) - start - 6);
-    for (auto at = href.find("&amp;"); at != std::string::npos; at = href.find("&amp;")) href.replace(at, 5, "&");
+    const std::string href = addressIn(page->body, "href=\"file?");
+    ASSERT_FALSE(href.empty());
     auto download = call([&] { return c.Get(("/" + href).c_str()); });
     ASSERT_TRUE(download);
     EXPECT_EQ(download->status, 200);
@@ -243,6 +269,46 @@ TEST_F(WebServerTest, ASharedFileIsDownloadedByItsLinkOnly) {
         ASSERT_TRUE(refused);
         EXPECT_NE(refused->status, 200) << query;
         EXPECT_EQ(refused->body.find("not shared"), std::string::npos);
+    }
+    pages.stop();
+}
+
+// Another file in the same place (another kanji's drawing where the last one stood, a new worksheet) is
+// another address, so the browser never shows the picture it keeps for the first; the first address
+// serves nothing once its view names another file.
+TEST_F(WebServerTest, AnotherFileInTheSamePlaceIsAnotherAddress) {
+    velmarin::testing::TempFolder folder;
+    for (const char* name : {"a.png", "b.png", "a.pdf", "b.pdf"}) velmarin::testing::writeText(folder / name, std::string("bytes of ") + name);
+    struct Shown {
+        std::shared_ptr<std::string> name;
+        ui::View body() const {
+            return ui::VStack({ui::ImageFile(*name + ".png").id("picture"),
+                               ui::ShareLink(ui::ShareFile{*name + ".pdf"}, ui::Text("Chia sẻ PDF")).id("pdf")});
+        }
+    };
+    const auto name = std::make_shared<std::string>((folder / "a").string());
+    ui::Host shown{Shown{.name = name}};
+    ui::WebServer pages{shown, {.title = "Tệp"}};
+    ASSERT_TRUE(pages.start());
+    httplib::Client c("127.0.0.1", pages.port());
+    auto addresses = [&] {
+        auto page = call([&] { return c.Get(("/?t=" + pages.token()).c_str()); });
+        return page ? std::vector<std::string>{addressIn(page->body, "src=\"image?"), addressIn(page->body, "href=\"file?")}
+                    : std::vector<std::string>{};
+    };
+    auto get = [&](const std::string& address) {
+        auto answer = call([&] { return c.Get(("/" + address).c_str()); });
+        return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : 0);
+    };
+    const auto first = addresses();
+    ASSERT_EQ(first.size(), 2u);
+    *name = (folder / "b").string();
+    const auto second = addresses();
+    ASSERT_EQ(second.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(first[i], second[i]) << "the same address for another file: " << first[i];
+        EXPECT_EQ(get(second[i]), std::string("bytes of b.") + (i == 0 ? "png" : "pdf"));
+        EXPECT_EQ(get(first[i]), "status 404") << "an address stands for one file";
     }
     pages.stop();
 }
