@@ -89,6 +89,7 @@ try {
     await byId('exam-reviewing').waitFor();
     await waitText('exam-position', 'CÂU 1 / 10');
     await byId('exam-explanation').waitFor();
+    await shot('exam-review');
     // The review's buttons ("Câu tiếp theo", then "Kết quả") read in both schemes.
     const faint = await faintTexts(page);
     await byId('exam-sheet').click();
