@@ -8,7 +8,7 @@
 // control a 44-point target. Screenshots of each screen, light and dark (--screenshots DIR). Exits
 // non-zero when a check fails.
 // Usage: node tests/browser/course.mjs <build folder> [--screenshots DIR]
-import { checker, endRun, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments, until } from './harness.mjs';
+import { checker, endRun, faintTexts, pageSteps, runFolders, screenshots, startSignedIn, stopProgram, suiteArguments, until } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('course.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('course browser tests');
@@ -95,13 +95,18 @@ try {
       await visible('lesson-study-1');
       assert(await page.locator('.bar h2:visible', { hasText: 'Bài 1 · N5' }).count() >= 1, 'the title');
       const names = ['Từ vựng', 'Kanji', 'Ngữ pháp', 'Mẫu câu', 'Đọc hiểu', 'Quiz'];
+      // Every tab's texts read in both schemes: the tabs' counts, selected and not, and the cards' own
+      // (the kanji drawn in their tiles among them).
+      const faint = [];
       for (let i = 0; i < names.length; ++i) {
         await tap(`lesson-tab-${i}`);
         assert((await text(`lesson-tab-${i}`)).startsWith(names[i]), `tab ${i}: ${await text(`lesson-tab-${i}`)}`);
         await selected(i);
         await page.waitForTimeout(150);
         await shot(`lesson-tab-${i}`);
+        for (const f of await faintTexts(page)) faint.push(`${names[i]} ${f}`);
       }
+      assert(faint.length === 0, `texts under their contrast: ${faint.slice(0, 6).join('; ')}`);
       // The words' rows take a tap once their tab is the one shown.
       await tap('lesson-tab-0');
       await selected(0);
@@ -210,6 +215,18 @@ try {
       await tap('lesson-picker-close');
       await gone('lesson-picker');
       await tap('chip-lesson');
+      await visible('lesson-pick-1');
+      // The rows stand in from the sheet's edges as far as "Đóng" stands in from its own.
+      const insets = await page.evaluate(() => {
+        const sheet = document.querySelector('.sheet .screen').getBoundingClientRect();
+        const row = document.querySelector('[data-testid="lesson-pick-1"]').getBoundingClientRect();
+        const close = document.querySelector('[data-testid="lesson-picker-close"]').getBoundingClientRect();
+        return { left: row.left - sheet.left, right: sheet.right - row.right, close: close.left - document.querySelector('.sheet').getBoundingClientRect().left };
+      });
+      assert(insets.left >= 15.5 && Math.abs(insets.left - insets.right) < 1 && Math.abs(insets.left - insets.close) < 1,
+        `the rows stand ${insets.left.toFixed(1)}/${insets.right.toFixed(1)} pt in, "Đóng" ${insets.close.toFixed(1)}`);
+      const faint = await faintTexts(page);
+      assert(faint.length === 0, `texts under their contrast: ${faint.slice(0, 6).join('; ')}`);
       await tap('lesson-pick-1');
       await visible('study-card');
       assert((await studyTitle()).includes('Bài 1 · N5'), await studyTitle());

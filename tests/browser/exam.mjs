@@ -9,7 +9,7 @@
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/exam.mjs <build folder> [--screenshots DIR]
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, stopProgram,
+  checker, endRun, faintTexts, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, stopProgram,
   suiteArguments,
 } from './harness.mjs';
 
@@ -89,9 +89,14 @@ try {
     await byId('exam-reviewing').waitFor();
     await waitText('exam-position', 'CÂU 1 / 10');
     await byId('exam-explanation').waitFor();
+    await shot('exam-review');
+    // The review's buttons ("Câu tiếp theo", then "Kết quả") read in both schemes.
+    const faint = await faintTexts(page);
     await byId('exam-sheet').click();
     await byId('exam-cell-9').click();
     await waitText('exam-review-next', 'Kết quả');
+    faint.push(...await faintTexts(page));
+    assert(faint.length === 0, `texts under their contrast: ${faint.slice(0, 6).join('; ')}`);
     await byId('exam-review-next').click();
     await byId('exam-result').waitFor();
     await page.getByText('Làm đề mới').click();
@@ -154,6 +159,8 @@ try {
     const retake = page.locator('[data-testid="exam-retake-wrong"]');
     wrongCount = Number(((await retake.textContent()).match(/(\d+) câu sai/) || [])[1]);
     assert(wrongCount >= 8, `retake count ${wrongCount}`);
+    const faint = await faintTexts(page);
+    assert(faint.length === 0, `texts under their contrast: ${faint.slice(0, 6).join('; ')}`);
     await shot('exam-result-seal');
   });
 

@@ -1,7 +1,7 @@
 // Browser tests of the games section in headless Chromium, against the local study server: the hub's
 // four rows each open their game and back returns to the list; kanji connect played to "完了" by clicks
 // with one miss that flashes the reading's tile in the seal colour; a karuta board whose pictures load
-// (the word whose picture answers 404 shows none and still plays) and lie whole inside their cards at
+// (a word whose picture answers 404, as the suite makes 猫's, shows none and still plays) and lie whole inside their cards at
 // phone and desktop widths, a wrong grab dimming the other cards,
 // and the right grab's green border. Screenshots (--screenshots DIR): the hub, the connect board with
 // its flash and the summary, the karuta board, a wrong and a right grab, at phone and desktop widths,
@@ -154,6 +154,8 @@ try {
   });
 
   await check('karuta: pictures load whole inside their cards, the 404 one shows none; a wrong grab dims the rest; a right grab is green', async () => {
+    // A picture that fails: the suite answers 404 for word 48's (猫), which the study server does serve.
+    await page.route(/\/img\/vocab\/48\.png$/, (route) => route.fulfill({ status: 404, contentType: 'application/json', body: '{}' }));
     await byId('game-Karuta').click();
     await byId('karuta-hear').waitFor();
     const cells = async () => (await ids('karuta-v')).filter((id) => !id.startsWith('karuta-picture'));

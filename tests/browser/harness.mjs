@@ -415,6 +415,20 @@ export function measurePage({ rgba, over, ratio }) {
 // from outside itself, and `arg` must survive JSON.
 export const evaluateWithColours = (page, body, arg = null) => page.evaluate(`(${body})((${colourMath})(), ${JSON.stringify(arg)})`);
 
+// The texts of the page as it stands that read under 4.5:1 (3:1 when large), in the light scheme and in
+// the dark one, each as `<scheme>: "<text>" <ratio>:1`; the page is left light.
+export async function faintTexts(page) {
+  const found = [];
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.waitForTimeout(200);  // a repaint in the new scheme
+    const { texts } = await evaluateWithColours(page, measurePage);
+    for (const t of texts) if (t.ratio < (t.large ? 3 : 4.5)) found.push(`${scheme}: "${t.text}" ${t.ratio.toFixed(2)}:1`);
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  return found;
+}
+
 // Fills the sign-in screen and submits it: a new account when `name` is given (the form's registration
 // mode), else a sign-in. Resolves once the screen has gone.
 export async function signIn(page, { name, email, password }) {

@@ -69,8 +69,11 @@ View LessonPickerSheet::body(State& s) const {
                            .id("pick-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i)));
     }
     View shown = s.loading ? loadProgressView("Đang tải danh sách bài…").accessibilityIdentifier("picker-loading")
-                           // The sheet scrolls its content itself.
-                           : VStack({.spacing = VLSpacing::sm}, std::move(rows)).accessibilityIdentifier("lesson-picker-list");
+                           // The sheet scrolls its content itself; the rows stand in from its edges as
+                           // far as its bar's "Đóng" does.
+                           : VStack({.spacing = VLSpacing::sm}, std::move(rows))
+                                 .padding(Edges::horizontal, VLSpacing::md)
+                                 .accessibilityIdentifier("lesson-picker-list");
     Binding<bool> failed{[&s] { return s.failed; }, [&s](bool on) {
                              s.failed = on;
                              if (!on) s.failedLesson.reset();

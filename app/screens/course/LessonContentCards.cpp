@@ -53,8 +53,10 @@ View tipLabel(const std::string& text) {
 
 View separator() { return Divider().opacity(0.4); }
 
+// Drawn on the kanji's tile, which stays light in both schemes as the stroke drawings it also holds
+// are dark on light: so sumi, not the ink that turns light at night.
 View glyphText(const std::string& ch) {
-    return Text(ch).font(Font::system(44, Weight::medium, FontDesign::serif)).foregroundStyle(VLColor::ink);
+    return Text(ch).font(Font::system(44, Weight::medium, FontDesign::serif)).foregroundStyle(VLColor::sumi);
 }
 
 }  // namespace

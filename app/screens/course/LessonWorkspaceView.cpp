@@ -161,13 +161,17 @@ View LessonWorkspaceView::tabStrip(State& s) const {
         const course::Tab& tab = tabs[i];
         const auto index = static_cast<std::int64_t>(i);
         const bool selected = s.tab == index;
+        // The count is small text: on the selected chip it keeps the chip's washi on a capsule that
+        // darkens the seal (a lighter one brings washi under 4.5:1), on the others it is seal on a seal
+        // tint, as a lesson's number square.
         View label = HStack({.spacing = VLSpacing::xs}, {
             Text(tab.name).lineLimit(1),
             When(tab.count >= 1, Text(std::to_string(tab.count))
                                      .font(VLType::micro.weight(Weight::bold))
+                                     .foregroundStyle(selected ? VLColor::washi : VLColor::seal)
                                      .padding(Edges::horizontal, 6)
                                      .padding(Edges::vertical, 1)
-                                     .background(Fill(Capsule(), selected ? VLColor::washi.opacity(0.25) : VLColor::seal.opacity(0.12)))),
+                                     .background(Fill(Capsule(), selected ? VLColor::sumi.opacity(0.3) : VLColor::seal.opacity(0.12)))),
         })
                          .font(VLType::caption.weight(Weight::medium))
                          .foregroundStyle(selected ? VLColor::washi : VLColor::inkSubtle)

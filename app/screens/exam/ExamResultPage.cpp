@@ -53,16 +53,14 @@ View ExamView::result(State& s) const {
     if (!wrong.empty()) {
         buttons.push_back(Button(wideLabel("Ôn lại " + std::to_string(wrong.size()) + " câu sai", "arrow.uturn.backward"),
                                  [&store, wrong] { store.retake(wrong); })
-                              .modifier(vlPrimaryButton())
-                              .tint(VLColor::sakura)
+                              .modifier(vlPrimaryButton(VLPrimary::sakura))
                               .accessibilityIdentifier("exam-retake-wrong"));
     }
     buttons.push_back(Button(wideLabel("Xem lại đáp án", "list.bullet.rectangle"), [&store] { store.enterReview(); })
                           .modifier(vlGlassButton())
                           .accessibilityIdentifier("exam-review"));
     buttons.push_back(Button(wideLabel("Làm đề mới", "arrow.counterclockwise"), [&store] { store.reset(); })
-                          .modifier(vlPrimaryButton())
-                          .tint(VLColor::seal));
+                          .modifier(vlPrimaryButton()));
 
     const std::string score = std::to_string(correct) + "/" + std::to_string(total);
     return VStack({.spacing = VLSpacing::lg}, {

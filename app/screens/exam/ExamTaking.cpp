@@ -211,8 +211,7 @@ View ExamView::bottomBar(State& s) const {
                                        case Action::confirmSubmit: s.showSubmitConfirm = true; return;
                                    }
                                })
-                            .modifier(vlPrimaryButton())
-                            .tint(primary->review ? VLColor::action : VLColor::seal)
+                            .modifier(vlPrimaryButton(primary->review ? VLPrimary::action : VLPrimary::seal))
                             .accessibilityIdentifier(primary->identifier);
     }
     return HStack({.spacing = VLSpacing::sm}, {

@@ -198,7 +198,6 @@ View ExamView::setup(State& s, AppModel& app) const {
                                   .padding(Edges::vertical, VLSpacing::xs),
                               [&s, model] { s.run(s.store, s.store->start(model->api()), [] {}); })
                            .modifier(vlPrimaryButton())
-                           .tint(VLColor::seal)
                            // The set-up's default action: return starts the paper wherever the focus is not
                            // on a control of its own, past the level, count, mode and task controls.
                            .keyboardShortcut("return")

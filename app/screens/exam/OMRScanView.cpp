@@ -108,7 +108,6 @@ View OMRScanView::applyButton(State& s) const {
                       dismiss();
                   })
         .modifier(vlPrimaryButton())
-        .tint(VLColor::seal)
         .disabled(s.detected.empty())
         .padding(16)
         .accessibilityIdentifier("omr-apply");
@@ -174,7 +173,6 @@ View DocumentScannerView::photoPanel(State& s) const {
         FileChooser(Label("Chọn ảnh phiếu", "photo").font(VLType::bodySemibold).padding(Edges::vertical, 4),
                     "image/png,image/jpeg", [camera = scanner, &s](ChosenFile file) { choose(camera, s, std::move(file)); })
             .modifier(vlPrimaryButton())
-            .tint(VLColor::seal)
             .disabled(s.reading)
             .accessibilityIdentifier("omr-photo"),
         When(s.reading, HStack({.spacing = VLSpacing::sm}, {

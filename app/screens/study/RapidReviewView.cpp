@@ -383,7 +383,7 @@ View RapidReviewView::finishView(const Show& show) {
             .font(VLType::caption)
             .foregroundStyle(VLColor::inkSubtle)
             .multilineTextAlignment(TextAlignment::center),
-        Button("Lướt lại", [show] { show->replay(); }).modifier(vlPrimaryButton()).tint(VLColor::seal)
+        Button("Lướt lại", [show] { show->replay(); }).modifier(vlPrimaryButton())
             .accessibilityIdentifier("skim-replay"),
         Spacer(),
     })

@@ -49,7 +49,6 @@ View SessionSummaryView::body(State& s) const {
             distribution(),
             Button(buttonText("Tiếp tục bộ thẻ mới"), [self, &s, &app] { self.continueWithNewDeck(s, app); })
                 .modifier(vlPrimaryButton())
-                .tint(VLColor::seal)
                 .accessibilityIdentifier("summary-continue"),
             Button(buttonText("Về trang chủ"), [studied = store] { studied->reset(); })
                 .modifier(vlGlassButton())

@@ -63,7 +63,6 @@ View StudyView::deckPicker(State& s, AppModel& app) const {
                           .padding(Edges::vertical, 8),
                       [self, &s, &app] { self.startFlow(s, app); })
                    .modifier(vlPrimaryButton())
-                   .tint(VLColor::seal)
                    .disabled(s.loading)
                    .accessibilityIdentifier("study-start")
                    .modifier(vlAppear(3)),

@@ -116,8 +116,19 @@ ViewModifier vlGlassButton() {
     return [](ui::View content) { return content.buttonStyle(ui::BuiltinButtonStyle::glass); };
 }
 
-ViewModifier vlPrimaryButton() {
-    return [](ui::View content) { return content.buttonStyle(ui::BuiltinButtonStyle::glassProminent); };
+namespace VLPrimary {
+// After the colours they pair, which are built first in this file.
+const VLPrimaryTint seal{VLColor::seal, ui::Color::white()};
+const VLPrimaryTint action{VLColor::action, VLColor::canvas};
+const VLPrimaryTint sakura{VLColor::sakura, VLColor::sumi};
+}  // namespace VLPrimary
+
+// The title's colour is set on the button itself, over the platform's white; a tint applied outside
+// would change the fill without its title, so the fill is given here only.
+ViewModifier vlPrimaryButton(const VLPrimaryTint& tint) {
+    return [tint](ui::View content) {
+        return content.buttonStyle(ui::BuiltinButtonStyle::glassProminent).tint(tint.fill).foregroundStyle(tint.title);
+    };
 }
 
 ui::View VLHanko::body() const {

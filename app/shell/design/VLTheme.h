@@ -58,7 +58,20 @@ ViewModifier vlPaperCard(double radius);
 ViewModifier vlTabBarClearance();
 ViewModifier vlGlassCard(bool interactive, double radius);
 ViewModifier vlGlassButton();
-ViewModifier vlPrimaryButton();
+
+// A primary button's fill and the colour its title takes on it, paired to read at 4.5:1 in both
+// schemes: the platform draws a prominent button's title white whatever its tint, which reads on the
+// seal but not on a fill that is light (sakura, the action colour at night).
+struct VLPrimaryTint {
+    ui::Color fill;
+    ui::Color title;
+};
+namespace VLPrimary {
+extern const VLPrimaryTint seal;    // white on the seal: the screens' primary action
+extern const VLPrimaryTint action;  // the canvas on the action colour: navy by day, light blue at night
+extern const VLPrimaryTint sakura;  // sumi on sakura: going back over what was missed
+}  // namespace VLPrimary
+ViewModifier vlPrimaryButton(const VLPrimaryTint& tint = VLPrimary::seal);
 
 // A small square seal stamped with one character; decorative, hidden from accessibility.
 struct VLHanko {

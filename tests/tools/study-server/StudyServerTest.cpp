@@ -8,7 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "StudyServer.h"
 #include "TempFolder.h"
@@ -261,6 +268,45 @@ TEST(StudyServer, AssetsComeFromTheInstalledStrokeDataAndStayInsideItsFolder) {
     std::size_t open = 0;
     for (std::size_t at = svg.find("fill=\"none\""); at != std::string::npos; at = svg.find("fill=\"none\"", at + 1)) ++open;
     EXPECT_EQ(open, 4u);
+}
+
+// Every picture the sample content names (a word's card picture, a kanji's drawing) is one the server
+// serves, at the address the client makes of it: a name the server has no route for leaves the card
+// without its picture and the page with a failed request.
+TEST(StudyServer, EveryPictureTheContentNamesIsServed) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase());
+    httplib::Client client("127.0.0.1", server->port());
+    const std::string root = server->rootUrl();
+    const auto isPicture = [](const std::string& text) {
+        for (const char* extension : {".png", ".jpg", ".jpeg", ".gif", ".webp", ".svg"})
+            if (text.size() > std::strlen(extension) && text.ends_with(extension)) return true;
+        return false;
+    };
+    std::vector<std::string> named;
+    std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& value) {
+        if (value.is_string() && isPicture(value.get<std::string>())) named.push_back(value.get<std::string>());
+        if (value.is_structured())
+            for (const auto& inner : value) collect(inner);
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(ServerOptions::defaults().contentFolder)) {
+        if (entry.path().extension() != ".json") continue;
+        auto text = platform::readFile(entry.path());
+        ASSERT_TRUE(text) << entry.path();
+        collect(nlohmann::json::parse(*text));
+    }
+    ASSERT_FALSE(named.empty());
+    for (const std::string& name : named) {
+        SCOPED_TRACE(name);
+        const std::optional<std::string> address = api.imageURL(name);
+        ASSERT_TRUE(address);
+        ASSERT_EQ(address->rfind(root + "/", 0), 0u) << *address;
+        auto reply = client.Get(address->substr(root.size()));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+    }
 }
 
 // A text no caller needs that long is refused before it is stored: identifiers at 1 KiB, any other
