@@ -182,7 +182,6 @@ View AuthView::form(State& s, AppModel& app) const {
                    .padding(Edges::vertical, 8),
                [&s, &app] { submit(s, app); })
             .modifier(vlPrimaryButton())
-            .tint(VLColor::seal)
             .disabled(s.busy || s.email.empty() || s.password.empty())
             .accessibilityIdentifier("auth-submit"),
         Button(Text(s.isRegister ? "Đã có tài khoản? Đăng nhập" : "Chưa có tài khoản? Đăng ký")
@@ -258,7 +257,6 @@ View AuthView::oauthEmailSheet(State& s, AppModel& app, const std::string& provi
                        .padding(Edges::vertical, 8),
                    [&s, &app, provider] { submitSheet(s, app, provider); })
                 .modifier(vlPrimaryButton())
-                .tint(VLColor::seal)
                 .disabled(s.busy || s.oauthEmail.find('@') == std::string::npos)
                 .accessibilityIdentifier("oauth-continue"),
             errorText(app),
