@@ -1,6 +1,6 @@
 // The course screens in the inspector over an AppModel on the local study server: the roadmap over
-// levels, the lesson list and the picker over the server's answers and over no server, the picker as
-// scripted steps, and the lesson workspace: its tabs and links, a kanji's look-up, what each listen
+// levels, the lesson list (loading again back from a lesson) and the picker over the server's answers
+// and over no server, the picker as scripted steps, and the lesson workspace: its tabs and links, a kanji's look-up, what each listen
 // speaks, the vocabulary's expansion and scroll, a study trip and back, the quiz kept while the lesson
 // is open, and a reload that fails; levels a learner could not have meant.
 #include <gtest/gtest.h>
@@ -79,6 +79,26 @@ TEST_F(CourseScreens, TheLessonListShowsTheServersLessonsElsePlaceholders) {
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-10")), (std::vector<std::string>{"10", "Ôn tập khối", "0 từ · 0 kanji · 0 ngữ pháp"}));
     EXPECT_FALSE(ui->hasText("Lỗi")) << "no error is shown";
+}
+
+// Back from a lesson the list is shown again and asks again: placeholders left by a server that was
+// down give way to the lessons once it is back.
+TEST_F(CourseScreens, BackFromALessonTheListLoadsAgain) {
+    stopServer();
+    ui = show(InStack<LessonListView>{{.level = "N5"}});
+    const auto& s = stateOf<LessonListView>();
+    renderUntil([&] { return s.loads >= 1; });
+    ASSERT_EQ(rowIds("lesson-row-").size(), 25u);
+    ui->tapId("lesson-row-2");
+    renderUntil([&] { return ui->hasId("lesson-failed"); });
+    EXPECT_EQ(s.loads, 1u) << "covered, the list does not load";
+    startServer();
+    ui->host().back(ui->find(ui::Kind::navigationStack).key);
+    renderUntil([&] { return s.loads >= 2; });
+    EXPECT_EQ(rowIds("lesson-row-"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-4")).at(2), "7 từ · 4 kanji · 2 ngữ pháp");
+    settle();
+    EXPECT_EQ(s.loads, 2u) << "one load for one return";
 }
 
 TEST_F(CourseScreens, ThePickerHandsOverAHydratedDeckOnceThenCloses) {
