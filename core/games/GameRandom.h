@@ -1,10 +1,11 @@
 #pragma once
 // GameRandom: the uniform draws of the study games (a form to ask, the order of verbs, words and
-// options). Numbers come from an injectable 64-bit source; the draws built on it are our own (a bounded
-// draw by rejection, Fisher–Yates), since the standard library's distributions and std::shuffle give
-// different sequences on different standard libraries and a seeded test must deal the same game
-// everywhere. seeded() uses mt19937_64, whose output the standard fixes.
-// Thread safety: none; each game owns its own on the main actor.
+// options) and of the lesson quiz's redo (the next set of questions). Numbers come from an injectable
+// 64-bit source; the draws built on it are our own (a bounded draw by rejection, Fisher–Yates), since
+// the standard library's distributions and std::shuffle give different sequences on different standard
+// libraries and a seeded test must deal the same game everywhere. seeded() uses mt19937_64, whose
+// output the standard fixes.
+// Thread safety: none; each game (and each lesson's quiz) owns its own on the main actor.
 
 #include <cstddef>
 #include <cstdint>

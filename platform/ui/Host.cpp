@@ -499,6 +499,11 @@ void Host::finishPass() {
         for (auto& action : record->effects.onDisappear) action();
     }
     for (auto& action : hidden) action();
+    // What those handlers changed (a list that loads again once its row's screen is left) shows in this
+    // render, as an appear handler's change does: another round follows.
+    for (const auto& record : gone)
+        if (!record->effects.onDisappear.empty()) dirty_ = true;
+    if (!hidden.empty()) dirty_ = true;
     if (!focusedKey_.empty() && !index_.count(focusedKey_)) focusedKey_.clear();
 }
 

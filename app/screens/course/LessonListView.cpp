@@ -13,6 +13,9 @@ using namespace ui;
 
 View LessonListView::body(State& s) const {
     AppModel& app = environment<AppModel>();
+    // Back from a lesson the list is in view again: it asks again, so that it shows the lessons as the
+    // server has them now (placeholders left by a failed load give way once the server answers).
+    const auto returned = s.guarded([&s] { ++s.visits; });
     std::vector<View> rows;
     for (std::size_t i = 0; i < s.lessons.size(); ++i) {
         const CourseLessonDTO& lesson = s.lessons[i];
@@ -27,7 +30,7 @@ View LessonListView::body(State& s) const {
                          .accessibilityLabel(course::lessonAccessibilityLabel(lesson))
                          .accessibilityHint(course::lessonAccessibilityHint(lesson));
         // Duplicate numbers from the server are all drawn: the row's place keeps identities apart.
-        rows.push_back(NavigationLink(std::move(label), View(LessonWorkspaceView{.level = level, .lessonNo = lesson.lessonNo}))
+        rows.push_back(NavigationLink(std::move(label), reloadingOnReturn(LessonWorkspaceView{.level = level, .lessonNo = lesson.lessonNo}, returned))
                            .accessibilityIdentifier("lesson-row-" + std::to_string(lesson.lessonNo))
                            .id("lesson-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i))
                            .modifier(vlAppear(static_cast<int>(std::min<std::int64_t>(lesson.lessonNo, 12)))));
@@ -38,7 +41,7 @@ View LessonListView::body(State& s) const {
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle("JLPT " + level)
-        .task(lessonsLoading(app.shared_from_this(), s, level));
+        .task(lessonsLoading(app.shared_from_this(), s, level), AnyValue::of(s.visits));
 }
 
 }  // namespace velmarin

@@ -126,6 +126,40 @@ TEST(HostLifecycle, AppearOnceAndDisappearWhenRemoved) {
     EXPECT_EQ(log, (std::vector<std::string>{"appear", "disappear"}));
 }
 
+// A disappear handler's change shows in the same render, as an appear handler's does, and a task whose
+// id it changes starts again: a list asks again when the screen pushed from it is left.
+TEST(HostLifecycle, ADisappearHandlersChangeShowsInTheSameRender) {
+    velmarin::testing::TestRuntime rt;
+    struct Parent {
+        struct State {
+            bool pushed = true;
+            int returns = 0;
+            int loads = 0;
+        };
+        ui::View body(State& s) const {
+            using namespace ui;
+            return VStack({Button("leave", [&s] { s.pushed = false; }),
+                           Text("returns " + std::to_string(s.returns)),
+                           When(s.pushed, Text("pushed").onDisappear([&s] { ++s.returns; }))})
+                .task([&s](velmarin::runtime::CancellationToken) -> velmarin::runtime::Task<void> {
+                    ++s.loads;
+                    co_return;
+                }, AnyValue::of(s.returns));
+        }
+    };
+    ui::Inspector ui{Parent{}};
+    rt.runUntilIdle();
+    const auto& s = ui.state<Parent::State>(ui.find(ui::Kind::component));
+    EXPECT_EQ(s.loads, 1);
+    ui.tap("leave");
+    EXPECT_TRUE(ui.hasText("returns 1"));
+    rt.runUntilIdle();
+    EXPECT_EQ(s.loads, 2) << "the task whose id the handler changed starts again";
+    ui.render();
+    rt.runUntilIdle();
+    EXPECT_EQ(s.loads, 2) << "once";
+}
+
 TEST(HostLifecycle, TaskRunsOnTheMainActorClockAndIsCancelledOnDisappear) {
     velmarin::testing::TestRuntime rt;
     int finished = 0, cancelled = 0;

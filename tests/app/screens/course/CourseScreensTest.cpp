@@ -1,8 +1,8 @@
 // The course screens in the inspector over an AppModel on the local study server: the roadmap over
-// levels, the lesson list and the picker over the server's answers and over no server, the picker as
-// scripted steps, and the lesson workspace: its tabs and links, a kanji's look-up, what each listen
-// speaks, the vocabulary's expansion and scroll, a study trip and back, and a reload that fails; levels
-// a learner could not have meant.
+// levels, the lesson list (loading again back from a lesson) and the picker over the server's answers
+// and over no server, the picker as scripted steps, and the lesson workspace: its tabs and links, a kanji's look-up, what each listen
+// speaks, the vocabulary's expansion and scroll, a study trip and back, the quiz kept while the lesson
+// is open, and a reload that fails; levels a learner could not have meant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +79,26 @@ TEST_F(CourseScreens, TheLessonListShowsTheServersLessonsElsePlaceholders) {
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(ui->texts(ui->findId("lesson-row-10")), (std::vector<std::string>{"10", "Ôn tập khối", "0 từ · 0 kanji · 0 ngữ pháp"}));
     EXPECT_FALSE(ui->hasText("Lỗi")) << "no error is shown";
+}
+
+// Back from a lesson the list is shown again and asks again: placeholders left by a server that was
+// down give way to the lessons once it is back.
+TEST_F(CourseScreens, BackFromALessonTheListLoadsAgain) {
+    stopServer();
+    ui = show(InStack<LessonListView>{{.level = "N5"}});
+    const auto& s = stateOf<LessonListView>();
+    renderUntil([&] { return s.loads >= 1; });
+    ASSERT_EQ(rowIds("lesson-row-").size(), 25u);
+    ui->tapId("lesson-row-2");
+    renderUntil([&] { return ui->hasId("lesson-failed"); });
+    EXPECT_EQ(s.loads, 1u) << "covered, the list does not load";
+    startServer();
+    ui->host().back(ui->find(ui::Kind::navigationStack).key);
+    renderUntil([&] { return s.loads >= 2; });
+    EXPECT_EQ(rowIds("lesson-row-"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(ui->texts(ui->findId("lesson-row-4")).at(2), "7 từ · 4 kanji · 2 ngữ pháp");
+    settle();
+    EXPECT_EQ(s.loads, 2u) << "one load for one return";
 }
 
 TEST_F(CourseScreens, ThePickerHandsOverAHydratedDeckOnceThenCloses) {
@@ -249,6 +269,41 @@ TEST_F(CourseScreens, BackFromStudyTheReloadedDeckCarriesTheNewMemory) {
     EXPECT_TRUE(ui->hasText("Không tải được bài 1"));
     EXPECT_TRUE(s.workspace.has_value());
     EXPECT_EQ(s.deck.size(), 18u);
+}
+
+// The quiz is as the learner left it while the lesson is open: after another tab, after the player and
+// its reload, and a redrawn set stays drawn.
+TEST_F(CourseScreens, TheQuizKeepsItsAnswersAndSetWhileTheLessonIsOpen) {
+    openLesson(1);
+    const auto& s = stateOf<LessonWorkspaceView>();
+    auto answer = [&](int qi, int oi) {
+        const ui::Node& row = ui->findId("quiz-" + std::to_string(qi) + "-option-" + std::to_string(oi));
+        const auto buttons = ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::button && n.key.starts_with(row.key); });
+        ASSERT_FALSE(buttons.empty());
+        ui->tap(*buttons.front());
+    };
+    ui->tapId("lesson-tab-5");
+    answer(0, 1);
+    ASSERT_TRUE(ui->hasId("quiz-0-explain"));
+    ui->tapId("lesson-tab-0");
+    ui->tapId("lesson-tab-5");
+    EXPECT_TRUE(ui->hasId("quiz-0-explain")) << "kept across tabs";
+
+    ui->tapId("lesson-focus-1");
+    ui->render();
+    ASSERT_TRUE(s.focusing);
+    ui->host().back(ui->find(ui::Kind::navigationStack).key);
+    renderUntil([&] { return s.loads >= 2; });
+    EXPECT_TRUE(ui->hasId("quiz-0-explain")) << "kept across the player and the reload";
+
+    ui->tapId("quiz-redo");
+    const std::vector<LessonQuizDTO> drawn = s.quiz->shown();
+    ui->tapId("lesson-study-1");
+    ui->render();
+    ui->host().back(ui->find(ui::Kind::navigationStack).key);
+    renderUntil([&] { return s.loads >= 3; });
+    EXPECT_EQ(s.quiz->shown(), drawn) << "the drawn set stays";
+    EXPECT_TRUE(ui->hasText(s.workspace->quiz.back().q)) << "the redo reached the eleventh question";
 }
 
 TEST_F(CourseScreens, ALessonTheServerDoesNotHaveShowsTheFailedViewWithoutLinks) {
