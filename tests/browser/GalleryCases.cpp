@@ -59,7 +59,7 @@ View LayoutCase::body(State& s) const {
     if (name == "sheets") return sheets(s);
     if (name == "focus") return focus();
     if (name == "vocab") return vocab(s);
-    if (name == "quiz") return quiz(s);
+    if (name == "quiz") return quiz();
     if (name == "stage") return stage(s);
     return flow();
 }
@@ -218,9 +218,8 @@ View LayoutCase::vocab(State& s) const {
     });
 }
 
-View LayoutCase::quiz(State& s) const {
-    if (!s.quiz) s.quiz = std::make_shared<LessonQuiz>(lessonOne().quiz);
-    return ScrollView({VStack({.spacing = 12}, {ui::View(QuizSection{.quiz = s.quiz}), exitButton()})
+View LayoutCase::quiz() const {
+    return ScrollView({VStack({.spacing = 12}, {ui::View(QuizSection{.quiz = lessonOne().quiz}), exitButton()})
                            .padding(16)
                            .frameMaxWidth(720)})
         .accessibilityIdentifier("quiz-case");

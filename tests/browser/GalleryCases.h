@@ -8,11 +8,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "screens/course/LessonQuiz.h"
 #include "ui/Views.h"
 
 namespace velmarin {
@@ -31,7 +29,6 @@ struct LayoutCase {
         std::string language = "vi";
         std::optional<std::size_t> expandedWord;
         int staged = 1;
-        std::shared_ptr<LessonQuiz> quiz;  // made when the quiz case is first drawn
     };
     ui::View body(State& s) const;
 
@@ -43,7 +40,7 @@ private:
     ui::View flow() const;
     ui::View focus() const;
     ui::View vocab(State& s) const;
-    ui::View quiz(State& s) const;
+    ui::View quiz() const;
     ui::View stage(State& s) const;
     ui::View exitButton() const;
 };

@@ -1,10 +1,9 @@
 // Browser walk of the course section in headless Chromium, against the local study server, as a learner
 // takes it at 390×844 and at 1280×800: the roadmap (only passed and current levels open), N5's lesson
 // list, lesson 1's workspace with each tab, a word opened and brought to the middle, a step to the next
-// word, a kanji's sheet with the kanji screen, a quiz answer kept after the player and a redo drawing the
-// eleventh question, the flashcard study of the lesson and back, the hands-free player and back; the
-// list loading again back from a lesson (placeholders while the study server was stopped give way to
-// the lessons); the study screen's "Lộ trình" chip; its "Theo bài" picker (lesson 4, with the study
+// word, a kanji's sheet with the kanji screen, a quiz answer and a redo drawing the eleventh question,
+// the flashcard study of the lesson and back, the hands-free player and back; the list loading again
+// back from a lesson (placeholders while the study server was stopped give way to the lessons); the study screen's "Lộ trình" chip; its "Theo bài" picker (lesson 4, with the study
 // server stopped, raises the alert, "Thử lại" asks again, the toolbar's "Đóng" closes the sheet, lesson
 // 1 starts a session); the rapid review's lesson sheet. Every sheet is tall enough to show its content,
 // every control a 44-point target. Screenshots of each screen, light and dark (--screenshots DIR). Exits
@@ -138,7 +137,7 @@ try {
       }
     });
 
-    await check(`${width}: a kanji's look-up opens the kanji screen in a sheet; a quiz answer is graded and kept after the player; "Làm lại" draws question 11`, async () => {
+    await check(`${width}: a kanji's look-up opens the kanji screen in a sheet; a quiz answer is graded; "Làm lại" draws question 11`, async () => {
       await tap('lesson-tab-1');
       assert(await isTarget('lesson-kanji-detail-日'), 'the look-up is a target');
       await tap('lesson-kanji-detail-日');
@@ -153,11 +152,6 @@ try {
       await tap('quiz-0-option-0');
       await visible('quiz-0-explain');
       await shot('lesson-quiz-answered');
-      // The quiz is as the learner left it after the player and the lesson's reload.
-      await tap('lesson-focus-1');
-      await visible('focus-card');
-      await back();
-      await visible('quiz-0-explain');
       // Lesson 1 has eleven questions: a redo shows the one left out, every question open again.
       await tap('quiz-redo');
       await gone('quiz-0-explain');

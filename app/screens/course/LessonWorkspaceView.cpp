@@ -23,7 +23,6 @@ std::string LessonWorkspaceView::title() const { return "Bài " + std::to_string
 
 void LessonWorkspaceView::applyWorkspace(State& s, std::optional<LessonWorkspaceDTO> reply) {
     if (reply) {
-        if (!s.quiz || s.quiz->questions() != reply->quiz) s.quiz = std::make_shared<LessonQuiz>(reply->quiz);
         s.workspace = std::move(*reply);
         s.loadFailed = false;
     } else {
@@ -217,7 +216,7 @@ View LessonWorkspaceView::tabRows(State& s, AppModel& app) const {
     } else if (name == "Đọc hiểu") {
         if (ws.reading) rows.push_back(readingCard(*ws.reading));
     } else if (name == "Quiz") {
-        rows.push_back(View(QuizSection{.quiz = s.quiz}));
+        rows.push_back(View(QuizSection{.quiz = ws.quiz}));
     }
     return VStack({.spacing = VLSpacing::md}, std::move(rows))
         .padding(VLSpacing::md)

@@ -6,8 +6,9 @@
 // vocabulary expands one item at a time and scrolls it to the middle; the two links (flashcard study,
 // the hands-free player) exist only while the deck is not empty. A kanji's look-up opens a sheet.
 //
-// Tabs, the expanded item, the quiz's answers and the study session survive a trip to another tab or to
-// the pushed screens (the state lives while the screen is on the stack). Work ending after the screen is gone touches nothing of it.
+// Tabs, the expanded item and the study session survive a trip to the pushed screens (the state lives
+// while the screen is on the stack); the quiz's answers are its section's own, begun afresh with the
+// section. Work ending after the screen is gone touches nothing of it.
 // The tab and jump rules live in core (app/Course.h). Main actor only.
 
 #include <cstdint>
@@ -23,7 +24,6 @@
 #include "models/Card.h"
 #include "runtime/Cancellation.h"
 #include "runtime/Task.h"
-#include "screens/course/LessonQuiz.h"
 #include "shell/ScreenLifetime.h"
 #include "stores/StudyStore.h"
 #include "ui/Views.h"
@@ -45,8 +45,6 @@ struct LessonWorkspaceView {
         std::vector<Card> deck;
         std::vector<SentencePatternDTO> patterns;
         std::optional<std::string> expandedVocab;
-        // The quiz's answers and shown set: kept across reloads while the lesson's questions stay the same.
-        std::shared_ptr<LessonQuiz> quiz;
         // The study link's session, made once when it is followed, from the deck of that moment.
         std::shared_ptr<StudyStore> study;
         bool studying = false;

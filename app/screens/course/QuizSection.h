@@ -5,13 +5,14 @@
 // one option row (QuizOptionRow) per option and, once answered, the explanation (matcha for a right
 // pick, sakura for a wrong one). A question is answered by the first tap on one of its options and
 // cannot be changed; every option of an answered question is disabled. Nothing is scored, stored or
-// sent. The answers are the LessonQuiz's, which the screen showing the section holds, so that they
-// outlive the section's drawing. A question without options can never be answered; a `correct` that
-// names no option makes every pick a wrong pick.
+// sent: the answers and the drawn set are the section's view state, begun afresh whenever the section is
+// made anew (the lesson opened or reloaded, its quiz tab drawn again after another tab). A question
+// without options can never be answered; a `correct` that names no option makes every pick a wrong pick.
 // Thread safety: main actor only.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "api/LessonDTOs.h"
 #include "screens/course/LessonQuiz.h"
@@ -20,15 +21,19 @@
 namespace velmarin {
 
 struct QuizSection {
-    std::shared_ptr<LessonQuiz> quiz{};  // required
+    std::vector<LessonQuizDTO> quiz{};
 
-    ui::View body() const;
+    struct State {
+        std::shared_ptr<LessonQuiz> drawn;  // made on the section's first drawing
+    };
+
+    ui::View body(State& s) const;
 
 private:
-    ui::View section(ui::ScrollProxy proxy) const;
-    ui::View questionCard(const LessonQuizDTO& q, std::int64_t qi) const;
-    ui::View optionRow(const LessonQuizDTO& q, std::int64_t qi, std::int64_t oi) const;
-    ui::View redoButton(ui::ScrollProxy proxy) const;
+    static ui::View section(const std::shared_ptr<LessonQuiz>& drawn, ui::ScrollProxy proxy);
+    static ui::View questionCard(const std::shared_ptr<LessonQuiz>& drawn, const LessonQuizDTO& q, std::int64_t qi);
+    static ui::View optionRow(const std::shared_ptr<LessonQuiz>& drawn, const LessonQuizDTO& q, std::int64_t qi, std::int64_t oi);
+    static ui::View redoButton(const std::shared_ptr<LessonQuiz>& drawn, ui::ScrollProxy proxy);
 };
 
 }  // namespace velmarin

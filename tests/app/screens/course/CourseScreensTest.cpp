@@ -271,39 +271,24 @@ TEST_F(CourseScreens, BackFromStudyTheReloadedDeckCarriesTheNewMemory) {
     EXPECT_EQ(s.deck.size(), 18u);
 }
 
-// The quiz is as the learner left it while the lesson is open: after another tab, after the player and
-// its reload, and a redrawn set stays drawn.
-TEST_F(CourseScreens, TheQuizKeepsItsAnswersAndSetWhileTheLessonIsOpen) {
+// The quiz's answers and its drawn set are the section's own: they hold while the tab is shown and
+// begin afresh when the tab is drawn again after another one.
+TEST_F(CourseScreens, TheQuizBeginsAfreshWhenItsTabIsDrawnAgain) {
     openLesson(1);
-    const auto& s = stateOf<LessonWorkspaceView>();
-    auto answer = [&](int qi, int oi) {
-        const ui::Node& row = ui->findId("quiz-" + std::to_string(qi) + "-option-" + std::to_string(oi));
-        const auto buttons = ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::button && n.key.starts_with(row.key); });
-        ASSERT_FALSE(buttons.empty());
-        ui->tap(*buttons.front());
-    };
-    ui->tapId("lesson-tab-5");
-    answer(0, 1);
+    const ui::Node& row = ui->findId("lesson-tab-5");
+    ui->tap(row);
+    const ui::Node& option = ui->findId("quiz-0-option-1");
+    const auto buttons = ui->findAll([&](const ui::Node& n) { return n.kind == ui::Kind::button && n.key.starts_with(option.key); });
+    ASSERT_FALSE(buttons.empty());
+    ui->tap(*buttons.front());
     ASSERT_TRUE(ui->hasId("quiz-0-explain"));
+    ASSERT_TRUE(ui->tapId("quiz-redo"));
+    ui->render();
+    ASSERT_TRUE(ui->hasText(stateOf<LessonWorkspaceView>().workspace->quiz.back().q)) << "the redo draws the eleventh";
     ui->tapId("lesson-tab-0");
     ui->tapId("lesson-tab-5");
-    EXPECT_TRUE(ui->hasId("quiz-0-explain")) << "kept across tabs";
-
-    ui->tapId("lesson-focus-1");
-    ui->render();
-    ASSERT_TRUE(s.focusing);
-    ui->host().back(ui->find(ui::Kind::navigationStack).key);
-    renderUntil([&] { return s.loads >= 2; });
-    EXPECT_TRUE(ui->hasId("quiz-0-explain")) << "kept across the player and the reload";
-
-    ui->tapId("quiz-redo");
-    const std::vector<LessonQuizDTO> drawn = s.quiz->shown();
-    ui->tapId("lesson-study-1");
-    ui->render();
-    ui->host().back(ui->find(ui::Kind::navigationStack).key);
-    renderUntil([&] { return s.loads >= 3; });
-    EXPECT_EQ(s.quiz->shown(), drawn) << "the drawn set stays";
-    EXPECT_TRUE(ui->hasText(s.workspace->quiz.back().q)) << "the redo reached the eleventh question";
+    EXPECT_FALSE(ui->hasId("quiz-0-explain"));
+    EXPECT_FALSE(ui->hasText(stateOf<LessonWorkspaceView>().workspace->quiz.back().q)) << "the first ten again";
 }
 
 TEST_F(CourseScreens, ALessonTheServerDoesNotHaveShowsTheFailedViewWithoutLinks) {

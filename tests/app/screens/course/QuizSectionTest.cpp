@@ -29,7 +29,7 @@ std::vector<LessonQuizDTO> quizOf(std::size_t n) {
 }
 
 QuizSection sectionOf(std::vector<LessonQuizDTO> quiz) {
-    return QuizSection{.quiz = std::make_shared<LessonQuiz>(std::move(quiz))};
+    return QuizSection{.quiz = std::move(quiz)};
 }
 
 QuizRowState stateOf(ui::Inspector& ui, int qi, int oi) {
