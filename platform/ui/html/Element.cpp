@@ -219,9 +219,9 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
 }
 
 // The outermost frame that sets the axis decides: a fixed size or a finite maximum is not greedy (a
-// finite maximum grows to its cap by its own width rule), an infinite maximum is.
-static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
-    if (node.covered) return false;
+// finite maximum grows to its cap by its own width rule), an infinite maximum is. Nothing when no frame
+// sets the axis.
+static std::optional<bool> greedyFrame(const Node& node, char axis) {
     const auto frames = node.modifiersOf<mod::Frame>();
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const auto& fixed = axis == 'h' ? (*it)->width : (*it)->height;
@@ -229,6 +229,14 @@ static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
         if (fixed) return false;
         if (max) return std::isinf(*max);
     }
+    return std::nullopt;
+}
+
+bool greedyByFrame(const Node& node, char axis) { return !node.covered && greedyFrame(node, axis).value_or(false); }
+
+static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
+    if (node.covered) return false;
+    if (const auto framed = greedyFrame(node, axis)) return *framed;
     return greedyContent(node, axis, cache);
 }
 

@@ -79,6 +79,9 @@ using GreedyCache = std::unordered_map<const Node*, std::uint8_t>;
 bool greedy(const Node& node, char axis, GreedyCache& cache);
 // The same question of the view's content alone, before its frames.
 bool greedyContent(const Node& node, char axis, GreedyCache& cache);
+// Whether the view's own frame makes it take all the room along the axis (an infinite maximum is the
+// outermost frame to set the axis), rather than its content.
+bool greedyByFrame(const Node& node, char axis);
 
 // Views flexible in width up to a cap: a finite maximum width takes the width offered up to it, plus
 // the paddings outside it; a column, a layered stack or a view that only passes its content through

@@ -388,9 +388,9 @@ bool placedByParent(const Node& node) {
 
 // How the element sits in its parent: content that takes all the room offered grows along a stack's
 // axis and stretches across it; in a z-stack or a layer it fills the cell whatever the alignment. In a
-// row such views share the width left equally, as the platform's row shares it among its flexible
-// children: from a zero basis, whatever their content (or the wrapper a padding or a background made
-// around an infinite frame would take its share by its content's width).
+// row, views whose own infinite frame makes them take all the width share it equally, from a zero
+// basis, whether the frame is their outermost element or a padding or a background wrapped it (the
+// wrapper would otherwise take its share by its content's width).
 // A view capped in width stands in the middle of a column that places nothing itself (the window, a
 // screen, a sheet, a box a modifier made), as the platform centres a view in the room offered it; a
 // stack's own alignment places it otherwise.
@@ -399,7 +399,7 @@ void placeInParent(const Draw& d, Element& e) {
     if (d.parentAxis == 'v' || d.parentAxis == 'h') {
         const char cross = d.parentAxis == 'v' ? 'h' : 'v';
         if (greedy(d.node, d.parentAxis, greedyCache) && d.node.kind != Kind::spacer)
-            e.style += d.parentAxis == 'h' ? "flex:1 1 0;" : "flex-grow:1;";
+            e.style += d.parentAxis == 'h' && greedyByFrame(d.node, 'h') ? "flex:1 1 0;min-width:0;" : "flex-grow:1;";
         if (greedy(d.node, cross, greedyCache)) e.style += "align-self:stretch;";
         if (d.parentAxis == 'v' && !placedByParent(d.node) && widthCap(d.node, greedyCache, d.out.page->widthCaps))
             e.style += "margin-inline:auto;";
