@@ -21,8 +21,8 @@ struct Wrapping {
     bool fillsH, fillsV;
     // A finite maximum width is flexible up to its cap: the frame and every wrapper around it take the
     // width offered, each capped at the frame's maximum plus the paddings between them. A stack whose
-    // child is so capped starts with the widest such cap (contentWidthCap): sized to its content, it
-    // left the child's share of a width it did not yet have to the child's own content.
+    // child is so capped starts with the widest such cap (contentWidthCap): sized by its content
+    // instead, it would leave that child no more than its own content's width.
     std::optional<double> capH{};
     bool capStyled = false;
     std::string tint;  // what the tint in effect sets, for the content
