@@ -42,7 +42,7 @@ std::string HtmlRenderer::render(const Host& host) const { return render(host.ro
 
 std::string HtmlRenderer::render(const Node& root, const std::vector<Presentation>& presentations, const Host* host) const {
     rules_->beginPage();
-    PageContext page{.host = host, .symbolSvg = &symbolSvg_, .localImageQuery = &localImageQuery_, .greedy = {}, .sprite = {},
+    PageContext page{.host = host, .symbolSvg = &symbolSvg_, .localImageQuery = &localImageQuery_, .greedy = {}, .widthCaps = {}, .sprite = {},
                      .rules = rules_.get(), .presenterTints = {}};
     html::Out out;
     out.page = &page;

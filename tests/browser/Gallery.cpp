@@ -216,7 +216,7 @@ struct Gallery {
     ui::View cases(State& s) const {
         using namespace ui;
         std::vector<View> buttons;
-        for (const char* name : {"stack", "tabs-3", "tabs-5", "tabs-6", "tabs-15", "form", "sheets", "flow", "focus", "vocab", "quiz", "stage"})
+        for (const char* name : {"stack", "tabs-3", "tabs-5", "tabs-6", "tabs-15", "form", "sheets", "flow", "focus", "vocab", "quiz", "stage", "widths"})
             buttons.push_back(Button(name, [&s, name] { s.layoutCase = name; })
                                   .buttonStyle(BuiltinButtonStyle::bordered)
                                   .accessibilityIdentifier(std::string("case-") + name));

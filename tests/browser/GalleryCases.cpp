@@ -61,6 +61,7 @@ View LayoutCase::body(State& s) const {
     if (name == "vocab") return vocab(s);
     if (name == "quiz") return quiz();
     if (name == "stage") return stage(s);
+    if (name == "widths") return widths();
     return flow();
 }
 
@@ -77,6 +78,35 @@ View LayoutCase::stage(State& s) const {
         exitButton(),
     })
         .padding(24);
+}
+
+// Widths the platform's stacks give: a card capped at 560 points inside a column sized by its content,
+// itself in a centred column of the whole width (the study quiz's shape), takes the width offered up to
+// its cap, not its text's; three tiles of a row, each taking all the width and then padded and laid on a
+// ground, share the row equally whatever their texts.
+View LayoutCase::widths() const {
+    auto tile = [](const std::string& value, const std::string& caption, const std::string& id) {
+        return VStack({.spacing = 4}, {Text(value).font(VLType::title), Text(caption).font(VLType::micro)})
+            .frame({.maxWidth = infinity})
+            .padding(Edges::vertical, 16)
+            .background(Fill(RoundedRectangle(VLRadius::control), VLColor::surface))
+            .accessibilityIdentifier(id);
+    };
+    View card = Text("短")
+                    .font(VLType::title)
+                    .frame({.maxWidth = infinity})
+                    .padding(24)
+                    .background(Fill(RoundedRectangle(VLRadius::card), VLColor::surface))
+                    .accessibilityIdentifier("widths-card")
+                    .frameMaxWidth(560)
+                    .padding(Edges::horizontal);
+    return ScrollView({VStack({.spacing = 24}, {
+        VStack({Group({std::move(card)})}).frame({.maxWidth = infinity}),
+        HStack({.spacing = 12}, {tile("7", "THẺ", "widths-tile-0"), tile("12", "PHÚT ĐÃ HỌC", "widths-tile-1"),
+                                 tile("100%", "ĐỘ CHÍNH XÁC CAO", "widths-tile-2")})
+            .padding(Edges::horizontal, 24),
+        exitButton(),
+    })});
 }
 
 View LayoutCase::exitButton() const { return Button("Về trang thiết kế", exit).accessibilityIdentifier("case-exit"); }

@@ -3,7 +3,8 @@
 // keyboard, which keep the focus), submitted by moving past the last question, its result, the review and back; an exam-mode paper of 10 with marks, a jump
 // through the question sheet, the running timer, the confirmation and the tilted result seal; the retake
 // of the wrong questions with no server call; after a restart the history and the retake count; the
-// diagnostic from the progress screen to its result. The tab bar stays away while a paper is taken.
+// diagnostic from the progress screen to its result, its score on one line; a paper's header showing
+// the task's whole name where it has room. The tab bar stays away while a paper is taken.
 // Screenshots (--screenshots DIR): the setup, exam mode with the question sheet open, the result seal,
 // the review and the diagnostic result, at phone and desktop widths, light and dark.
 // Exits non-zero when a check fails.
@@ -197,9 +198,44 @@ try {
     }
     await byId('diag-result').waitFor();
     await waitText('diag-score', '/4');
+    // The score reads on one line at every width, the caption beside it wrapping instead.
+    for (const [width, height] of [[390, 844], [844, 390], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(400);
+      const score = await byId('diag-score').evaluate((element) => ({
+        height: element.getBoundingClientRect().height, line: parseFloat(getComputedStyle(element).lineHeight) }));
+      assert(score.height < 1.5 * score.line, `the score is ${score.height} px tall at ${width} (a line is ${score.line})`);
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
     await shot('diagnostic-result');
     await byId('diag-retry').click();
     await waitText('diag-position', 'Câu 1/4');
+  });
+
+  await check('the task\'s name in a paper\'s header is whole wherever the header has room for it', async () => {
+    await openSection('Luyện thi', 'exam');
+    await byId('exam-setup').waitFor();
+    await byId('exam-task-vocab_context').click();  // the longest name: "Từ vựng theo ngữ cảnh"
+    await byId('exam-start').click();
+    await byId('exam-taking').waitFor();
+    // Cut short, it leaves the header no room to spare.
+    for (const [width, height] of [[390, 844], [844, 390], [1280, 800]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(400);
+      const chip = await byId('exam-task-label').evaluate((element) => {
+        const name = element.querySelector('.t');
+        let row = element.parentElement;
+        while (row && !row.querySelector(':scope > .sp')) row = row.parentElement;
+        const spacer = row.querySelector(':scope > .sp');
+        return { whole: name.scrollHeight <= name.clientHeight + 1 && name.scrollWidth <= name.clientWidth + 1, text: name.textContent,
+                 spare: spacer.getBoundingClientRect().width };
+      });
+      assert(chip.text === 'Từ vựng theo ngữ cảnh', `the task is "${chip.text}"`);
+      assert(chip.whole || chip.spare < 1, `"${chip.text}" cut short at ${width} with ${chip.spare} px to spare`);
+      if (width >= 844) assert(chip.whole, `"${chip.text}" cut short at ${width}`);
+    }
+    await shot('exam-header', [[390, 844], [844, 390], [1280, 800]]);
+    await page.setViewportSize({ width: 390, height: 844 });
   });
 
   await noPageErrors(pageErrors);

@@ -5,7 +5,8 @@
 // rows are at least 44 px tall under styled headers; Escape and a tap on the backdrop close a sheet
 // unless it turned that off; every icon draws from the page's sprite, those a later answer brings
 // too; the flow layout and the flow row place their worked examples by the numbers, and the waveform's
-// bars stand as high as their levels say; the page
+// bars stand as high as their levels say; a card capped in width takes the width offered up to its cap
+// inside a column sized by its content, and flexible tiles share a row equally; the page
 // answers its icon, and a request without the token gets the Vietnamese page. Exits non-zero when a
 // check fails.
 // Usage: node tests/browser/layout.mjs <velmarin_ui_gallery>
@@ -213,6 +214,21 @@ try {
     assert(bars.every((b) => near(b[2], 3, 0.5) && near(b[1], wave.y + 20, 0.5)), 'bars 3 wide, centred on the row');
     assert(near(bars[1][0] - bars[0][0], 5, 0.5) && near(bars[0][0] - wave.x, (200 - 18) / 2, 0.5), 'bars 2 apart, centred in the width');
     await leaveCase();
+  });
+
+  await check('a capped card in a column sized by its content takes the width offered up to its cap; flexible tiles share a row equally', async () => {
+    for (const [width, height] of [[390, 844], [844, 390], [1280, 800]]) {
+      await resize(width, height);
+      await openCase('widths');
+      const card = await box('widths-card');
+      assert(near(card.width, Math.min(560, width - 32), 1), `the card is ${card.width} wide at ${width}`);
+      assert(near(card.x + card.width / 2, width / 2, 1), `the card's centre ${card.x + card.width / 2} at ${width}`);
+      const tiles = await Promise.all([0, 1, 2].map((i) => box(`widths-tile-${i}`)));
+      const share = (width - 48 - 24) / 3;
+      assert(tiles.every((tile) => near(tile.width, share, 1)), `tiles ${tiles.map((tile) => tile.width)} wide at ${width}, not ${share} each`);
+      await leaveCase();
+    }
+    await resize(390, 844);
   });
 
   await check('a key shows the card it brings on in its own event; the host settles it, or the card comes back when the host does nothing', async () => {

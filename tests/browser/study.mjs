@@ -1,8 +1,9 @@
 // Browser tests of the study section in headless Chromium, against the local study server: sign in,
 // turn the verb 食べる (its picture, pitch graph, conjugations and markdown mnemonic), save and unsave a
 // card, ask for its explanation (and again with the server stopped), start a flashcard session on N5 (its
-// transparent back takes no click or focus at three sizes), turn the card with space, rate by the digit keys and by a mouse
-// drag, reach the summary and go back to the deck picker; then a quiz answered by digit. Screenshots
+// transparent back takes no click or focus at three sizes), turn the card with space, rate by the digit
+// keys and by a mouse drag, reach the summary and go back to the deck picker; then a quiz answered by
+// digit, its answer rows as wide as the column allows before and after the pick. Screenshots
 // of the picker, the front, the back and the summary in light and dark (--screenshots DIR). Measures
 // the turn and the rating keys as a learner presses them ("3" 150, 250 and 900 ms after Space): keydown
 // → the frame showing the answer, against the rating's budget.
@@ -459,9 +460,16 @@ try {
     await byId('quiz-option-0').waitFor();
     assert(await byId('study-card').count() === 0, 'no flashcard');
     const [, total] = (await count()).split(' ')[0].split('/').map(Number);
+    // The answer rows span the column up to 560 points, whatever their words, before and after a pick.
+    const rowWidths = () => page.locator('[data-testid^="omr-option-"]').evaluateAll((rows) => rows.map((row) => row.getBoundingClientRect().width));
+    const column = Math.min(560, page.viewportSize().width - 32);
+    const before = await rowWidths();
+    assert(before.length === 4 && before.every((width) => Math.abs(width - column) <= 1), `answer rows ${before} wide, not ${column}`);
     await page.keyboard.press('2');
     // The pick shows at once; the grade follows 0.85 s later with the next question.
     await page.waitForFunction(() => document.querySelector('[data-testid="omr-option-1"]').disabled, null);
+    const picked = await rowWidths();
+    assert(picked.every((width) => Math.abs(width - column) <= 1), `answer rows ${picked} wide once picked, not ${column}`);
     await page.waitForFunction((t) => {
       const c = document.querySelector('[data-testid="study-count"]');
       return c && /^1\//.test(c.textContent.trim());

@@ -117,6 +117,7 @@ View DiagnosticView::resultPage(State& s) const {
             Text(std::to_string(run.score()) + "/" + std::to_string(run.items().size()))
                 .font(Font::system(40, Weight::bold, FontDesign::serif))
                 .foregroundStyle(clean ? VLColor::matcha : VLColor::seal)
+                .fixedSize()  // a score reads on one line; the caption beside it wraps instead
                 .accessibilityIdentifier("diag-score"),
             VStack({.alignment = HAlign::leading, .spacing = VLSpacing::xxs}, {
                 Text(clean ? std::string("Gốc rễ vững") : "Cần vá " + std::to_string(run.wrong().size()) + " gốc")

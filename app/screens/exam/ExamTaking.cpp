@@ -134,8 +134,8 @@ View ExamView::header(State& s) const {
                         Button(chip("Quét", "doc.viewfinder").frame({.minHeight = 44}), [&s] { s.showOmrScan = true; })
                             .buttonStyle(VLTactileButtonStyle{})
                             .accessibilityIdentifier("exam-omr-scan")),
+                   // The task's name takes the room the header has and shortens only where it lacks it.
                    When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag", true)
-                                                    .frame({.maxWidth = 120})
                                                     .accessibilityIdentifier("exam-task-label")),
                    When(store.retakeMode(), chip("Ôn lại", "arrow.uturn.backward").accessibilityIdentifier("exam-retake-chip")),
                    View(ExamTimerChip{.store = &store}),

@@ -1,5 +1,6 @@
 #include "ui/html/Element.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -219,9 +220,9 @@ bool greedyContent(const Node& node, char axis, GreedyCache& cache) {
 }
 
 // The outermost frame that sets the axis decides: a fixed size or a finite maximum is not greedy (a
-// finite maximum grows to its cap by its own width rule), an infinite maximum is.
-static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
-    if (node.covered) return false;
+// finite maximum grows to its cap by its own width rule), an infinite maximum is. Nothing when no frame
+// sets the axis.
+static std::optional<bool> greedyFrame(const Node& node, char axis) {
     const auto frames = node.modifiersOf<mod::Frame>();
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const auto& fixed = axis == 'h' ? (*it)->width : (*it)->height;
@@ -229,7 +230,54 @@ static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
         if (fixed) return false;
         if (max) return std::isinf(*max);
     }
+    return std::nullopt;
+}
+
+bool greedyByFrame(const Node& node, char axis) { return !node.covered && greedyFrame(node, axis).value_or(false); }
+
+static bool greedyUncached(const Node& node, char axis, GreedyCache& cache) {
+    if (node.covered) return false;
+    if (const auto framed = greedyFrame(node, axis)) return *framed;
     return greedyContent(node, axis, cache);
+}
+
+std::optional<double> capAfter(const mod::Frame& frame, std::optional<double> cap) {
+    if (frame.width) return std::nullopt;
+    if (frame.maxWidth) return std::isinf(*frame.maxWidth) ? std::nullopt : std::optional<double>(*frame.maxWidth);
+    return cap;  // a frame of heights alone passes the width offered through and takes its content's
+}
+
+std::optional<double> capAfter(const mod::Padding& padding, std::optional<double> cap) {
+    const double length = std::isnan(padding.length) ? 16 : padding.length;
+    if (cap) *cap += (contains(padding.edges, Edges::leading) ? length : 0) + (contains(padding.edges, Edges::trailing) ? length : 0);
+    return cap;
+}
+
+std::optional<double> contentWidthCap(const Node& node, GreedyCache& greedyCache, WidthCapCache& cache) {
+    if (node.covered || greedyContent(node, 'h', greedyCache)) return std::nullopt;
+    switch (node.kind) {
+        case Kind::vstack: case Kind::zstack: case Kind::button: case Kind::component: case Kind::group:
+        case Kind::navigationLink: {
+            std::optional<double> widest;
+            for (const auto& child : node.children)
+                if (const auto cap = widthCap(child.node(), greedyCache, cache)) widest = std::max(widest.value_or(0), *cap);
+            return widest;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> widthCap(const Node& node, GreedyCache& greedyCache, WidthCapCache& cache) {
+    if (const auto found = cache.find(&node); found != cache.end()) return found->second;
+    std::optional<double> cap = contentWidthCap(node, greedyCache, cache);
+    for (const auto& m : node.modifiers) {
+        if (const auto* frame = std::get_if<mod::Frame>(&m)) cap = capAfter(*frame, cap);
+        else if (const auto* padding = std::get_if<mod::Padding>(&m)) cap = capAfter(*padding, cap);
+        else if (std::holds_alternative<mod::RelativeWidth>(m)) cap.reset();
+    }
+    cache[&node] = cap;
+    return cap;
 }
 
 bool greedy(const Node& node, char axis, GreedyCache& cache) {

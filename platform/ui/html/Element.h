@@ -5,6 +5,7 @@
 // Internal to the UI layer. Main actor only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,5 +77,22 @@ using GreedyCache = std::unordered_map<const Node*, std::uint8_t>;
 bool greedy(const Node& node, char axis, GreedyCache& cache);
 // The same question of the view's content alone, before its frames.
 bool greedyContent(const Node& node, char axis, GreedyCache& cache);
+// Whether the view's own frame makes it take all the room along the axis (an infinite maximum is the
+// outermost frame to set the axis), rather than its content.
+bool greedyByFrame(const Node& node, char axis);
+
+// Views flexible in width up to a cap: a finite maximum width takes the width offered up to it, plus
+// the paddings outside it; a column, a layered stack or a view that only passes its content through
+// holding such a view (and none that takes all the width) takes the width offered up to the widest of
+// their caps, as the platform's stacks take their widest child's width. Nothing when the view is sized by
+// its content, a fixed width or an infinite maximum. Cached per render.
+using WidthCapCache = std::unordered_map<const Node*, std::optional<double>>;
+std::optional<double> widthCap(const Node& node, GreedyCache& greedyCache, WidthCapCache& cache);
+// The same of the view's content alone, before its modifiers.
+std::optional<double> contentWidthCap(const Node& node, GreedyCache& greedyCache, WidthCapCache& cache);
+// How one modifier carries the cap of what it encloses: a frame with a width or a maximum width sets
+// its own (or none), a padding adds its leading and trailing lengths.
+std::optional<double> capAfter(const mod::Frame& frame, std::optional<double> cap);
+std::optional<double> capAfter(const mod::Padding& padding, std::optional<double> cap);
 
 }  // namespace velmarin::ui::html

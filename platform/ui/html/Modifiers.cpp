@@ -20,7 +20,9 @@ struct Wrapping {
     // lets such content fill it, as a frame proposes its size to its content on the platform.
     bool fillsH, fillsV;
     // A finite maximum width is flexible up to its cap: the frame and every wrapper around it take the
-    // width offered, each capped at the frame's maximum plus the paddings between them.
+    // width offered, each capped at the frame's maximum plus the paddings between them. A stack whose
+    // child is so capped starts with the widest such cap (contentWidthCap): sized by its content
+    // instead, it would leave that child no more than its own content's width.
     std::optional<double> capH{};
     bool capStyled = false;
     std::string tint;  // what the tint in effect sets, for the content
@@ -78,7 +80,7 @@ void apply(const mod::Padding& m, Wrapping& w) {
     if (w.e().padded || w.e().framed || w.e().decorated || w.e().moved) w.wrap();
     const double l = std::isnan(m.length) ? 16 : m.length;
     auto side = [&](Edges edge) { return contains(m.edges, edge) ? px(l) : std::string("0"); };
-    if (w.capH) *w.capH += (contains(m.edges, Edges::leading) ? l : 0) + (contains(m.edges, Edges::trailing) ? l : 0);
+    w.capH = capAfter(m, w.capH);
     w.e().style += "padding:" + side(Edges::top) + " " + side(Edges::trailing) + " " + side(Edges::bottom) + " " + side(Edges::leading) + ";";
     w.e().padded = true;
 }
@@ -108,8 +110,8 @@ void apply(const mod::Frame& m, Wrapping& w) {
     e.framed = true;
     if (m.width) w.fillsH = false;
     if (m.maxWidth) w.fillsH = std::isinf(*m.maxWidth);
-    w.capH.reset();
-    if (m.maxWidth && !std::isinf(*m.maxWidth) && !m.width) w.capH = *m.maxWidth, w.capStyled = true;
+    w.capH = capAfter(m, w.capH);
+    w.capStyled = m.maxWidth && !std::isinf(*m.maxWidth) && !m.width;  // its own style caps it
     if (m.height) w.fillsV = false;
     if (m.maxHeight) w.fillsV = std::isinf(*m.maxHeight);
 }
@@ -376,14 +378,31 @@ void apply(const mod::TransitionMod& m, Wrapping& w) {
     }
 }
 
+// Whether the view's parent places it across a column: a stack by its alignment, a geometry reader at its
+// leading edge. A group or component without a box of its own passes its parent's placing through.
+bool placedByParent(const Node& node) {
+    const Node* parent = node.parent;
+    while (parent && (parent->kind == Kind::group || parent->kind == Kind::component) && !drawsOwnBox(*parent)) parent = parent->parent;
+    return parent && (parent->kind == Kind::vstack || parent->kind == Kind::geometryReader);
+}
+
 // How the element sits in its parent: content that takes all the room offered grows along a stack's
-// axis and stretches across it; in a z-stack or a layer it fills the cell whatever the alignment.
+// axis and stretches across it; in a z-stack or a layer it fills the cell whatever the alignment. In a
+// row, views whose own infinite frame makes them take all the width share it equally, from a zero
+// basis, whether the frame is their outermost element or a padding or a background wrapped it (the
+// wrapper would otherwise take its share by its content's width).
+// A view capped in width stands in the middle of a column that places nothing itself (the window, a
+// screen, a sheet, a box a modifier made), as the platform centres a view in the room offered it; a
+// stack's own alignment places it otherwise.
 void placeInParent(const Draw& d, Element& e) {
     GreedyCache& greedyCache = d.out.page->greedy;
     if (d.parentAxis == 'v' || d.parentAxis == 'h') {
         const char cross = d.parentAxis == 'v' ? 'h' : 'v';
-        if (greedy(d.node, d.parentAxis, greedyCache) && d.node.kind != Kind::spacer) e.style += "flex-grow:1;";
+        if (greedy(d.node, d.parentAxis, greedyCache) && d.node.kind != Kind::spacer)
+            e.style += d.parentAxis == 'h' && greedyByFrame(d.node, 'h') ? "flex:1 1 0;min-width:0;" : "flex-grow:1;";
         if (greedy(d.node, cross, greedyCache)) e.style += "align-self:stretch;";
+        if (d.parentAxis == 'v' && !placedByParent(d.node) && widthCap(d.node, greedyCache, d.out.page->widthCaps))
+            e.style += "margin-inline:auto;";
     } else if (d.parentAxis == 'z') {
         if (greedy(d.node, 'h', greedyCache)) e.style += "justify-self:stretch;";
         if (greedy(d.node, 'v', greedyCache)) e.style += "align-self:stretch;";
@@ -397,7 +416,7 @@ void drawModified(Draw& d, bool disabled) {
     Out& out = d.out;
     GreedyCache& greedyCache = out.page->greedy;
     Wrapping w{.d = d, .shells = {}, .fillsH = greedyContent(n, 'h', greedyCache), .fillsV = greedyContent(n, 'v', greedyCache),
-               .tint = out.tint, .disabled = disabled};
+               .capH = contentWidthCap(n, greedyCache, out.page->widthCaps), .tint = out.tint, .disabled = disabled};
     for (const auto& m : n.modifiers) std::visit([&w](const auto& modifier) { apply(modifier, w); }, m);
 
     Element& e = d.element;

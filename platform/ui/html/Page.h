@@ -35,6 +35,7 @@ struct PageContext {
     const std::function<std::string(const std::string&)>* symbolSvg = nullptr;
     const std::string* localImageQuery = nullptr;  // what a local picture's address carries ("t=…")
     GreedyCache greedy;
+    WidthCapCache widthCaps;
     Sprite sprite;  // the symbols the page uses so far
     StyleRules* rules = nullptr;  // the renderer's, kept from page to page
     // The tint in effect at each presenting view: a presentation stands outside its presenter's
