@@ -1,8 +1,7 @@
 #pragma once
-// LessonQuiz: the answers to a lesson's quiz and the questions shown, held by the lesson's screen for as
-// long as the lesson is open, so that a learner who goes to another tab or to a pushed screen (the
-// flashcard study, the hands-free player) finds the quiz as they left it. QuizSection draws it and
-// forwards taps; tests drive it without a view.
+// LessonQuiz: the answers to a lesson's quiz and the questions shown, held as the view state of the
+// QuizSection that draws it (begun afresh whenever the section is made anew) and shared with the
+// section's button actions; tests drive it without a view.
 //
 // The shown set: the first ten questions (all of them when there are at most ten) until the learner
 // redoes the quiz; each redo draws another ten and clears the answers. A round of redos reaches every
