@@ -83,7 +83,7 @@ struct Pt {
 };
 
 // The endpoint arc of the SVG drawing rules, as cubic curves of at most 90° each.
-void arcTo(ui::Path& path, Pt from, double rx, double ry, double rotationDeg, bool large, bool sweep, Pt to) {
+void appendArc(ui::Path& path, Pt from, double rx, double ry, double rotationDeg, bool large, bool sweep, Pt to) {
     if (from.x == to.x && from.y == to.y) return;
     rx = std::fabs(rx);
     ry = std::fabs(ry);
@@ -133,139 +133,161 @@ void arcTo(ui::Path& path, Pt from, double rx, double ry, double rotationDeg, bo
     }
 }
 
-}  // namespace
+// The pen's state across commands, and one operand group of each command drawn with it.
+class PathReader {
+public:
+    explicit PathReader(std::string_view d) : scan_(d) {}
 
-PathDataReading readPathData(std::string_view d) {
-    PathDataReading out;
-    Scanner scan(d);
-    Pt current, start, lastCubic, lastQuad;
-    char previous = 0;  // the last command drawn, upper case
-    bool started = false;
-    std::size_t good = 0;  // offset after the last whole operand group
-
-    auto fail = [&] {
-        out.complete = false;
-        out.errorOffset = good;
-        return out;
-    };
-
-    while (!scan.atEnd()) {
-        const std::optional<char> letter = scan.command();
-        if (!letter) return fail();
-        const char cmd = *letter;
-        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(cmd)));
-        const bool relative = cmd != upper;
-        if (!started && upper != 'M') return fail();
-        if (upper == 'Z') {
-            out.path.closeSubpath();
-            current = start;
-            previous = 'Z';
-            good = scan.offset();
-            continue;
+    // Draws every command until the end or the first error, which keeps what was drawn before it.
+    PathDataReading read() && {
+        while (!scan_.atEnd()) {
+            if (!readCommand()) {
+                out_.complete = false;
+                out_.errorOffset = good_;
+                return std::move(out_);
+            }
         }
-        if (std::string_view("MLHVCSQTA").find(upper) == std::string_view::npos) return fail();
+        out_.errorOffset = scan_.offset();
+        return std::move(out_);
+    }
 
+private:
+    // A command letter and its operand groups: as many as follow it (after M/m, lines).
+    bool readCommand() {
+        const std::optional<char> letter = scan_.command();
+        if (!letter) return false;
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(*letter)));
+        const bool relative = *letter != upper;
+        if (!started_ && upper != 'M') return false;
+        if (upper == 'Z') {
+            close();
+            return true;
+        }
+        if (std::string_view("MLHVCSQTA").find(upper) == std::string_view::npos) return false;
         bool first = true;
         do {
-            const Pt base = relative ? current : Pt{};
-            auto pair = [&]() -> std::optional<Pt> {
-                auto x = scan.number();
-                if (!x) return std::nullopt;
-                auto y = scan.number();
-                if (!y) return std::nullopt;
-                return Pt{base.x + *x, base.y + *y};
-            };
-            switch (upper) {
-                case 'M': {
-                    auto p = pair();
-                    if (!p) return fail();
-                    if (first) {
-                        out.path.moveTo(p->x, p->y);
-                        start = *p;
-                        started = true;
-                        previous = 'M';
-                    } else {
-                        out.path.lineTo(p->x, p->y);
-                        previous = 'L';
-                    }
-                    current = *p;
-                    break;
-                }
-                case 'L': {
-                    auto p = pair();
-                    if (!p) return fail();
-                    out.path.lineTo(p->x, p->y);
-                    current = *p;
-                    previous = 'L';
-                    break;
-                }
-                case 'H': case 'V': {
-                    auto v = scan.number();
-                    if (!v) return fail();
-                    Pt p = current;
-                    (upper == 'H' ? p.x : p.y) = *v + (relative ? (upper == 'H' ? current.x : current.y) : 0);
-                    out.path.lineTo(p.x, p.y);
-                    current = p;
-                    previous = 'L';
-                    break;
-                }
-                case 'C': case 'S': {
-                    Pt c1;
-                    if (upper == 'C') {
-                        auto p = pair();
-                        if (!p) return fail();
-                        c1 = *p;
-                    } else {
-                        c1 = previous == 'C' ? Pt{2 * current.x - lastCubic.x, 2 * current.y - lastCubic.y} : current;
-                    }
-                    auto c2 = pair();
-                    if (!c2) return fail();
-                    auto p = pair();
-                    if (!p) return fail();
-                    out.path.curveTo(p->x, p->y, c1.x, c1.y, c2->x, c2->y);
-                    lastCubic = *c2;
-                    current = *p;
-                    previous = 'C';
-                    break;
-                }
-                case 'Q': case 'T': {
-                    Pt c;
-                    if (upper == 'Q') {
-                        auto p = pair();
-                        if (!p) return fail();
-                        c = *p;
-                    } else {
-                        c = previous == 'Q' ? Pt{2 * current.x - lastQuad.x, 2 * current.y - lastQuad.y} : current;
-                    }
-                    auto p = pair();
-                    if (!p) return fail();
-                    out.path.quadCurveTo(p->x, p->y, c.x, c.y);
-                    lastQuad = c;
-                    current = *p;
-                    previous = 'Q';
-                    break;
-                }
-                case 'A': {
-                    auto rx = scan.number();
-                    auto ry = rx ? scan.number() : std::nullopt;
-                    auto rotation = ry ? scan.number() : std::nullopt;
-                    auto large = rotation ? scan.flag() : std::nullopt;
-                    auto sweep = large ? scan.flag() : std::nullopt;
-                    auto p = sweep ? pair() : std::nullopt;
-                    if (!p) return fail();
-                    arcTo(out.path, current, *rx, *ry, *rotation, *large, *sweep, *p);
-                    current = *p;
-                    previous = 'A';
-                    break;
-                }
-            }
-            good = scan.offset();
+            if (!drawGroup(upper, relative ? current_ : Pt{}, first)) return false;
+            good_ = scan_.offset();
             first = false;
-            scan.skipSeparator();
-        } while (scan.numberAhead());
+            scan_.skipSeparator();
+        } while (scan_.numberAhead());
+        return true;
     }
-    out.errorOffset = d.size();
-    return out;
-}
+
+    bool drawGroup(char command, Pt base, bool first) {
+        switch (command) {
+            case 'M': return first ? moveTo(base) : lineTo(base);
+            case 'L': return lineTo(base);
+            case 'H': case 'V': return axisLineTo(command == 'H', base);
+            case 'C': case 'S': return cubicTo(command == 'S', base);
+            case 'Q': case 'T': return quadTo(command == 'T', base);
+            default: return arcTo(base);
+        }
+    }
+
+    std::optional<Pt> point(Pt base) {
+        auto x = scan_.number();
+        if (!x) return std::nullopt;
+        auto y = scan_.number();
+        if (!y) return std::nullopt;
+        return Pt{base.x + *x, base.y + *y};
+    }
+
+    void close() {
+        out_.path.closeSubpath();
+        current_ = start_;
+        previous_ = 'Z';
+        good_ = scan_.offset();
+    }
+
+    bool moveTo(Pt base) {
+        auto p = point(base);
+        if (!p) return false;
+        out_.path.moveTo(p->x, p->y);
+        start_ = current_ = *p;
+        started_ = true;
+        previous_ = 'M';
+        return true;
+    }
+
+    bool lineTo(Pt base) {
+        auto p = point(base);
+        if (!p) return false;
+        out_.path.lineTo(p->x, p->y);
+        current_ = *p;
+        previous_ = 'L';
+        return true;
+    }
+
+    // H and V: one coordinate changes, the other stays; a relative one adds to the current point.
+    bool axisLineTo(bool horizontal, Pt base) {
+        auto v = scan_.number();
+        if (!v) return false;
+        Pt p = current_;
+        (horizontal ? p.x : p.y) = *v + (horizontal ? base.x : base.y);
+        out_.path.lineTo(p.x, p.y);
+        current_ = p;
+        previous_ = 'L';
+        return true;
+    }
+
+    // S reflects the previous C/S's second control point, else starts at the current point.
+    bool cubicTo(bool smooth, Pt base) {
+        std::optional<Pt> c1 = smooth ? reflected('C', lastCubic_) : point(base);
+        if (!c1) return false;
+        auto c2 = point(base);
+        if (!c2) return false;
+        auto p = point(base);
+        if (!p) return false;
+        out_.path.curveTo(p->x, p->y, c1->x, c1->y, c2->x, c2->y);
+        lastCubic_ = *c2;
+        current_ = *p;
+        previous_ = 'C';
+        return true;
+    }
+
+    // T reflects the previous Q/T's control point, else uses the current point.
+    bool quadTo(bool smooth, Pt base) {
+        std::optional<Pt> c = smooth ? reflected('Q', lastQuad_) : point(base);
+        if (!c) return false;
+        auto p = point(base);
+        if (!p) return false;
+        out_.path.quadCurveTo(p->x, p->y, c->x, c->y);
+        lastQuad_ = *c;
+        current_ = *p;
+        previous_ = 'Q';
+        return true;
+    }
+
+    Pt reflected(char after, Pt control) const {
+        if (previous_ != after) return current_;
+        return {2 * current_.x - control.x, 2 * current_.y - control.y};
+    }
+
+    bool arcTo(Pt base) {
+        auto rx = scan_.number();
+        auto ry = rx ? scan_.number() : std::nullopt;
+        auto rotation = ry ? scan_.number() : std::nullopt;
+        auto large = rotation ? scan_.flag() : std::nullopt;
+        auto sweep = large ? scan_.flag() : std::nullopt;
+        auto p = sweep ? point(base) : std::nullopt;
+        if (!p) return false;
+        appendArc(out_.path, current_, *rx, *ry, *rotation, *large, *sweep, *p);
+        current_ = *p;
+        previous_ = 'A';
+        return true;
+    }
+
+    Scanner scan_;
+    PathDataReading out_;
+    Pt current_, start_, lastCubic_, lastQuad_;
+    char previous_ = 0;  // the last command drawn, upper case
+    bool started_ = false;
+    std::size_t good_ = 0;  // offset after the last whole operand group
+};
+
+}  // namespace
+
+PathDataReading readPathData(std::string_view d) { return PathReader(d).read(); }
 
 }  // namespace velmarin
