@@ -283,6 +283,7 @@ void serveUntilStopped(ui::WebServer& server, const Options& options, const std:
         .activity = [events](std::string type) {
             runtime::MainActor::post([events, type] { events->continueActivity(type); });
         },
+        .handOver = nullptr,  // only a reminder delivery hands over; the program keeps its notifications
     });
     if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
     if (options.url) events->openURL(*options.url);

@@ -291,12 +291,14 @@ TEST(ReminderDelivery, VelmarinStartingTakesOverFromADeliveryAtOnce) {
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     RecordingServer server(bus.address());
     ASSERT_TRUE(server.owned());
-    leaveSchedule(-30);
+    leaveSchedule();
     const auto deliverLog = home.path() / "deliver.log";
     const pid_t delivery = start({VELMARIN_PROGRAM, "deliver"}, deliverLog);
     ASSERT_NE(delivery, 0);
     ASSERT_EQ(waitsForNotification(server, std::chrono::seconds(15)), 1) << readText(deliverLog);
     const std::uint32_t id = server.notified().front().id;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(runs(delivery)) << "the delivery does not wait on its card\n" << readText(deliverLog);
 
     // No study server: a refused port, so that nothing it starts waits on the network.
     setenv("VELMARIN_SERVER_URL", "http://127.0.0.1:9/api/v1", 1);

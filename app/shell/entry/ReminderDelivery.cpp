@@ -67,7 +67,9 @@ int runReminderDelivery(std::ostream& err, DeliveryLimits limits) {
     // Asked to hand over, it ends as a stop signal ends it. Listening before it takes the lock, it goes
     // after the lock: whoever finds the lock held by a delivery reaches it.
     platform::InstanceChannel handover(reminderDeliveryChannel());
-    if (auto listening = handover.start({.handOver = [] { ::kill(::getpid(), SIGTERM); }}); !listening) {
+    platform::InstanceChannel::Handlers handlers;
+    handlers.handOver = [] { ::kill(::getpid(), SIGTERM); };
+    if (auto listening = handover.start(std::move(handlers)); !listening) {
         if (listening.error().code == "running") return 0;
         err << "velmarin deliver: không mở được kênh nhận yêu cầu nhường lượt: " << listening.error().message << "\n";
         return 1;
