@@ -64,8 +64,8 @@ bool handOverReminderDelivery() {
 int runReminderDelivery(std::ostream& err, DeliveryLimits limits) {
     const runtime::StopSignals stopSignals;  // before any thread starts
     if (platform::InstanceChannel::request(platform::InstanceChannel::defaultPath(), "address")) return 0;
-    // Asked to hand over, it ends as a stop signal ends it. Listening before it takes the lock, it goes
-    // after the lock: whoever finds the lock held by a delivery reaches it.
+    // Asked to hand over, it ends as a stop signal ends it. It listens from before it takes the lock
+    // until after it has let go of it: whoever finds the lock held by a delivery reaches it.
     platform::InstanceChannel handover(reminderDeliveryChannel());
     platform::InstanceChannel::Handlers handlers;
     handlers.handOver = [] { ::kill(::getpid(), SIGTERM); };

@@ -2,12 +2,12 @@
 // ReminderDelivery: `velmarin deliver`, what the reminder timer (ReminderTimer) starts while Velmarin is
 // closed. It stands aside (status 0, nothing shown) when Velmarin runs (its instance answers, or the
 // notification store's lock is held) or another delivery does (its channel answers). Otherwise it
-// listens on its channel (reminderDeliveryChannel(), an InstanceChannel answering "handover") and only
-// then takes that lock, so that whoever finds the lock held by a delivery can reach it; it runs the program's own
-// notification centre over the stored schedule (notifications.json) on the desktop's notification
-// service: what fell due since the last run is delivered by the centre's rule (a repeating request once,
-// of the one-off requests missed only the latest), and what falls due while it runs at its moment, with
-// the same buttons. The settings come first: with passive learning off no card notification is shown,
+// listens on its channel (reminderDeliveryChannel(), an InstanceChannel answering "handover"), only
+// then takes that lock, so that whoever finds the lock held by a delivery can reach it, and runs the
+// program's own notification centre over the stored schedule (notifications.json) on the desktop's
+// notification service: what fell due since the last run is delivered by the centre's rule (a
+// repeating request once, of the one-off requests missed only the latest), and what falls due while it
+// runs at its moment, with the same buttons. The settings come first: with passive learning off no card notification is shown,
 // with the daily reminder switched off no reminder (both are removed from the schedule, as Velmarin
 // itself would). Responses are QueuedRatingResponder's: a rating waits in the widget queue, a tap opens
 // Velmarin. What it asked to show counts as shown from that moment. It ends once nothing it showed is
