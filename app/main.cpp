@@ -283,6 +283,7 @@ void serveUntilStopped(ui::WebServer& server, const Options& options, const std:
         .activity = [events](std::string type) {
             runtime::MainActor::post([events, type] { events->continueActivity(type); });
         },
+        .handOver = nullptr,  // only a reminder delivery hands over; the program keeps its notifications
     });
     if (!listening) std::cerr << "velmarin: không nhận được liên kết từ chương trình khác: " << listening.error().message << "\n";
     if (options.url) events->openURL(*options.url);
@@ -367,15 +368,15 @@ int main(int argc, char** argv) {
 
     runtime::RunLoop loop(runtime::SystemClock::shared());
     runtime::MainActor::install(&loop);
-    // The notifications are this program's while it runs: a delivery the reminder timer started ends
-    // first (closing what it shows), and the store's lock keeps the next one aside until the program ends.
+    // The notifications are this program's while it runs: a delivery under way (the reminder timer's or
+    // one started by hand) is asked to hand over, and ends closing what it shows; the store's lock keeps
+    // the next one aside until the program ends. Only a holder that does not answer is waited for.
     auto reminderTimer = ReminderTimer::forThisProgram();
-    if (reminderTimer) reminderTimer->stopDelivery();
     const auto notificationStore = platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName;
     const auto notificationsLock = [&notificationStore] {
         auto held = platform::FileLock::tryAcquire(notificationStore);
         if (held || held.error().code != "held") return held;
-        std::cerr << "velmarin: đang chờ lượt nhắc ôn tập đang chạy kết thúc…" << std::endl;
+        if (!handOverReminderDelivery()) std::cerr << "velmarin: đang chờ lượt nhắc ôn tập đang chạy kết thúc…" << std::endl;
         return platform::FileLock::acquire(notificationStore);
     }();
     if (!notificationsLock) std::cerr << "velmarin: không khóa được lịch thông báo: " << notificationsLock.error().message << "\n";

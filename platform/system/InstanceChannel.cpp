@@ -138,6 +138,9 @@ void InstanceChannel::serve() {
         } else if (line && line->rfind("activity ", 0) == 0 && handlers_.activity) {
             handlers_.activity(line->substr(9));
             answer = "ok";
+        } else if (line && *line == "handover" && handlers_.handOver) {
+            handlers_.handOver();
+            answer = "ok";
         } else if (line && *line == "address" && handlers_.address) {
             answer = handlers_.address();
         } else if (line && *line == "ping") {

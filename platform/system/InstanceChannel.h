@@ -5,6 +5,8 @@
 //   "address"     -> the page's address with its token, so a second start only shows the window
 //   "activity <type>" -> "ok": the running instance continues a user activity of that type (an item
 //                    opened from the search index: `velmarin search --open`)
+//   "handover"    -> "ok": the reminder delivery (`velmarin deliver`, which listens on a channel of its
+//                    own) ends at once, so that the program starting can take the notifications
 // The listener serves on its own thread and hands URLs and activities to the main actor. A socket left by an
 // instance that ended without removing it is found dead (nobody accepts) and replaced.
 // Thread safety: construct, start and destroy on one thread; the handlers run on the listener's thread.
@@ -26,6 +28,7 @@ public:
         std::function<void(std::string url)> open;
         std::function<std::string()> address;
         std::function<void(std::string type)> activity;
+        std::function<void()> handOver;
     };
 
     static std::filesystem::path defaultPath();

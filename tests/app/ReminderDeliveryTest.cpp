@@ -1,13 +1,16 @@
 // The reminders while Velmarin is closed: the user timer's units as systemd reads them, and `velmarin
-// deliver` run as the timer runs it, on a private session bus with a recording notification service.
+// deliver` run as the timer runs it, on a private session bus with a recording notification service,
+// until it is answered, ends, or hands over to Velmarin starting.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -78,9 +81,10 @@ platform::CalendarTrigger secondsFromNow(int seconds) {
 }
 
 // The schedule the running program leaves behind: the card category and one card notification for
-// "vocab:7" two seconds from now.
-void leaveSchedule() {
-    TestRuntime rt(std::chrono::system_clock::now());  // the fire date is the real clock's, as the run reads it
+// "vocab:7" `seconds` from now (before now when negative).
+void leaveSchedule(int seconds = 2) {
+    // The fire date is the real clock's, as the run reads it, and after the moment it is added.
+    TestRuntime rt(std::chrono::system_clock::now() + std::chrono::seconds(seconds - 2));
     auto center = platform::LocalUserNotificationCenter::make(
         platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName, std::make_shared<platform::DesktopNotifications>());
     auto notifier = PassiveNotifier::make(center);
@@ -88,7 +92,7 @@ void leaveSchedule() {
     card.itemKey = "vocab:7";
     card.expression = "猫";
     platform::NotificationRequest request{.identifier = "passive-0", .content = PassiveNotifier::content(card, PassiveConfig{}),
-                                          .trigger = secondsFromNow(2)};
+                                          .trigger = secondsFromNow(seconds)};
     request.content.userInfo = {{"itemKey", "vocab:7"}, {"expression", "猫"}, {"level", "N5"}, {"fireIndex", 0}};
     ASSERT_TRUE(center->add(request));
     rt.runUntilIdle();
@@ -99,6 +103,12 @@ bool eventually(const std::function<bool()>& holds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!holds() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return holds();
+}
+
+// Whether the process runs still (it is reaped when it has ended).
+bool runs(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
 }
 
 int waitsForNotification(RecordingServer& server, std::chrono::seconds limit) {
@@ -230,6 +240,83 @@ TEST(ReminderDelivery, StandsAsideWhenVelmarinRunsOrPassiveLearningIsOff) {
     EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(log);
     EXPECT_TRUE(server.notified().empty());
     EXPECT_EQ(readText(store).find("passive-0"), std::string::npos) << readText(store);
+}
+
+// A card that fell due before the run, with nothing else due soon, stays on screen until it is
+// answered: "Nhớ" pressed seconds later waits in the widget queue. A run that ends before an answer (a
+// stop signal, as at its time limit) closes the card: no button is left that nothing answers.
+TEST(ReminderDelivery, ACardDueBeforeTheRunWaitsForItsAnswerOrIsClosedAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool answered;
+    };
+    for (const Case& c : {Case{"answered", true}, Case{"ended first", false}}) {
+        SCOPED_TRACE(c.name);
+        HomeOverride home;
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+        RecordingServer server(bus.address());
+        ASSERT_TRUE(server.owned());
+        leaveSchedule(-30);
+
+        const auto log = home.path() / "deliver.log";
+        const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
+        ASSERT_NE(pid, 0);
+        ASSERT_EQ(waitsForNotification(server, std::chrono::seconds(15)), 1) << readText(log);
+        const std::uint32_t id = server.notified().front().id;
+        // Longer than the run's first looks (at once, then every two seconds).
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        ASSERT_TRUE(runs(pid)) << "ended with its card on screen\n" << readText(log);
+        if (c.answered) server.emitAction(id, "PASSIVE_GOOD");
+        else kill(pid, SIGTERM);
+        EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(log);
+
+        const auto queued = WidgetReviewQueue::pending();
+        if (c.answered) {
+            ASSERT_EQ(queued.size(), 1u);
+            EXPECT_EQ(queued[0].itemKey, "vocab:7");
+            EXPECT_EQ(queued[0].rating, 3);
+        } else {
+            EXPECT_TRUE(queued.empty());
+            EXPECT_EQ(server.closed(), std::vector<std::uint32_t>{id});
+        }
+    }
+}
+
+// Velmarin starting while a delivery started by hand waits on its card: the delivery hands over at
+// once (closing its card and ending) and the page is served without waiting for the delivery's end.
+TEST(ReminderDelivery, VelmarinStartingTakesOverFromADeliveryAtOnce) {
+    HomeOverride home;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    RecordingServer server(bus.address());
+    ASSERT_TRUE(server.owned());
+    leaveSchedule();
+    const auto deliverLog = home.path() / "deliver.log";
+    const pid_t delivery = start({VELMARIN_PROGRAM, "deliver"}, deliverLog);
+    ASSERT_NE(delivery, 0);
+    ASSERT_EQ(waitsForNotification(server, std::chrono::seconds(15)), 1) << readText(deliverLog);
+    const std::uint32_t id = server.notified().front().id;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(runs(delivery)) << "the delivery does not wait on its card\n" << readText(deliverLog);
+
+    // No study server: a refused port, so that nothing it starts waits on the network.
+    setenv("VELMARIN_SERVER_URL", "http://127.0.0.1:9/api/v1", 1);
+    const auto appLog = home.path() / "velmarin.log";
+    const auto begun = std::chrono::steady_clock::now();
+    const pid_t app = start({VELMARIN_PROGRAM, "--no-browser", "--port", "0"}, appLog);
+    unsetenv("VELMARIN_SERVER_URL");
+    ASSERT_NE(app, 0);
+    const auto served = [&] { return readText(appLog).find("Velmarin: http") != std::string::npos; };
+    while (!served() && std::chrono::steady_clock::now() - begun < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(served()) << "not serving 5 s after its start\n" << readText(appLog);
+
+    EXPECT_EQ(exitWithin(delivery, std::chrono::seconds(10)), 0) << readText(deliverLog);
+    EXPECT_EQ(server.closed(), std::vector<std::uint32_t>{id});
+    EXPECT_EQ(readText(appLog).find("đang chờ lượt nhắc"), std::string::npos) << readText(appLog);
+    kill(app, SIGTERM);
+    EXPECT_EQ(exitWithin(app, std::chrono::seconds(20)), 0) << readText(appLog);
 }
 
 }  // namespace velmarin::testing

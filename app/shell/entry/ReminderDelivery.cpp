@@ -54,9 +54,26 @@ std::function<void()> applicationOpener() {
 
 }  // namespace
 
+std::filesystem::path reminderDeliveryChannel() { return platform::AppPaths::appFolder() / "velmarin-deliver.sock"; }
+
+bool handOverReminderDelivery() {
+    auto answer = platform::InstanceChannel::request(reminderDeliveryChannel(), "handover");
+    return answer && *answer == "ok";
+}
+
 int runReminderDelivery(std::ostream& err, DeliveryLimits limits) {
     const runtime::StopSignals stopSignals;  // before any thread starts
     if (platform::InstanceChannel::request(platform::InstanceChannel::defaultPath(), "address")) return 0;
+    // Asked to hand over, it ends as a stop signal ends it. It listens from before it takes the lock
+    // until after it has let go of it: whoever finds the lock held by a delivery reaches it.
+    platform::InstanceChannel handover(reminderDeliveryChannel());
+    platform::InstanceChannel::Handlers handlers;
+    handlers.handOver = [] { ::kill(::getpid(), SIGTERM); };
+    if (auto listening = handover.start(std::move(handlers)); !listening) {
+        if (listening.error().code == "running") return 0;
+        err << "velmarin deliver: không mở được kênh nhận yêu cầu nhường lượt: " << listening.error().message << "\n";
+        return 1;
+    }
     const auto storeFile = platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName;
     auto lock = platform::FileLock::tryAcquire(storeFile);
     if (!lock) {
@@ -78,7 +95,7 @@ int runReminderDelivery(std::ostream& err, DeliveryLimits limits) {
     runtime::TimerHandle next;
     std::function<void()> look = [&] {
         const auto nextFire = center->nextFire();
-        const bool waiting = !center->shown().empty();
+        const bool waiting = center->showing();
         const bool soon = nextFire && *nextFire <= std::chrono::system_clock::now() + limits.lookahead;
         if ((!waiting && !soon) || std::chrono::steady_clock::now() - started >= limits.longest) {
             ::kill(::getpid(), SIGTERM);

@@ -40,8 +40,6 @@ public:
 
     void follow(bool passiveOn);
     void followPassiveLearning(std::shared_ptr<platform::DefaultsStore> defaults);
-    // Before the program takes its notifications: a delivery under way ends (closing what it shows).
-    void stopDelivery() const { timer_.stopService(); }
 
 private:
     std::filesystem::path program_;

@@ -102,8 +102,4 @@ Expected<void> UserTimer::remove() {
     return {};
 }
 
-void UserTimer::stopService() const {
-    if (isInstalled() && isRunning()) systemctl({"stop", name_ + ".service"});
-}
-
 }  // namespace velmarin::platform

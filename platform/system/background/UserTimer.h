@@ -34,8 +34,6 @@ public:
     bool isInstalled() const;
     // A user manager answers, so the installed timer runs.
     bool isRunning() const;
-    // Stops the service if it runs now (the timer stays); waits until it has stopped.
-    void stopService() const;
 
     std::filesystem::path servicePath() const { return folder_ / (name_ + ".service"); }
     std::filesystem::path timerPath() const { return folder_ / (name_ + ".timer"); }

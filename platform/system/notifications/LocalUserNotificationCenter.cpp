@@ -57,6 +57,12 @@ void LocalUserNotificationCenter::start() {
 void LocalUserNotificationCenter::stop() {
     running_ = false;
     timer_.cancel();
+    {
+        // A show still under way would put up buttons after the closing below, and nothing would
+        // answer them.
+        std::unique_lock lock(mutex_);
+        settled_.wait(lock, [this] { return asked_.empty(); });
+    }
     closeWithButtons();
 }
 
@@ -126,6 +132,7 @@ void LocalUserNotificationCenter::deliverDue(WallTime now) {
             return true;
         });
         if (firing.empty()) return;
+        for (const auto& request : firing) asked_.push_back(request.identifier);
         // The firing one-off stays referenced by the list below until it is shown.
         if (skipped) Log::info(kLocalUserNotificationCenterLog, "notifications: " + std::to_string(skipped) + " missed notifications dropped; the latest is shown");
         releaseCopiesLocked(dropped);
@@ -155,12 +162,14 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
         const PresentationOptions options = delegate->willPresent(request);
         if (!options.banner && !options.list) {
             std::lock_guard lock(mutex_);
+            settleLocked(request.identifier);
             releaseCopiesLocked(request.content.attachments);
             return;
         }
     }
     auto id = presenter_->show(request, actions, replaces);
     std::lock_guard lock(mutex_);
+    settleLocked(request.identifier);
     if (!id) {
         Log::info(kLocalUserNotificationCenterLog, "notifications: " + request.identifier + " not shown: " + id.error().message);
         releaseCopiesLocked(request.content.attachments);
@@ -177,6 +186,11 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
     releaseCopiesLocked(replaced);
     saveLocked();
     rearmLater();
+}
+
+void LocalUserNotificationCenter::settleLocked(const std::string& identifier) {
+    if (auto asked = std::ranges::find(asked_, identifier); asked != asked_.end()) asked_.erase(asked);
+    settled_.notify_all();
 }
 
 void LocalUserNotificationCenter::onEvent(const PresenterEvent& event, bool afterPresentations) {
@@ -385,6 +399,11 @@ std::vector<NotificationRequest> LocalUserNotificationCenter::shown() const {
     std::vector<NotificationRequest> requests;
     for (const auto& entry : state_.shown) requests.push_back(entry.request);
     return requests;
+}
+
+bool LocalUserNotificationCenter::showing() const {
+    std::lock_guard lock(mutex_);
+    return !state_.shown.empty() || !asked_.empty();
 }
 
 std::optional<WallTime> LocalUserNotificationCenter::nextFire() const {

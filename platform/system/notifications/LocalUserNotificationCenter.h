@@ -20,13 +20,17 @@
 // didReceive returns, so a response whose handling the process did not finish is handed to the
 // delegate again at the next start (same id and date). A notification answered or closed leaves the
 // shown list, so a close that follows an action answers nothing.
-// Notifications with buttons that are still on screen are closed by stop() (a clean exit) and, when
-// the program ended otherwise, by start() from their stored ids: no button is left that nobody hears.
+// A request counts as shown from the moment the centre hands it to the presenter (showing() is true
+// at once), not only once the presenter has answered its id.
+// Notifications with buttons that are still on screen are closed by stop() (a clean exit), which first
+// waits for the shows under way so that none lands after it, and, when the program ended otherwise, by
+// start() from their stored ids: no button is left that nobody hears.
 // The badge is stored and handed to the presenter's launcher at every set and at start().
 // Thread safety: the UserNotificationCenter members from any thread; start() and stop() on the main
 // actor, which must be installed while the centre lives. The state is under mutex_; the presenter and
 // the delegate are called outside it.
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -53,7 +57,8 @@ public:
 
     // Closes the leftover notifications with buttons, delivers what was missed, arms the pump.
     void start();
-    // A clean exit: closes the notifications with buttons that are on screen and stops the pump.
+    // A clean exit: stops the pump, waits for the shows under way (each as long as the presenter takes)
+    // and closes the notifications with buttons that are on screen.
     void stop();
 
     AuthorizationStatus authorizationStatus() override;
@@ -69,6 +74,8 @@ public:
 
     std::int64_t badge() const;
     std::vector<NotificationRequest> shown() const;
+    // Whether anything is on screen or on its way there (handed to the presenter, its id not back yet).
+    bool showing() const;
     // The earliest moment a pending request fires; none when none will.
     std::optional<WallTime> nextFire() const;
 
@@ -80,6 +87,7 @@ private:
     void rearmLater();                            // any thread: arm() on the main actor's next turn
     void deliverDue(WallTime now);                // main actor
     void present(NotificationRequest request);    // on the presenter's executor
+    void settleLocked(const std::string& identifier);  // under mutex_: a show handed over has ended
     // Main actor. An event for an id not yet recorded is looked at again once the presentations under
     // way have ended (`afterPresentations`): the desktop can answer a notification before show() has
     // returned its id here.
@@ -100,6 +108,8 @@ private:
     NotificationState state_;
     std::weak_ptr<UserNotificationDelegate> delegate_;
     std::set<std::string> inFlight_;  // responses handed to the delegate and not yet returned
+    std::vector<std::string> asked_;  // identifiers handed to the presenter and not yet settled, in order
+    std::condition_variable settled_;  // an entry left asked_
     // Main actor only.
     runtime::TimerHandle timer_;
     bool running_ = false;

@@ -35,6 +35,7 @@ struct Owner {
     std::filesystem::path path;
     InstanceChannel channel{path};
     std::atomic<int> opened{0};
+    std::atomic<int> handedOver{0};
     std::mutex mutex;
     std::vector<std::string> activities;
     explicit Owner(std::filesystem::path p) : path(std::move(p)) {
@@ -43,7 +44,8 @@ struct Owner {
                                       .activity = [this](std::string type) {
                                           std::lock_guard lock(mutex);
                                           activities.push_back(type);
-                                      }});
+                                      },
+                                      .handOver = [this] { ++handedOver; }});
         EXPECT_TRUE(started) << (started ? "" : started.error().message);
     }
 };
@@ -104,6 +106,23 @@ TEST(InstanceChannel, ALeftoverSocketFileIsReplaced) {
     auto answer = InstanceChannel::request(path, "address");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "http://x");
+}
+
+// A delivery's channel answers "handover" once it has heard it; a channel without a hand-over (the
+// running program's) refuses it.
+TEST(InstanceChannel, AHandOverIsHeardOnlyWhereOneIsServed) {
+    velmarin::testing::TempFolder folder;
+    Owner owner(folder.path() / "velmarin-deliver.sock");
+    auto answer = InstanceChannel::request(owner.path, "handover");
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, "ok");
+    EXPECT_EQ(owner.handedOver.load(), 1);
+
+    InstanceChannel program(folder.path() / "velmarin.sock");
+    ASSERT_TRUE(program.start({}));
+    answer = InstanceChannel::request(folder.path() / "velmarin.sock", "handover");
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, "error");
 }
 
 TEST(InstanceChannel, HandsAnActivityToTheOwner) {

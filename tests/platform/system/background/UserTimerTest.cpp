@@ -30,13 +30,11 @@ TEST(UserTimer, InstallsAndRemovesItsUnits) {
     EXPECT_EQ(readText(log), "--user show-environment\n--user enable --now velmarin-reminders.timer\n");
 
     std::filesystem::remove(log);
-    timer.stopService();
     ASSERT_TRUE(timer.remove());
     EXPECT_FALSE(timer.isInstalled());
     EXPECT_FALSE(std::filesystem::exists(units / "velmarin-reminders.service"));
     EXPECT_EQ(readText(log),
-              "--user show-environment\n--user stop velmarin-reminders.service\n--user show-environment\n"
-              "--user disable --now velmarin-reminders.timer\n--user daemon-reload\n");
+              "--user show-environment\n--user disable --now velmarin-reminders.timer\n--user daemon-reload\n");
 
     std::filesystem::remove(log);
     UserTimer alone("velmarin-reminders", units, fakeSystemctl(folder.path(), log, false).string());

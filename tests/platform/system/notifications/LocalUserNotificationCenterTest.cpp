@@ -4,6 +4,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "TempFolder.h"
 #include "TestRuntime.h"
@@ -28,6 +29,7 @@ public:
     bool serviceRuns() override { return runs; }
     Expected<std::uint32_t> show(const NotificationRequest& request, const std::vector<platform::NotificationAction>& actions,
                                  std::uint32_t replacesId) override {
+        std::this_thread::sleep_for(showTakes);
         std::uint32_t id = 0;
         {
             std::lock_guard lock(mutex);
@@ -66,6 +68,7 @@ public:
     std::uint32_t lastId = 100;
     Events events;
     std::string answerWhileShowing;  // pressed as the notification appears
+    std::chrono::milliseconds showTakes{0};  // how long the desktop takes to put one up
 };
 
 class RecordingDelegate final : public platform::UserNotificationDelegate {
@@ -152,6 +155,24 @@ TEST_F(LocalCenterDelivery, ARequestFiresAtItsMomentWithItsCategoryButtons) {
     EXPECT_EQ(shown.replacesId, 0u);
     EXPECT_TRUE(center->pendingRequests().empty());
     EXPECT_EQ(center->shown().size(), 1u);
+}
+
+// A card handed to a slow desktop counts as shown at once, and a stop waits for its show and closes
+// it: no notification with buttons reaches the screen after the centre has stopped.
+TEST_F(LocalCenterDelivery, AShowUnderWayCountsAsShownAndAStopClosesIt) {
+    presenter->showTakes = 300ms;
+    auto center = open();
+    center->setCategories(kCategories);
+    ASSERT_TRUE(center->add(oneOff("passive-0", at(0, 9, 1))));
+    runtime.clock().setWall(at(0, 9, 2));
+    center->start();
+    EXPECT_TRUE(center->showing());
+    EXPECT_TRUE(presenter->shown().empty()) << "the show is still under way";
+    center->stop();
+    const auto shows = presenter->shown();
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_EQ(presenter->closed, std::vector<std::uint32_t>{shows[0].id});
+    EXPECT_FALSE(center->showing());
 }
 
 TEST_F(LocalCenterDelivery, AWallClockThatJumpsIsNoticedWithinAMinute) {
