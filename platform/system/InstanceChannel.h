@@ -5,7 +5,9 @@
 //   "address"     -> the page's address with its token, so a second start only shows the window
 //   "activity <type>" -> "ok": the running instance continues a user activity of that type (an item
 //                    opened from the search index: `velmarin search --open`)
-// The listener serves on its own thread and hands URLs and activities to the main actor. A socket left by an
+// The listener serves on its own thread and hands URLs and activities to the main actor. It hears its
+// clients side by side, each for half a second at most: clients that connect and say nothing (hundreds
+// of them) hold up no other. A socket left by an
 // instance that ended without removing it is found dead (nobody accepts) and replaced.
 // Thread safety: construct, start and destroy on one thread; the handlers run on the listener's thread.
 
@@ -44,6 +46,8 @@ public:
 
 private:
     void serve();
+    // The answer to a client's line (none: it said nothing whole in time), after the handler has run.
+    std::string answerTo(const std::optional<std::string>& line) const;
 
     std::filesystem::path path_;
     Handlers handlers_;
