@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -342,7 +343,8 @@ TEST(StudyServer, TextsPastASaneLengthAreRefused) {
 }
 
 // A body's cost grows with its size, not with the square of its keys: a push of 300,000 keys (3.5 MB,
-// within the cap) is refused as the push it is not, in seconds; so is a log of 300,000 keys.
+// within the cap) is refused as the push it is not, and a log among 300,000 keys it does not know is
+// taken, each in seconds.
 TEST(StudyServer, ObjectsOfManyKeysAreAnsweredInTime) {
     TempFolder data;
     auto server = startIn(data.path());
@@ -356,12 +358,13 @@ TEST(StudyServer, ObjectsOfManyKeysAreAnsweredInTime) {
             .toJson()
             .dump();
     const std::string wideLog = push.substr(0, push.find("\"new_logs\":[{") + 13) + keys + "," + push.substr(push.find("\"new_logs\":[{") + 13);
-    for (const std::string& body : {"{" + keys + "}", wideLog}) {
+    const std::pair<std::string, int> cases[] = {{"{" + keys + "}", 400}, {wideLog, 200}};
+    for (const auto& [body, status] : cases) {
         const auto started = std::chrono::steady_clock::now();
         auto answer = raw.Post("/api/v1/sync/push", {{"x-velmarin-client", "velmarin-apple"}}, body, "application/json");
         const auto took = std::chrono::steady_clock::now() - started;
         ASSERT_TRUE(answer) << "no answer within a minute";
-        EXPECT_EQ(answer->status, 400) << answer->body;
+        EXPECT_EQ(answer->status, status) << answer->body.substr(0, 200);
         EXPECT_LT(took, std::chrono::seconds(10));
     }
 }
