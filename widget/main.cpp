@@ -86,7 +86,8 @@ int runBoard(int port, bool openBrowser) {
         ui::Host window(session.board());
         ui::WebServer server(window, {.title = "Velmarin widgets", .port = port});
         if (!server.start()) {
-            std::cerr << "velmarin-widget: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << "\n";
+            std::cerr << "velmarin-widget: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << ": "
+                      << server.bindFailure() << "\n";
             status = 1;
         } else {
             const std::string url = server.url();

@@ -1,5 +1,6 @@
 #include "api/SearchDTOs.h"
 #include "models/JLPTLevel.h"
+#include "system/BoundedJson.h"
 
 namespace velmarin {
 
@@ -108,10 +109,10 @@ std::string KanjiDTO::displayMeaning(const std::string& lang) const {
 std::vector<KanjiDTO::RadicalPiece> KanjiDTO::radicalBreakdown() const {
     if (!radicalBreakdownJson) return {};
     // A breakdown the server wrote badly is only a missing decoration on the kanji screen.
-    Json parsed = Json::parse(*radicalBreakdownJson, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return {};
+    auto parsed = platform::parseBounded<Json>(*radicalBreakdownJson);
+    if (!parsed) return {};
     try {
-        return readList<RadicalPiece>(parsed, RadicalPiece::fromJson);
+        return readList<RadicalPiece>(*parsed, RadicalPiece::fromJson);
     } catch (const DecodeError&) {
         return {};
     }

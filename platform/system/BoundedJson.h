@@ -1,8 +1,15 @@
 #pragma once
-// parseBounded: reads JSON that comes from outside (a request body, a server's reply, a page's event)
-// with a limit on nesting. A deeper document is refused before any deep value is built: copying or
-// destroying such a value recurses once per level, and 50,000 levels overflow the stack.
-// Works for nlohmann::json and nlohmann::ordered_json. Thread safety: pure.
+// parseBounded: reads JSON that comes from outside (a request body, a server's reply, a page's event, a
+// file read back) with a limit on nesting and at a cost in proportion to its size:
+// - A deeper document is refused before any deep value is built: copying or destroying such a value
+//   recurses once per level, and 50,000 levels overflow the stack.
+// - An object of n members costs n log n at most. nlohmann::ordered_json keeps an object's members in
+//   a vector that its own reader searches from the start for every new key (an object of 300,000 keys
+//   took minutes); here an object's members are gathered as they come and set in place once it ends,
+//   repeated keys found by sorting. The value read is the one the library reads: members in their
+//   order, a repeated key at its first place with its last value.
+// Works for nlohmann::json and nlohmann::ordered_json (compiled once for each, in BoundedJson.cpp).
+// Thread safety: pure.
 
 #include <string>
 #include <string_view>
@@ -16,21 +23,9 @@ namespace velmarin::platform {
 inline constexpr int kMaxJsonDepth = 64;
 
 template <class Json>
-tl::expected<Json, std::string> parseBounded(std::string_view text, int maxDepth = kMaxJsonDepth) {
-    bool tooDeep = false;
-    const typename Json::parser_callback_t limit = [&tooDeep, maxDepth](int depth, typename Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maxDepth)
-            tooDeep = true;
-        return !tooDeep;  // a refused value is never built, nor anything inside it
-    };
-    try {
-        Json parsed = Json::parse(text.begin(), text.end(), limit);
-        if (tooDeep) return tl::unexpected("nested deeper than " + std::to_string(maxDepth) + " levels");
-        return parsed;
-    } catch (const typename Json::exception& error) {
-        if (tooDeep) return tl::unexpected("nested deeper than " + std::to_string(maxDepth) + " levels");
-        return tl::unexpected(std::string(error.what()));
-    }
-}
+tl::expected<Json, std::string> parseBounded(std::string_view text, int maxDepth = kMaxJsonDepth);
+
+extern template tl::expected<nlohmann::json, std::string> parseBounded<nlohmann::json>(std::string_view, int);
+extern template tl::expected<nlohmann::ordered_json, std::string> parseBounded<nlohmann::ordered_json>(std::string_view, int);
 
 }  // namespace velmarin::platform

@@ -224,6 +224,13 @@ std::string rawAnswer(const HttpServer::Refusal& refusal) {
 }  // namespace
 
 HttpServer::HttpServer(milliseconds requestDeadline, std::size_t workers) : requestDeadline_(requestDeadline) {
+    // The library's own option is SO_REUSEPORT, with which a second server of this user binds the port
+    // one already listens on and the kernel splits the clients between the two. SO_REUSEADDR alone
+    // still lets a restarted server bind while its last connections linger.
+    set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     new_task_queue = [this, workers]() -> httplib::TaskQueue* {
         ReadingStage::Limits limits{requestDeadline_, std::chrono::seconds(keep_alive_timeout_sec_), kMaxHead,
                                     payload_max_length_, keep_alive_max_count_};
@@ -275,7 +282,9 @@ bool HttpServer::peerGone() {
 }
 
 int HttpServer::bindAnyPort(const std::string& host) {
+    errno = 0;
     const int port = bind_to_any_port(host);
+    bindError_ = port <= 0 ? errno : 0;
     if (port <= 0) return -1;
     // Listening again on a listening socket only changes its backlog.
     ::listen(svr_sock_, kBacklog);
@@ -283,7 +292,10 @@ int HttpServer::bindAnyPort(const std::string& host) {
 }
 
 int HttpServer::bindPort(const std::string& host, int port) {
-    if (!bind_to_port(host, port)) return -1;
+    errno = 0;
+    const bool bound = bind_to_port(host, port);
+    bindError_ = bound ? 0 : errno;
+    if (!bound) return -1;
     ::listen(svr_sock_, kBacklog);
     return port;
 }
@@ -302,6 +314,11 @@ bool HttpServer::serve(int sock, std::string_view request, bool last) {
     const bool served = process_request(stream, last, closed, nullptr);
     servedSocket = INVALID_SOCKET;
     return served && !closed;
+}
+
+std::string HttpServer::bindFailure() const {
+    if (bindError_ == EADDRINUSE) return "the port is in use (another server listens on it)";
+    return bindError_ ? std::strerror(bindError_) : "the address cannot be used";
 }
 
 }  // namespace velmarin::platform

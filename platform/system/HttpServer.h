@@ -69,9 +69,12 @@ public:
     // a refusal is answered at once and the connection closed. Before listening.
     void refuseBeforeBody(std::function<std::optional<Refusal>(std::string_view head)> screen) { screen_ = std::move(screen); }
 
-    // The library's bind_to_any_port / bind_to_port with the backlog above; the port, or -1.
+    // The library's bind_to_any_port / bind_to_port with the backlog above; the port, or -1. A port
+    // another socket listens on is refused, ours included (the library's SO_REUSEPORT is not set).
     int bindAnyPort(const std::string& host);
     int bindPort(const std::string& host, int port);
+    // Why the last bind failed, in words: "the port is in use (another server listens on it)".
+    std::string bindFailure() const;
 
 private:
     bool process_and_close_socket(socket_t sock) override;
@@ -89,6 +92,7 @@ private:
     BodyBudget::Limits budget_{};
     std::function<std::optional<Refusal>(std::string_view head)> screen_;
     httplib::TaskQueue* stages_ = nullptr;  // the library owns it while listening
+    int bindError_ = 0;                     // errno of the last failed bind
 };
 
 }  // namespace velmarin::platform

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <optional>
+#include <vector>
 
 #include "system/AppPaths.h"
 #include "system/Log.h"
@@ -18,8 +22,11 @@ namespace velmarin::platform {
 namespace {
 
 constexpr std::size_t kMaxLine = 4096;
-// How long one client may take to say its line: the channel serves one client at a time.
-constexpr int kClientTimeoutMs = 500;
+// How long one client may take to say its line.
+constexpr std::chrono::milliseconds kClientTimeout{500};
+// Clients heard at once; past it the one that has waited longest is let go for the newcomer.
+constexpr std::size_t kMaxClients = 64;
+constexpr int kBacklog = 64;
 
 Expected<sockaddr_un> addressOf(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -30,8 +37,8 @@ Expected<sockaddr_un> addressOf(const std::filesystem::path& path) {
     return address;
 }
 
-// Reads one line (without its newline), at most kMaxLine bytes, within `timeoutMs` in all: a client
-// that trickles its bytes cannot hold the channel longer than one that sends nothing.
+// Reads the running instance's answer: one line (without its newline), at most kMaxLine bytes, within
+// `timeoutMs` in all.
 std::optional<std::string> readLine(int fd, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string line;
@@ -98,12 +105,12 @@ Expected<void> InstanceChannel::start(Handlers handlers) {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
     }
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0) return fail("socket", std::strerror(errno));
     const mode_t previous = umask(0077);  // owner-only from the moment it exists
     const int bound = bind(listener_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
     umask(previous);
-    if (bound != 0 || listen(listener_, 8) != 0) {
+    if (bound != 0 || listen(listener_, kBacklog) != 0) {
         const std::string message = std::strerror(errno);
         close(listener_);
         listener_ = -1;
@@ -124,33 +131,86 @@ void InstanceChannel::stop() {
     std::filesystem::remove(path_, ignored);
 }
 
+// Clients are heard side by side, each until its deadline: one that connects and says nothing holds up
+// no other, however many there are.
 void InstanceChannel::serve() {
+    using Clock = std::chrono::steady_clock;
+    struct Client {
+        int fd;
+        std::string line;
+        Clock::time_point deadline;
+    };
+    std::deque<Client> clients;  // oldest first
+    auto finish = [this](const Client& client, const std::optional<std::string>& line) {
+        writeAll(client.fd, answerTo(line) + "\n");
+        close(client.fd);
+    };
+    std::vector<pollfd> watched;
     while (!stopping_) {
-        pollfd ready{listener_, POLLIN, 0};
-        if (poll(&ready, 1, 200) <= 0) continue;
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        auto line = readLine(client, kClientTimeoutMs);
-        std::string answer = "error";
-        if (line && line->rfind("open ", 0) == 0 && handlers_.open) {
-            handlers_.open(line->substr(5));
-            answer = "ok";
-        } else if (line && line->rfind("activity ", 0) == 0 && handlers_.activity) {
-            handlers_.activity(line->substr(9));
-            answer = "ok";
-        } else if (line && *line == "handover" && handlers_.handOver) {
-            handlers_.handOver();
-            answer = "ok";
-        } else if (line && *line == "address" && handlers_.address) {
-            answer = handlers_.address();
-        } else if (line && *line == "ping") {
-            answer = "pong";
-        } else {
-            Log::info("app", "instance channel: unknown request");
+        watched.assign(1, pollfd{listener_, POLLIN, 0});
+        auto wait = std::chrono::milliseconds(200);
+        const auto now = Clock::now();
+        for (const Client& client : clients) {
+            watched.push_back({client.fd, POLLIN, 0});
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(client.deadline - now, Clock::duration::zero())));
         }
-        writeAll(client, answer + "\n");
-        close(client);
+        if (poll(watched.data(), watched.size(), static_cast<int>(wait.count())) < 0 && errno != EINTR) break;
+        // A client is answered once its line has ended (a newline, its hang-up) or cannot end well (its
+        // deadline, the cap, an error); a line that did not end well is none.
+        std::deque<Client> waiting;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            Client& client = clients[i];
+            bool ended = false, whole = false;
+            if (watched[i + 1].revents != 0) {
+                char buffer[256];
+                const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0) {
+                    client.line.append(buffer, static_cast<std::size_t>(n));
+                    const auto newline = client.line.find('\n');
+                    if (newline != std::string::npos) client.line.resize(newline);
+                    whole = newline != std::string::npos;
+                    ended = whole || client.line.size() >= kMaxLine;
+                } else if (n == 0) {
+                    ended = true;
+                    whole = !client.line.empty();
+                } else {
+                    ended = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+                }
+            }
+            ended = ended || Clock::now() >= client.deadline;
+            if (ended) finish(client, whole ? std::optional(client.line) : std::nullopt);
+            else waiting.push_back(std::move(client));
+        }
+        clients = std::move(waiting);
+        if (watched[0].revents == 0) continue;
+        for (int fd; (fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+            if (clients.size() >= kMaxClients) {
+                finish(clients.front(), std::nullopt);
+                clients.pop_front();
+            }
+            clients.push_back({fd, {}, Clock::now() + kClientTimeout});
+        }
     }
+    for (const Client& client : clients) close(client.fd);
+}
+
+std::string InstanceChannel::answerTo(const std::optional<std::string>& line) const {
+    if (line && line->rfind("open ", 0) == 0 && handlers_.open) {
+        handlers_.open(line->substr(5));
+        return "ok";
+    }
+    if (line && line->rfind("activity ", 0) == 0 && handlers_.activity) {
+        handlers_.activity(line->substr(9));
+        return "ok";
+    }
+    if (line && *line == "handover" && handlers_.handOver) {
+        handlers_.handOver();
+        return "ok";
+    }
+    if (line && *line == "address" && handlers_.address) return handlers_.address();
+    if (line && *line == "ping") return "pong";
+    Log::info("app", "instance channel: unknown request");
+    return "error";
 }
 
 }  // namespace velmarin::platform

@@ -7,7 +7,9 @@
 //                    opened from the search index: `velmarin search --open`)
 //   "handover"    -> "ok": the reminder delivery (`velmarin deliver`, which listens on a channel of its
 //                    own) ends at once, so that the program starting can take the notifications
-// The listener serves on its own thread and hands URLs and activities to the main actor. A socket left by an
+// The listener serves on its own thread and hands URLs and activities to the main actor. It hears its
+// clients side by side, each for half a second at most: clients that connect and say nothing (hundreds
+// of them) hold up no other. A socket left by an
 // instance that ended without removing it is found dead (nobody accepts) and replaced.
 // Thread safety: construct, start and destroy on one thread; the handlers run on the listener's thread.
 
@@ -47,6 +49,8 @@ public:
 
 private:
     void serve();
+    // The answer to a client's line (none: it said nothing whole in time), after the handler has run.
+    std::string answerTo(const std::optional<std::string>& line) const;
 
     std::filesystem::path path_;
     Handlers handlers_;

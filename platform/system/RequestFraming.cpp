@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,30 @@ namespace {
 
 // The longest line of a chunk's size (with its extensions) or of a trailer.
 constexpr std::size_t kMaxChunkLine = 1024;
+
+// The longest header line, its line end included: the HTTP library's own limit. Past it the library
+// answers 400 and would keep the connection open.
+constexpr std::size_t kMaxHeaderLine = 8192;
+
+bool tokenChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A header line the library reads as it was meant: "name:value" and its CRLF, the name a token, the value
+// free of control bytes (tabs aside). The library skips a line without its CR, keeps a NUL or a bare CR
+// in a value, and reads a folded line (the obsolete continuation that opens with a space or a tab) as a
+// header of its own.
+bool wellFormedHeader(std::string_view line) {
+    if (line.size() + 1 > kMaxHeaderLine || line.empty() || line.back() != '\r') return false;
+    line.remove_suffix(1);
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    if (!std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), tokenChar)) return false;
+    return std::none_of(line.begin() + static_cast<std::ptrdiff_t>(colon) + 1, line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+    });
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -68,9 +93,11 @@ RequestFraming::State RequestFraming::readHead(std::string& buffer) {
     while (at < headEnd) {
         const std::size_t newline = buffer.find('\n', at);
         const std::string_view line(buffer.data() + at, newline - at);
+        if (line.empty() || line == "\r") break;  // the empty line that ends the head
+        if (!wellFormedHeader(line)) return fail(State::bad);
         const std::size_t colon = line.find(':');
-        const std::string_view name = colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
-        const std::string_view value = colon == std::string_view::npos ? std::string_view() : trimmed(line.substr(colon + 1));
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = trimmed(line.substr(colon + 1));
         if (sameName(name, "Content-Length")) {
             auto given = number(value, 10);
             if (!given || length) return fail(State::bad);

@@ -9,7 +9,10 @@
 // refused 413 like a body past its cap; the body's data alone still has its own cap.
 // Framing the HTTP library could read differently is refused (400): a length and chunks together, two
 // lengths, a transfer coding other than "chunked", a chunk size that is not hexadecimal, two Host
-// headers.
+// headers; and so is a header line the library would read otherwise than meant or refuse while keeping
+// the connection: one without its CRLF or its colon, a name that is not a token, a value with a control
+// byte (a NUL, a bare CR), a folded line, a line past the library's 8 KiB. A refusal closes the
+// connection.
 // A head that asks "Expect: 100-continue" has that line taken out of the buffer (the reading stage
 // answers it), so the request handed on is the one the client would have sent without it.
 // The body's cap may depend on the head (a route that takes files): `capOf`, when given, is asked once

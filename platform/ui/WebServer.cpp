@@ -607,6 +607,7 @@ void WebServer::stop() {
 }
 
 int WebServer::port() const { return impl_->port; }
+std::string WebServer::bindFailure() const { return impl_->server.bindFailure(); }
 const std::string& WebServer::token() const { return impl_->token; }
 std::string WebServer::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?t=" + impl_->token; }
 

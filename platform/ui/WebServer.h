@@ -71,6 +71,8 @@ public:
     WebServer& operator=(const WebServer&) = delete;
 
     bool start();  // false when it cannot bind
+    // Why start() could not bind, in words: "the port is in use (another server listens on it)".
+    std::string bindFailure() const;
     void stop();
     int port() const;
     const std::string& token() const;

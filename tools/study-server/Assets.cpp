@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "system/AtomicFile.h"
+#include "system/BoundedJson.h"
 #include "system/TextEscaping.h"
 #include "system/Utf8.h"
 
@@ -50,7 +51,9 @@ std::optional<std::string> strokeOrderSvg(const std::vector<std::filesystem::pat
     for (const auto& folder : folders)
         if ((document = strokeDocument(folder, character))) break;
     if (!document) return std::nullopt;
-    Json json = Json::parse(*document, nullptr, false);
+    auto parsed = platform::parseBounded<Json>(*document);
+    if (!parsed) return std::nullopt;
+    Json& json = *parsed;
     if (!json.is_object() || !json.contains("strokes") || !json["strokes"].is_array()) return std::nullopt;
     std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1024 1024\" width=\"1024\" height=\"1024\">\n"

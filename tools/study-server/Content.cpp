@@ -6,6 +6,7 @@
 
 #include "models/ItemKey.h"
 #include "system/AtomicFile.h"
+#include "system/BoundedJson.h"
 
 namespace velmarin::studyserver {
 
@@ -14,9 +15,9 @@ namespace {
 Expected<Json> readJsonFile(const std::filesystem::path& path) {
     auto text = platform::readFile(path);
     if (!text) return tl::unexpected(text.error());
-    Json json = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return fail("parse", path.string() + ": not JSON");
-    return json;
+    auto json = platform::parseBounded<Json>(*text);
+    if (!json) return fail("parse", path.string() + ": not JSON");
+    return std::move(*json);
 }
 
 template <class T>

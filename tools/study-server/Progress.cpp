@@ -7,6 +7,7 @@
 #include "api/SyncDTOs.h"
 #include "ffi/velmarin.h"
 #include "SqlStatement.h"
+#include "system/BoundedJson.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
 
@@ -95,8 +96,10 @@ Expected<std::vector<T>> documents(SqlStatement& query, Decode decode) {
         if (!*row) return out;
         auto text = query.textView(0);
         if (!text) return tl::unexpected(text.error());
+        auto document = platform::parseBounded<Json>(*text);
+        if (!document) return fail("sqlite", "a stored document does not read: " + document.error());
         try {
-            out.push_back(decode(Json::parse(*text)));
+            out.push_back(decode(*document));
         } catch (const std::exception& error) {
             return fail("sqlite", std::string("a stored document does not read: ") + error.what());
         }

@@ -209,7 +209,8 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
     server->port_ = server->options_.port == 0 ? http.bindAnyPort(server->options_.host)
                                                : http.bindPort(server->options_.host, server->options_.port);
     if (server->port_ <= 0)
-        return fail("bind", "cannot listen on " + server->options_.host + ":" + std::to_string(server->options_.port));
+        return fail("bind", "cannot listen on " + server->options_.host + ":" + std::to_string(server->options_.port) + ": " +
+                                http.bindFailure());
     server->thread_ = std::thread([&http] { http.listen_after_bind(); });
     // stop() only reaches a server that is already listening; the bound socket queues clients meanwhile.
     while (!http.is_running()) std::this_thread::yield();

@@ -1,6 +1,11 @@
 #include "system/background/UserTimer.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
 #include "system/AppPaths.h"
 #include "system/AtomicFile.h"
 #include "system/ChildProcess.h"
@@ -24,6 +29,20 @@ std::string systemdWord(std::string_view word) {
         out += c;
     }
     return out + "\"";
+}
+
+// The user manager's folder, not ours: the folders missing on its way are made owner-only, as every
+// folder of ours is (not create_directories' 0777 less the umask); those found keep the mode the learner
+// gave them.
+Expected<void> makeMissingFolders(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail("io", "cannot make " + made.string() + ": " + std::strerror(errno));
+    }
+    if (!std::filesystem::is_directory(folder)) return fail("io", "cannot make " + folder.string() + ": not a folder");
+    return {};
 }
 
 void replaceAll(std::string& text, std::string_view mark, const std::string& with) {
@@ -73,10 +92,7 @@ bool UserTimer::isRunning() const { return systemctl({"show-environment"}); }
 bool UserTimer::isInstalled() const { return std::filesystem::exists(timerPath()) && std::filesystem::exists(servicePath()); }
 
 Expected<void> UserTimer::install(const std::string& serviceText, const std::string& timerText) {
-    // The user manager's folder, not ours: made if missing, its permissions left as the learner set them.
-    std::error_code madeError;
-    std::filesystem::create_directories(folder_, madeError);
-    if (madeError) return fail("io", "cannot make " + folder_.string() + ": " + madeError.message());
+    if (auto made = makeMissingFolders(folder_); !made) return made;
     bool changed = false;
     for (const auto& [path, text] : {std::pair{servicePath(), &serviceText}, std::pair{timerPath(), &timerText}}) {
         if (auto kept = readFile(path); kept && *kept == *text) continue;

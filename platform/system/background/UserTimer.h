@@ -5,7 +5,8 @@
 // changed) and, when a user manager answers `systemctl --user`, reloads it and enables and starts the
 // timer; remove() disables and stops it and deletes both files. Without a user manager the files are
 // written or deleted all the same and nothing else happens (isRunning() is false): the timer takes
-// effect at the learner's next session that has one.
+// effect at the learner's next session that has one. The folders missing on the unit folder's way are
+// made owner-only (0700); those found are left as they are.
 // fill() makes a unit's text from its template: "@EXEC@" becomes the command line, each word quoted
 // for systemd, and "@ENVIRONMENT@" one Environment= line a variable; "%" is doubled, as systemd reads
 // it as a specifier. A word or value holding a line break or a control character cannot be written.

@@ -82,6 +82,25 @@ std::string readUntilClosed(int socket, std::chrono::milliseconds wait) {
     return received;
 }
 
+// What the server said until it closed the connection or `wait` passed, and whether it closed it.
+struct Ending {
+    std::string said;
+    bool closed = false;
+};
+Ending endingOf(int socket, std::chrono::milliseconds wait) {
+    Ending ending;
+    const auto until = Clock::now() + wait;
+    while (!ending.closed && Clock::now() < until) {
+        pollfd entry{socket, POLLIN, 0};
+        if (::poll(&entry, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n > 0) ending.said.append(buffer, static_cast<std::size_t>(n));
+        else ending.closed = true;
+    }
+    return ending;
+}
+
 constexpr std::size_t kCap = 64 * 1024;
 
 class HttpServerTest : public ::testing::Test {
@@ -207,6 +226,36 @@ TEST_F(HttpServerTest, CapsHoldForEveryFramingAndAreCountedWhileReading) {
     }
 }
 
+// Header lines the library would read otherwise than they were meant, or refuse while keeping the
+// connection, are refused 400 and the connection closed; a well-formed head is served and kept.
+TEST_F(HttpServerTest, HeaderLinesTheLibraryWouldMisreadAreRefusedAndTheConnectionClosed) {
+    struct Case {
+        const char* name;
+        std::string header;
+        bool served;
+    };
+    const Case cases[] = {
+        {"a header line of 31 KiB", "X-Long: " + std::string(31 * 1024, 'a'), false},
+        {"a NUL in a value", std::string("X-A: a\0b", 8), false},
+        {"a bare CR in a value", "X-A: a\rb", false},
+        {"a folded line", "X-A: a\r\n b", false},
+        {"a line without its colon", "X-A a", false},
+        {"a space before the colon", "X-A : a", false},
+        {"a line ended by LF alone", "X-A: a\nX-B: b", false},
+        {"a long line within the library's limit", "X-Long: " + std::string(8000, 'a'), true},
+        {"a tab and UTF-8 in a value", "X-A: \tch\xc3\xa0o \xe2\x9c\x93", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int socket = connectTo(port);
+        sendAll(socket, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.header + "\r\n\r\n");
+        const Ending ending = endingOf(socket, c.served ? 300ms : 2s);
+        EXPECT_EQ(ending.said.rfind(c.served ? "HTTP/1.1 200 " : "HTTP/1.1 400 ", 0), 0u) << ending.said.substr(0, 80);
+        EXPECT_EQ(ending.closed, !c.served);
+        ::close(socket);
+    }
+}
+
 // The larger cap is the route's only, and only for a head the route admits: others are refused at the
 // ordinary cap before their body is read.
 TEST_F(HttpServerTest, ARouteTakingFilesHasItsOwnCapForTheHeadsItAdmits) {
@@ -296,6 +345,35 @@ TEST(HttpServerBacklog, ABurstOfConnectionsIsQueued) {
     }
     EXPECT_EQ(connected, 64);
     for (const auto& entry : pending) ::close(entry.fd);
+}
+
+// A port one of our servers listens on is refused to a second one, which says why (the library's own
+// SO_REUSEPORT would let both listen and split the clients between them); once the first has stopped,
+// its port binds again at once, though its last connection lingers.
+TEST(HttpServerPort, APortInUseIsRefusedAndFreedWhenItsServerStops) {
+    int port = 0;
+    {
+        HttpServer first{1s, 1};
+        first.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+        port = first.bindAnyPort("127.0.0.1");
+        ASSERT_GT(port, 0);
+        std::thread thread([&] { first.listen_after_bind(); });
+        while (!first.is_running()) std::this_thread::yield();
+
+        HttpServer second{1s, 1};
+        EXPECT_EQ(second.bindPort("127.0.0.1", port), -1);
+        EXPECT_EQ(second.bindFailure(), "the port is in use (another server listens on it)");
+
+        // The server closes this connection first, so its side waits out TIME_WAIT.
+        const int socket = connectTo(port);
+        sendAll(socket, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(endingOf(socket, 2s).closed);
+        ::close(socket);
+        first.stop();
+        thread.join();
+    }
+    HttpServer again{1s, 1};
+    EXPECT_EQ(again.bindPort("127.0.0.1", port), port) << again.bindFailure();
 }
 
 // Bodies in flight share one budget: past a client's few large bodies (every loopback address is the

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,28 @@ TEST(InstanceChannel, SilentAndTricklingClientsDoNotHoldTheChannel) {
     close(trickling);
 }
 
+// Clients that connect and say nothing, hundreds of them, are heard beside a new one, which is
+// answered at once (one at a time, each silent one held it half a second).
+TEST(InstanceChannel, IdleClientsDoNotHoldUpANewOne) {
+    velmarin::testing::TempFolder folder;
+    Owner owner(folder.path() / "velmarin.sock");
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) idle.push_back(connectRaw(owner.path));
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = InstanceChannel::request(owner.path, "open velmarin://study");
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, "ok");
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(owner.opened.load(), 1);
+    for (int fd : idle) close(fd);
+}
+
 TEST(InstanceChannel, ASecondInstanceNeverTakesTheSocketOfABusyOwner) {
     velmarin::testing::TempFolder folder;
     Owner owner(folder.path() / "velmarin.sock");
     std::vector<int> slow;
-    for (int i = 0; i < 12; ++i) slow.push_back(connectRaw(owner.path));  // keeps the owner busy for ~6 s
+    for (int i = 0; i < 12; ++i) slow.push_back(connectRaw(owner.path));  // clients it is still hearing
     InstanceChannel second(owner.path);
     auto taken = second.start({});
     ASSERT_FALSE(taken);

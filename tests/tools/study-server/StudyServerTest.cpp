@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -338,6 +340,48 @@ TEST(StudyServer, TextsPastASaneLengthAreRefused) {
     EXPECT_EQ(post("sync/push", push), 200);
     explain["meaning"] = std::string(100 * 1024, 'x');
     EXPECT_EQ(post("ai/explain", explain), 200);
+}
+
+// A body's cost grows with its size, not with the square of its keys: a push of 300,000 keys (3.5 MB,
+// within the cap) is refused as the push it is not, and a log among 300,000 keys it does not know is
+// taken, each in seconds.
+TEST(StudyServer, ObjectsOfManyKeysAreAnsweredInTime) {
+    TempFolder data;
+    auto server = startIn(data.path());
+    ASSERT_TRUE(server);
+    httplib::Client raw("127.0.0.1", server->port());
+    raw.set_read_timeout(60, 0);
+    std::string keys;
+    for (int i = 0; i < 300000; ++i) keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    const std::string push =
+        SyncPushRequest{"d", "lan@x.vn", std::nullopt, {SyncReviewLog("l1", "kanji:日", Rating::good, runtime::ManualClock::defaultStart())}, {}, {}, {}}
+            .toJson()
+            .dump();
+    const std::string wideLog = push.substr(0, push.find("\"new_logs\":[{") + 13) + keys + "," + push.substr(push.find("\"new_logs\":[{") + 13);
+    const std::pair<std::string, int> cases[] = {{"{" + keys + "}", 400}, {wideLog, 200}};
+    for (const auto& [body, status] : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        auto answer = raw.Post("/api/v1/sync/push", {{"x-velmarin-client", "velmarin-apple"}}, body, "application/json");
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(answer) << "no answer within a minute";
+        EXPECT_EQ(answer->status, status) << answer->body.substr(0, 200);
+        EXPECT_LT(took, std::chrono::seconds(10));
+    }
+}
+
+// A second server on the port of a running one is refused and says why: two would split the
+// learners' requests between two databases.
+TEST(StudyServer, APortInUseIsRefused) {
+    TempFolder first, second;
+    auto running = startIn(first.path());
+    ASSERT_TRUE(running);
+    ServerOptions options = ServerOptions::defaults();
+    options.port = running->port();
+    options.dataFolder = second.path();
+    auto refused = StudyServer::start(options);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "cannot listen on 127.0.0.1:" + std::to_string(running->port()) +
+                                           ": the port is in use (another server listens on it)");
 }
 
 // Explanations are remembered as written for the latest pairs only: a caller naming ever new cards

@@ -1,5 +1,7 @@
 #include "system/background/UserTimer.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "FakeSystemctl.h"
@@ -43,6 +45,25 @@ TEST(UserTimer, InstallsAndRemovesItsUnits) {
     ASSERT_TRUE(alone.remove());
     EXPECT_FALSE(alone.isInstalled());
     EXPECT_EQ(readText(log), "--user show-environment\n--user show-environment\n");
+}
+
+// The folders the unit folder needs are made owner-only whatever the umask; one already there keeps
+// the mode the learner gave it.
+TEST(UserTimer, FoldersItMakesAreOwnerOnly) {
+    velmarin::testing::TempFolder folder;
+    const auto home = folder.path() / "home";
+    std::filesystem::create_directory(home);
+    std::filesystem::permissions(home, std::filesystem::perms(0755));
+    const auto log = folder.path() / "calls";
+    const mode_t previous = ::umask(022);
+    UserTimer timer("velmarin-reminders", home / ".config/systemd/user", fakeSystemctl(folder.path(), log, false).string());
+    const bool installed = timer.install("[Service]\n", "[Timer]\n").has_value();
+    ::umask(previous);
+    ASSERT_TRUE(installed);
+    auto modeOf = [](const std::filesystem::path& path) { return static_cast<int>(std::filesystem::status(path).permissions()); };
+    for (const auto& made : {home / ".config", home / ".config/systemd", home / ".config/systemd/user"})
+        EXPECT_EQ(modeOf(made), 0700) << made;
+    EXPECT_EQ(modeOf(home), 0755);
 }
 
 // The command and environment are written as systemd reads them back: quoted, with quotes and
