@@ -219,6 +219,42 @@ TEST_F(LearnerData, RatingsGivenWhileClosedApplyAtSignIn) {
     }
 }
 
+// Two board ratings of one card, 0.3 s apart in one second, drained while the server cannot be reached:
+// the vault reviews the card twice, the streak counts both and the vault keeps both logs; the exchange
+// once the server is back sends both, and the server and the vault agree.
+TEST_F(LearnerData, TwoBoardRatingsOfOneCardReachTheVaultAndTheServerAlike) {
+    startProgram();
+    signIn(kA);
+    runTask(runtime, model->loadDeck());
+    const std::vector<Card> deck = model->dueQueue().ordered(runtime.clock().wallNow());
+    ASSERT_FALSE(deck.empty());
+    const std::string itemKey = deck[0].itemKey;
+    PassiveSnapshot::write(deck, 64, accountTag(model->studyFolder()));
+    const auto account = PassiveSnapshot::readContents().account;
+    const std::int64_t countedBefore = model->streak().todayCount();
+    stopServer();
+
+    const runtime::WallTime second = std::chrono::floor<std::chrono::seconds>(runtime.clock().wallNow());
+    WidgetReviewQueue::append({itemKey, 1, second + 100ms, account});
+    WidgetReviewQueue::append({itemKey, 1, second + 400ms, account});
+    model->drainWidgetReviews();
+    settle();
+    EXPECT_EQ(reviewedInVault()[itemKey], 2) << "both reviewed, with no server to answer";
+    const auto held = NativeCore::vaultLogs();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->size(), 2u);
+    EXPECT_EQ(model->streak().todayCount(), countedBefore + 2);
+    EXPECT_EQ(model->pendingSyncCount(), 2);
+
+    startServer();
+    runTask(runtime, model->flushSync());
+    settle();
+    const auto sent = logsSentFor(kA);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), itemKey), 2);
+    EXPECT_EQ(reviewedOnServer(kA)[itemKey], 2);
+    EXPECT_EQ(reviewedInVault()[itemKey], 2);
+}
+
 // A rating given on a card of the level that neither the snapshot nor the account's vault has seen (the
 // board of another session, a notification's card) waits at the sign-in and applies as the deck that
 // brings its card is dealt: the deck carries the card as rated, not as new.
