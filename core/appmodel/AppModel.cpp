@@ -284,17 +284,18 @@ std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size
     if (!lost)
         return head + "không đọc được một số " + words.entries + " trong đó (không rõ bao nhiêu), " + std::to_string(kept) +
                " " + words.rest + " còn lại vẫn được giữ.";
+    if (kept == 0) return head + std::to_string(*lost) + " " + words.entries + " không đọc được đã bị mất.";
     return head + std::to_string(*lost) + " " + words.entries + " không đọc được đã bị mất, " + std::to_string(kept) +
            " " + words.rest + " còn lại vẫn được giữ.";
 }
 
 void AppModel::tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
                           std::optional<std::size_t> lost, std::size_t kept) {
-    const std::string line = damageNoticeText(list, lost, kept);
     if (lost == std::size_t(0)) {
         Log::info(kAppModelLog, "a damaged file was set aside; nothing in it was lost");
         return;
     }
+    const std::string line = damageNoticeText(list, lost, kept);
     // Every damage is its own line, also one worded like a line told before (another account's file).
     assign(notice, std::optional<std::string>(notice ? *notice + "\n" + line : line), property);
 }

@@ -678,6 +678,33 @@ TEST_F(LearnerData, ADamagedWidgetQueueTellsItsLossAsExactlyAsItCanBeKnown) {
     }
 }
 
+// The notice says what is known of a loss and no more: a number only where it is known.
+TEST(DamageNotice, SaysWhatIsKnownAndNoMore) {
+    using List = AppModel::DamagedList;
+    struct Case {
+        List list;
+        std::optional<std::size_t> lost;
+        std::size_t kept;
+        const char* text;
+    };
+    const Case cases[] = {
+        {List::widgetQueue, 10, 0,
+         "Danh sách lượt chấm trên tiện ích bị hỏng nên đã được cất riêng; 10 lượt chấm không đọc được đã bị mất."},
+        {List::widgetQueue, 4, 6,
+         "Danh sách lượt chấm trên tiện ích bị hỏng nên đã được cất riêng; 4 lượt chấm không đọc được đã bị mất, 6 lượt "
+         "còn lại vẫn được giữ."},
+        {List::widgetQueue, std::nullopt, 6,
+         "Danh sách lượt chấm trên tiện ích bị hỏng nên đã được cất riêng; không đọc được một số lượt chấm trong đó "
+         "(không rõ bao nhiêu), 6 lượt còn lại vẫn được giữ."},
+        {List::pendingSync, std::nullopt, 0,
+         "Danh sách lượt chấm chờ đồng bộ bị hỏng nên đã được cất riêng; không đọc được lượt chấm nào trong đó."},
+        {List::savedItems, std::nullopt, 3,
+         "Danh sách mục đã lưu bị hỏng nên đã được cất riêng; không đọc được một số mục trong đó (không rõ bao nhiêu), 3 "
+         "mục còn lại vẫn được giữ."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AppModel::damageNoticeText(c.list, c.lost, c.kept), c.text);
+}
+
 // Each account's damage is told to that account: another account's settings, damaged alike, are
 // another damage, told when that account's data is opened, after the first was read.
 TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
