@@ -65,7 +65,12 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     const std::filesystem::path study = startFolder(*defaults_);
     auto settings = platform::DefaultsStore::atFile(study / kAccountSettingsFileName);
     adoptLegacyStudyData(study, *standardDefaults_, *settings);
-    if (defaults_->takeSetAside()) tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
+    // The application's settings and the account's, both found damaged at the start, are one line: both
+    // went back to their defaults. The account's damage, taken here, is not taken again on opening.
+    const bool appSettingsLost = defaults_->takeSetAside();
+    const bool accountSettingsLost = settings->takeSetAside();
+    if (appSettingsLost || accountSettingsLost)
+        tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
     openStudyData(study);
 }
 
@@ -224,9 +229,8 @@ runtime::Task<void> AppModel::loadStores() {
         // The vault's copies stand in for what the damaged file lost; only what neither held is lost.
         std::optional<std::size_t> lost = damaged->lost;
         if (lost) *lost -= std::min(*lost, refilled);
-        if (lost != std::size_t(0))
-            tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, lost, damaged->kept + refilled);
-        else Log::info(kAppModelLog, "the damaged queue's logs were all queued again from the vault");
+        if (lost == std::size_t(0)) Log::info(kAppModelLog, "the damaged queue's logs were all queued again from the vault");
+        tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, lost, damaged->kept + refilled);
     }
     // A damaged widget queue is set aside and told now; its whole ratings wait, whole, for the drain.
     auto widgetQueueRead = runtime::onBackground([] {
@@ -275,16 +279,24 @@ std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size
     // Settings are one record: nothing of a damaged file is kept.
     if (list == DamagedList::settings)
         return head + "mục tiêu mỗi ngày, chuỗi ngày học và các cài đặt khác đã trở về mặc định.";
-    if (!lost) return head + "không đọc được " + words.entries + " nào trong đó.";
+    if (!lost && kept == 0) return head + "không đọc được " + words.entries + " nào trong đó.";
+    // How many were past a cut no one counted is not known: said so, never guessed.
+    if (!lost)
+        return head + "không đọc được một số " + words.entries + " trong đó (không rõ bao nhiêu), " + std::to_string(kept) +
+               " " + words.rest + " còn lại vẫn được giữ.";
+    if (kept == 0) return head + std::to_string(*lost) + " " + words.entries + " không đọc được đã bị mất.";
     return head + std::to_string(*lost) + " " + words.entries + " không đọc được đã bị mất, " + std::to_string(kept) +
            " " + words.rest + " còn lại vẫn được giữ.";
 }
 
 void AppModel::tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
                           std::optional<std::size_t> lost, std::size_t kept) {
+    if (lost == std::size_t(0)) {
+        Log::info(kAppModelLog, "a damaged file was set aside; nothing in it was lost");
+        return;
+    }
     const std::string line = damageNoticeText(list, lost, kept);
-    // Found alike in two files (the application's settings and an account's), a damage is told once.
-    if (notice && ("\n" + *notice + "\n").find("\n" + line + "\n") != std::string::npos) return;
+    // Every damage is its own line, also one worded like a line told before (another account's file).
     assign(notice, std::optional<std::string>(notice ? *notice + "\n" + line : line), property);
 }
 

@@ -142,14 +142,16 @@ public:
     const std::optional<std::string>& storageNotice() const { return engine_->storageNotice(); }
 
     // Set when a queue of ratings (the open account's, waiting for the server, or the widgets') was
-    // found damaged and set aside and lost ratings the vault could not give back: what was lost
-    // (damageNoticeText, a line each, never one twice); the page tells each line once.
+    // found damaged and set aside and lost ratings the vault could not give back, or may have lost an
+    // unknown number: what was lost (damageNoticeText, a line for each damage, each account's its own);
+    // the page tells each line once. A damage that lost nothing is logged, not told.
     const std::optional<std::string>& queueNotice() const { return queueNotice_; }
     // The same for the open account's saved items, wrong-answer list, exam history and settings (and
     // the application's own settings).
     const std::optional<std::string>& listNotice() const { return listNotice_; }
-    // "Danh sách … bị hỏng …": the count lost and the count kept, or that the count is unknown; for
-    // settings, that they start again from their defaults.
+    // "Danh sách … bị hỏng …": the count lost and the count kept, or that some could not be read, how
+    // many unknown (and the count kept, when any was); for settings, that they start again from their
+    // defaults.
     static std::string damageNoticeText(DamagedList list, std::optional<std::size_t> lost, std::size_t kept);
 
     std::uint64_t addObserver(Observer observer);

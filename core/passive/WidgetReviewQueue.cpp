@@ -87,7 +87,7 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
     case StoreFileRead::Status::missing: return contents;
     case StoreFileRead::Status::unreadable: contents.state = Contents::State::unreadable; return contents;
     case StoreFileRead::Status::setAside:
-        recordDamage(std::nullopt, 0);
+        recordDamage(read.lost, 0);
         contents.state = Contents::State::decoded;
         return contents;
     case StoreFileRead::Status::parsed:
@@ -97,11 +97,14 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
                 contents.state = Contents::State::unreadable;
                 return contents;
             }
+            std::error_code sizeError;
+            const std::uintmax_t bytes = fs::file_size(file, sizeError);
+            const std::optional<std::size_t> counted = sizeError ? std::nullopt : believedElementCount(file, bytes, 0);
             if (!setStoreFileAside(file, kWidgetReviewQueueLog, "not a JSON array of ratings")) {
                 contents.state = Contents::State::unreadable;
                 return contents;
             }
-            recordDamage(std::nullopt, 0);
+            recordDamage(counted, 0);
             contents.state = Contents::State::decoded;
             return contents;
         }
@@ -123,17 +126,22 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
                                  damaged == Damaged::setAside &&
                                  setStoreFileAside(file, kWidgetReviewQueueLog, "ratings that could not be read");
     if (read.status == StoreFileRead::Status::recovered || damagedElements) {
-        recordDamage(read.lost + lost, contents.reviews.size());
+        // A file that parsed lost exactly the ratings that do not decode; a recovered one as many as it can tell.
+        std::optional<std::size_t> lostInAll = read.status == StoreFileRead::Status::recovered ? read.lost : std::optional<std::size_t>(0);
+        if (lostInAll) *lostInAll += lost;
+        recordDamage(lostInAll, contents.reviews.size());
         if (!contents.reviews.empty() && !writeLocked(file, contents.reviews, "recovered ratings"))
             contents.state = Contents::State::unreadable;  // they are in the file set aside, not lost
     }
     return contents;
 }
 
+// The file goes with its count: a count left behind would name a file that is no longer there.
 void removeLocked(const fs::path& file) {
     std::error_code error;
     fs::remove(file, error);
     if (error) Log::error(kWidgetReviewQueueLog, file.string() + " not deleted: " + error.message());
+    else removeElementCount(file, kWidgetReviewQueueLog);
 }
 
 std::optional<platform::FileLock> lockQueue(const fs::path& file) {
@@ -201,6 +209,7 @@ std::vector<WidgetReview> WidgetReviewQueue::beginDrain() {
             Log::error(kWidgetReviewQueueLog, "queue not taken for draining: " + error.message());
             return {};
         }
+        removeElementCount(file, kWidgetReviewQueueLog);  // its ratings are counted beside the draining file now
         return std::move(queued.reviews);
     }
     // A drain that did not finish (the process ended in it): its ratings first, then the newer ones.

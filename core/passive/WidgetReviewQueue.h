@@ -6,7 +6,7 @@
 // WidgetReview objects, oldest first, {"itemKey": text, "rating": integer, "at": seconds since 1970
 // with fraction, "account": text} (the review coders; "account" left out when unknown), compact,
 // written whole and atomically, its count of ratings beside it (writeElementCount) so that a queue cut
-// short tells how many it lost.
+// short tells how many it lost; a file renamed or removed takes its count with it.
 //
 // The two processes meet only in this file, so every read-modify-write and the drain's
 // read-and-delete run under one inter-process lock (platform::FileLock on "<file>.lock"): an append

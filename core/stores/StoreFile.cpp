@@ -24,7 +24,11 @@ std::optional<SalvagedArray> salvageJsonArray(std::string_view text) {
     SalvagedArray salvaged;
     for (;;) {
         while (at < text.size() && (isBlank(text[at]) || text[at] == ',')) ++at;
-        if (at == text.size() || text[at] == ']') break;
+        if (at == text.size()) break;
+        if (text[at] == ']') {
+            salvaged.closed = true;
+            break;
+        }
         // The element runs to the first comma or closing bracket outside strings and nesting.
         const std::size_t start = at;
         int depth = 0;
@@ -45,8 +49,17 @@ std::optional<SalvagedArray> salvageJsonArray(std::string_view text) {
                 break;
             }
         }
-        if (at >= text.size()) {  // cut short: the last element is incomplete
-            ++salvaged.lost;
+        if (at >= text.size()) {
+            // Cut right after an object or array that closed is cut after a whole element; anything
+            // else running to the end (a number or text may read whole yet be cut) is incomplete.
+            std::size_t end = text.size();
+            while (end > start && isBlank(text[end - 1])) --end;
+            const bool closedContainer = depth == 0 && !inString && (text[start] == '{' || text[start] == '[') &&
+                                         (text[end - 1] == '}' || text[end - 1] == ']');
+            auto element = closedContainer ? nlohmann::json::parse(text.substr(start, end - start), nullptr, false)
+                                           : nlohmann::json(nlohmann::json::value_t::discarded);
+            if (element.is_discarded()) ++salvaged.lost;
+            else salvaged.elements.push_back(std::move(element));
             break;
         }
         if (at == start) {  // a closing brace outside any element: damage, stepped over
@@ -80,19 +93,28 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
     } catch (const nlohmann::json::exception& error) {  // a syntax error, or a number out of range (406)
         if (damaged == Damaged::leave) return leave(error.what());
         if (!setStoreFileAside(file, category, error.what())) return {StoreFileRead::Status::unreadable, {}};
-        if (salvage == Salvage::arrayElements) {
-            if (auto salvaged = salvageJsonArray(*bytes)) {
-                // Elements wholly past the cut leave no trace in the file: the count written with it names them.
-                const std::size_t seen = salvaged->elements.size() + salvaged->lost;
-                if (const auto counted = readElementCount(file); counted && *counted > seen)
-                    salvaged->lost += *counted - seen;
-                platform::Log::error(category, "recovered " + std::to_string(salvaged->elements.size()) + " elements of " +
-                                                   file.filename().string() + "; " + std::to_string(salvaged->lost) +
-                                                   " could not be read and are lost");
-                return {StoreFileRead::Status::recovered, std::move(salvaged->elements), salvaged->lost};
-            }
+        if (salvage != Salvage::arrayElements) return {StoreFileRead::Status::setAside, {}};
+        auto salvaged = salvageJsonArray(*bytes);
+        if (!salvaged) {
+            // No array left to read: what it held is lost, as many as its count says when that is believable.
+            const auto counted = believedElementCount(file, bytes->size(), 0);
+            platform::Log::error(category, file.filename().string() + " holds no array; " +
+                                               (counted ? std::to_string(*counted) : std::string("an unknown number of")) +
+                                               " elements are lost");
+            return {StoreFileRead::Status::setAside, {}, counted};
         }
-        return {StoreFileRead::Status::setAside, {}};
+        // Elements wholly past a cut leave no trace in the file: only the count written with it names
+        // them. Without a count to believe, a file cut short lost an unknown number; a closed array lost
+        // only the elements that do not parse.
+        const std::size_t seen = salvaged->elements.size() + salvaged->lost;
+        std::optional<std::size_t> lost = salvaged->lost;
+        if (const auto counted = believedElementCount(file, bytes->size(), seen)) *lost += *counted - seen;
+        else if (!salvaged->closed) lost.reset();
+        platform::Log::error(category, "recovered " + std::to_string(salvaged->elements.size()) + " elements of " +
+                                           file.filename().string() + "; " +
+                                           (lost ? std::to_string(*lost) : std::string("an unknown number")) +
+                                           " could not be read and are lost");
+        return {StoreFileRead::Status::recovered, std::move(salvaged->elements), lost};
     }
 }
 
@@ -121,6 +143,21 @@ std::optional<std::size_t> readElementCount(const std::filesystem::path& file) {
     const auto [end, error] = std::from_chars(text->data(), text->data() + kCountWidth, count);
     if (error != std::errc() || end != text->data() + kCountWidth) return std::nullopt;
     return count;
+}
+
+std::optional<std::size_t> believedElementCount(const std::filesystem::path& file, std::uintmax_t bytes,
+                                                std::size_t seen) {
+    const auto counted = readElementCount(file);
+    if (!counted || *counted < seen) return std::nullopt;
+    constexpr std::uintmax_t kFewestBytesPerElement = 2;  // "0,"
+    if (*counted > bytes / kFewestBytesPerElement) return std::nullopt;
+    return counted;
+}
+
+void removeElementCount(const std::filesystem::path& file, std::string_view category) {
+    std::error_code error;
+    std::filesystem::remove(countFile(file), error);
+    if (error) platform::Log::error(category, "element count of " + file.filename().string() + " not deleted: " + error.message());
 }
 
 bool setStoreFileAside(const std::filesystem::path& file, std::string_view category, std::string_view why) {

@@ -10,6 +10,7 @@
 // store then keeps its changes in memory and tries the file again at its next write.
 // Thread safety: pure functions over the file system; one owner per file.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -24,7 +25,9 @@ struct StoreFileRead {
     enum class Status { missing, parsed, recovered, setAside, unreadable };
     Status status = Status::missing;
     nlohmann::json document;  // when parsed or recovered
-    std::size_t lost = 0;     // when recovered: the elements that could not be read
+    // When recovered or set aside: the elements that could not be read, as far as they can be known
+    // (none: unknown, as for a file cut short with no count to say what was past the cut).
+    std::optional<std::size_t> lost = std::nullopt;
 
     // Missing, set aside or parsed: the store may write its file from now on.
     bool settled() const { return status != Status::unreadable; }
@@ -45,6 +48,7 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
 struct SalvagedArray {
     nlohmann::json elements = nlohmann::json::array();
     std::size_t lost = 0;
+    bool closed = false;  // the array's closing bracket was reached: nothing was cut off past it
 };
 std::optional<SalvagedArray> salvageJsonArray(std::string_view text);
 // The number of elements an array file holds, kept beside it in "<name>.count" and written before the
@@ -53,6 +57,15 @@ std::optional<SalvagedArray> salvageJsonArray(std::string_view text);
 // the file no longer holds as lost. Failures are logged; a count missing or unreadable is none.
 void writeElementCount(const std::filesystem::path& file, std::size_t count, std::string_view category);
 std::optional<std::size_t> readElementCount(const std::filesystem::path& file);
+// The count beside a damaged file of `bytes` bytes in which `seen` elements were still found (whole or
+// not), when it can be believed: a count smaller than what the file visibly held is another write's,
+// and one larger than a file of that size could hold at the fewest bytes an element takes (a value and
+// a comma) is not the file's either (damaged itself, or naming a file cut to a sliver). None then, or
+// with no count.
+std::optional<std::size_t> believedElementCount(const std::filesystem::path& file, std::uintmax_t bytes,
+                                                std::size_t seen);
+// Removes the count kept beside `file` (the file itself is gone or renamed); failures are logged.
+void removeElementCount(const std::filesystem::path& file, std::string_view category);
 // Moves a file whose content the store cannot use out of the way; false when it stays in place.
 bool setStoreFileAside(const std::filesystem::path& file, std::string_view category, std::string_view why);
 bool writeStoreFile(const std::filesystem::path& file, std::string_view bytes, std::string_view category);

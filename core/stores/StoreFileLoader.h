@@ -52,7 +52,8 @@ public:
     // True once the file has been read, found missing or moved aside: the store may write it.
     bool isRead() const { return read_; }
     // Set when the read found the file damaged and moved it aside: how many elements were lost (none
-    // when the whole file was unusable and its count is unknown) and how many were kept.
+    // when that cannot be known: no count to believe for a file cut short or unusable whole) and how
+    // many were kept.
     struct SetAside {
         std::optional<std::size_t> lost;
         std::size_t kept = 0;
@@ -92,9 +93,13 @@ StoreFileLoader::Outcome StoreFileLoader::load(Take&& take) {
         taken = take(read.document);
     const Outcome outcome = settle(read, taken);
     const std::size_t whole = read.document.is_array() ? read.document.size() : 0;
-    if (outcome == Outcome::recovered)
-        setAside_ = SetAside{read.lost + elementsLost_, whole - std::min(whole, elementsLost_)};
-    if (outcome == Outcome::setAside) setAside_ = SetAside{};
+    if (outcome == Outcome::recovered) {
+        // A file that parsed lost exactly the elements the store could not decode.
+        std::optional<std::size_t> lost = read.status == StoreFileRead::Status::parsed ? std::optional<std::size_t>(0) : read.lost;
+        if (lost) *lost += elementsLost_;
+        setAside_ = SetAside{lost, whole - std::min(whole, elementsLost_)};
+    }
+    if (outcome == Outcome::setAside) setAside_ = SetAside{read.status == StoreFileRead::Status::setAside ? read.lost : std::nullopt};
     return outcome;
 }
 

@@ -125,7 +125,7 @@ SyncedCollection<Record, Traits>::SyncedCollection(std::filesystem::path file)
     load();
     loadSyncState();
     // What was recovered exists only here until written: the damaged file is aside.
-    if (file_.setAside() && file_.setAside()->lost) save();
+    if (file_.setAside() && file_.setAside()->kept > 0) save();
 }
 
 template <class Record, class Traits>

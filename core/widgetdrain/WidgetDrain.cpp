@@ -1,6 +1,7 @@
 #include "widgetdrain/WidgetDrain.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "models/CurrentTime.h"
@@ -11,6 +12,7 @@
 #include "stores/SyncStore.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
+#include "system/Uuid.h"
 
 namespace velmarin {
 
@@ -37,23 +39,58 @@ MemoryState memoryAfter(const MemoryState& before, const FsrsNextState& next, Ra
     return memory;
 }
 
-// A log id that is the same for the same rating every time: FNV-1a over the rating, twice with
-// different offsets, in the form of a UUID.
-std::string widgetLogId(const WidgetReview& review) {
-    const std::string text = review.itemKey + "|" + std::to_string(review.rating) + "|" +
-                             std::to_string(review.at.time_since_epoch().count());
-    auto fnv = [&](std::uint64_t hash) {
-        for (unsigned char byte : text) {
-            hash ^= byte;
-            hash *= 0x100000001b3ULL;
-        }
-        return hash;
+// The logs already recorded for ratings: the vault's (written with each review, kept until the
+// server has them) and the sync queue's. A rating given once has one moment, so its item key, grade
+// and time find its log; each log answers for one rating only.
+class RecordedLogs {
+public:
+    struct Found {
+        SyncReviewLog log;
+        bool inVault = false;  // its review is in the vault (the log was written with it)
     };
-    char id[37];
-    const std::uint64_t high = fnv(0xcbf29ce484222325ULL), low = fnv(0x84222325cbf29ce4ULL);
-    std::snprintf(id, sizeof id, "%08x-%04x-%04x-%04x-%012llx", unsigned(high >> 32), unsigned(high >> 16) & 0xffffu,
-                  unsigned(high) & 0xffffu, unsigned(low >> 48), (unsigned long long)(low & 0xffffffffffffULL));
-    return id;
+
+    void add(const std::vector<SyncReviewLog>& logs, bool inVault) {
+        for (const SyncReviewLog& log : logs) {
+            auto& held = byKey_[log.itemKey];
+            // The same log in both places is one rating: the vault's copy says it was reviewed.
+            auto same = std::find_if(held.begin(), held.end(), [&](const Entry& entry) { return entry.found.log.id == log.id; });
+            if (same == held.end()) held.push_back({{log, inVault}});
+            else same->found.inVault = same->found.inVault || inVault;
+        }
+    }
+
+    // The log of this rating, taken so that another rating cannot claim it; none when it has none.
+    std::optional<Found> take(const WidgetReview& review, Rating rating) {
+        auto held = byKey_.find(review.itemKey);
+        if (held == byKey_.end()) return std::nullopt;
+        for (Entry& entry : held->second) {
+            const auto apart = entry.found.log.reviewedAt - review.at;
+            // Stored as seconds with a fraction: the same moment reads back within a millisecond.
+            if (entry.taken || entry.found.log.rating != caseName(rating) || std::chrono::abs(apart) >= std::chrono::milliseconds(1))
+                continue;
+            entry.taken = true;
+            return entry.found;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Entry {
+        Found found;
+        bool taken = false;
+    };
+    std::map<std::string, std::vector<Entry>> byKey_;
+};
+
+RecordedLogs recordedLogs(const SyncStore& sync) {
+    RecordedLogs recorded;
+    if (NativeCore::vaultReady()) {
+        auto held = NativeCore::vaultLogs();
+        if (held) recorded.add(*held, true);
+        else Log::error(kWidgetDrainLog, "the vault's logs not read before the drain: " + held.error().message);
+    }
+    recorded.add(sync.pending(), false);
+    return recorded;
 }
 
 // Every vault row, by item key: the last review of each, and the card of a rating given on a card
@@ -114,6 +151,7 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
     std::map<std::string, runtime::WallTime> lastReviews;
     for (const auto& [key, row] : rows)
         if (row.lastReviewUnix) lastReviews[key] = platform::fromSecondsSince1970(*row.lastReviewUnix);
+    RecordedLogs recordedBefore = recordedLogs(target.sync);
     std::map<std::string, Card> vaultCards;
     std::set<std::string> reviewed;
     std::vector<WidgetReview> putBack;
@@ -139,11 +177,22 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
         }
         Card& latest = outcome.rated.try_emplace(review.itemKey, *card).first->second;
         const auto given = std::chrono::floor<std::chrono::seconds>(review.at);
+        const auto earlier = recordedBefore.take(review, rating);
+        if (earlier && earlier->inVault) {
+            // Applied by a drain that did not finish: reviewed and counted then; its log is queued
+            // unless the queue holds it already.
+            if (auto row = rows.find(review.itemKey); row != rows.end()) latest.memory = row->second.memoryState();
+            target.sync.enqueue(earlier->log);
+            continue;
+        }
+        if (!earlier) target.streak.recordReview(currentWallTime());
+        // Queued before, its review had not reached the vault: it goes there now, with that log's id.
+        const std::string logId = earlier ? earlier->log.id : platform::makeUuid();
         auto last = lastReviews.find(review.itemKey);
-        if (last == lastReviews.end() || last->second < given) {
+        if (last == lastReviews.end() || last->second <= given) {
             // Scheduled at the moment it was given in the widget, not now; its log waits in the vault
             // too until the server has taken it.
-            auto next = NativeCore::vaultReview(latest, rating, review.at, widgetLogId(review));
+            auto next = NativeCore::vaultReview(latest, rating, review.at, logId);
             if (next) {
                 latest.memory = memoryAfter(latest.memory, *next, rating, given);
                 lastReviews[review.itemKey] = given;
@@ -151,9 +200,8 @@ WidgetDrainOutcome drainWidgetQueue(const WidgetDrainTarget& target) {
             } else {
                 Log::info(kWidgetDrainLog, "widget rating not reviewed in the vault: " + next.error().message);
             }
-            target.streak.recordReview(currentWallTime());
         }
-        target.sync.enqueue(review.itemKey, rating, review.at, widgetLogId(review));
+        if (!earlier) target.sync.enqueue(review.itemKey, rating, review.at, logId);
     }
     stampStored(reviewed, currentWallTime());
     WidgetReviewQueue::finishDrain(putBack);

@@ -2,14 +2,16 @@
 // WidgetDrain: the ratings given outside the application (the widgets' queue, a card notification's
 // rating) brought into the open account's vault, streak and sync queue.
 //
-// drainWidgetQueue applies the queued ratings, each exactly once even across a crash in the middle
-// (WidgetReviewQueue): each is reviewed in the vault at the moment it was given, counted in the
-// streak, and its log queued, timed when it was given, with an id made from the rating itself. A
-// vault review at or after a rating's whole second is that rating, applied by a drain that did not
-// finish, or a later study of the card: the vault never goes back in time, so the rating is not
-// reviewed or counted again, and its log, queued again, is recognised by its id. A reviewed row is
-// then stamped with the moment it was stored, so a server state that does not hold it yet does not
-// replace it.
+// drainWidgetQueue applies the queued ratings in queue order, each exactly once even across a crash
+// in the middle (WidgetReviewQueue): each is reviewed in the vault at the moment it was given (two
+// ratings of one card, one after the other, each at its own time), counted in the streak, and its log
+// queued, timed when it was given, with a new id, the same one the vault keeps with the review. A
+// rating answered again by a drain that did not finish is recognised by its log, found in the vault or
+// in the sync queue by its card, grade and moment: one the vault holds is not reviewed or counted
+// again and its log is queued once; one only queued is reviewed in the vault under that log's id. A
+// rating the vault already holds a later review of (the card studied since) is counted and queued but
+// not reviewed: the vault never goes back in time. A reviewed row is then stamped with the moment it
+// was stored, so a server state that does not hold it yet does not replace it.
 // A rating's card is looked up in the deck, then in the snapshot when the snapshot is the open
 // account's (another learner's holds that learner's cards and memories), then in the open vault (a
 // snapshot rewritten without it since, while no deck was loaded). A rating whose card is in none of

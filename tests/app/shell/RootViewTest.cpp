@@ -309,11 +309,12 @@ protected:
 TEST_F(RootViewDamagedQueueTest, ADamagedQueueOrListIsToldOnceWithWhatWasLost) {
     ASSERT_TRUE(model->queueNotice());
     ASSERT_EQ(ui->alerts().size(), 2u);
-    EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::pendingSync, 1, 1));
+    // Cut short with no count beside them: how many were past the cut is not known.
+    EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::pendingSync, std::nullopt, 1));
     // The lists, the exam history and the settings in one notice, a line each.
     EXPECT_EQ(ui->alerts()[1]->message, AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0) + "\n" +
-                                            AppModel::damageNoticeText(AppModel::DamagedList::savedItems, 1, 0) + "\n" +
-                                            AppModel::damageNoticeText(AppModel::DamagedList::examHistory, 1, 0));
+                                            AppModel::damageNoticeText(AppModel::DamagedList::savedItems, std::nullopt, 0) + "\n" +
+                                            AppModel::damageNoticeText(AppModel::DamagedList::examHistory, std::nullopt, 0));
     ui->tapId("queue-notice-ok");
     ui->tapId("list-notice-ok");
     EXPECT_TRUE(ui->alerts().empty());
@@ -322,8 +323,8 @@ TEST_F(RootViewDamagedQueueTest, ADamagedQueueOrListIsToldOnceWithWhatWasLost) {
 }
 
 // The application's settings damaged (so the start opens no one's data), and the account's settings
-// and exam history too: the settings are told once, at the start; the sign-in tells the exam history
-// alone, never a sentence twice.
+// and exam history too: each damage is told once, the application's at the start, the account's at
+// its sign-in.
 class RootViewDamagedSettingsTest : public RootViewTest {
 protected:
     void SetUp() override {
@@ -346,12 +347,14 @@ TEST_F(RootViewDamagedSettingsTest, EachDamageIsToldOnce) {
     ui->tapId("list-notice-ok");
 
     signIn();
-    ASSERT_EQ(ui->alerts().size(), 1u) << "the exam history, found at the sign-in";
-    EXPECT_EQ(ui->alerts()[0]->message, AppModel::damageNoticeText(AppModel::DamagedList::examHistory, 1, 0));
+    const std::string accountLines =
+        settingsLine + "\n" + AppModel::damageNoticeText(AppModel::DamagedList::examHistory, std::nullopt, 0);
+    ASSERT_EQ(ui->alerts().size(), 1u) << "the account's settings and exam history, found at the sign-in";
+    EXPECT_EQ(ui->alerts()[0]->message, accountLines);
     ui->tapId("list-notice-ok");
     ui->render();
     EXPECT_TRUE(ui->alerts().empty());
-    EXPECT_EQ(model->listNotice(), settingsLine + "\n" + AppModel::damageNoticeText(AppModel::DamagedList::examHistory, 1, 0));
+    EXPECT_EQ(model->listNotice(), settingsLine + "\n" + accountLines);
 }
 
 }  // namespace

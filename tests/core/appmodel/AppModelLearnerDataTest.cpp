@@ -18,6 +18,7 @@
 #include "passive/SnapshotSurfaces.h"
 #include "passive/WidgetReviewQueue.h"
 #include "stores/ExamHistory.h"
+#include "stores/StoreFile.h"
 #include "stores/StreakStore.h"
 #include "stores/StudyStore.h"
 #include "stores/SyncStore.h"
@@ -216,6 +217,42 @@ TEST_F(LearnerData, RatingsGivenWhileClosedApplyAtSignIn) {
         signOut();
         stopProgram();
     }
+}
+
+// Two board ratings of one card, 0.3 s apart in one second, drained while the server cannot be reached:
+// the vault reviews the card twice, the streak counts both and the vault keeps both logs; the exchange
+// once the server is back sends both, and the server and the vault agree.
+TEST_F(LearnerData, TwoBoardRatingsOfOneCardReachTheVaultAndTheServerAlike) {
+    startProgram();
+    signIn(kA);
+    runTask(runtime, model->loadDeck());
+    const std::vector<Card> deck = model->dueQueue().ordered(runtime.clock().wallNow());
+    ASSERT_FALSE(deck.empty());
+    const std::string itemKey = deck[0].itemKey;
+    PassiveSnapshot::write(deck, 64, accountTag(model->studyFolder()));
+    const auto account = PassiveSnapshot::readContents().account;
+    const std::int64_t countedBefore = model->streak().todayCount();
+    stopServer();
+
+    const runtime::WallTime second = std::chrono::floor<std::chrono::seconds>(runtime.clock().wallNow());
+    WidgetReviewQueue::append({itemKey, 1, second + 100ms, account});
+    WidgetReviewQueue::append({itemKey, 1, second + 400ms, account});
+    model->drainWidgetReviews();
+    settle();
+    EXPECT_EQ(reviewedInVault()[itemKey], 2) << "both reviewed, with no server to answer";
+    const auto held = NativeCore::vaultLogs();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->size(), 2u);
+    EXPECT_EQ(model->streak().todayCount(), countedBefore + 2);
+    EXPECT_EQ(model->pendingSyncCount(), 2);
+
+    startServer();
+    runTask(runtime, model->flushSync());
+    settle();
+    const auto sent = logsSentFor(kA);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), itemKey), 2);
+    EXPECT_EQ(reviewedOnServer(kA)[itemKey], 2);
+    EXPECT_EQ(reviewedInVault()[itemKey], 2);
 }
 
 // A rating given on a card of the level that neither the snapshot nor the account's vault has seen (the
@@ -485,7 +522,7 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
 
 // A queue, list or settings file cut inside a record (a crash, a full device), holding a record that
 // does not decode, or no JSON at all: the whole records are kept and the learner is told once, at the
-// start, what was lost.
+// start, what was lost (with no count beside a file cut short, how many were past the cut is unknown).
 TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) {
     const std::string savedItem = R"({"kind":"vocab","key":"1","title":"先生","subtitle":"せんせい","meaning":"giáo viên","level":"N5","addedAt":"2025-12-10T10:00:00Z"})";
     const std::string examResult = R"({"id":"r1","level":"N5","correct":3,"total":5,"seconds":60,"perTask":{},"finishedAt":1765360800})";
@@ -514,19 +551,19 @@ TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) 
          R"([{"id":"3b0c5a4e-0000-4000-8000-000000000001","item_key":"vocab:1","rating":"good","reviewed_at":1765360800.0},)"
          R"({"id":"3b0c5a4e-0000-4000-8000-000000000002","item_key":"vocab:2","rating":"again","reviewed_at":1765360801.0},)"
          R"({"id":"3b0c5a4e-0000-4000-8000-0000000)",
-         AppModel::DamagedList::pendingSync, 1, 2, 2},
+         AppModel::DamagedList::pendingSync, std::nullopt, 2, 2},
         {"saved items", "saved-items.json", "[" + savedItem + R"(,{"kind":"vocab","key":"2","tit)",
-         AppModel::DamagedList::savedItems, 1, 1, 1},
+         AppModel::DamagedList::savedItems, std::nullopt, 1, 1},
         {"wrong answers", "wrong-answers.json", "\x01\x02 no JSON", AppModel::DamagedList::wrongAnswers, std::nullopt, 0, 0},
         // Found at the start, not at the next widget rating; the whole ratings wait for the drain.
         {"the widgets' ratings, cut short", "",
          R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":"someone"},{"itemKey":"vocab:2","ra)",
-         AppModel::DamagedList::widgetQueue, 1, 1, 1},
+         AppModel::DamagedList::widgetQueue, std::nullopt, 1, 1},
         {"the widgets' ratings, one that does not decode", "",
          R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":"someone"},{"itemKey":7}])",
          AppModel::DamagedList::widgetQueue, 1, 1, 1},
         {"exam results", "exam_history.json", "[" + examResult + R"(,{"id":"r2","lev)",
-         AppModel::DamagedList::examHistory, 1, 1, 1},
+         AppModel::DamagedList::examHistory, std::nullopt, 1, 1},
         // The day's goal back to its default: told, not silently.
         {"account settings", "settings.json", R"({"velmarin_daily_goal": 12, "velmarin_str)",
          AppModel::DamagedList::settings, std::nullopt, 0, 20 /* the default goal */},
@@ -554,5 +591,137 @@ TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) 
         EXPECT_EQ(held(c.list), c.held);
         model.reset();
         runtime.runUntilIdle();
+    }
+}
+
+namespace {
+// Bytes that open no JSON value (every one has its high bit set), as a damaged disk leaves a file.
+std::string randomBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 977;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(0x80 | (state >> 24));
+    }
+    return bytes;
+}
+}  // namespace
+
+// A queue for the server replaced by random bytes while the vault holds every one of its logs: nothing
+// was lost, so nothing is told, and every log reaches the server once.
+TEST_F(LearnerData, AQueueTheVaultGivesBackWholeTellsNoLoss) {
+    startProgram();
+    signIn(kA);
+    runTask(runtime, model->loadDeck());
+    const std::vector<Card> deck = model->dueQueue().cards;
+    ASSERT_GE(deck.size(), 10u);
+    stopServer();
+    for (int i = 0; i < 10; ++i) {
+        const StudyStore::Graded graded = StudyStore::grade(deck[std::size_t(i)], Rating::good, runtime.clock().wallNow());
+        model->recordReview(deck[std::size_t(i)], Rating::good, graded);
+        settle();
+    }
+    runTask(runtime, model->flushSync());
+    ASSERT_EQ(model->pendingSyncCount(), 10);
+    signOut();
+    stopProgram();
+
+    writeText(accountFolder(kA) / "pending_sync.json", randomBytes(3000));
+    startServer();
+    startProgram();
+    EXPECT_EQ(model->queueNotice(), std::nullopt) << "the vault gave back every log";
+    EXPECT_EQ(model->pendingSyncCount(), 10);
+    signIn(kA);
+    runTask(runtime, model->flushSync());
+    const auto sent = logsSentFor(kA);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(std::count(sent.begin(), sent.end(), deck[std::size_t(i)].itemKey), 1) << i;
+}
+
+// The widgets' queue of ten ratings, damaged while the program was stopped: its loss is told as exactly
+// as it can be known. The count beside it names the ratings past a cut, unless a file of its size could
+// never have held that many; with no count to believe, a cut queue says some could not be read, without
+// a number; never a wrong number, never silence.
+TEST_F(LearnerData, ADamagedWidgetQueueTellsItsLossAsExactlyAsItCanBeKnown) {
+    std::string whole = "[";
+    std::vector<std::size_t> ends;  // where each rating ends
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) whole += ",";
+        whole += nlohmann::json{{"itemKey", "vocab:" + std::to_string(i + 1)}, {"rating", 1}, {"at", 1765360800.5 + i},
+                                {"account", "someone"}}.dump();
+        ends.push_back(whole.size());
+    }
+    whole += "]";
+    const std::size_t insideSeventh = (ends[5] + ends[6]) / 2;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::size_t> count;  // none: the count file deleted
+        std::optional<std::size_t> lost;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"random bytes, counted 10", randomBytes(3000), 10, 10, 0},
+        {"cut inside the seventh, counted 1000", whole.substr(0, insideSeventh), 1000, std::nullopt, 6},
+        {"cut inside the seventh, counted 10", whole.substr(0, insideSeventh), 10, 4, 6},
+        {"cut after the sixth, no count", whole.substr(0, ends[5]), std::nullopt, std::nullopt, 6},
+        {"cut inside the seventh, no count", whole.substr(0, insideSeventh), std::nullopt, std::nullopt, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride caseHome;
+        writeText(WidgetReviewQueue::url(), c.text);
+        if (c.count) writeElementCount(WidgetReviewQueue::url(), *c.count, "test");
+        startProgram();
+        EXPECT_EQ(model->queueNotice(), AppModel::damageNoticeText(AppModel::DamagedList::widgetQueue, c.lost, c.kept));
+        EXPECT_EQ(WidgetReviewQueue::pending().size(), c.kept);
+        stopProgram();
+    }
+}
+
+// The notice says what is known of a loss and no more: a number only where it is known.
+TEST(DamageNotice, SaysWhatIsKnownAndNoMore) {
+    using List = AppModel::DamagedList;
+    struct Case {
+        List list;
+        std::optional<std::size_t> lost;
+        std::size_t kept;
+        const char* text;
+    };
+    const Case cases[] = {
+        {List::widgetQueue, 10, 0,
+         "Danh sách lượt chấm trên tiện ích bị hỏng nên đã được cất riêng; 10 lượt chấm không đọc được đã bị mất."},
+        {List::widgetQueue, 4, 6,
+         "Danh sách lượt chấm trên tiện ích bị hỏng nên đã được cất riêng; 4 lượt chấm không đọc được đã bị mất, 6 lượt "
+         "còn lại vẫn được giữ."},
+        {List::widgetQueue, std::nullopt, 6,
+         "Danh sách lượt chấm trên tiện ích bị hỏng nên đã được cất riêng; không đọc được một số lượt chấm trong đó "
+         "(không rõ bao nhiêu), 6 lượt còn lại vẫn được giữ."},
+        {List::pendingSync, std::nullopt, 0,
+         "Danh sách lượt chấm chờ đồng bộ bị hỏng nên đã được cất riêng; không đọc được lượt chấm nào trong đó."},
+        {List::savedItems, std::nullopt, 3,
+         "Danh sách mục đã lưu bị hỏng nên đã được cất riêng; không đọc được một số mục trong đó (không rõ bao nhiêu), 3 "
+         "mục còn lại vẫn được giữ."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AppModel::damageNoticeText(c.list, c.lost, c.kept), c.text);
+}
+
+// Each account's damage is told to that account: another account's settings, damaged alike, are
+// another damage, told when that account's data is opened, after the first was read.
+TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
+    for (const std::string& email : {kA, kB}) {
+        std::filesystem::create_directories(accountFolder(email));
+        writeText(accountFolder(email) / "settings.json", R"({"broken)");
+    }
+    defaults->setString(AppModel::kEmailKey, kB);  // the last sign-in: the start opens B's data
+    startProgram();
+    const std::string line = AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0);
+    EXPECT_EQ(model->listNotice(), line);
+    signIn(kA);
+    EXPECT_EQ(model->listNotice(), line + "\n" + line) << "A's own damage, told as well";
+    for (const std::string& email : {kA, kB}) {
+        std::size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(accountFolder(email)))
+            if (entry.path().filename().string().starts_with("settings.json.corrupt-")) ++aside;
+        EXPECT_EQ(aside, 1u) << email;
     }
 }

@@ -10,6 +10,7 @@
 #include "../appmodel/ChildProcess.h"
 #include "TempFolder.h"
 #include "passive/WidgetReviewQueue.h"
+#include "stores/StoreFile.h"
 #include "system/AppPaths.h"
 #include "system/DateCoding.h"
 
@@ -109,7 +110,9 @@ TEST(WidgetReviewQueue, AppendAfterADamagedFileKeepsTheWholeRatingsAndTheOldAsid
     EXPECT_EQ(damage->lost, std::nullopt) << "nothing in it could be counted";
     EXPECT_EQ(WidgetReviewQueue::takeDamage(), std::nullopt) << "taken once";
 
+    // A queue of two cut inside its second rating, its count beside it.
     writeText(q.file, R"([{"itemKey":"vocab:1","rating":3,"at":100},{"itemKey":"vocab:2","rating":)");
+    writeElementCount(q.file, 2, "test");
     WidgetReviewQueue::append(review("vocab:3", 1, 400));
     writeText(q.file, readText(q.file).substr(0, readText(q.file).size() - 3));
     WidgetReviewQueue::append(review("vocab:4", 2, 500));
@@ -118,6 +121,31 @@ TEST(WidgetReviewQueue, AppendAfterADamagedFileKeepsTheWholeRatingsAndTheOldAsid
     ASSERT_TRUE(damage);
     EXPECT_EQ(damage->lost, 2u) << "one rating cut off each time";
     EXPECT_EQ(damage->kept, 1u);
+}
+
+// A drain leaves no count of a file that is gone: the queue's count moves with its ratings to the
+// draining file and goes when that file goes; what is put back is counted anew.
+TEST(WidgetReviewQueue, ADrainLeavesNoCountBehind) {
+    QueueFile q;
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(q.file.parent_path()))
+            if (entry.path().extension() != ".lock") found.insert(entry.path().filename().string());
+        return found;
+    };
+    WidgetReviewQueue::append(review("vocab:1", 3, 100));
+    WidgetReviewQueue::append(review("vocab:2", 3, 200));
+    ASSERT_EQ(WidgetReviewQueue::drain().size(), 2u);
+    EXPECT_EQ(names(), std::set<std::string>{});
+
+    // A drain that did not finish, answered again with a rating queued since.
+    WidgetReviewQueue::append(review("vocab:3", 3, 300));
+    ASSERT_EQ(WidgetReviewQueue::beginDrain().size(), 1u);
+    WidgetReviewQueue::append(review("vocab:4", 3, 400));
+    ASSERT_EQ(WidgetReviewQueue::beginDrain().size(), 2u);
+    WidgetReviewQueue::finishDrain({review("vocab:4", 3, 400)});
+    EXPECT_EQ(names(), (std::set<std::string>{"widget_reviews.json", "widget_reviews.json.count"}));
+    EXPECT_EQ(readElementCount(q.file), 1u);
 }
 
 TEST(WidgetReviewQueue, DefaultLocationIsTheAppGroupFolder) {

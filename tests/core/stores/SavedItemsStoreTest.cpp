@@ -191,7 +191,8 @@ TEST(SavedItemsStore, UnreadableContentLosesOnlyWhatIsBad) {
         {"fractional seconds", "[" + good + R"(,{"kind":"kanji","key":"2","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00.5Z"}])", 1, true},
         {"missing key", "[" + good + R"(,{"kind":"kanji","title":"","subtitle":"","meaning":"","level":"","addedAt":"2026-01-01T00:00:00Z"}])", 1, true},
         {"not an array", "{" + good.substr(1), 0, true},
-        {"not JSON", "[" + good, 0, true},
+        {"not JSON", "[" + good.substr(0, 20), 0, true},
+        {"cut right after its one whole element", "[" + good, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

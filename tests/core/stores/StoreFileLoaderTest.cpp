@@ -108,6 +108,64 @@ TEST(StoreFileLoader, WhatTheFileHoldsDecidesWhatTheStoreTakes) {
     }
 }
 
+// What a damaged array file lost is told as exactly as it can be known, never as a wrong number: the
+// count kept beside it names the elements past a cut, unless it could not be the file's; without one a
+// file cut short lost an unknown number.
+TEST(StoreFileLoader, ALossIsCountedOnlyAsFarAsItCanBeKnown) {
+    std::string whole = "[";
+    std::vector<std::size_t> ends;  // where each element ends
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) whole += ",";
+        whole += json{{"itemKey", "vocab:" + std::to_string(i)}, {"rating", 3}, {"at", 1765360800.25 + i}}.dump();
+        ends.push_back(whole.size());
+    }
+    whole += "]";
+    std::string random(3000, '\0');
+    std::uint32_t state = 20260101;
+    for (char& byte : random) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(0x80 | (state >> 24));  // never a bracket nor a blank: no array begins
+    }
+    const std::string cutAt60 = whole.substr(0, (ends[5] + ends[6]) / 2);  // inside the seventh of ten
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::size_t> count;  // the count beside the file; none: no count file
+        StoreFileRead::Status status;
+        std::optional<std::size_t> lost;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"random bytes, counted", random, 10, StoreFileRead::Status::setAside, 10, 0},
+        {"random bytes, no count", random, std::nullopt, StoreFileRead::Status::setAside, std::nullopt, 0},
+        {"a few random bytes and a count they could not hold", random.substr(0, 15), 10, StoreFileRead::Status::setAside,
+         std::nullopt, 0},
+        {"cut at 60 %, counted", cutAt60, 10, StoreFileRead::Status::recovered, 4, 6},
+        {"cut at 60 %, a count of 1000", cutAt60, 1000, StoreFileRead::Status::recovered, std::nullopt, 6},
+        {"cut at 60 %, a count smaller than it holds", cutAt60, 3, StoreFileRead::Status::recovered, std::nullopt, 6},
+        {"cut after a whole element, no count", whole.substr(0, ends[5]), std::nullopt, StoreFileRead::Status::recovered,
+         std::nullopt, 6},
+        {"cut after a whole element and its comma, counted", whole.substr(0, ends[5] + 1), 10,
+         StoreFileRead::Status::recovered, 4, 6},
+        {"cut inside an element, no count", whole.substr(0, ends[5] + 10), std::nullopt, StoreFileRead::Status::recovered,
+         std::nullopt, 6},
+        {"whole but for one damaged element, no count", whole.substr(0, ends[1]) + ",{\"itemKey\":}" + whole.substr(ends[2]),
+         std::nullopt, StoreFileRead::Status::recovered, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::TempFolder folder;
+        const auto file = folder / "widget_reviews.json";
+        vt::writeText(file, c.text);
+        if (c.count) writeElementCount(file, *c.count, "test");
+        const StoreFileRead read = readStoreFile(file, "test", Salvage::arrayElements);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.lost, c.lost);
+        EXPECT_EQ(read.status == StoreFileRead::Status::recovered ? read.document.size() : 0u, c.kept);
+        EXPECT_EQ(asideFiles(folder.path()).size(), 1u);
+    }
+}
+
 TEST(StoreFileLoader, AFileThatCanBeNeitherReadNorMovedIsTriedAgainAndNeverWrittenOver) {
     vt::TempFolder folder;
     UnreadableFile blocked(folder / "store.json");

@@ -2,6 +2,7 @@
 // dropped, what an unfinished drain answered again does, and whose snapshot a rating may use.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "Cards.h"
@@ -120,4 +121,51 @@ TEST_F(WidgetDrainQueue, AnotherLearnersSnapshotLendsNoCard) {
     EXPECT_TRUE(outcome.unratedSnapshot.empty());
     EXPECT_EQ(WidgetReviewQueue::pending(), std::vector<WidgetReview>{review});
     EXPECT_FALSE(ratedVaultRow("kanji:山"));
+}
+
+// Two ratings of one card given 0.3 s apart, in one whole second: both are reviewed in the vault in
+// queue order at their own times, both counted and both logged, each under its own id, the vault's
+// copy and the queue's alike. Answered again by a drain that did not finish, neither applies twice.
+TEST_F(WidgetDrainQueue, TwoRatingsOfOneCardBothApplyInQueueOrder) {
+    const double t1 = 1765360800.2;
+    const std::vector<WidgetReview> ratings{
+        {"kanji:山", 1, at(t1), std::nullopt},
+        {"kanji:山", 1, at(t1 + 0.3), std::nullopt},
+    };
+    for (int life = 0; life < 2; ++life) {
+        SCOPED_TRACE(life == 0 ? "drained" : "answered again");
+        for (const WidgetReview& review : ratings) WidgetReviewQueue::append(review);
+        const WidgetDrainOutcome outcome = drain({}, {std::nullopt, {kanji("kanji:山")}});
+
+        ASSERT_EQ(outcome.rated.count("kanji:山"), 1u);
+        EXPECT_EQ(outcome.rated.at("kanji:山").memory.reps, 2);
+        EXPECT_EQ(ratedVaultRow("kanji:山")->reps, 2);
+        EXPECT_EQ(streak.todayCount(), 2);
+        const auto logs = sync.pending();
+        ASSERT_EQ(logs.size(), 2u);
+        EXPECT_EQ(logs[0].reviewedAt, at(t1));
+        EXPECT_EQ(logs[1].reviewedAt, at(t1 + 0.3));
+        EXPECT_NE(logs[0].id, logs[1].id);
+        const auto held = NativeCore::vaultLogs();
+        ASSERT_TRUE(held);
+        ASSERT_EQ(held->size(), 2u) << "the vault keeps each review's log";
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ((*held)[i].id, logs[i].id) << "under the id the queue sends";
+    }
+}
+
+// A drained rating's log carries an id like every other log: 36 characters, upper-case hexadecimal.
+TEST_F(WidgetDrainQueue, DrainedLogsCarryUpperCaseIds) {
+    WidgetReviewQueue::append({"kanji:山", 3, at(1765360800.5), std::nullopt});
+    WidgetReviewQueue::append({"vocab:1", 2, at(1765360860.5), std::nullopt});
+    drain({makeCard("vocab:1", "山", "núi")}, {std::nullopt, {kanji("kanji:山")}});
+    const auto logs = sync.pending();
+    ASSERT_EQ(logs.size(), 2u);
+    for (const SyncReviewLog& log : logs) {
+        SCOPED_TRACE(log.id);
+        ASSERT_EQ(log.id.size(), 36u);
+        for (std::size_t i = 0; i < log.id.size(); ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23) EXPECT_EQ(log.id[i], '-');
+            else EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(log.id[i])) || (log.id[i] >= 'A' && log.id[i] <= 'F'));
+        }
+    }
 }
