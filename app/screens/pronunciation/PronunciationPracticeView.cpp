@@ -47,11 +47,8 @@ View PronunciationPracticeView::body(State& s) const {
 
     return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::md}, {
                targetHeader(analysis ? &*analysis : nullptr),
-               analysis ? pitchGraph(*analysis)
-                        : View(Label(notice.value_or(""), "info.circle")
-                                   .font(VLType::caption)
-                                   .foregroundStyle(VLColor::inkSubtle)
-                                   .accessibilityIdentifier("pron-notice")),
+               // What is wrong with an own text is told at its field, under the controls.
+               analysis ? pitchGraph(*analysis) : customText ? View(EmptyView()) : noticeLabel(),
                controls(s),
                When(error.has_value(),
                     Text(error.value_or("")).font(VLType::caption).foregroundStyle(VLColor::sakura).accessibilityIdentifier("pron-error")),
@@ -154,7 +151,16 @@ View PronunciationPracticeView::controls(State& s) const {
                                                       .font(VLType::body)
                                                       .accessibilityIdentifier("pron-custom")
                                                 : EmptyView()),
+        When(customText.has_value() && notice.has_value(),
+             noticeLabel().frame({.maxWidth = infinity, .alignment = Alignment::leading()})),
     });
+}
+
+View PronunciationPracticeView::noticeLabel() const {
+    return Label(notice.value_or(""), "info.circle")
+        .font(VLType::caption)
+        .foregroundStyle(VLColor::inkSubtle)
+        .accessibilityIdentifier("pron-notice");
 }
 
 View PronunciationPracticeView::resultCard(const SpeechEvaluationResult& result) const {
