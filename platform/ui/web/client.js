@@ -876,14 +876,18 @@
     if (came.length) {
       unswapAll();
       const elapsed = performance.now() - swap.at;
+      // Each entrance goes on timed from the key, as the one shown began then: given its start time, it
+      // ends when the shown one would have, not a frame or more later (a new animation given only its
+      // current time waits for the next frame to begin). A key that comes as it ends then finds the
+      // page still, and its answer shows in the next frame.
       came.forEach((element, i) => {
         for (const animation of element.getAnimations({ subtree: true })) {
           const finite = Number.isFinite(animation.effect?.getComputedTiming().endTime);
-          if (finite && animation.animationName && animation.currentTime < elapsed) animation.currentTime = elapsed;
+          if (finite && animation.animationName && animation.currentTime < elapsed) animation.startTime = swap.at;
         }
         if (element.getAnimations().some((a) => a.animationName)) return;
         for (const { keyframes, timing } of swap.entrances[i] || []) {
-          if (elapsed < timing.duration) element.animate(keyframes, { ...timing, delay: 0 }).currentTime = elapsed;
+          if (elapsed < timing.duration) element.animate(keyframes, { ...timing, delay: 0 }).startTime = swap.at;
         }
       });
       swap = null;
