@@ -84,6 +84,19 @@ try {
       assert(seen.at(-1).stage === 'loaded' && !seen.at(-1).busyAfter, `at ${width}×${height} the sheet never came, or stayed busy: ${JSON.stringify(seen.slice(-2))} after ${seen.length} looks`);
     }
     await page.unroute(/\/image\?/, held);
+    if (shots) {
+      // The sheet's place while it loads, at every size: the fetch held until the pictures are taken.
+      let release;
+      const released = new Promise((resolve) => { release = resolve; });
+      const holding = (route) => released.then(() => route.continue());
+      await page.route(/\/image\?/, holding);
+      await byId('worksheet-next').click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="worksheet-preview"] img[aria-busy="true"]'));
+      await screenshots(page, shots, 'worksheet-loading', [[568, 320], [667, 375], [844, 390], [390, 844], [1280, 800]]);
+      release();
+      await page.unroute(/\/image\?/, holding);
+      await byId('worksheet-previous').click();
+    }
     await page.setViewportSize({ width: 390, height: 844 });
     await byId('worksheet-previous').click();
   });
