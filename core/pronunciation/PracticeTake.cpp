@@ -1,5 +1,6 @@
 #include "pronunciation/PracticeTake.h"
 
+#include "pronunciation/JapaneseText.h"
 #include "pronunciation/SpeechScorer.h"
 
 namespace velmarin {
@@ -12,7 +13,8 @@ void PracticeTake::recordingChanged(bool recording, std::string_view targetKana,
         return;
     }
     if (transcript.empty()) return;
-    result_ = SpeechScorer::evaluate(targetKana, transcript, peakLevel);
+    // Punctuation is written, not said: neither the target's nor any the recogniser wrote is scored.
+    result_ = SpeechScorer::evaluate(spokenPart(targetKana), spokenPart(transcript), peakLevel);
 }
 
 void PracticeTake::attempted() {

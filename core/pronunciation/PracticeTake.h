@@ -3,7 +3,8 @@
 // take (oldest first, at most 60, so the waveform never draws more bars however long the take) and the
 // score of the last take that left a transcript. The card forwards the recogniser's changes here:
 // the learner asking for a take, and a take beginning, clear both; a take ending scores its transcript as the recogniser gave it, with the
-// take's peak level, unless the transcript has no characters at all (one of spaces is scored). Levels
+// take's peak level, unless the transcript has no characters at all (one of spaces is scored); the
+// punctuation of the target and of the transcript is left out of the score (spokenPart). Levels
 // count only while recording. Inputs that change later (another item) leave the result alone.
 // Thread safety: none (a card's state on the main actor).
 

@@ -1,5 +1,6 @@
 #include "pronunciation/PronunciationSelection.h"
 
+#include "pronunciation/JapaneseText.h"
 #include "system/Graphemes.h"
 #include "system/Trimming.h"
 #include "system/Utf8.h"
@@ -23,41 +24,25 @@ std::string PronunciationSelection::targetKana() const {
 
 std::string PronunciationSelection::targetKanji() const { return ownTextMode() ? targetKana() : selected_.kanji; }
 
-namespace {
-
-bool isJapaneseLetter(char32_t c) {
-    return (c >= 0x3041 && c <= 0x309F) ||  // hiragana, the voicing marks and ゝゞ
-           (c >= 0x30A1 && c <= 0x30FF) ||  // katakana, ー and ヽヾ
-           (c >= 0x31F0 && c <= 0x31FF) ||  // small katakana for Ainu sounds
-           (c >= 0xFF66 && c <= 0xFF9F) ||  // half-width katakana
-           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           c == 0x3005;  // 々
+std::string PronunciationSelection::tooLongNotice(std::size_t count) {
+    return "Văn bản có " + std::to_string(count) + " ký tự, quá giới hạn " + std::to_string(kOwnTextLimit) +
+           " ký tự: hãy rút ngắn để luyện.";
 }
-
-bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0x3000; }
-
-}  // namespace
 
 std::optional<std::string> PronunciationSelection::ownTextNotice() const {
     const std::string text = targetKana();
-    if (text.empty()) return kEmptyOwnText;
+    bool spoken = false;  // a text of marks and blanks alone says nothing
     for (std::size_t at = 0; at < text.size();) {
         const platform::Utf8Sequence character = platform::readUtf8(text, at);
-        if (character.length == 0 || !(isJapaneseLetter(character.codePoint) || isBlank(character.codePoint)))
-            return kNotJapanese;
+        if (!character.wellFormed()) return kNotJapanese;
+        const char32_t c = character.codePoint;
+        if (isJapaneseLetter(c)) spoken = true;
+        else if (!isJapanesePunctuation(c) && !isTextBlank(c)) return kNotJapanese;
         at += character.length;
     }
+    if (!spoken) return kEmptyOwnText;
+    if (const std::size_t count = platform::countGraphemes(text); count > kOwnTextLimit) return tooLongNotice(count);
     return std::nullopt;
-}
-
-void PronunciationSelection::setCustomText(std::string text) {
-    if (platform::countGraphemes(text) > kOwnTextLimit) {
-        std::string kept;
-        const auto characters = platform::splitGraphemes(text);
-        for (std::size_t i = 0; i < kOwnTextLimit; ++i) kept += characters[i];
-        text = std::move(kept);
-    }
-    customText_ = std::move(text);
 }
 
 PracticeCardInputs PronunciationSelection::cardInputs() const {

@@ -4,8 +4,9 @@
 // names stand apart: "Tất cả" (every item) and "Tự nhập" (own-text mode: the card practises the typed
 // text, trimmed of spaces and tabs, as both its written form and its reading, with no meaning, tip or
 // pitch number). Any other name lists the bank's items of that category, in bank order. The own text is
-// kept to kOwnTextLimit characters (a phrase whose graph and morae fit the card) and is practised only
-// when it is Japanese: kana, kanji, the long-vowel and iteration marks, and blanks between them.
+// kept as typed, and practised only when it is Japanese (kana, kanji, the long-vowel and iteration
+// marks, with the punctuation and blanks of Japanese text: JapaneseText) of at most kOwnTextLimit
+// characters (a phrase whose graph and morae fit the card); a longer one is told so, never cut.
 // Invariants: `selected` is always an item of the bank; the own text survives every category change.
 // Thread safety: none (a screen's state on the main actor).
 
@@ -35,9 +36,11 @@ class PronunciationSelection {
 public:
     static constexpr const char* kAll = "Tất cả";
     static constexpr const char* kOwnText = "Tự nhập";
-    static constexpr std::size_t kOwnTextLimit = 16;  // user-perceived characters
+    static constexpr std::size_t kOwnTextLimit = 16;  // user-perceived characters of the trimmed text
     static constexpr const char* kEmptyOwnText = "Nhập kana hoặc từ tiếng Nhật để luyện phát âm.";
     static constexpr const char* kNotJapanese = "Chỉ luyện được chữ tiếng Nhật (hiragana, katakana, kanji).";
+    // An own text of `count` characters, past kOwnTextLimit.
+    static std::string tooLongNotice(std::size_t count);
 
     PronunciationSelection();
 
@@ -58,8 +61,7 @@ public:
     // "Tự nhập" keeps the selection, which own-text mode does not show.
     void chooseCategory(const std::string& category);
     void chooseItem(const PracticeItem& item) { selected_ = item; }
-    // Keeps the first kOwnTextLimit characters of `text`.
-    void setCustomText(std::string text);
+    void setCustomText(std::string text) { customText_ = std::move(text); }
 
 private:
     std::string category_ = kAll;

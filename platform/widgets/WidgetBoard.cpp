@@ -50,7 +50,7 @@ View drawn(const WidgetHost::Shown& shown, const std::string& identifier) {
     widget.accessibilityIdentifier(identifier);
     if (shown.preview) widget.disabled(true);
     return VStack({.alignment = HAlign::center, .spacing = 6},
-                  {widget, Text(std::string(familyName(shown.family))).font(Font::caption()).foregroundStyle(Color::secondary())})
+                  {widget, Text(std::string(familyLabel(shown.family))).font(Font::caption()).foregroundStyle(Color::secondary())})
         .id(identifier);
 }
 
@@ -93,8 +93,8 @@ View activitySection(const WidgetHost::ShownActivity& shown) {
     View minimal = island(views.minimal, views, Circle(), 44, 44, 4);
     minimal.accessibilityIdentifier(prefix + "minimal");
     return VStack({.alignment = HAlign::leading, .spacing = 8},
-                  {lockScreen, caption("lock screen"), expanded, caption("expanded"),
-                   HStack({.alignment = VAlign::center, .spacing = 12}, {compact, minimal}), caption("compact, minimal")})
+                  {lockScreen, caption("Màn hình khóa"), expanded, caption("Mở rộng"),
+                   HStack({.alignment = VAlign::center, .spacing = 12}, {compact, minimal}), caption("Thu gọn, tối giản")})
         .id(prefix + shown.activity.id);
 }
 

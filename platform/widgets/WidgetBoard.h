@@ -6,7 +6,8 @@
 // taps; previews do not (as on a phone, where a widget in the gallery only shows what it looks like).
 // Running live activities come first: the lock-screen panel and the island's presentations of each,
 // identified "activity/<attributes type>/<lockScreen|expanded|compact|minimal>".
-// Each widget carries the accessibility identifier "<kind>/<family>" (previews "preview/<kind>/<family>",
+// Each widget is labelled under it with its family's Vietnamese label (familyLabel); it carries the
+// accessibility identifier "<kind>/<family>" (previews "preview/<kind>/<family>",
 // controls "<kind>"), for the browser tests.
 // Main actor (a view).
 

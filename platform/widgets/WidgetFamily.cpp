@@ -15,6 +15,20 @@ std::string_view familyName(WidgetFamily family) {
     return "systemSmall";
 }
 
+// The home screen's sizes, and the lock screen's shapes named with the screen they stand on.
+std::string_view familyLabel(WidgetFamily family) {
+    switch (family) {
+        case WidgetFamily::systemSmall: return "Nhỏ";
+        case WidgetFamily::systemMedium: return "Vừa";
+        case WidgetFamily::systemLarge: return "Lớn";
+        case WidgetFamily::systemExtraLarge: return "Rất lớn";
+        case WidgetFamily::accessoryCircular: return "Tròn · màn hình khóa";
+        case WidgetFamily::accessoryRectangular: return "Chữ nhật · màn hình khóa";
+        case WidgetFamily::accessoryInline: return "Một dòng · màn hình khóa";
+    }
+    return "Nhỏ";
+}
+
 // A 6.1-inch phone's home screen (small and medium) and lock screen (accessories). The extra-large
 // family exists only on tablets; it is given the tablet's size.
 ui::Size phoneSize(WidgetFamily family) {

@@ -138,6 +138,49 @@ try {
     assert(low.length === 0, low.slice(0, 6).join('; '));
   });
 
+  // The learner's own sentence: its punctuation and spaces are Japanese text, practised; one past the
+  // limit stays whole in the heading and in the field, and the field says it is too long, right under
+  // it, within the window and on the card, at every size.
+  const ownSizes = [[568, 320], [667, 375], [844, 390], [390, 844], [1280, 800]];
+  const ownText = async (typed) => {
+    await byId('pron-custom').fill(typed);
+    await page.waitForFunction((t) => document.querySelector('[data-testid="pron-kanji"]')?.textContent === t, typed);
+  };
+  const atTheField = () => page.evaluate(() => {
+    const field = document.querySelector('[data-testid="pron-custom"]');
+    field.scrollIntoView({ block: 'center' });
+    const notice = document.querySelector('[data-testid="pron-notice"]');
+    const f = field.getBoundingClientRect();
+    if (!notice) return { value: field.value, notice: null };
+    const n = notice.getBoundingClientRect();
+    return {
+      value: field.value, notice: notice.textContent.trim(),
+      under: n.top >= f.bottom - 0.5 && n.top - f.bottom < 24 && n.left >= f.left - 1 && n.right <= f.right + 1,
+      inWindow: n.top >= 0 && n.bottom <= innerHeight,
+    };
+  });
+  await check('an own sentence with "。", "、" and spaces is practised; one past the limit is kept whole and told so at the field', async () => {
+    const long = 'きょうはいいてんきですね。とうきょうへいきます';
+    for (const [width, height] of ownSizes) {
+      await page.setViewportSize({ width, height });
+      await ownText(long);
+      const seen = await atTheField();
+      assert(seen.value === long, `at ${width}×${height} the field holds "${seen.value}"`);
+      assert(seen.notice === 'Văn bản có 23 ký tự, quá giới hạn 16 ký tự: hãy rút ngắn để luyện.', `at ${width}×${height} the notice reads "${seen.notice}"`);
+      assert(seen.under && seen.inWindow, `at ${width}×${height} the notice is not under the field in the window: ${JSON.stringify(seen)}`);
+      assert(await byId('pron-record').isDisabled(), `at ${width}×${height} a text past the limit can be recorded`);
+      await screenshots(page, shots, 'pronunciation-own-long', [[width, height]], { prepare: () => atTheField() });
+      for (const sentence of ['はい、そうです。', '今日は　いい天気！', 'おはよう ございます']) {
+        await ownText(sentence);
+        const practised = await atTheField();
+        assert(practised.notice === null, `at ${width}×${height} "${sentence}" is refused: ${practised.notice}`);
+        assert(await byId('pron-graph').count() === 1 && !(await byId('pron-record').isDisabled()), `at ${width}×${height} "${sentence}" cannot be practised`);
+      }
+      await screenshots(page, shots, 'pronunciation-own-punctuated', [[width, height]], { prepare: () => atTheField() });
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
+  });
+
   await check('a level reaches the drawn bars within a frame', async () => {
     await page.evaluate(() => { window.__posts = []; window.__pushes = []; });
     await byId('pron-record').click();

@@ -5,8 +5,8 @@
 // keys and by a mouse drag, reach the summary and go back to the deck picker; then a quiz answered by
 // digit, its answer rows as wide as the column allows before and after the pick. Screenshots
 // of the picker, the front, the back and the summary in light and dark (--screenshots DIR). Measures
-// the turn and the rating keys as a learner presses them ("3" 150, 250 and 900 ms after Space): keydown
-// → the frame showing the answer, against the rating's budget.
+// the turn and the rating keys as a learner presses them ("3" 150, 250 and 900 ms after Space; Space once
+// the page has settled or 350 ms after a rating): keydown → the frame showing the answer, against the budget.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--enforce-budget] [--report file.json]
 import os from 'node:os';
@@ -368,52 +368,95 @@ try {
   // "3" comes this long after Space: while the card turns and the rating strip rises (150 ms), while the
   // strip still rises (250 ms), and once both have ended (900 ms). A learner who knows the word rates
   // that fast; what the turn still has under way must not hold up the next card.
+  // Space comes, card by card in turn, once the page has settled (a reader) or 350 ms after the last
+  // rating (a learner who rates and turns in a rhythm, the next card's arrival still under way), so the
+  // six pairs of the two come round every six cards. The card a rating brings on is shown settled: from
+  // the rating key until the next Space, no frame shows it turned (the rated card's turn is not carried
+  // over to it).
   const ratingDelays = [150, 250, 900];
+  const flipAfterRating = 350;
   const budget = { p50: 16, p95: 33 };
   const frame = 1000 / 60;
-  await check(`a rating key as a learner presses it, ${ratingDelays.join(', ')} ms after Space (${rounds} cards, 1280×860, pictures from the study server)`, async () => {
+  // The visible card's turn in every frame from the next keydown until `ms` later: the turned ones.
+  const watchTurns = (ms) => page.evaluate((span) => {
+    window.velmarinTurns = new Promise((resolve) => {
+      addEventListener('keydown', (event) => {
+        const turned = [];
+        const look = (now) => {
+          const card = [...document.querySelectorAll('[data-testid="study-card"]')].find((c) => c.checkVisibility({ visibilityProperty: true }));
+          const transform = card ? getComputedStyle(card).transform : 'none';
+          const m11 = transform === 'none' ? 1 : new DOMMatrix(transform).m11;
+          if (m11 < 0.99) turned.push(`${Math.round(now - event.timeStamp)} ms: ${m11.toFixed(2)}`);
+          if (now - event.timeStamp < span) requestAnimationFrame(look);
+          else resolve(turned);
+        };
+        requestAnimationFrame(look);
+      }, { capture: true, once: true });
+    });
+  }, ms);
+  await check(`the keys as a learner presses them: "3" ${ratingDelays.join(', ')} ms after Space, Space once the page has settled or ${flipAfterRating} ms after a rating (${rounds} cards, 1280×860, pictures from the study server)`, async () => {
     await page.setViewportSize({ width: 1280, height: 860 });
     await page.waitForFunction(() => innerWidth === 1280);
     const loads = [os.loadavg()[0]];
-    const flips = [];
+    const flips = { settled: [], rhythm: [] };
+    const turnedAfterRating = [];
     const ratings = new Map(ratingDelays.map((delay) => [delay, { times: [], gaps: [] }]));
+    let ratedAt = null;  // the last rating's keydown, on the page's clock
     for (let i = 0; i < rounds && !(await byId('summary-done').count()); ++i) {
       const delay = ratingDelays[i % ratingDelays.length];
-      await settled();
+      const inRhythm = i % 2 === 1 && ratedAt !== null;
+      if (inRhythm) {
+        const left = await page.evaluate(([at, d]) => d - (performance.now() - at), [ratedAt, flipAfterRating]);
+        if (left > 0) await page.waitForTimeout(left);
+      } else {
+        await settled();
+      }
+      const turns = ratedAt !== null ? await page.evaluate(() => window.velmarinTurns) : [];
+      turnedAfterRating.push(...turns);
       await armKey('flip');
       await page.keyboard.press('Space');
-      flips.push(await keyTime());
+      (inRhythm ? flips.rhythm : flips.settled).push(await keyTime());
       const spaceDown = await page.evaluate(() => window.velmarinKeyDown);
       await armKey('rate');
       const left = await page.evaluate((d) => d - (performance.now() - window.velmarinKeyDown), delay);
       if (left > 0) await page.waitForTimeout(left);
+      await watchTurns(flipAfterRating - 10);
       await page.keyboard.press('3');
       const taken = ratings.get(delay);
       taken.times.push(await keyTime());
-      taken.gaps.push(await page.evaluate((down) => window.velmarinKeyDown - down, spaceDown));
+      ratedAt = await page.evaluate(() => window.velmarinKeyDown);
+      taken.gaps.push(ratedAt - spaceDown);
     }
+    turnedAfterRating.push(...await page.evaluate(() => window.velmarinTurns));
     loads.push(os.loadavg()[0]);
     await page.setViewportSize({ width: 390, height: 844 });
     const figures = (times) => ({
       p50: Number(percentile(times, 0.5).toFixed(1)), p95: Number(percentile(times, 0.95).toFixed(1)), max: Number(Math.max(...times).toFixed(1)),
     });
-    report.flip = figures(flips);
+    report.flip = figures(flips.settled);
+    report.flipAfterRating = { ...figures(flips.rhythm), delay: flipAfterRating, flips: flips.rhythm.length };
     report.ratingAfterSpace = {};
     for (const [delay, { times, gaps }] of ratings) {
       assert(times.length >= 3, `only ${times.length} ratings timed ${delay} ms after Space`);
       report.ratingAfterSpace[delay] = { ...figures(times), ratings: times.length, gapP50: Number(percentile(gaps, 0.5).toFixed(1)) };
     }
     report.loadAverage = Number(Math.max(...loads).toFixed(2));
-    console.log(`  keydown → frame, ${flips.length} cards, load average ${report.loadAverage} on ${os.cpus().length} cores: ` +
-                `Space p50 ${report.flip.p50} ms, p95 ${report.flip.p95} ms`);
+    console.log(`  keydown → frame, ${rounds} cards, load average ${report.loadAverage} on ${os.cpus().length} cores: ` +
+                `Space once settled p50 ${report.flip.p50} ms, p95 ${report.flip.p95} ms over ${flips.settled.length}; ` +
+                `${flipAfterRating} ms after a rating p50 ${report.flipAfterRating.p50} ms, p95 ${report.flipAfterRating.p95} ms ` +
+                `(max ${report.flipAfterRating.max} ms) over ${flips.rhythm.length}`);
     for (const [delay, f] of Object.entries(report.ratingAfterSpace)) {
       console.log(`  "3" ${delay} ms after Space (${f.gapP50} ms as pressed): p50 ${f.p50} ms, p95 ${f.p95} ms (max ${f.max} ms) over ${f.ratings}`);
     }
+    assert(flips.rhythm.length >= 3, `only ${flips.rhythm.length} turns timed after a rating`);
+    assert(turnedAfterRating.length === 0, `the card a rating brought on was shown turned: ${turnedAfterRating.slice(0, 8).join(', ')}`);
     // The rating takes its budget on a quiet machine whenever the key comes: the page shows the next card
     // in the key's own event, so what the turn still has under way (its frames keep to the display's
     // beat, and Chromium runs no task of the page after a key until the frame that follows it) holds
     // nothing up. A page that waited for the page server's answer read p50 22–48 ms at 150 ms after
-    // Space (docs/performance.md, "A rating key during the turn").
+    // Space (docs/performance.md, "A rating key during the turn"). Space as well, whether the page has
+    // settled or the last rating's card is still arriving (docs/performance.md, "Space right after a
+    // rating").
     // The budget is enforced only when asked (--enforce-budget, as tests/browser/run.mjs does): a suite on a
     // shared machine cannot tell a late frame from a slow page. The figures are reported either way. At any
     // load, an early press stays within two frames of a press once all has ended (more where a loaded
@@ -426,11 +469,15 @@ try {
                `"3" ${delay} ms after Space: p50 ${f.p50} ms, p95 ${f.p95} ms against ${budget.p50} / ${budget.p95} ms`);
       }
     }
-    const during = settledRating.p50 + 2 * frame * Math.max(1, loadPerCore);
+    const slack = 2 * frame * Math.max(1, loadPerCore);
     for (const delay of ratingDelays.slice(0, -1)) {
       const f = report.ratingAfterSpace[delay];
-      assert(f.p50 <= during, `"3" ${delay} ms after Space: p50 ${f.p50} ms, over ${during.toFixed(1)} ms (${settledRating.p50} ms once the turn has ended, and two frames)`);
+      assert(f.p50 <= settledRating.p50 + slack,
+             `"3" ${delay} ms after Space: p50 ${f.p50} ms, over ${(settledRating.p50 + slack).toFixed(1)} ms (${settledRating.p50} ms once the turn has ended, and two frames)`);
     }
+    const rhythm = report.flipAfterRating;
+    assert(rhythm.p50 <= report.flip.p50 + slack,
+           `Space ${flipAfterRating} ms after a rating: p50 ${rhythm.p50} ms, over ${(report.flip.p50 + slack).toFixed(1)} ms (${report.flip.p50} ms once the page has settled, and two frames)`);
   });
 
   await check('rating the rest of the deck shows the summary', async () => {

@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 import {
-  checker, evaluateWithColours, launchChromium, measurePage, median, pageErrorsOf, signIn, startProgram, stopProgram, until,
+  checker, evaluateWithColours, launchChromium, measurePage, median, pageErrorsOf, screenshots, signIn, startProgram, stopProgram, until,
 } from './harness.mjs';
 
 const args = process.argv.slice(2);
@@ -101,6 +101,36 @@ try {
     assert(texts.accessoryInline === '勉強 — học tập', texts.accessoryInline);
     const family = await widget('DueCardWidget/systemSmall').getByText('勉強', { exact: true }).evaluate((e) => getComputedStyle(e).fontFamily);
     assert(/serif/i.test(family) && !/sans-serif$/i.test(family.split(',')[0]), `font ${family}`);
+  });
+
+  // Each widget is named for the learner under it, in Vietnamese, on one line and centred on it; the
+  // families' code names stay in the identifiers only.
+  await check('each family is labelled in Vietnamese under its widget, on one line, in both schemes', async () => {
+    const labels = {
+      systemSmall: 'Nhỏ', systemMedium: 'Vừa', accessoryCircular: 'Tròn · màn hình khóa',
+      accessoryRectangular: 'Chữ nhật · màn hình khóa', accessoryInline: 'Một dòng · màn hình khóa',
+    };
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      const shown = await page.locator('body').innerText();
+      for (const name of Object.keys(labels)) assert(!shown.includes(name), `${scheme}: "${name}" is shown on the board`);
+      for (const [family, label] of Object.entries(labels)) {
+        const placed = await page.evaluate(([id, text]) => {
+          const widget = document.querySelector(`[data-testid="${id}"]`).getBoundingClientRect();
+          const caption = [...document.querySelectorAll('.t')].find((e) => e.textContent.trim() === text &&
+            Math.abs(e.getBoundingClientRect().top - widget.bottom) < 12);
+          if (!caption) return null;
+          const c = caption.getBoundingClientRect();
+          const lineHeight = parseFloat(getComputedStyle(caption).lineHeight) || c.height;
+          return { lines: Math.round(c.height / lineHeight), offCentre: Math.abs((c.left + c.right) / 2 - (widget.left + widget.right) / 2) };
+        }, [`DueCardWidget/${family}`, label]);
+        assert(placed, `${scheme}: no "${label}" under ${family}`);
+        assert(placed.lines === 1 && placed.offCentre < 1.5, `${scheme}: "${label}" ${JSON.stringify(placed)}`);
+      }
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await screenshots(page, shots, 'widget-board-labels', [[568, 320], [667, 375], [844, 390], [390, 844], [1280, 800]]);
+    await page.setViewportSize({ width: 1280, height: 1000 });
   });
 
   await check('the cached picture shows in small and medium', async () => {

@@ -33,11 +33,75 @@ try {
     return page.locator('[data-testid="worksheet-preview"] img').boundingBox();
   };
 
-  await check('"Bài tập" previews the first N5 page at the width less its margins', async () => {
+  // The page's picture is drawn on the pool and then fetched and decoded by the browser, which for a
+  // whole sheet takes a while on a busy machine: here the fetch is held for 1.5 s. Progress shows in the
+  // sheet's place, within the window, until the sheet is there, and goes with it.
+  await check('while the sheet loads its place shows progress, at 390 and at 844×390', async () => {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.goto(url);
     await signIn(page, { name: 'Lê Thu', email: 'thu@velmarin.app', password: 'matkhau-456' });
     await byId('study-start').waitFor();
+    const held = (route) => new Promise((resolve) => setTimeout(resolve, 1500)).then(() => route.continue());
+    await page.route(/\/image\?/, held);
+    // `before`: the address of the sheet shown before, which stays until the next one is drawn.
+    const progress = (before) => page.evaluate((before) => {
+      const image = document.querySelector('[data-testid="worksheet-preview"] img');
+      if (image && image.getAttribute('src') === before) return { stage: 'before', shown: true };
+      const spinners = [...document.querySelectorAll('.spin')].filter((s) => s.checkVisibility());
+      const inWindow = (box) => box.width > 0 && box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 && box.right <= innerWidth;
+      if (!image) {
+        // Before the section has come (the tab's own render), nothing of it is to be seen yet.
+        const shown = spinners.some((s) => inWindow(s.getBoundingClientRect()));
+        return { shown, stage: shown || document.querySelector('[data-testid="worksheet"]') ? 'drawing' : 'opening' };
+      }
+      const box = image.getBoundingClientRect();
+      const centre = Math.min(box.bottom, innerHeight) - Math.max(box.top, 0);
+      return {
+        stage: image.complete ? 'loaded' : 'loading',
+        // The picture's own place: busy, painted with a spinner, and a part of it in the window.
+        shown: image.getAttribute('aria-busy') === 'true' && getComputedStyle(image).backgroundImage.includes('svg') && centre > 48,
+        busyAfter: image.complete && image.hasAttribute('aria-busy'),
+      };
+    }, before);
+    // At 390 the section's first sheet; at 844×390 the next page's, a drawing of its own.
+    for (const [width, height, show] of [[390, 844, () => openSection('Bài tập', 'worksheet')], [844, 390, () => byId('worksheet-next').click()]]) {
+      await page.setViewportSize({ width, height });
+      const before = await page.evaluate(() => document.querySelector('[data-testid="worksheet-preview"] img')?.getAttribute('src') ?? null);
+      await show();
+      const seen = [];
+      for (const started = Date.now(); Date.now() - started < 20000;) {
+        const now = await progress(before);
+        seen.push(now);
+        if (now.stage === 'loaded') break;
+        await page.waitForTimeout(50);
+      }
+      const loading = seen.filter((s) => s.stage === 'loading');
+      assert(loading.length >= 5, `at ${width}×${height} the sheet loaded after ${loading.length} looks: ${JSON.stringify(seen.slice(-3))}`);
+      assert(seen.every((s) => s.stage === 'loaded' || s.stage === 'opening' || s.shown), `at ${width}×${height} a look showed no progress: ${JSON.stringify(seen.find((s) => !s.shown))}`);
+      // The picture's load event follows its completion by a task or two.
+      await page.waitForTimeout(200);
+      seen.push(await progress(before));
+      assert(seen.at(-1).stage === 'loaded' && !seen.at(-1).busyAfter, `at ${width}×${height} the sheet never came, or stayed busy: ${JSON.stringify(seen.slice(-2))} after ${seen.length} looks`);
+    }
+    await page.unroute(/\/image\?/, held);
+    if (shots) {
+      // The sheet's place while it loads, at every size: the fetch held until the pictures are taken.
+      let release;
+      const released = new Promise((resolve) => { release = resolve; });
+      const holding = (route) => released.then(() => route.continue());
+      await page.route(/\/image\?/, holding);
+      await byId('worksheet-next').click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="worksheet-preview"] img[aria-busy="true"]'));
+      await screenshots(page, shots, 'worksheet-loading', [[568, 320], [667, 375], [844, 390], [390, 844], [1280, 800]]);
+      release();
+      await page.unroute(/\/image\?/, holding);
+      await byId('worksheet-previous').click();
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
+    await byId('worksheet-previous').click();
+  });
+
+  await check('"Bài tập" previews the first N5 page at the width less its margins', async () => {
     await openSection('Bài tập', 'worksheet');
     await waitText('worksheet-page', '1/4', 8000);
     assert((await page.textContent('body')).includes('Bố cục 5 chữ/trang · 18 chữ · lưới Mễ tự cách'), 'subtitle');

@@ -47,11 +47,8 @@ View PronunciationPracticeView::body(State& s) const {
 
     return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::md}, {
                targetHeader(analysis ? &*analysis : nullptr),
-               analysis ? pitchGraph(*analysis)
-                        : View(Label(notice.value_or(""), "info.circle")
-                                   .font(VLType::caption)
-                                   .foregroundStyle(VLColor::inkSubtle)
-                                   .accessibilityIdentifier("pron-notice")),
+               // What is wrong with an own text is told at its field, under the controls.
+               analysis ? pitchGraph(*analysis) : customText ? View(EmptyView()) : noticeLabel(),
                controls(s),
                When(error.has_value(),
                     Text(error.value_or("")).font(VLType::caption).foregroundStyle(VLColor::sakura).accessibilityIdentifier("pron-error")),
@@ -73,9 +70,11 @@ View PronunciationPracticeView::body(State& s) const {
 }
 
 View PronunciationPracticeView::targetHeader(const PitchAccentInfo* analysis) const {
+    // A text that cannot be practised is shown whole as far as it can be: one past the limit by a few
+    // characters still fits a phone's card at this scale (the field says what is wrong with it).
     if (!analysis)
         return Text(kanji.empty() ? "—" : kanji).font(VLType::glyph).foregroundStyle(VLColor::ink)
-            .lineLimit(1).minimumScaleFactor(0.3)
+            .lineLimit(1).minimumScaleFactor(0.25)
             .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
             .accessibilityIdentifier("pron-kanji");
     // A phrase keeps to one line: the glyph shrinks in the room the labels leave. An own phrase may
@@ -154,7 +153,16 @@ View PronunciationPracticeView::controls(State& s) const {
                                                       .font(VLType::body)
                                                       .accessibilityIdentifier("pron-custom")
                                                 : EmptyView()),
+        When(customText.has_value() && notice.has_value(),
+             noticeLabel().frame({.maxWidth = infinity, .alignment = Alignment::leading()})),
     });
+}
+
+View PronunciationPracticeView::noticeLabel() const {
+    return Label(notice.value_or(""), "info.circle")
+        .font(VLType::caption)
+        .foregroundStyle(VLColor::inkSubtle)
+        .accessibilityIdentifier("pron-notice");
 }
 
 View PronunciationPracticeView::resultCard(const SpeechEvaluationResult& result) const {

@@ -31,8 +31,8 @@ struct PronunciationPracticeView {
     std::optional<std::string> tip{};
     std::optional<int> pitchNumber{};
     std::optional<ui::Binding<std::string>> customText{};
-    // Why the target cannot be practised: shown in place of the pitch verdict and graph, with the record
-    // and listen buttons disabled.
+    // Why the target cannot be practised: shown under the own text's field (in place of the pitch verdict
+    // and graph for any other target), with the record and listen buttons disabled.
     std::optional<std::string> notice{};
 
     struct State : ScreenLifetime {
@@ -50,6 +50,7 @@ private:
     ui::View targetHeader(const PitchAccentInfo* analysis) const;
     ui::View pitchGraph(const PitchAccentInfo& analysis) const;
     ui::View controls(State& s) const;
+    ui::View noticeLabel() const;
     ui::View resultCard(const SpeechEvaluationResult& result) const;
     static ui::View scoreRing(const SpeechEvaluationResult& result);
     static ui::View scoreBar(const std::string& label, int value);

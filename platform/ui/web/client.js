@@ -191,6 +191,7 @@
     }
     version = state.v;
     settleStages();
+    markPendingPictures();
     keepScrollPlaces();
     scrollIfAsked();
     shareIfAsked();
@@ -612,7 +613,25 @@
     fitted.forEach(([, inner], i) => { if (scales[i] !== null) inner.style.fontSize = `${scales[i].toFixed(3)}em`; });
   }
 
+  // A picture from a file stands in the page before the browser has fetched and decoded it, and a large
+  // one (a worksheet page) takes a while: until then its place shows progress, as an empty box would tell
+  // nothing. Only pictures still loading when a render lands are marked, so one the browser already
+  // holds (a card's picture its loader fetched) never shows a spinner for a frame.
+  const pendingPicture = (picture, pending) => {
+    if (pending === ('pending' in picture.dataset)) return;
+    if (pending) {
+      picture.dataset.pending = '';
+      picture.setAttribute('aria-busy', 'true');
+    } else {
+      delete picture.dataset.pending;
+      picture.removeAttribute('aria-busy');
+    }
+  };
+  function markPendingPictures() {
+    for (const picture of document.querySelectorAll('img.im')) pendingPicture(picture, !picture.complete);
+  }
   const imageEvent = (ok) => (event) => {
+    if (event.target instanceof HTMLImageElement && event.target.classList.contains('im')) pendingPicture(event.target, false);
     if (event.target.dataset && event.target.dataset.img) post({ type: 'image', k: event.target.dataset.img, ok });
   };
   document.addEventListener('load', imageEvent(true), true);
@@ -857,14 +876,18 @@
     if (came.length) {
       unswapAll();
       const elapsed = performance.now() - swap.at;
+      // Each entrance goes on timed from the key, as the one shown began then: given its start time, it
+      // ends when the shown one would have, not a frame or more later (a new animation given only its
+      // current time waits for the next frame to begin). A key that comes as it ends then finds the
+      // page still, and its answer shows in the next frame.
       came.forEach((element, i) => {
         for (const animation of element.getAnimations({ subtree: true })) {
           const finite = Number.isFinite(animation.effect?.getComputedTiming().endTime);
-          if (finite && animation.animationName && animation.currentTime < elapsed) animation.currentTime = elapsed;
+          if (finite && animation.animationName && animation.currentTime < elapsed) animation.startTime = swap.at;
         }
         if (element.getAnimations().some((a) => a.animationName)) return;
         for (const { keyframes, timing } of swap.entrances[i] || []) {
-          if (elapsed < timing.duration) element.animate(keyframes, { ...timing, delay: 0 }).currentTime = elapsed;
+          if (elapsed < timing.duration) element.animate(keyframes, { ...timing, delay: 0 }).startTime = swap.at;
         }
       });
       swap = null;
@@ -1315,6 +1338,7 @@
     markScrollers();
   });
   keepScrollPlaces();
+  markPendingPictures();
   fitTexts();
   markScrollers();
   measureReaders();

@@ -51,6 +51,34 @@ TEST(PracticeTake, ScoresTheTranscriptAsGivenWithThePeak) {
     EXPECT_EQ(matched.result()->transcript, "せんせい");
 }
 
+// Punctuation is written, not said: a sentence read out whole scores as its words do, whether the
+// target or the recogniser's transcript carries the marks.
+TEST(PracticeTake, PunctuationIsLeftOutOfTheScore) {
+    struct Case { const char* target; const char* transcript; };
+    const Case cases[] = {
+        {"こんにちは。", "こんにちは"},
+        {"こんにちは", "こんにちは。"},
+        {"「はい」、そうです！", "はいそうです"},
+        {"ええ…そうですね？", "ええ、そうですね。"},
+        {"はい! そうです.", "はいそうです"},
+    };
+    const SpeechEvaluationResult perfect = SpeechScorer::evaluate("はいそうです", "はいそうです", 0.3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        PracticeTake take;
+        take.recordingChanged(false, c.target, c.transcript, 0.3);
+        ASSERT_TRUE(take.result().has_value());
+        EXPECT_EQ(take.result()->phoneticScore, 100);
+        EXPECT_EQ(take.result()->rhythmScore, perfect.rhythmScore);
+        EXPECT_EQ(take.result()->overallScore, perfect.overallScore);
+        for (const MoraScore& mora : take.result()->moraBreakdown) EXPECT_EQ(mora.status, MoraScore::Status::perfect) << mora.expected;
+    }
+    // A mark never hides a missing word: the first sentence alone against both is not a perfect take.
+    PracticeTake half;
+    half.recordingChanged(false, "はい。そうです。", "はい", 0.3);
+    EXPECT_LT(half.result()->overallScore, perfect.overallScore);
+}
+
 TEST(PracticeTake, AnEmptyTranscriptKeepsNoResultAndABeginningClearsTheLast) {
     PracticeTake take;
     take.recordingChanged(false, "あめ", "あめ", 0.2);

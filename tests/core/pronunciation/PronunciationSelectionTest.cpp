@@ -99,6 +99,17 @@ TEST(PronunciationSelection, OwnTextThatIsNotJapaneseHasANotice) {
         {"ｶﾀｶﾅ", std::nullopt},
         {"か\u3099", std::nullopt},  // が with a combining voicing mark
         {"はし はし", std::nullopt},
+        // Japanese text is written with its punctuation and spaces.
+        {"はい。", std::nullopt},
+        {"はい、そうです。", std::nullopt},
+        {"「おはよう」と言った", std::nullopt},
+        {"すごい！本当？", std::nullopt},
+        {"ええと…", std::nullopt},
+        {"はい! そうです.", std::nullopt},
+        {"今日は　いい天気", std::nullopt},  // the ideographic space between words
+        {"こんにちは\u00a0せんせい", std::nullopt},  // a no-break space from a pasted page
+        {"。、！", PronunciationSelection::kEmptyOwnText},  // marks alone say nothing
+        {"xin chào。", PronunciationSelection::kNotJapanese},
         {"xin chào", PronunciationSelection::kNotJapanese},
         {"Tiếng Việt", PronunciationSelection::kNotJapanese},
         {"😀", PronunciationSelection::kNotJapanese},
@@ -114,19 +125,33 @@ TEST(PronunciationSelection, OwnTextThatIsNotJapaneseHasANotice) {
     }
 }
 
-// A pasted page of text keeps its first characters only: whole characters, never a broken sequence.
-TEST(PronunciationSelection, OwnTextKeepsItsFirstSixteenCharacters) {
+// A text past the limit is kept whole, as typed, and the learner is told it is too long and by how
+// much; at the limit it is practised. Characters are what the learner sees (か and its voicing mark are one).
+TEST(PronunciationSelection, OwnTextPastTheLimitIsKeptWholeAndToldSo) {
     PronunciationSelection selection;
-    std::string many;
-    for (int i = 0; i < 2000; ++i) many += "あ";
-    selection.setCustomText(many);
-    std::string sixteen;
-    for (std::size_t i = 0; i < PronunciationSelection::kOwnTextLimit; ++i) sixteen += "あ";
-    EXPECT_EQ(selection.customText(), sixteen);
-    std::string voiced;
-    for (int i = 0; i < 20; ++i) voiced += "か\u3099";
-    selection.setCustomText(voiced);
-    EXPECT_EQ(selection.customText(), voiced.substr(0, 16 * std::string("か\u3099").size()));
-    selection.setCustomText("こんにちは");
-    EXPECT_EQ(selection.customText(), "こんにちは");
+    selection.chooseCategory("Tự nhập");
+    const auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case { std::string typed; std::optional<std::string> notice; };
+    const std::size_t limit = PronunciationSelection::kOwnTextLimit;
+    const Case cases[] = {
+        {repeated("あ", limit), std::nullopt},
+        {repeated("か\u3099", limit), std::nullopt},
+        {"  " + repeated("あ", limit) + "  ", std::nullopt},  // the trimmed blanks are not counted
+        {repeated("あ", limit + 1), PronunciationSelection::tooLongNotice(limit + 1)},
+        {"きょうはいいてんきですね。とうきょうへいきます", PronunciationSelection::tooLongNotice(23)},
+        {repeated("か\u3099", 2000), PronunciationSelection::tooLongNotice(2000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 60));
+        selection.setCustomText(c.typed);
+        EXPECT_EQ(selection.customText(), c.typed) << "the text stays as typed";
+        const PracticeCardInputs inputs = selection.cardInputs();
+        EXPECT_EQ(inputs.kanji, selection.targetKana()) << "the heading holds the whole text";
+        EXPECT_EQ(inputs.notice, c.notice);
+    }
+    EXPECT_EQ(PronunciationSelection::tooLongNotice(24), "Văn bản có 24 ký tự, quá giới hạn 16 ký tự: hãy rút ngắn để luyện.");
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 
 #include "TestRuntime.h"
 #include "runtime/MainActor.h"
@@ -147,6 +148,29 @@ TEST_F(WidgetHostTest, TheBoardTakesTapsOnPlacedWidgetsButNotOnPreviews) {
     EXPECT_EQ(taps, 1);
     runtime.advance(30min);
     EXPECT_TRUE(ui.hasText("1.1"));
+}
+
+// The board speaks to the learner: each family is named in Vietnamese under the widget and its
+// preview, and no family's code name shows (it stays in the identifiers).
+TEST_F(WidgetHostTest, TheBoardLabelsEachFamilyInVietnamese) {
+    const WidgetFamily families[] = {WidgetFamily::systemSmall,       WidgetFamily::systemMedium,         WidgetFamily::systemLarge,
+                                     WidgetFamily::systemExtraLarge,  WidgetFamily::accessoryCircular,    WidgetFamily::accessoryRectangular,
+                                     WidgetFamily::accessoryInline};
+    auto word = [](const Word& entry, WidgetFamily) { return ui::Text(entry.text); };
+    WidgetHost board({StaticConfiguration("Words", ScriptedProvider{script}, word)
+                          .supportedFamilies(std::vector<WidgetFamily>(std::begin(families), std::end(families)))});
+    board.start();
+    ui::Inspector ui{WidgetBoard{.host = &board}};
+    std::set<std::string_view> labels;
+    for (WidgetFamily family : families) {
+        const std::string name(familyName(family));
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ui.hasId("Words/" + name)) << "the identifier keeps the code name";
+        EXPECT_FALSE(ui.hasText(name));
+        EXPECT_EQ(ui.findAllText(std::string(familyLabel(family))).size(), 2u) << "under the widget and under its preview";
+        labels.insert(familyLabel(family));
+    }
+    EXPECT_EQ(labels.size(), std::size(families)) << "each family its own label";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pronunciation/PitchAccent.h"
 #include "pronunciation/PracticeBank.h"
 #include "pronunciation/SpeechScorer.h"
+#include "system/Graphemes.h"
 #include "system/audio/FakeAudioEngine.h"
 #include "system/speech/AudioSession.h"
 #include "system/speech/RecordingSpeechSynthesizer.h"
@@ -160,8 +161,9 @@ TEST_F(PronunciationScreen, OwnTextIsTheTargetAndListenSpeaksTheReadingAtTheStan
     EXPECT_EQ(spoken(), (std::vector<std::string>{"きって@" + rate, "こんにちは@" + rate}));
 }
 
-// Vietnamese, emoji and a pasted page: no made-up verdict, and the card keeps its width (the text is
-// held to its first sixteen characters, so the graph's morae fit).
+// Vietnamese, emoji and a pasted page: no made-up verdict. A text past the limit stays whole in the
+// heading, and the learner is told it is too long, not cut short; a sentence with its punctuation and
+// spaces is practised.
 TEST_F(PronunciationScreen, OwnTextThatIsNotJapaneseOrTooLongGetsNoVerdict) {
     show();
     ui->tapId("pron-cat-Tự nhập");
@@ -175,9 +177,22 @@ TEST_F(PronunciationScreen, OwnTextThatIsNotJapaneseOrTooLongGetsNoVerdict) {
     }
     std::string many;
     for (int i = 0; i < 2000; ++i) many += "あ";
-    ui->type(ui->findId("pron-custom"), many);
-    EXPECT_EQ(text("pron-kanji"), many.substr(0, PronunciationSelection::kOwnTextLimit * std::string("あ").size()));
-    EXPECT_TRUE(ui->hasId("pron-graph"));
+    for (const std::string& typed : {std::string("きょうはいいてんきですね。とうきょうへいきます"), many}) {
+        SCOPED_TRACE(typed.substr(0, 60));
+        ui->type(ui->findId("pron-custom"), typed);
+        EXPECT_EQ(text("pron-kanji"), typed);
+        EXPECT_EQ(text("pron-notice"), PronunciationSelection::tooLongNotice(platform::countGraphemes(typed)));
+        EXPECT_FALSE(ui->hasId("pron-graph"));
+        EXPECT_FALSE(ui->isEnabled(ui->findId("pron-record")));
+    }
+    for (const char* typed : {"はい、そうです。", "「すごい！」", "今日は　いい天気"}) {
+        SCOPED_TRACE(typed);
+        ui->type(ui->findId("pron-custom"), typed);
+        EXPECT_EQ(text("pron-kanji"), typed);
+        EXPECT_FALSE(ui->hasId("pron-notice"));
+        EXPECT_TRUE(ui->hasId("pron-graph"));
+        EXPECT_TRUE(ui->isEnabled(ui->findId("pron-record")));
+    }
 }
 
 // Each way a take cannot start, and a take without speech, shows its sentence under the controls.
