@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "exam/AreaResampler.h"
@@ -59,19 +60,75 @@ float discMean(const GreyPage& page, OMRSheetGeometry::Point centre, int radius)
     return count == 0 ? kPaper : sum / static_cast<float>(count);
 }
 
+// The pixel offsets between `inner` and `outer` (inclusive) from a centre.
+std::vector<OMRSheetGeometry::Point> ringOffsets(double inner, double outer) {
+    std::vector<OMRSheetGeometry::Point> offsets;
+    const int reach = static_cast<int>(std::ceil(outer));
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const double d = std::hypot(dx, dy);
+            if (d >= inner && d <= outer) offsets.push_back({dx, dy});
+        }
+    return offsets;
+}
+
+// The mean grey at `offsets` from `centre`, over the pixels on the page; none when none is.
+std::optional<float> meanAt(const GreyPage& page, OMRSheetGeometry::Point centre, const std::vector<OMRSheetGeometry::Point>& offsets) {
+    float sum = 0;
+    int count = 0;
+    for (const auto& o : offsets) {
+        const int x = centre.x + o.x, y = centre.y + o.y;
+        if (x < 0 || x >= kWidth || y < 0 || y >= page.height) continue;
+        sum += page.grey[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+        ++count;
+    }
+    if (count == 0) return std::nullopt;
+    return sum / static_cast<float>(count);
+}
+
+// The working page of `image` for `questionCount` questions; none when there is none to read.
+std::optional<GreyPage> workingPage(const ui::Rgba8Image& image, int questionCount) {
+    if (questionCount <= 0 || !image.isWellFormed()) return std::nullopt;
+    const double scaled = static_cast<double>(image.height) / static_cast<double>(image.width) * kWidth;
+    if (!std::isfinite(scaled) || scaled < 1 || scaled >= OMRImageAnalyzer::kMaxPageHeight + 1) return std::nullopt;
+    const int height = static_cast<int>(scaled);
+    // An 800-wide picture whose height stays is its own working page.
+    const bool asGiven = image.width == kWidth && image.height == height;
+    return asGiven ? greyOf(image) : greyOf(resampleByArea(image, kWidth, height));
+}
+
 }  // namespace
 
+bool OMRImageAnalyzer::isAnswerSheet(const ui::Rgba8Image& image, int questionCount) {
+    const auto page = workingPage(image, questionCount);
+    if (!page) return false;
+    const OMRSheetGeometry sheet = OMRSheetGeometry::of(page->height, questionCount);
+    const double outline = sheet.outlineRadius();
+    const auto ring = ringOffsets(outline - 3, outline + 3), paper = ringOffsets(outline + 4, outline + 7);
+    int printed = 0;
+    for (int q = 0; q < questionCount; ++q) {
+        for (int j = 0; j < OMRSheetGeometry::kOptions; ++j) {
+            const auto centre = sheet.centre(q, j);
+            // A straightened photo's bubbles may lie a few pixels from their places: the outline is
+            // looked for around each.
+            bool found = false;
+            for (int dy = -kOutlineSearch; dy <= kOutlineSearch && !found; dy += 2)
+                for (int dx = -kOutlineSearch; dx <= kOutlineSearch && !found; dx += 2) {
+                    const OMRSheetGeometry::Point at{centre.x + dx, centre.y + dy};
+                    const auto inked = meanAt(*page, at, ring), around = meanAt(*page, at, paper);
+                    found = inked && around && *around - *inked >= kRingContrast;
+                }
+            if (found) ++printed;
+        }
+    }
+    return printed >= kPrintedShare * questionCount * OMRSheetGeometry::kOptions;
+}
+
 OMRAnswers OMRImageAnalyzer::detect(const ui::Rgba8Image& image, int questionCount) {
-    if (questionCount <= 0 || !image.isWellFormed()) return {};
-    const double scaled = static_cast<double>(image.height) / static_cast<double>(image.width) * kPageWidth;
-    if (!std::isfinite(scaled) || scaled < 1 || scaled >= kMaxPageHeight + 1) return {};
-    const int height = static_cast<int>(scaled);
-
-    // An 800-wide picture whose height stays is its own working page.
-    const bool asGiven = image.width == kPageWidth && image.height == height;
-    const GreyPage page = asGiven ? greyOf(image) : greyOf(resampleByArea(image, kPageWidth, height));
-
-    const OMRSheetGeometry sheet = OMRSheetGeometry::of(height, questionCount);
+    const auto working = workingPage(image, questionCount);
+    if (!working) return {};
+    const GreyPage& page = *working;
+    const OMRSheetGeometry sheet = OMRSheetGeometry::of(page.height, questionCount);
     const float threshold = 0.92f * page.mean;
     OMRAnswers answers;
     for (int q = 0; q < questionCount; ++q) {

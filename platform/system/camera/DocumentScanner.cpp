@@ -72,6 +72,7 @@ struct PhotoDocumentScanner::Watch {
     std::weak_ptr<CameraView> view;
     std::weak_ptr<CameraFeed> camera;
     int pageWidth = 0;
+    DocumentScanner::PageTest accepts;
     // The presentation's screen and its work: once either is cancelled ("Hủy", the screen gone, the
     // presentation answered or replaced) a still being decoded stops within a moment.
     runtime::CancellationToken screen, work;
@@ -104,7 +105,16 @@ void PhotoDocumentScanner::Watch::look(const std::vector<std::uint8_t>& still, c
     auto picture = ui::decodeImage(still, 2 * pageWidth, stop);
     if (!picture && picture.error().code == "cancelled") return;
     if (!picture) Log::debug("scanner", "a camera still was not read: " + picture.error().code + ": " + picture.error().message);
-    const std::optional<SheetCorners> sheet = picture ? SheetFinder::find(*picture) : std::nullopt;
+    std::optional<SheetCorners> sheet = picture ? SheetFinder::find(*picture) : std::nullopt;
+    // What lies there is a sheet only when its straightened page passes the presentation's test.
+    std::optional<ui::Rgba8Image> page;
+    if (sheet && accepts) {
+        page = SheetFinder::straighten(*picture, *sheet);
+        if (!accepts(*page)) {
+            sheet.reset();
+            page.reset();
+        }
+    }
     bool ready = false;
     {
         std::lock_guard lock(mutex);
@@ -115,8 +125,8 @@ void PhotoDocumentScanner::Watch::look(const std::vector<std::uint8_t>& still, c
         ready = steady >= kSteadyStills;
         taken = ready;
     }
-    std::optional<ui::Rgba8Image> page;
-    if (ready) page = SheetFinder::straighten(*picture, *sheet);
+    if (!ready) page.reset();
+    else if (!page) page = SheetFinder::straighten(*picture, *sheet);
     const int width = picture ? picture->width : 0, height = picture ? picture->height : 0;
     runtime::MainActor::post([self, width, height, sheet, page = std::move(page)]() mutable {
         auto scan = self->pending.lock();
@@ -148,6 +158,7 @@ void PhotoDocumentScanner::watchCamera() {
     watch->view = view_;
     watch->camera = camera_;
     watch->pageWidth = pageWidth_;
+    watch->accepts = pending_->accepts();
     watch->screen = pending_->token();
     watch->work = pending_->work();
     *view_ = CameraView{.status = CameraFeed::Status::starting};
@@ -175,10 +186,12 @@ void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::functio
     const std::uint64_t presentation = pending_->generation();
     auto stop = [screen = pending_->token(), work = pending_->work()] { return screen.isCancelled() || work.isCancelled(); };
     runtime::background(
-        [bytes = std::move(bytes), width = pageWidth_, stop]() -> Expected<ui::Rgba8Image> {
+        [bytes = std::move(bytes), width = pageWidth_, stop, accepts = pending_->accepts()]() -> Expected<ui::Rgba8Image> {
             auto picture = ui::decodeImage(bytes, 2 * width, stop);
             if (!picture) return picture;
-            return SheetFinder::page(*picture);
+            ui::Rgba8Image page = SheetFinder::page(*picture);
+            if (accepts && !accepts(page)) return fail("no-sheet", "the photo shows no page the scan reads");
+            return page;
         },
         [pending = pending_, camera = camera_, presentation, refused = std::move(refused)](Expected<ui::Rgba8Image> page) {
             if (pending->generation() != presentation || !pending->isOpen()) return;
@@ -195,6 +208,7 @@ void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::functio
 
 std::string PhotoDocumentScanner::refusalText(const Error& reason) {
     const std::string& code = reason.code;
+    if (code == "no-sheet") return "Không tìm thấy phiếu trả lời của bài thi này trong ảnh — hãy chụp cả tờ phiếu, trên nền tối hơn phiếu.";
     if (code == "format") return "Tệp này không phải ảnh PNG hay JPEG.";
     if (code == "too-large") return "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.";
     if (code == "dimensions") return "Ảnh quá lớn: mỗi cạnh tối đa 8192 điểm ảnh.";
