@@ -105,16 +105,7 @@ void PhotoDocumentScanner::Watch::look(const std::vector<std::uint8_t>& still, c
     auto picture = ui::decodeImage(still, 2 * pageWidth, stop);
     if (!picture && picture.error().code == "cancelled") return;
     if (!picture) Log::debug("scanner", "a camera still was not read: " + picture.error().code + ": " + picture.error().message);
-    std::optional<SheetCorners> sheet = picture ? SheetFinder::find(*picture) : std::nullopt;
-    // What lies there is a sheet only when its straightened page passes the presentation's test.
-    std::optional<ui::Rgba8Image> page;
-    if (sheet && accepts) {
-        page = SheetFinder::straighten(*picture, *sheet);
-        if (!accepts(*page)) {
-            sheet.reset();
-            page.reset();
-        }
-    }
+    const std::optional<SheetCorners> sheet = picture ? SheetFinder::find(*picture) : std::nullopt;
     bool ready = false;
     {
         std::lock_guard lock(mutex);
@@ -123,10 +114,17 @@ void PhotoDocumentScanner::Watch::look(const std::vector<std::uint8_t>& still, c
         steady = sheet && last && steadyAgainst(*last, *sheet, diagonal) ? steady + 1 : sheet ? 1 : 0;
         last = sheet;
         ready = steady >= kSteadyStills;
-        taken = ready;
     }
-    if (!ready) page.reset();
-    else if (!page) page = SheetFinder::straighten(*picture, *sheet);
+    // A sheet held steady is taken only when its straightened page passes the presentation's test;
+    // else the camera keeps looking.
+    std::optional<ui::Rgba8Image> page;
+    if (ready) page = SheetFinder::straighten(*picture, *sheet);
+    if (page && accepts && !accepts(*page)) page.reset();
+    if (page) {
+        std::lock_guard lock(mutex);
+        if (taken) return;
+        taken = true;
+    }
     const int width = picture ? picture->width : 0, height = picture ? picture->height : 0;
     runtime::MainActor::post([self, width, height, sheet, page = std::move(page)]() mutable {
         auto scan = self->pending.lock();

@@ -104,8 +104,8 @@ private:
 // arrives, decoded as a photo is (reduced the same way, stopped the same way once no one waits for it):
 // the sheet seen in kSteadyStills stills in a row, no corner moving more than kSteadyShare of
 // the still's diagonal from one to the next, is straightened from the last of them and is the page.
-// A sheet is seen only where its straightened page passes the presentation's test: a still that does
-// not decode, or shows no sheet that passes, starts the count again. The camera closes when the
+// A still that does not decode, or shows no sheet, starts the count again; a steady sheet whose
+// straightened page does not pass the presentation's test is not taken, and the camera keeps looking. The camera closes when the
 // presentation is answered, replaced, cancelled or its screen goes away (stopCamera).
 class PhotoDocumentScanner final : public DocumentScanner {
 public:

@@ -189,8 +189,8 @@ TEST(CameraDocumentScanner, AStillArrivingAfterTheScanEndedIsNotDecoded) {
 }
 
 // A sheet held steady whose straightened page the presentation does not accept (no answer sheet) is
-// no sheet: it is neither outlined nor taken, however long it is held. The test sees the page it was
-// asked about: the straightened sheet, upright.
+// never taken, however long it is held: each steady still is asked about, and the camera keeps
+// looking. The test sees the page it was asked about: the straightened sheet, upright.
 TEST(CameraDocumentScanner, ASheetThePresentationRefusesIsNeverTaken) {
     velmarin::testing::TestRuntime rt;
     auto feed = std::make_shared<FakeFeed>();
@@ -212,8 +212,6 @@ TEST(CameraDocumentScanner, ASheetThePresentationRefusesIsNeverTaken) {
     EXPECT_TRUE(pages.empty());
     EXPECT_TRUE(scanner.isPresented());
     EXPECT_TRUE(feed->isOpen) << "the camera keeps looking";
-    EXPECT_EQ(asked.load(), 2 * PhotoDocumentScanner::kSteadyStills);
+    EXPECT_EQ(asked.load(), PhotoDocumentScanner::kSteadyStills + 1) << "the steady stills are asked about";
     EXPECT_TRUE(upright.load());
-    EXPECT_FALSE(scanner.cameraView().sheet);
-    EXPECT_EQ(PhotoDocumentScanner::cameraText(scanner.cameraView()), "Đặt cả tờ phiếu trong khung hình, trên nền tối hơn phiếu.");
 }
