@@ -14,6 +14,14 @@
 // entry. Every failure (no usable picture, no questions, a page of no height or taller than
 // kMaxPageHeight) is an empty map: a 1 × 8000 strip would otherwise ask for a working page of 6.4
 // million rows.
+// isAnswerSheet() tells whether a page is an answer sheet of that many questions at all, before its
+// marks are read: nearly every bubble's printed outline shows there (kPrintedShare of them). An outline
+// shows where, in six of eight sectors round the bubble, the thin ring it is drawn on (its radius ± 1)
+// is kRingContrast grey levels darker, on average, than the paper just outside it (3 to 6 beyond);
+// it is looked for within kOutlineSearch pixels of its place and a pixel of its radius, and squashed
+// by up to a fifth, as a straightened photo's bubbles lie a little off. A mark fills the ring as well.
+// A blank or grey page, a table, a screenshot show no such rings at the sheet's places (a line or a
+// letter crossing one darkens a sector or two, not six).
 // Thread safety: pure and re-entrant; each call owns its buffers.
 
 #include "exam/OMRAnswers.h"
@@ -28,7 +36,12 @@ public:
     static constexpr int kPageWidth = 800;
     static constexpr int kMaxPageHeight = 4 * kPageWidth;
 
+    static constexpr double kPrintedShare = 0.8;
+    static constexpr float kRingContrast = 6.0f;
+    static constexpr int kOutlineSearch = 5;
+
     static OMRAnswers detect(const ui::Rgba8Image& image, int questionCount);
+    static bool isAnswerSheet(const ui::Rgba8Image& image, int questionCount);
 };
 
 }  // namespace velmarin

@@ -15,6 +15,8 @@ OMRSheetGeometry OMRSheetGeometry::of(int pageHeight, int questionCount) {
     return g;
 }
 
+double OMRSheetGeometry::outlineRadius() const { return std::clamp(radius + 3.0, 5.0, 26.0); }
+
 OMRSheetGeometry::Point OMRSheetGeometry::centre(int question, int option) const {
     const bool left = question < rowsPerColumn;
     const int x0 = left ? 64 : 416;

@@ -4,7 +4,8 @@
 // questions run down the left column (x0 = 64), the rest down the right one (x0 = 416), each column
 // dividing the band into equal rows; option j (0 = A … 3 = D) sits at x0 + 64 × (j + 1) on its row's
 // centre. Every position and the disc radius are truncated toward zero, as the reader reads them; the
-// answer-sheet tool prints its bubbles at these same places.
+// answer-sheet tool prints its bubbles at these same places, each outlined by a circle of
+// outlineRadius() (just outside the disc read), by which a page is known to be a sheet.
 // Thread safety: a value.
 
 namespace velmarin {
@@ -25,6 +26,9 @@ struct OMRSheetGeometry {
     };
     // The centre of option `option` (0-based) of question `question` (0-based).
     Point centre(int question, int option) const;
+    // The printed outline's radius: 3 beyond the disc read, at least 5 and at most 26 (the bubbles are
+    // 64 apart).
+    double outlineRadius() const;
 };
 
 }  // namespace velmarin

@@ -67,6 +67,11 @@ void SpeechModelLoad::load() {
     ended_.notify_all();
 }
 
+void SpeechModelLoad::failedOnATake(std::string detail) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = ModelRefusal{ModelProblem::unusable, std::move(detail)};
+}
+
 std::optional<ModelRefusal> SpeechModelLoad::failure() const {
     std::lock_guard lock(mutex_);
     return failure_;

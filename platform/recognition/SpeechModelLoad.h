@@ -32,6 +32,11 @@ public:
     std::optional<ModelRefusal> failure() const;
     // Waits for the load to end (or `stop`): the model, or none when it failed or `stop` turned true.
     std::shared_ptr<WhisperModel> wait(const std::atomic<bool>& stop) const;
+    // The engine failed on a take with this model (it could not start a decoding, or a decoding
+    // failed): the model is taken as unusable from now on (ModelProblem::unusable), so the learner is
+    // told so rather than that nothing was heard. Its checks leave the engine no other failure than
+    // the model's own or a lack of memory, and neither passes with the next take.
+    void failedOnATake(std::string detail);
 
 private:
     explicit SpeechModelLoad(std::filesystem::path file);

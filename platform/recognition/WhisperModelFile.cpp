@@ -78,7 +78,7 @@ std::optional<ggml_type> weightTypeOf(std::int32_t ftype) {
     return found->second;
 }
 
-// The type a tensor is kept in, by its storage and the model's weight type.
+// The type the engine's loader gives a tensor, by its storage and the model's weight type.
 ggml_type typeOf(TensorStorage storage, ggml_type weights) {
     switch (storage) {
         case TensorStorage::weight: return weights;
@@ -86,6 +86,13 @@ ggml_type typeOf(TensorStorage storage, ggml_type weights) {
         case TensorStorage::f32: break;
     }
     return GGML_TYPE_F32;
+}
+
+// Whether the engine's operations run on a tensor of that storage kept in `type`. The loader takes a
+// model of 32-bit weights and keeps its convolutions' kernels in 32 bits, but the encoder's
+// convolution (im2col) computes on 16-bit kernels only and stops the program at the first take.
+bool runs(TensorStorage storage, ggml_type type) {
+    return storage != TensorStorage::convolution || type == GGML_TYPE_F16;
 }
 
 // The bytes a tensor of `shape` takes in type `type`, or none when rows do not fill whole blocks.
@@ -140,10 +147,11 @@ tl::expected<void, ModelRefusal> checkTensors(Reader& in, const WhisperHeader& h
         while (shape.size() < want.size()) shape.push_back(1);
         while (want.size() < shape.size()) want.push_back(1);
         if (shape != want) return damaged("tensor " + name + " has the wrong shape");
+        // The engine reads a tensor's bytes as its own type, whatever type the file names: a tensor
+        // written in another one would be read as garbage.
         const ggml_type type = typeOf(spec->second.storage, weights);
         const auto bytes = bytesOf(spec->second.shape, type);
-        const auto storedBytes = bytesOf(spec->second.shape, static_cast<ggml_type>(stored));
-        if (!bytes || storedBytes != bytes) return damaged("tensor " + name + " is stored in the wrong type");
+        if (!bytes || static_cast<ggml_type>(stored) != type) return damaged("tensor " + name + " is stored in the wrong type");
         if (!in.skip(*bytes)) return damaged("the file ends in tensor " + name);
         expected.erase(spec);
     }
@@ -173,6 +181,9 @@ tl::expected<ModelSummary, ModelRefusal> checkWhisperModel(const std::filesystem
     if (h.vocabulary == kEnglishVocabulary) return Refused(ModelRefusal{ModelProblem::englishOnly, "an English-only model"});
     const auto weights = weightTypeOf(h.ftype);
     if (!weights) return damaged("unknown weight type " + std::to_string(h.ftype));
+    for (TensorStorage storage : {TensorStorage::f32, TensorStorage::weight, TensorStorage::convolution})
+        if (!runs(storage, typeOf(storage, *weights)))
+            return damaged(std::string(ggml_type_name(typeOf(storage, *weights))) + " weights, which the engine cannot compute with");
     if (auto filters = checkFiltersAndVocabulary(in, h); !filters) return tl::unexpected(filters.error());
     if (auto tensors = checkTensors(in, h, *weights); !tensors) return tl::unexpected(tensors.error());
     return ModelSummary{h, sizeName(h.audioLayers)};

@@ -48,6 +48,13 @@ private:
         return false;
     }
 
+    // The engine failed on this take: the model is unusable from now on, which the learner hears as
+    // the take's end (marked before the error is reported, so the reason is there when it arrives).
+    bool engineFailed(speech::ThreadedRecognitionTask::Run& task, const Error& error) {
+        model_->failedOnATake(error.message);
+        return failed(task, error);
+    }
+
     bool unavailable(speech::ThreadedRecognitionTask::Run& task) {
         return failed(task, Error{"recognition", "the speech model is not usable: " + model_->failure()->detail});
     }
@@ -61,7 +68,7 @@ private:
         auto made = model->session();
         if (!made) {
             ended_ = true;
-            failed(task, made.error());
+            engineFailed(task, made.error());
             return nullptr;
         }
         session_ = std::move(*made);
@@ -86,7 +93,7 @@ private:
         const auto began = std::chrono::steady_clock::now();
         auto text = session_->transcribe(samples, pass, task.cancelled());
         if (task.cancelled()) return false;
-        if (!text) return failed(task, text.error());
+        if (!text) return engineFailed(task, text.error());
         const bool final = pass == WhisperSession::Pass::final;
         if (!final && (text->empty() || *text == lastPartial_)) return true;
         if (!final) lastPartial_ = *text;
@@ -114,6 +121,7 @@ std::optional<std::string> WhisperSpeechRecognizer::unavailableReason() const {
     switch (failure->problem) {
         case ModelProblem::unreadable: return kUnreadableMessage;
         case ModelProblem::englishOnly: return kEnglishOnlyMessage;
+        case ModelProblem::unusable: return kUnusableMessage;
         case ModelProblem::damaged: break;
     }
     return kDamagedMessage;

@@ -6,8 +6,9 @@
 // changed); when the audio ends it decodes the whole take once more and reports the final result.
 // Only the last 30 s are decoded for a partial result; the final one hears everything.
 //
-// It is available unless its model was refused or failed to load; unavailableReason() then says why
-// in Vietnamese. A task started while the model still loads waits for it before its first decoding
+// It is available unless its model was refused, failed to load or the engine failed on a take with it;
+// unavailableReason() then says why in Vietnamese (so a take the engine failed on ends with the model's
+// reason, not as a take in which nothing was heard). A task started while the model still loads waits for it before its first decoding
 // (the buffers wait in the request meanwhile); a load that fails ends the task with an error.
 //
 // Thread safety: each task runs on a thread of its own (a ThreadedRecognitionTask) and calls its handler
@@ -29,6 +30,8 @@ public:
         "Tệp mô hình nhận diện giọng nói bị hỏng hoặc không đúng định dạng. Hãy tải lại mô hình.";
     static constexpr const char* kUnreadableMessage =
         "Không mở được tệp mô hình nhận diện giọng nói. Hãy kiểm tra lại tệp mô hình.";
+    static constexpr const char* kUnusableMessage =
+        "Không dùng được mô hình nhận diện giọng nói này: bộ nhận diện gặp lỗi khi nghe. Hãy tải lại mô hình hoặc dùng một mô hình khác.";
     static constexpr const char* kEnglishOnlyMessage =
         "Mô hình nhận diện giọng nói này chỉ nghe được tiếng Anh. Hãy dùng một mô hình đa ngôn ngữ (ví dụ ggml-base.bin).";
 

@@ -6,6 +6,7 @@
 
 #include "runtime/MainActor.h"
 #include "system/Log.h"
+#include "ui/PageEvent.h"
 #include "ui/RequestNumber.h"
 #include "ui/StrictBody.h"
 
@@ -18,6 +19,7 @@ struct PageCamera::Request {
     enum class Stage { waiting, claimed, serving };
     std::uint64_t id = 0;
     Stage stage = Stage::waiting;
+    std::string page;  // the page that claimed it, by the name its event stream gives
     Handlers handlers;
     std::mutex stillMutex;  // held while a still is handed over: one at a time
 };
@@ -67,6 +69,25 @@ std::uint64_t PageCamera::requested() const {
     return request_ ? request_->id : 0;
 }
 
+std::shared_ptr<PageCamera::Request> PageCamera::offerAgain() {
+    auto offered = std::make_shared<Request>();
+    offered->id = ++requests_;
+    offered->handlers = request_->handlers;
+    request_ = offered;
+    return offered;
+}
+
+void PageCamera::pageClosed(const std::string& page) {
+    std::shared_ptr<Request> offered;
+    {
+        std::lock_guard lock(mutex_);
+        if (request_ && request_->stage != Request::Stage::waiting && request_->page == page) offered = offerAgain();
+    }
+    if (!offered) return;
+    platform::Log::info("camera", "the page serving the camera went away: offered again");
+    tell(offered, Status::starting);
+}
+
 void PageCamera::addRoutes(httplib::Server& server) {
     using HttpRequest = httplib::Request;
     using Response = httplib::Response;
@@ -99,8 +120,17 @@ void PageCamera::addRoutes(httplib::Server& server) {
 
     // The first page wins and is told so (200, "camera"); the others hear there is nothing for them
     // (204), an answer they expect rather than an error.
-    route("/camera/claim", BodyShape::none(), [advance](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response& response) {
-        if (!advance(self, request, Request::Stage::waiting, Request::Stage::claimed)) return 204;
+    // The claiming page names itself, so that its claim ends with its event stream (pageClosed).
+    route("/camera/claim", BodyShape::none(), [](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response& response) {
+        std::string page = request.get_param_value("p");
+        if (!PageEvent::isPageId(page)) return 400;
+        const auto id = requestNumber(request);
+        {
+            std::lock_guard lock(self.mutex_);
+            if (!id || !self.request_ || self.request_->id != *id || self.request_->stage != Request::Stage::waiting) return 204;
+            self.request_->stage = Request::Stage::claimed;
+            self.request_->page = std::move(page);
+        }
         response.set_content("camera", "text/plain");
         return 200;
     });
@@ -138,12 +168,7 @@ void PageCamera::addRoutes(httplib::Server& server) {
         std::shared_ptr<Request> offered;
         {
             std::lock_guard lock(self.mutex_);
-            if (self.request_ && self.request_->id == *id) {
-                offered = std::make_shared<Request>();
-                offered->id = ++self.requests_;
-                offered->handlers = self.request_->handlers;
-                self.request_ = offered;
-            }
+            if (self.request_ && self.request_->id == *id) offered = self.offerAgain();
         }
         if (!offered) return 409;
         tell(offered, Status::starting);

@@ -555,9 +555,12 @@ struct WebServer::Impl {
         });
     }
 
-    // HTTP thread: a page's stream ended (its tab closed or reloaded): its geometry goes with it. When
-    // the last open page went away, the scene is in the background until a page reports itself visible again.
+    // HTTP thread: a page's stream ended (its tab closed or reloaded): its geometry and its camera claim
+    // go with it. When the last open page went away, the scene is in the background until a page
+    // reports itself visible again.
     void streamEnded(const std::string& page) {
+        // A camera claimed by the page is offered again: it may have died before it could say so.
+        if (options.camera && !page.empty()) options.camera->pageClosed(page);
         if (!page.empty())
             runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive), page] {
                 if (alive.lock()) host.pageClosed(page);

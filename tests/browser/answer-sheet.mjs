@@ -1,7 +1,8 @@
 // Browser tests of the paper answer sheet in headless Chromium, against the local study server: in a
-// running exam-mode paper "Quét" opens the scan's panel; a file that is no photo is refused there with
-// its reason and the panel stays; a photo of a marked sheet (made by the answer-sheet tool as a phone
-// stores it: a JPEG turned sideways with its orientation tag) chosen through the page's file chooser
+// running exam-mode paper "Quét" opens the scan's panel; a file that is no photo, and a screenshot
+// with no answer sheet in it, are refused there with the reason and the panel stays; a photo of a
+// marked sheet (made by the answer-sheet tool as a phone stores it: a JPEG turned sideways with its
+// orientation tag) chosen through the page's file chooser
 // fills the correction grid; one bubble corrected; "Áp dụng …" closes the sheet and the paper counts the
 // answers; in a short landscape window (844×390) the grid scrolls with "Áp dụng" in view. Screenshots
 // (--screenshots DIR): the panel with its refusal, the grid and the paper after, at phone and desktop
@@ -55,6 +56,13 @@ try {
     await waitText('omr-photo-error', 'Tệp này không phải ảnh PNG hay JPEG.');
     assert(await byId('omr-apply').count() === 0, 'no grid for a refused file');
     await screenshots(page, shots, 'answer-sheet-refused', sizes);
+  });
+
+  await check('a screenshot of the app, with no answer sheet in it, is refused with the reason; nothing is read', async () => {
+    await chooser().setInputFiles({ name: 'man-hinh.png', mimeType: 'image/png', buffer: await page.screenshot() });
+    await waitText('omr-photo-error', 'Không tìm thấy phiếu trả lời của bài thi này trong ảnh — hãy chụp cả tờ phiếu, trên nền tối hơn phiếu.');
+    assert(await byId('omr-apply').count() === 0, 'no grid for a picture without a sheet');
+    await waitText('exam-sheet', '0/10');
   });
 
   await check('the photo of the sheet fills the grid; a correction; the answers go into the paper', async () => {

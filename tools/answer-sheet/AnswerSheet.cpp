@@ -152,7 +152,7 @@ ui::Rgba8Image drawAnswerSheet(const AnswerSheetLayout& layout) {
     text(cr.get(), std::to_string(layout.questionCount) + " câu · tô kín một ô mỗi câu", 64 * sx, 0.15 * height, 18 * sx);
 
     // Bubbles outlined just outside the reader's disc, never wider than their spacing allows.
-    const double bubble = std::clamp(sheet.radius + 3.0, 5.0, 26.0);
+    const double bubble = sheet.outlineRadius();
     for (int q = 0; q < layout.questionCount; ++q) {
         const auto first = sheet.centre(q, 0);
         cairo_set_source_rgb(cr.get(), kInk, kInk, kInk);

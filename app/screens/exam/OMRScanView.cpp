@@ -26,6 +26,9 @@ View OMRScanView::body(State& s) const {
                 s.detected = OMRImageAnalyzer::detect(page, count);
                 s.image = std::make_shared<const ui::Rgba8Image>(std::move(page));
             }),
+            // Only an answer sheet of this exam is read: a photo without one is refused with the
+            // reason, and the camera keeps looking.
+            .accepts = [count](const ui::Rgba8Image& page) { return OMRImageAnalyzer::isAnswerSheet(page, count); },
         });
     }
     return correction(s);
@@ -117,6 +120,7 @@ View DocumentScannerView::body(State& s) const {
     const auto dismiss = environment().dismiss;
     platform::DocumentScanner* camera = scanner;
     auto scanned = onScan;
+    auto accepts = this->accepts;
     View panel = camera->input() == platform::DocumentScanner::Input::photoFile
                      ? photoPanel(s)
                      : VStack({.spacing = VLSpacing::md}, {
@@ -132,7 +136,7 @@ View DocumentScannerView::body(State& s) const {
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
-        .onAppear([&s, camera, scanned, dismiss] {
+        .onAppear([&s, camera, scanned, accepts, dismiss] {
             s.presentation = runtime::CancellationToken{};
             camera->present({.onScan = scanned,
                              .onCancel = dismiss,
@@ -140,7 +144,8 @@ View DocumentScannerView::body(State& s) const {
                                  [dismiss](Error error) {
                                      platform::Log::error("scanner", "the camera failed: " + error.code + ": " + error.message);
                                      dismiss();
-                                 }},
+                                 },
+                             .accepts = accepts},
                             s.presentation);
         })
         // The page closed while a photo is read: no one will see the page, so the scan ends as "Hủy"

@@ -7,8 +7,10 @@
 // it without applying. Without a camera the grid shows at once, empty, for entry by hand.
 // DocumentScannerView: the camera while it waits for its page. A scanner that takes photo files shows its
 // panel: the camera it watches (its picture with the sheet it sees outlined, or why it cannot be used),
-// a chooser for a PNG or JPEG photo of the sheet, the reason a chosen file was refused, and "Hủy"; a
-// camera scanner shows that it waits.
+// a chooser for a PNG or JPEG photo of the sheet, the reason a chosen file was refused (one that shows
+// no answer sheet of the exam among them: nothing is read or applied), and "Hủy"; a camera scanner
+// shows that it waits. The scan reads answer sheets only (OMRImageAnalyzer::isAnswerSheet): the
+// scanner hands over no other page.
 // Main actor only.
 
 #include <functional>
@@ -48,6 +50,7 @@ private:
 struct DocumentScannerView {
     platform::DocumentScanner* scanner = nullptr;
     std::function<void(ui::Rgba8Image page)> onScan{};
+    platform::DocumentScanner::PageTest accepts{};  // the pages the screen reads (none: every page)
 
     struct State : ScreenLifetime {
         runtime::CancellationToken presentation;

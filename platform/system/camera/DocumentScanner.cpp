@@ -72,6 +72,7 @@ struct PhotoDocumentScanner::Watch {
     std::weak_ptr<CameraView> view;
     std::weak_ptr<CameraFeed> camera;
     int pageWidth = 0;
+    DocumentScanner::PageTest accepts;
     // The presentation's screen and its work: once either is cancelled ("Hủy", the screen gone, the
     // presentation answered or replaced) a still being decoded stops within a moment.
     runtime::CancellationToken screen, work;
@@ -113,10 +114,17 @@ void PhotoDocumentScanner::Watch::look(const std::vector<std::uint8_t>& still, c
         steady = sheet && last && steadyAgainst(*last, *sheet, diagonal) ? steady + 1 : sheet ? 1 : 0;
         last = sheet;
         ready = steady >= kSteadyStills;
-        taken = ready;
     }
+    // A sheet held steady is taken only when its straightened page passes the presentation's test;
+    // else the camera keeps looking.
     std::optional<ui::Rgba8Image> page;
     if (ready) page = SheetFinder::straighten(*picture, *sheet);
+    if (page && accepts && !accepts(*page)) page.reset();
+    if (page) {
+        std::lock_guard lock(mutex);
+        if (taken) return;
+        taken = true;
+    }
     const int width = picture ? picture->width : 0, height = picture ? picture->height : 0;
     runtime::MainActor::post([self, width, height, sheet, page = std::move(page)]() mutable {
         auto scan = self->pending.lock();
@@ -148,6 +156,7 @@ void PhotoDocumentScanner::watchCamera() {
     watch->view = view_;
     watch->camera = camera_;
     watch->pageWidth = pageWidth_;
+    watch->accepts = pending_->accepts();
     watch->screen = pending_->token();
     watch->work = pending_->work();
     *view_ = CameraView{.status = CameraFeed::Status::starting};
@@ -175,10 +184,12 @@ void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::functio
     const std::uint64_t presentation = pending_->generation();
     auto stop = [screen = pending_->token(), work = pending_->work()] { return screen.isCancelled() || work.isCancelled(); };
     runtime::background(
-        [bytes = std::move(bytes), width = pageWidth_, stop]() -> Expected<ui::Rgba8Image> {
+        [bytes = std::move(bytes), width = pageWidth_, stop, accepts = pending_->accepts()]() -> Expected<ui::Rgba8Image> {
             auto picture = ui::decodeImage(bytes, 2 * width, stop);
             if (!picture) return picture;
-            return SheetFinder::page(*picture);
+            ui::Rgba8Image page = SheetFinder::page(*picture);
+            if (accepts && !accepts(page)) return fail("no-sheet", "the photo shows no page the scan reads");
+            return page;
         },
         [pending = pending_, camera = camera_, presentation, refused = std::move(refused)](Expected<ui::Rgba8Image> page) {
             if (pending->generation() != presentation || !pending->isOpen()) return;
@@ -195,6 +206,7 @@ void PhotoDocumentScanner::receive(std::vector<std::uint8_t> bytes, std::functio
 
 std::string PhotoDocumentScanner::refusalText(const Error& reason) {
     const std::string& code = reason.code;
+    if (code == "no-sheet") return "Không tìm thấy phiếu trả lời của bài thi này trong ảnh — hãy chụp cả tờ phiếu, trên nền tối hơn phiếu.";
     if (code == "format") return "Tệp này không phải ảnh PNG hay JPEG.";
     if (code == "too-large") return "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.";
     if (code == "dimensions") return "Ảnh quá lớn: mỗi cạnh tối đa 8192 điểm ảnh.";

@@ -29,10 +29,15 @@ namespace velmarin::platform {
 
 class DocumentScanner {
 public:
+    // `accepts` says whether a page is the document the screen reads (an answer sheet, say): a
+    // scanner that finds pages itself hands over none it refuses (none: every page). It may run on
+    // any thread.
+    using PageTest = std::function<bool(const ui::Rgba8Image& page)>;
     struct Handlers {
         std::function<void(ui::Rgba8Image page)> onScan{};
         std::function<void()> onCancel{};
         std::function<void(Error error)> onFail{};
+        PageTest accepts{};
     };
 
     enum class Input { camera, photoFile };
@@ -67,6 +72,8 @@ class PendingScan {
 public:
     void replace(DocumentScanner::Handlers handlers, runtime::CancellationToken token);
     bool isOpen() const { return handlers_.has_value() && !token_.isCancelled(); }
+    // The open presentation's test of its pages (none: every page passes).
+    DocumentScanner::PageTest accepts() const { return handlers_ ? handlers_->accepts : nullptr; }
     // The handlers and token of the open presentation, which is then closed; none when none is open.
     std::optional<std::pair<DocumentScanner::Handlers, runtime::CancellationToken>> take();
     // Counts presentations: a result computed for one is not taken by the next.
@@ -85,9 +92,10 @@ private:
 
 // A scanner whose page is a photo file, or a still of a camera: receive() decodes the bytes on the
 // background pool (ui::decodeImage: PNG or JPEG, its orientation applied, laid on white), finds the sheet
-// in the picture and straightens it (SheetFinder; a picture with no sheet found is taken as the page),
-// and answers onScan with the page; a file it cannot read is refused with the decoder's reason (logged),
-// and the presentation waits for another. A decode stops within a moment once no one waits for it: the
+// in the picture and straightens it (SheetFinder; a picture with no sheet found is taken as the page, a
+// scan already cropped), and answers onScan with the page when the presentation accepts it; a file it
+// cannot read is refused with the decoder's reason (logged), a page the presentation does not accept
+// with "no-sheet" (nothing is handed over), and the presentation waits for another. A decode stops within a moment once no one waits for it: the
 // screen went away (its token), the presentation was cancelled (cancel()) or replaced. Photos received
 // while none is open are ignored. `pageWidth`
 // is the width the screens reading its pages need: a JPEG photo is decoded reduced to no less than
@@ -96,7 +104,8 @@ private:
 // arrives, decoded as a photo is (reduced the same way, stopped the same way once no one waits for it):
 // the sheet seen in kSteadyStills stills in a row, no corner moving more than kSteadyShare of
 // the still's diagonal from one to the next, is straightened from the last of them and is the page.
-// A still that does not decode, or shows no sheet, starts the count again. The camera closes when the
+// A still that does not decode, or shows no sheet, starts the count again; a steady sheet whose
+// straightened page does not pass the presentation's test is not taken, and the camera keeps looking. The camera closes when the
 // presentation is answered, replaced, cancelled or its screen goes away (stopCamera).
 class PhotoDocumentScanner final : public DocumentScanner {
 public:

@@ -1314,7 +1314,8 @@
     if (id === cam.handled || document.visibilityState !== 'visible') return;
     cam.handled = id;
     if (cam.serving) camStop();
-    camPost(`camera/claim?r=${id}`, '')
+    // The page names itself as its event stream does: its claim ends with the stream.
+    camPost(`camera/claim?r=${id}&p=${pageId}`, '')
       .then((response) => { if (response.status === 200) camOpen(id); })  // 204: another page serves it
       .catch(() => {});
   }

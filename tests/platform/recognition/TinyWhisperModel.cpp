@@ -49,21 +49,29 @@ std::vector<float> valuesOf(const TensorSpec& spec, const WhisperHeader& h, bool
     return values;
 }
 
+// The type a tensor is written in: as whisper's converter and quantiser write them.
+ggml_type storedType(const TensorSpec& spec, const WhisperHeader& h) {
+    if (h.ftype == GGML_FTYPE_ALL_F32 || spec.storage == TensorStorage::f32) return GGML_TYPE_F32;
+    if (spec.storage == TensorStorage::convolution) return GGML_TYPE_F16;
+    return ggml_ftype_to_ggml_type(static_cast<ggml_ftype>(h.ftype));
+}
+
 void writeTensor(std::ofstream& out, const TensorSpec& spec, const WhisperHeader& h, bool endless, std::mt19937& random) {
-    const bool half = h.ftype == 1 && spec.storage != TensorStorage::f32;
+    const ggml_type type = storedType(spec, h);
     put(out, static_cast<std::int32_t>(spec.shape.size()));
     put(out, static_cast<std::int32_t>(spec.name.size()));
-    put(out, static_cast<std::int32_t>(half ? GGML_TYPE_F16 : GGML_TYPE_F32));
+    put(out, static_cast<std::int32_t>(type));
     for (auto extent : spec.shape) put(out, static_cast<std::int32_t>(extent));
     out.write(spec.name.data(), static_cast<std::streamsize>(spec.name.size()));
     const auto values = valuesOf(spec, h, endless, random);
-    if (!half) {
+    if (type == GGML_TYPE_F32) {
         out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
         return;
     }
-    std::vector<ggml_fp16_t> halves(values.size());
-    ggml_fp32_to_fp16_row(values.data(), halves.data(), static_cast<std::int64_t>(values.size()));
-    out.write(reinterpret_cast<const char*>(halves.data()), static_cast<std::streamsize>(halves.size() * sizeof(ggml_fp16_t)));
+    const std::int64_t row = spec.shape[0], rows = static_cast<std::int64_t>(values.size()) / row;
+    std::vector<char> bytes(ggml_row_size(type, row) * static_cast<std::size_t>(rows));
+    ggml_quantize_chunk(type, values.data(), bytes.data(), 0, rows, row, nullptr);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -72,10 +80,10 @@ WhisperHeader tinyWhisperHeader(const TinyWhisperOptions& options) {
     WhisperHeader h;
     const bool base = options.size == TinyWhisperOptions::Size::base;
     h.vocabulary = options.vocabulary;
-    h.audioState = h.textState = base ? 512 : 16;
+    h.audioState = h.textState = base ? 512 : options.state > 0 ? options.state : 16;
     h.audioHeads = h.textHeads = base ? 8 : 2;
     h.audioLayers = h.textLayers = base ? 6 : 1;
-    h.ftype = options.halfFloats ? 1 : 0;
+    h.ftype = options.ftype;
     return h;
 }
 

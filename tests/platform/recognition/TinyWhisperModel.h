@@ -8,7 +8,11 @@
 // With `endless` it says `text` over and over and never ends: the engine decodes to its longest and
 // then tries again at each of its higher temperatures, many short steps.
 // Sizes: `tiny` (state 16, one layer: a few megabytes, decoded in milliseconds) or `base` (the
-// dimensions of whisper's base model, about 150 MB in 16-bit floats, for measuring real costs).
+// dimensions of whisper's base model, about 150 MB in 16-bit floats, for measuring real costs); `state`
+// widens the tiny one (quantised weights need rows of whole blocks: 32 values, 256 for the k-quants).
+// `ftype` is the header's weight type, written as whisper's converter (0: every tensor in 32-bit floats;
+// 1: 16-bit weights and convolutions) and its quantiser (the weights quantised, the convolutions
+// 16-bit) write it.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +27,8 @@ struct TinyWhisperOptions {
     Size size = Size::tiny;
     std::string text = "せんせい";
     std::int32_t vocabulary = 51865;  // 51864 makes an English-only model
-    bool halfFloats = true;           // ftype 1 (16-bit weights) or 0
+    std::int32_t ftype = 1;           // a ggml_ftype: 0 all 32-bit, 1 16-bit weights, 2… quantised
+    std::int32_t state = 0;           // the tiny model's width (0: 16)
     std::uint32_t seed = 7;
     bool endless = false;
 };

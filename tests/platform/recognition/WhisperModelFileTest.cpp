@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -11,8 +12,11 @@
 #include <future>
 #include <iterator>
 
+#include <ggml.h>
+
 #include "TempFolder.h"
 #include "TinyWhisperModel.h"
+#include "recognition/WhisperModel.h"
 #include "recognition/WhisperModelFile.h"
 
 using namespace velmarin;
@@ -62,6 +66,12 @@ TEST(WhisperModelFile, RefusesDamagedFilesBeforeTheEngineReadsThem) {
         {"another context length", [](std::string& b) { overwriteField(b, 1, 1499); }},
         {"a tensor of another name", [](std::string& b) { b[b.find("decoder.ln.bias")] = 'D'; }},
         {"a shape that does not fit", [](std::string& b) { overwriteField(b, 2, 32); overwriteField(b, 6, 32); }},
+        // The first tensor (32-bit floats) named as 32-bit integers: the same size, read as floats.
+        {"a tensor that names another type of the same size",
+         [](std::string& b) {
+             const std::int32_t integers = GGML_TYPE_I32;
+             std::memcpy(b.data() + kTensorsStart + 8, &integers, sizeof integers);
+         }},
     };
     for (const auto& [name, damage] : cases) {
         std::string bytes = whole;
@@ -103,5 +113,48 @@ TEST(WhisperModelFile, RefusesAnythingButARegularFileAtOnce) {
         auto refused = check.get();
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().problem, ModelProblem::unreadable);
+    }
+}
+
+// whisper's converter with its 32-bit option writes every tensor in 32-bit floats. The engine loads such
+// a model, keeping its convolutions' kernels in 32 bits, and its encoder's convolution then stops the
+// whole program at the first take: the check refuses it.
+TEST(WhisperModelFile, RefusesA32BitModelTheEngineCannotRun) {
+    velmarin::testing::TempFolder folder;
+    velmarin::testing::writeTinyWhisperModel(folder / "f32.bin", {.ftype = GGML_FTYPE_ALL_F32});
+    auto checked = checkWhisperModel(folder / "f32.bin");
+    ASSERT_FALSE(checked) << "a 32-bit model passed the check";
+    EXPECT_EQ(checked.error().problem, ModelProblem::damaged);
+    EXPECT_NE(checked.error().detail.find("f32"), std::string::npos) << checked.error().detail;
+}
+
+// Every weight type that passes the check runs: the model loads and a take is decoded to the rigged
+// text, never stopping the program in an assertion of the engine's maths. Each model is as narrow as
+// its type's blocks allow (32 values, 256 for the k-quants).
+TEST(WhisperModelFile, EveryWeightTypeThatPassesRunsInTheEngine) {
+    velmarin::testing::TempFolder folder;
+    const std::pair<const char*, ggml_ftype> types[] = {
+        {"f16", GGML_FTYPE_MOSTLY_F16},   {"q4_0", GGML_FTYPE_MOSTLY_Q4_0}, {"q4_1", GGML_FTYPE_MOSTLY_Q4_1},
+        {"q5_0", GGML_FTYPE_MOSTLY_Q5_0}, {"q5_1", GGML_FTYPE_MOSTLY_Q5_1}, {"q8_0", GGML_FTYPE_MOSTLY_Q8_0},
+        {"q2_k", GGML_FTYPE_MOSTLY_Q2_K}, {"q3_k", GGML_FTYPE_MOSTLY_Q3_K}, {"q4_k", GGML_FTYPE_MOSTLY_Q4_K},
+        {"q5_k", GGML_FTYPE_MOSTLY_Q5_K}, {"q6_k", GGML_FTYPE_MOSTLY_Q6_K},
+    };
+    const std::vector<float> silence(platform::recognition::WhisperModel::kSampleRate, 0.0f);
+    const std::atomic<bool> running{false};
+    for (const auto& [name, ftype] : types) {
+        SCOPED_TRACE(name);
+        const auto file = folder / (std::string(name) + ".bin");
+        const auto block = static_cast<std::int32_t>(ggml_blck_size(ggml_ftype_to_ggml_type(ftype)));
+        velmarin::testing::writeTinyWhisperModel(file, {.ftype = ftype, .state = std::max(block, 32)});
+        auto checked = checkWhisperModel(file);
+        ASSERT_TRUE(checked) << checked.error().detail;
+        auto model = platform::recognition::WhisperModel::load(file);
+        ASSERT_TRUE(model) << model.error().message;
+        auto session = (*model)->session();
+        ASSERT_TRUE(session) << session.error().message;
+        auto heard = (*session)->transcribe(silence, platform::recognition::WhisperSession::Pass::partial, running);
+        ASSERT_TRUE(heard) << heard.error().message;
+        EXPECT_EQ(*heard, "せんせい");
+        std::filesystem::remove(file);
     }
 }

@@ -169,24 +169,26 @@ TEST(WhisperSpeechRecognizer, CancellingStopsADecodingUnderWayPromptly) {
     EXPECT_LT(whole.endsAfter(std::chrono::steady_clock::now()), 60s);
 }
 
-TEST(WhisperSpeechRecognizer, ADamagedOrEnglishOnlyModelIsRefusedWithItsMessageAndALogLine) {
+TEST(WhisperSpeechRecognizer, ADamagedEnglishOnlyOr32BitModelIsRefusedWithItsMessageAndALogLine) {
     velmarin::testing::TempFolder folder;
     velmarin::testing::writeTinyWhisperModel(folder / "whole.bin");
     std::filesystem::copy_file(folder / "whole.bin", folder / "cut.bin");
     std::filesystem::resize_file(folder / "cut.bin", std::filesystem::file_size(folder / "whole.bin") / 2);
     velmarin::testing::writeTinyWhisperModel(folder / "english.bin", {.vocabulary = 51864});
+    velmarin::testing::writeTinyWhisperModel(folder / "f32.bin", {.ftype = 0});
     std::vector<std::string> lines;
     Log::setSink([&](LogLevel level, std::string_view category, std::string_view message) {
         if (level == LogLevel::error && category == "speech") lines.emplace_back(message);
     });
     for (const auto& [file, message] : {std::pair{"cut.bin", WhisperSpeechRecognizer::kDamagedMessage},
-                                        std::pair{"english.bin", WhisperSpeechRecognizer::kEnglishOnlyMessage}}) {
+                                        std::pair{"english.bin", WhisperSpeechRecognizer::kEnglishOnlyMessage},
+                                        std::pair{"f32.bin", WhisperSpeechRecognizer::kDamagedMessage}}) {
         WhisperSpeechRecognizer recognizer(SpeechModelLoad::of(folder / file));
         EXPECT_FALSE(recognizer.isAvailable()) << file;
         EXPECT_EQ(recognizer.unavailableReason(), message) << file;
     }
     Log::setSink({});
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("cut.bin"), std::string::npos) << lines[0];
     // The whole model beside them serves.
     EXPECT_TRUE(WhisperSpeechRecognizer(SpeechModelLoad::of(folder / "whole.bin")).isAvailable());
@@ -218,4 +220,33 @@ TEST(WhisperSpeechRecognizer, ATakeFromTheMicrophoneToItsScore) {
     EXPECT_EQ(scored.transcript, "せんせい");
     EXPECT_EQ(scored, SpeechScorer::evaluate("せんせい", "せんせい", r->peakLevel())) << "scored as the word itself";
     EXPECT_GT(r->peakLevel(), 0.05);
+}
+
+// The engine failing on a take ("failed to encode", a decoding state it could not make) is the model's
+// failure: from then on the recogniser is unavailable with its reason, and the practice card tells the
+// learner the model could not be used rather than that nothing was heard.
+TEST(WhisperSpeechRecognizer, AModelTheEngineFailedOnIsToldAsUnusable) {
+    ModelFixture model;
+    auto load = SpeechModelLoad::of(model.file);
+    const std::atomic<bool> waiting{false};
+    ASSERT_TRUE(load->wait(waiting)) << "the model did not load";
+    auto recognizer = std::make_shared<WhisperSpeechRecognizer>(load);
+    ASSERT_TRUE(recognizer->isAvailable());
+    load->failedOnATake("whisper_full_with_state: failed to encode");
+    EXPECT_FALSE(recognizer->isAvailable());
+    EXPECT_EQ(recognizer->unavailableReason(), WhisperSpeechRecognizer::kUnusableMessage);
+    load->failedOnATake("a later failure");
+    EXPECT_EQ(load->failure()->detail, "whisper_full_with_state: failed to encode") << "the first failure is kept";
+
+    velmarin::testing::TestRuntime runtime;
+    auto card = JapaneseSpeechRecognizer::create({
+        .makeRecognizer = [&](const std::string&) -> std::shared_ptr<speech::SpeechRecognizer> { return recognizer; },
+        .speechAuthorization = std::make_shared<speech::RecordingSpeechAuthorization>(),
+        .recordPermission = std::make_shared<audio::RecordingRecordPermission>(),
+        .audioSession = std::make_shared<speech::RecordingAudioSession>(),
+        .makeEngine = [] { return std::make_unique<audio::FakeAudioEngine>(); },
+    });
+    velmarin::testing::runTask(runtime, card->start());
+    EXPECT_FALSE(card->isRecording());
+    EXPECT_EQ(card->errorMessage(), std::string(WhisperSpeechRecognizer::kUnusableMessage));
 }

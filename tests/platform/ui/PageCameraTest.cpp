@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,7 @@
 
 namespace ui = velmarin::ui;
 using Status = velmarin::platform::CameraFeed::Status;
+using namespace std::chrono_literals;
 
 namespace {
 struct CameraScreen {
@@ -62,7 +64,23 @@ public:
         rt.runUntilIdle();
         return status;
     }
-    std::string request(const char* route, std::uint64_t id) { return std::string("/camera/") + route + "?r=" + std::to_string(id); }
+    // A route's address for request `id`; a claim names the claiming page.
+    std::string request(const std::string& route, std::uint64_t id, const std::string& page = "pagea") {
+        return "/camera/" + route + "?r=" + std::to_string(id) + (route == "claim" ? "&p=" + page : "");
+    }
+    // Page `page`'s event stream, open until `close` turns true (then the page hangs up); `opened`
+    // turns true with its first push.
+    std::thread stream(const std::string& page, std::atomic<bool>& opened, std::atomic<bool>& close) {
+        return std::thread([this, page, &opened, &close] {
+            httplib::Client client("127.0.0.1", server.port());
+            client.Get(("/events?t=" + server.token() + "&p=" + page).c_str(), [&](const char*, size_t) {
+                opened = true;
+                velmarin::runtime::MainActor::post([] {});  // the test's loop looks again
+                while (!close) std::this_thread::sleep_for(5ms);
+                return false;
+            });
+        });
+    }
     // A page claims the open request and its camera opens.
     std::uint64_t pageServes() {
         const std::uint64_t id = camera->requested();
@@ -118,6 +136,8 @@ TEST_F(PageCameraTest, TheRoutesRefuseWhatNoServingPageWouldSend) {
         {"a still of 1 MB with the token in the query only", request("still", id) + "&t=" + server.token(), std::string(1u << 20, 'x'),
          false, 413},
         {"a claim without the token", request("claim", id), "", false, 403},
+        {"a claim that names no page (nothing could end it)", "/camera/claim?r=" + std::to_string(id), "", true, 400},
+        {"a claim that names a page no stream could", request("claim", id, "page-1"), "", true, 400},
         {"a failure that names nothing", request("failed", id), R"({"reason":1})", true, 400},
     };
     for (const auto& c : cases) {
@@ -187,4 +207,33 @@ TEST_F(PageCameraTest, ACaptureEndedInThePageIsOfferedAgain) {
     pageServes();
     EXPECT_EQ(post(request("still", second), "jpeg", "image/jpeg"), 204);
     EXPECT_EQ(stillsHeard(), 1u);
+}
+
+// The browser died while its camera was opening: the page claimed the request and can never say how
+// opening went. Its event stream ends, and with it the claim: the feed is offered again, under a new
+// number, for the next page. Another page's stream ending leaves the claim alone.
+TEST_F(PageCameraTest, AClaimEndsWithItsPagesStream) {
+    open();
+    host.render();  // the streams' first push
+    std::atomic<bool> openedA{false}, closeA{false}, openedB{false}, closeB{false};
+    std::thread pageA = stream("pagea", openedA, closeA), pageB = stream("pageb", openedB, closeB);
+    EXPECT_TRUE(rt.runUntil([&] { return openedA.load() && openedB.load(); }, 10s));
+    const std::uint64_t first = camera->requested();
+    ASSERT_EQ(post(request("claim", first, "pagea"), ""), 200);
+
+    closeB = true;
+    pageB.join();
+    rt.runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(camera->requested(), first) << "a page that claimed nothing took the claim with it";
+
+    closeA = true;
+    pageA.join();
+    EXPECT_TRUE(rt.runUntil([&] { return camera->requested() != first; }, 10s)) << "the claim outlived its page";
+    const std::uint64_t second = camera->requested();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(heard->statuses, (std::vector<Status>{Status::starting, Status::starting}));
+    EXPECT_EQ(post(request("started", first), ""), 409) << "the old claim is over";
+    EXPECT_EQ(post(request("claim", second, "pagec"), ""), 200) << "the next page serves the camera";
+    EXPECT_EQ(post(request("started", second), ""), 204);
+    EXPECT_EQ(heard->statuses.back(), Status::live);
 }

@@ -10,6 +10,7 @@
 #include "exam/OMRImageAnalyzer.h"
 #include "system/camera/SheetFinder.h"
 #include "system/imaging/ImageLoading.h"
+#include "system/imaging/PhotoMetadata.h"
 
 using namespace velmarin;
 using platform::SheetCorners;
@@ -103,14 +104,16 @@ TEST(AnswerSheetPhoto, FoundStraightenedAndRead) {
         }
         const ui::Rgba8Image page = SheetFinder::page(*decoded);
         EXPECT_GT(page.height, page.width);
+        EXPECT_TRUE(OMRImageAnalyzer::isAnswerSheet(page, 20)) << "the straightened sheet is known for one";
         EXPECT_EQ(OMRImageAnalyzer::detect(page, 20), expected);
-        // Read where it lies, unstraightened, the same marks are not found.
+        // Read where it lies, unstraightened, the same marks are not found, nor a sheet.
         EXPECT_NE(OMRImageAnalyzer::detect(*decoded, 20), expected);
+        EXPECT_FALSE(OMRImageAnalyzer::isAnswerSheet(*decoded, 20));
     }
 }
 
 // A picture with no sheet in it, and a scan already cropped to the sheet, are pages as given: the
-// cropped sheet still reads all its marks.
+// cropped sheet is known for one and still reads all its marks.
 TEST(AnswerSheetPhoto, NoSheetFoundLeavesThePictureAsGiven) {
     auto marks = tools::parseAnswers(kMarks);
     ASSERT_TRUE(marks);
@@ -118,9 +121,63 @@ TEST(AnswerSheetPhoto, NoSheetFoundLeavesThePictureAsGiven) {
     EXPECT_FALSE(SheetFinder::find(scan));
     const ui::Rgba8Image page = SheetFinder::page(scan);
     EXPECT_EQ(page.bytes, scan.bytes);
+    EXPECT_TRUE(OMRImageAnalyzer::isAnswerSheet(page, 20));
     EXPECT_EQ(OMRImageAnalyzer::detect(page, 20), expectedOf(*marks));
 
     const ui::Rgba8Image empty = table(1280, 720, false);
     EXPECT_FALSE(SheetFinder::find(empty));
     EXPECT_FALSE(SheetFinder::find(ui::Rgba8Image{}));
+}
+
+namespace {
+// A picture of one colour.
+ui::Rgba8Image plain(int width, int height, std::uint8_t grey) {
+    ui::Rgba8Image out = ui::Rgba8Image::filled(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) std::fill_n(out.pixel(x, y), 3, grey);
+    return out;
+}
+}  // namespace
+
+// Answer sheets of every size the exams use, marked or blank, printed small or large, through a
+// camera's JPEG, are known for sheets of their question count; pictures without one are not, even
+// those whose bubble places hold marks by chance (the reader would find answers in them).
+TEST(AnswerSheetPhoto, OnlyAnAnswerSheetIsKnownForOne) {
+    auto marks = tools::parseAnswers(kMarks);
+    ASSERT_TRUE(marks);
+    const auto jpeg = [](const ui::Rgba8Image& image) {
+        auto decoded = ui::decodeImage(tools::encodeAnswerSheet(image, tools::SheetFormat::jpeg, 80, false));
+        EXPECT_TRUE(decoded);
+        return decoded ? *decoded : ui::Rgba8Image{};
+    };
+    for (int count : {1, 5, 10, 20, 30, 60}) {
+        for (int width : {400, 1200}) {
+            SCOPED_TRACE(std::to_string(count) + " questions, " + std::to_string(width) + " wide");
+            EXPECT_TRUE(OMRImageAnalyzer::isAnswerSheet(jpeg(tools::drawAnswerSheet({.questionCount = count, .answers = {}, .width = width})), count));
+            EXPECT_TRUE(OMRImageAnalyzer::isAnswerSheet(
+                jpeg(tools::drawAnswerSheet({.questionCount = count, .answers = *marks, .width = width})), count));
+        }
+    }
+
+    struct Case {
+        const char* name;
+        ui::Rgba8Image picture;
+        int questions;
+    };
+    const Case cases[] = {
+        {"a blank white page", plain(1200, 1600, 255), 15},
+        {"a grey rectangle", plain(900, 700, 128), 15},
+        {"a black page", plain(800, 1131, 0), 10},
+        {"a table", table(1280, 720, false), 10},
+        {"a light desk", table(1200, 1600, true), 10},
+        {"a sheet of 20 questions read for 10", tools::drawAnswerSheet({.questionCount = 20, .answers = *marks, .width = 800}), 10},
+        {"a sheet turned upside down", ui::orientedUpright(tools::drawAnswerSheet({.questionCount = 10, .answers = {}, .width = 800}), 3), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(OMRImageAnalyzer::isAnswerSheet(c.picture, c.questions));
+        EXPECT_FALSE(OMRImageAnalyzer::isAnswerSheet(jpeg(c.picture), c.questions));
+    }
+    EXPECT_FALSE(OMRImageAnalyzer::isAnswerSheet(ui::Rgba8Image{}, 10));
+    EXPECT_FALSE(OMRImageAnalyzer::isAnswerSheet(tools::drawAnswerSheet({.questionCount = 10, .answers = {}}), 0));
 }

@@ -219,6 +219,32 @@ TEST(OMRScanView, ThePhotoPanelRefusesWhatItCannotReadAndReadsASheet) {
     ui.chooseFile(ui.findId("omr-photo"), fail("too-large", "past the cap"));
     EXPECT_EQ(refusal(), "Ảnh quá lớn (tối đa 32 MB) — hãy chọn ảnh nhỏ hơn.");
 
+    // Photos with no answer sheet in them: nothing is read, the grid does not come, the reason shows.
+    const auto plain = [](int width, int height, std::uint8_t grey) {
+        ui::Rgba8Image picture = ui::Rgba8Image::filled(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) std::fill_n(picture.pixel(x, y), 3, grey);
+        return picture;
+    };
+    // Dark on the bubbles' places, but no sheet printed around them: the reader alone would take them.
+    const ui::Rgba8Image marksOnly = sheetWith(5, {{0, 2}, {1, 0}, {3, 3}});
+    const std::pair<const char*, ui::Rgba8Image> noSheet[] = {
+        {"a blank white page", plain(1200, 1600, 255)},
+        {"a grey rectangle", plain(900, 600, 128)},
+        {"marks without a sheet", marksOnly},
+        {"an answer sheet of another exam", tools::drawAnswerSheet({.questionCount = 20, .answers = {}, .width = 800})},
+    };
+    for (const auto& [name, picture] : noSheet) {
+        SCOPED_TRACE(name);
+        ui.chooseFile(ui.findId("omr-photo"), tools::encodeAnswerSheet(picture, tools::SheetFormat::png, 0, false));
+        ASSERT_TRUE(runtime.runUntil([&] { return !refusal().empty() && !ui.hasId("omr-apply"); }));
+        runtime.runUntilIdle();
+        EXPECT_EQ(refusal(), "Không tìm thấy phiếu trả lời của bài thi này trong ảnh — hãy chụp cả tờ phiếu, trên nền tối hơn phiếu.");
+        EXPECT_FALSE(ui.hasId("omr-apply"));
+        EXPECT_TRUE(scanner.isPresented());
+    }
+    EXPECT_TRUE(applied.empty());
+
     tools::AnswerSheetLayout sheet{.questionCount = 5, .answers = {}, .width = 1200, .sideways = true};
     sheet.answers[0] = {.mark = tools::SheetMark::full, .option = 2, .second = 0};
     sheet.answers[4] = {.mark = tools::SheetMark::full, .option = 1, .second = 0};

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -185,4 +186,32 @@ TEST(CameraDocumentScanner, AStillArrivingAfterTheScanEndedIsNotDecoded) {
         rt.runUntilIdle();
         EXPECT_LT(peakKiB() - before, 48 * 1024) << "KiB more at the peak";
     }
+}
+
+// A sheet held steady whose straightened page the presentation does not accept (no answer sheet) is
+// never taken, however long it is held: each steady still is asked about, and the camera keeps
+// looking. The test sees the page it was asked about: the straightened sheet, upright.
+TEST(CameraDocumentScanner, ASheetThePresentationRefusesIsNeverTaken) {
+    velmarin::testing::TestRuntime rt;
+    auto feed = std::make_shared<FakeFeed>();
+    PhotoDocumentScanner scanner(800, feed);
+    std::vector<ui::Rgba8Image> pages;
+    std::atomic<int> asked{0};
+    std::atomic<bool> upright{true};
+    scanner.present({.onScan = [&](ui::Rgba8Image page) { pages.push_back(std::move(page)); },
+                     .accepts =
+                         [&](const ui::Rgba8Image& page) {
+                             ++asked;
+                             upright = upright && page.height > page.width;
+                             return false;
+                         }},
+                    {});
+    feed->status(Status::live);
+    for (int i = 0; i < 2 * PhotoDocumentScanner::kSteadyStills; ++i) feed->still(still(kTilted));
+    rt.runUntilIdle();
+    EXPECT_TRUE(pages.empty());
+    EXPECT_TRUE(scanner.isPresented());
+    EXPECT_TRUE(feed->isOpen) << "the camera keeps looking";
+    EXPECT_EQ(asked.load(), PhotoDocumentScanner::kSteadyStills + 1) << "the steady stills are asked about";
+    EXPECT_TRUE(upright.load());
 }

@@ -81,6 +81,31 @@ TEST(PhotoDocumentScanner, DecodesThePhotoForTheOpenPresentation) {
     EXPECT_EQ(cancelled.events.size(), 1u);
 }
 
+// A photo whose page the presentation does not accept (no answer sheet in it) is refused as showing no
+// sheet: nothing is handed over, the learner is told why, and the presentation waits for another.
+TEST(PhotoDocumentScanner, APageThePresentationDoesNotAcceptIsRefused) {
+    velmarin::testing::TestRuntime rt;
+    platform::PhotoDocumentScanner scanner;
+    Heard heard;
+    auto handlers = heard.handlers();
+    handlers.accepts = [](const ui::Rgba8Image& page) { return page.width > 5; };
+    scanner.present(std::move(handlers), {});
+    std::vector<std::string> refusals;
+    scanner.receive(photo(4, 4), [&](Error e) { refusals.push_back(e.code); });
+    ASSERT_TRUE(rt.runUntil([&] { return !refusals.empty(); }));
+    EXPECT_EQ(refusals, std::vector<std::string>{"no-sheet"});
+    EXPECT_TRUE(heard.events.empty());
+    EXPECT_TRUE(scanner.isPresented());
+    EXPECT_EQ(platform::PhotoDocumentScanner::refusalText(Error{"no-sheet", ""}),
+              "Không tìm thấy phiếu trả lời của bài thi này trong ảnh — hãy chụp cả tờ phiếu, trên nền tối hơn phiếu.");
+
+    scanner.receive(photo(6, 4), [&](Error e) { refusals.push_back(e.code); });
+    ASSERT_TRUE(rt.runUntil([&] { return !heard.events.empty(); }));
+    EXPECT_EQ(heard.events, std::vector<std::string>{"scan"});
+    EXPECT_EQ(heard.page.width, 6);
+    EXPECT_EQ(refusals.size(), 1u);
+}
+
 // A screen that went away (its token cancelled) hears nothing, whenever the page arrives; a newer
 // presentation replaces an older one.
 TEST(PhotoDocumentScanner, GoneOrReplacedPresentationsHearNothing) {
