@@ -150,6 +150,7 @@ constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 constexpr platform::BodyBudget::Limits kBodyBudget{.total = 32u << 20, .smallBody = 64u << 10, .largePerClient = 4};
 constexpr std::size_t kMaxAnnotatedText = 64 * 1024;
 constexpr std::size_t kMaxSeenRequests = 4096;
+const std::string kApi = "/api/v1/";
 
 // A worker serves one whole request at a time (connections wait for their next request in the reading
 // stage, holding none): the pool is sized for a few hundred learners syncing at once (idle workers cost
@@ -266,15 +267,20 @@ void StudyServer::record(const Request& request) {
     seen_.push_back(std::move(seen));
 }
 
+// The routes by area: how every request is screened, then what each area answers.
 void StudyServer::routes() {
-    httplib::Server& http = *server_;
-    Content& content = *content_;
-    Accounts& accounts = *accounts_;
-    Progress& progress = *progress_;
-    auto now = options_.now;
+    screenRequests();
+    routeAccounts();
+    routeContent();
+    routeProgress();
+    routeExplanations();
+    routeAssets();
+}
 
-    // Every request is recorded after its body was read and before its reply is written, so a test
-    // sees it once the reply has arrived.
+// Every request is screened before routing (refusal) and recorded after its body was read and before
+// its reply is written, so a test sees it once the reply has arrived; a handler's exception is a 500.
+void StudyServer::screenRequests() {
+    httplib::Server& http = *server_;
     http.set_pre_routing_handler([this](const Request& request, Response& response) {
         auto refused = refusal(request, options_.host, port_);
         if (!refused) return httplib::Server::HandlerResponse::Unhandled;
@@ -293,51 +299,72 @@ void StudyServer::routes() {
         platform::Log::error("study-server", "handler failed: " + what);
         send(response, Reply::failure(500, "Lỗi máy chủ: " + what));
     });
+}
 
-    const std::string api = "/api/v1/";
-    http.Get(api + "health", [](const Request&, Response& res) { send(res, Reply::ok({{"status", "ok"}})); });
+// A POST under /api/v1/ that reads a JSON object body: answered by answerBody, which the HTTP path shares.
+void StudyServer::postBody(const std::string& route, BodyRoute handle) {
+    bodyRoutes_.emplace(route, std::move(handle));
+    server_->Post(kApi + route, [this, route](const Request& req, Response& res) {
+        send(res, answerBody(route, req.body, platform::clientKey(req.remote_addr)));
+    });
+}
 
-    // A route that reads a JSON object body: answered by answerBody, which the HTTP path shares.
-    auto withCaller = [this, &http, &api](const std::string& route, BodyRoute handle) {
-        bodyRoutes_.emplace(route, std::move(handle));
-        http.Post(api + route, [this, route](const Request& req, Response& res) {
-            send(res, answerBody(route, req.body, platform::clientKey(req.remote_addr)));
-        });
-    };
-    auto withBody = [&withCaller](const std::string& route, std::function<Reply(const Json&)> handle) {
-        withCaller(route, [handle = std::move(handle)](const Json& b, const std::string&) { return handle(b); });
-    };
-    withBody("auth/register", [&accounts, now](const Json& b) { return accounts.registerUser(b, now()); });
-    withCaller("auth/login", [&accounts, now](const Json& b, const std::string& client) { return accounts.login(b, now(), client); });
-    withBody("auth/logout", [&accounts](const Json& b) { return accounts.logout(b); });
+void StudyServer::postBody(const std::string& route, std::function<Reply(const Json&)> handle) {
+    postBody(route, BodyRoute([handle = std::move(handle)](const Json& b, const std::string&) { return handle(b); }));
+}
 
-    // Reads share the rules: "limit" defaults to 20; an integer that is not one is a 400.
-    auto read = [](auto handle) {
-        return [handle](const Request& req, Response& res) {
-            IntParam limit = intParam(req, "limit");
-            IntParam lesson = intParam(req, "lesson_no");
-            IntParam count = intParam(req, "count");
-            if (limit.bad || lesson.bad || count.bad)
-                return send(res, Reply::failure(400, "Tham số số nguyên không hợp lệ"));
-            send(res, handle(req, limit.value.value_or(20), lesson.value, count.value));
-        };
-    };
-    using Lesson = std::optional<std::int64_t>;
-    http.Get(api + "vocab/search", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
-                 return Reply::ok(content.searchVocab(param(r, "q").value_or(""), param(r, "level"), limit,
-                                                      param(r, "examples") == std::optional<std::string>("1")));
+void StudyServer::routeAccounts() {
+    Accounts& accounts = *accounts_;
+    auto now = options_.now;
+    server_->Get(kApi + "health", [](const Request&, Response& res) { send(res, Reply::ok({{"status", "ok"}})); });
+    postBody("auth/register", [&accounts, now](const Json& b) { return accounts.registerUser(b, now()); });
+    postBody("auth/login", BodyRoute([&accounts, now](const Json& b, const std::string& client) {
+                 return accounts.login(b, now(), client);
              }));
-    http.Get(api + "kanji/search", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+    postBody("auth/logout", [&accounts](const Json& b) { return accounts.logout(b); });
+}
+
+namespace {
+
+using Lesson = std::optional<std::int64_t>;
+
+// A read of the content: "limit" defaults to 20; "lesson_no" and "count" are passed as they came; an
+// integer parameter that is not one is a 400.
+template <class Handle>
+auto contentRead(Handle handle) {
+    return [handle](const Request& req, Response& res) {
+        IntParam limit = intParam(req, "limit");
+        IntParam lesson = intParam(req, "lesson_no");
+        IntParam count = intParam(req, "count");
+        if (limit.bad || lesson.bad || count.bad) return send(res, Reply::failure(400, "Tham số số nguyên không hợp lệ"));
+        send(res, handle(req, limit.value.value_or(20), lesson.value, count.value));
+    };
+}
+
+bool flagged(const Request& request, const char* name, const char* on) {
+    return param(request, name) == std::optional<std::string>(on);
+}
+
+}  // namespace
+
+void StudyServer::routeContent() {
+    httplib::Server& http = *server_;
+    Content& content = *content_;
+    http.Get(kApi + "vocab/search", contentRead([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+                 return Reply::ok(content.searchVocab(param(r, "q").value_or(""), param(r, "level"), limit,
+                                                      flagged(r, "examples", "1")));
+             }));
+    http.Get(kApi + "kanji/search", contentRead([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
                  return Reply::ok(content.searchKanji(param(r, "q").value_or(""), param(r, "level"), limit));
              }));
-    http.Get(api + "grammar/search", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+    http.Get(kApi + "grammar/search", contentRead([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
                  return Reply::ok(content.searchGrammar(param(r, "q").value_or(""), param(r, "level"), limit));
              }));
-    http.Get(api + "courses/([^/]+)/lessons", [&content](const Request& req, Response& res) {
+    http.Get(kApi + "courses/([^/]+)/lessons", [&content](const Request& req, Response& res) {
         auto rows = content.courseLessons(req.matches[1]);
         send(res, rows ? Reply::ok(*rows) : Reply::failure(404, "Không có khóa học " + std::string(req.matches[1])));
     });
-    http.Get(api + "courses/([^/]+)/lessons/(-?[0-9]+)", [&content](const Request& req, Response& res) {
+    http.Get(kApi + "courses/([^/]+)/lessons/(-?[0-9]+)", [&content](const Request& req, Response& res) {
         // A number past any lesson's (even past 64 bits) is simply no lesson.
         std::int64_t number = 0;
         const std::string digits = req.matches[2];
@@ -346,97 +373,105 @@ void StudyServer::routes() {
         send(res, lesson ? Reply::ok(*lesson) : Reply::failure(404, "Không có bài học này"));
     });
     auto passiveTurn = std::make_shared<std::atomic<std::uint64_t>>(0);
-    http.Get(api + "passive/next", [&content, passiveTurn](const Request& req, Response& res) {
+    http.Get(kApi + "passive/next", [&content, passiveTurn](const Request& req, Response& res) {
         send(res, Reply::ok(content.passiveCard(param(req, "level"), passiveTurn->fetch_add(1))));
     });
-    http.Get(api + "conversations", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+    http.Get(kApi + "conversations", contentRead([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
                  return Reply::ok(content.conversations(param(r, "level"), limit));
              }));
-    http.Get(api + "reading", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+    http.Get(kApi + "reading", contentRead([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
                  return Reply::ok(content.readingPassages(param(r, "level"), param(r, "genre"), limit,
-                                                          param(r, "has_questions") == std::optional<std::string>("true")));
+                                                          flagged(r, "has_questions", "true")));
              }));
-    http.Get(api + "listening", read([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
+    http.Get(kApi + "listening", contentRead([&content](const Request& r, std::int64_t limit, Lesson, Lesson) {
                  return Reply::ok(content.listeningPassages(param(r, "level"), limit));
              }));
-    http.Get(api + "exam/tasks", [&content](const Request& req, Response& res) {
+    http.Get(kApi + "exam/tasks", [&content](const Request& req, Response& res) {
         auto level = param(req, "level");
         send(res, level ? Reply::ok(content.examTasks(*level)) : Reply::failure(400, "Thiếu level"));
     });
-    http.Get(api + "exam/generate", read([&content](const Request& r, std::int64_t, Lesson, Lesson count) {
+    http.Get(kApi + "exam/generate", contentRead([&content](const Request& r, std::int64_t, Lesson, Lesson count) {
                  auto level = param(r, "level");
                  if (!level || !count) return Reply::failure(400, "Thiếu level hoặc count");
                  return Reply::ok(content.generateExam(*level, *count, param(r, "task")));
              }));
-    withBody("sync/push", [&progress, now](const Json& b) { return progress.syncPush(b, now()); });
-    http.Get(api + "saved", [&progress](const Request& req, Response& res) {
-        send(res, progress.savedPull(param(req, "user_id").value_or("")));
-    });
-    withBody("saved", [&progress](const Json& b) { return progress.savedPush(b); });
-    http.Get(api + "wrongbook", [&progress](const Request& req, Response& res) {
-        send(res, progress.wrongbookPull(param(req, "user_id").value_or("")));
-    });
-    withBody("wrongbook", [&progress](const Json& b) { return progress.wrongbookPush(b); });
-    http.Get(api + "patterns", read([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
+    http.Get(kApi + "patterns", contentRead([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
                  return Reply::ok(content.sentencePatterns(param(r, "level"), lesson, limit));
              }));
-    withBody("annotate", [&content](const Json& b) {
-                  auto text = b.find("text");
-                  if (text == b.end() || !text->is_string()) return Reply::failure(400, "Thiếu text");
-                  // The answer grows about forty-fold with the text: a passage is a few kilobytes.
-                  if (text->get_ref<const std::string&>().size() > kMaxAnnotatedText)
-                      return Reply::failure(413, "Văn bản quá dài để chú thích");
-                  return Reply::ok(content.annotate(text->get<std::string>()));
-              });
-    http.Get(api + "collocations", read([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
+    http.Get(kApi + "collocations", contentRead([&content](const Request& r, std::int64_t limit, Lesson lesson, Lesson) {
                  return Reply::ok(content.collocations(param(r, "vocab"), param(r, "level"), lesson, limit));
              }));
-    http.Get(api + "roadmap/diagnostic/bottlenecks",
+    http.Get(kApi + "roadmap/diagnostic/bottlenecks",
              [&content](const Request&, Response& res) { send(res, Reply::ok(content.bottlenecks())); });
+    postBody("annotate", [&content](const Json& b) {
+        auto text = b.find("text");
+        if (text == b.end() || !text->is_string()) return Reply::failure(400, "Thiếu text");
+        // The answer grows about forty-fold with the text: a passage is a few kilobytes.
+        if (text->get_ref<const std::string&>().size() > kMaxAnnotatedText)
+            return Reply::failure(413, "Văn bản quá dài để chú thích");
+        return Reply::ok(content.annotate(text->get<std::string>()));
+    });
+}
 
-    // The same card and language explained again is answered from what was written before; the
-    // latest pairs are remembered, the oldest forgotten first.
+void StudyServer::routeProgress() {
+    httplib::Server& http = *server_;
+    Progress& progress = *progress_;
+    auto now = options_.now;
+    postBody("sync/push", [&progress, now](const Json& b) { return progress.syncPush(b, now()); });
+    http.Get(kApi + "saved", [&progress](const Request& req, Response& res) {
+        send(res, progress.savedPull(param(req, "user_id").value_or("")));
+    });
+    postBody("saved", [&progress](const Json& b) { return progress.savedPush(b); });
+    http.Get(kApi + "wrongbook", [&progress](const Request& req, Response& res) {
+        send(res, progress.wrongbookPull(param(req, "user_id").value_or("")));
+    });
+    postBody("wrongbook", [&progress](const Json& b) { return progress.wrongbookPush(b); });
+}
+
+// The same card and language explained again is answered from what was written before; the latest
+// pairs are remembered, the oldest forgotten first.
+void StudyServer::routeExplanations() {
     struct Explained {
         std::mutex mutex;
         std::set<std::string> keys;
         std::deque<std::string> order;
     };
     auto explained = std::make_shared<Explained>();
-    withBody("ai/explain", [&content, explained, limit = options_.rememberedExplanations](const Json& b) {
-                  for (const char* key : {"email", "device_id", "item_key", "expression", "reading", "meaning", "kind",
-                                          "level", "lang"})
-                      if (!b.contains(key) || !b[key].is_string())
-                          return Reply::failure(400, std::string("Thiếu ") + key);
-                  std::string cacheKey = b["item_key"].get<std::string>() + "|" + b["lang"].get<std::string>();
-                  bool cached;
-                  {
-                      std::lock_guard lock(explained->mutex);
-                      cached = explained->keys.contains(cacheKey);
-                      if (!cached && limit > 0) {
-                          if (explained->order.size() >= limit) {
-                              explained->keys.erase(explained->order.front());
-                              explained->order.pop_front();
-                          }
-                          explained->keys.insert(cacheKey);
-                          explained->order.push_back(std::move(cacheKey));
-                      }
-                  }
-                  return Reply::ok({{"explanation", content.explanation(b)}, {"cached", cached}});
-              });
+    Content& content = *content_;
+    postBody("ai/explain", [&content, explained, limit = options_.rememberedExplanations](const Json& b) {
+        for (const char* key : {"email", "device_id", "item_key", "expression", "reading", "meaning", "kind", "level", "lang"})
+            if (!b.contains(key) || !b[key].is_string()) return Reply::failure(400, std::string("Thiếu ") + key);
+        std::string cacheKey = b["item_key"].get<std::string>() + "|" + b["lang"].get<std::string>();
+        bool cached;
+        {
+            std::lock_guard lock(explained->mutex);
+            cached = explained->keys.contains(cacheKey);
+            if (!cached && limit > 0) {
+                if (explained->order.size() >= limit) {
+                    explained->keys.erase(explained->order.front());
+                    explained->order.pop_front();
+                }
+                explained->keys.insert(cacheKey);
+                explained->order.push_back(std::move(cacheKey));
+            }
+        }
+        return Reply::ok({{"explanation", content.explanation(b)}, {"cached", cached}});
+    });
+}
 
-    // Assets under the server root.
+// Assets under the server root: stroke data of both editions, stroke-order drawings, word pictures.
+void StudyServer::routeAssets() {
+    httplib::Server& http = *server_;
     std::filesystem::path strokes = options_.strokeDataFolder;
-    http.Get("/npm/hanzi-writer-data@2.0/(.+)\\.json", [strokes](const Request& req, Response& res) {
-        auto document = strokeDocument(strokes, req.matches[1]);
-        if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
-        res.set_content(*document, "application/json; charset=utf-8");
-    });
     std::filesystem::path japaneseStrokes = options_.japaneseStrokeDataFolder;
-    http.Get("/npm/hanzi-writer-data-jp@0/(.+)\\.json", [japaneseStrokes](const Request& req, Response& res) {
-        auto document = strokeDocument(japaneseStrokes, req.matches[1]);
-        if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
-        res.set_content(*document, "application/json; charset=utf-8");
-    });
+    for (const auto& [prefix, folder] : {std::pair{std::string("/npm/hanzi-writer-data@2.0/"), strokes},
+                                         std::pair{std::string("/npm/hanzi-writer-data-jp@0/"), japaneseStrokes}}) {
+        http.Get(prefix + "(.+)\\.json", [folder](const Request& req, Response& res) {
+            auto document = strokeDocument(folder, req.matches[1]);
+            if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
+            res.set_content(*document, "application/json; charset=utf-8");
+        });
+    }
     // A sample drawing of the content folder first (one carries a script that must never run), then
     // one built from the Japanese edition, then from the Chinese one.
     std::filesystem::path drawings = options_.contentFolder / "drawings";
@@ -449,6 +484,7 @@ void StudyServer::routes() {
         res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
         res.set_content(*svg, "image/svg+xml");
     });
+    Content& content = *content_;
     http.Get("/img/vocab/([0-9]+)\\.png", [&content](const Request& req, Response& res) {
         std::string id = req.matches[1];
         for (const VocabDTO& word : content.vocab())

@@ -111,7 +111,16 @@ public:
 
 private:
     explicit StudyServer(ServerOptions options);
+    using BodyRoute = std::function<Reply(const Json&, const std::string& client)>;
     void routes();
+    void screenRequests();
+    void routeAccounts();
+    void routeContent();
+    void routeProgress();
+    void routeExplanations();
+    void routeAssets();
+    void postBody(const std::string& route, BodyRoute handle);
+    void postBody(const std::string& route, std::function<Reply(const Json&)> handle);
     void record(const httplib::Request& request);
 
     ServerOptions options_;
@@ -119,7 +128,6 @@ private:
     std::unique_ptr<Database> database_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Progress> progress_;
-    using BodyRoute = std::function<Reply(const Json&, const std::string& client)>;
     std::map<std::string, BodyRoute, std::less<>> bodyRoutes_;  // Constant once started.
     std::unique_ptr<platform::HttpServer> server_;
     std::thread thread_;
