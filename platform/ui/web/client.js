@@ -1303,11 +1303,12 @@
   window.addEventListener('pagehide', () => { if (cam.serving) camEnded(cam.serving); });
   camRequest();
 
-  // The environment: visibility is the scene phase.
+  // The environment: visibility is the scene phase, which the host keeps active while any page is
+  // visible, so each page names itself.
   const reduce = matchMedia('(prefers-reduced-motion: reduce)');
   const dark = matchMedia('(prefers-color-scheme: dark)');
   const sendEnvironment = () => post({
-    type: 'env', visible: document.visibilityState === 'visible', reduceMotion: reduce.matches, dark: dark.matches,
+    type: 'env', page: pageId, visible: document.visibilityState === 'visible', reduceMotion: reduce.matches, dark: dark.matches,
   });
   window.addEventListener('resize', () => {
     sizeToWindow();
