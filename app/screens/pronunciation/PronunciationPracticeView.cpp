@@ -54,7 +54,11 @@ View PronunciationPracticeView::body(State& s) const {
                                    .accessibilityIdentifier("pron-notice")),
                controls(s),
                When(error.has_value(),
-                    Text(error.value_or("")).font(VLType::caption).foregroundStyle(VLColor::sakura).accessibilityIdentifier("pron-error")),
+                    Text(error.value_or(""))
+                        .font(VLType::caption)
+                        .foregroundStyle(VLColor::sakura)
+                        .accessibilityAddTraits(AccessibilityTraits::isAlert)
+                        .accessibilityIdentifier("pron-error")),
                When(s.take.result().has_value(),
                     s.take.result() ? resultCard(*s.take.result()).accessibilityIdentifier("pron-result") : EmptyView()),
            })

@@ -199,6 +199,7 @@
     markScrollers();
     syncLazyLists();
     focusPushedScreens();
+    revealAlerts();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 
@@ -1026,6 +1027,22 @@
     stackDepths = depths;
   }
 
+  // An alert (a message that something failed, role="alert") comes into view where it appears: the
+  // scroll views around it scroll just enough to show it, whatever the window's size, so an error under
+  // a form's button is seen. Each alert is brought in once for each text it says; one already in view
+  // moves nothing.
+  let alertsRevealed = new Map();
+  function revealAlerts() {
+    const revealed = new Map();
+    for (const alert of document.querySelectorAll('#vl-root [role="alert"]')) {
+      if (!alert.getClientRects().length) continue;  // the other layout's, hidden
+      const said = alert.textContent;
+      revealed.set(alert, said);
+      if (alertsRevealed.get(alert) !== said) alert.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    }
+    alertsRevealed = revealed;
+  }
+
   // ---- The document's events that several families share, asked in turn.
   let suppressClick = false;  // a swipe or drag just ended: the click it makes is no tap
   document.addEventListener('click', (event) => {
@@ -1320,6 +1337,7 @@
   markScrollers();
   measureReaders();
   focusPushedScreens();
+  revealAlerts();
   document.addEventListener('visibilitychange', sendEnvironment);
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);
