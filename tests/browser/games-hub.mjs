@@ -97,22 +97,26 @@ try {
       ['game-Karuta', 'karuta-meaning', async () => ['[data-testid="karuta-meaning"]', '[data-testid="karuta-hear"]',
         ...await ids('button[data-testid^="karuta-v"], [data-testid^="karuta-v"]:has(> button)')]],
     ];
-    for (const [width, height] of shortWindows) {
-      await page.setViewportSize({ width, height });
-      for (const [row, shown, wanted] of games) {
-        await openGames();
-        await byId(row).click();
-        await byId(shown).waitFor();
-        // Read at once: the round runs out while a wait would go on.
-        await page.waitForTimeout(300);
-        const selectors = await wanted();
-        assert(selectors.length >= 4, `${row}: only ${selectors.join(', ')}`);
-        const problems = await notInView(page, selectors);
-        assert(problems.length === 0, `${row} at ${width}×${height}: ${problems.join('; ')}`);
-        await back();
+    const problems = [];
+    try {
+      for (const [width, height] of shortWindows) {
+        await page.setViewportSize({ width, height });
+        for (const [row, shown, wanted] of games) {
+          await openGames();
+          await byId(row).click();
+          await byId(shown).waitFor();
+          // Read at once: the round runs out while a wait would go on.
+          await page.waitForTimeout(300);
+          const selectors = await wanted();
+          assert(selectors.length >= 4, `${row}: only ${selectors.join(', ')}`);
+          for (const problem of await notInView(page, selectors)) problems.push(`${row} at ${width}×${height}: ${problem}`);
+          await back();
+        }
       }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
     }
-    await page.setViewportSize({ width: 390, height: 844 });
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await check('at 390, "Thêm" → "Trò chơi" → a game, another tab and back to "Thêm": the game, as left', async () => {

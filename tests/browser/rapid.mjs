@@ -87,15 +87,19 @@ try {
   await check('phones held sideways: the paused card\'s word and meaning and every control stand whole in view', async () => {
     const wanted = ['skim-expression', 'skim-meaning', 'skim-previous', 'skim-play', 'skim-next', 'skim-loop', 'skim-autoflip', 'skim-sound']
       .map((id) => `[data-testid="${id}"]`);
-    for (const [width, height] of shortWindows) {
-      await page.setViewportSize({ width, height });
-      await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
-      await until(async () => (await notInView(page, wanted)).length === 0);
-      const problems = await notInView(page, wanted);
-      assert(problems.length === 0, `${width}×${height}: ${problems.join('; ')}`);
-      await shot(`rapid-revealed-${width}`);
+    const problems = [];
+    try {
+      for (const [width, height] of shortWindows) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+        await until(async () => (await notInView(page, wanted)).length === 0);
+        for (const problem of await notInView(page, wanted)) problems.push(`${width}×${height}: ${problem}`);
+        await shot(`rapid-revealed-${width}`);
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
     }
-    await page.setViewportSize({ width: 390, height: 844 });
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await check('every "↓" marks the card: three presses, three marks', async () => {

@@ -283,16 +283,20 @@ try {
   await check('phones held sideways: the turned card\'s word and meaning, the rating strip and the close button stand whole in view', async () => {
     const wanted = ['[data-testid="card-back-face"] [data-testid="card-expression"]', '[data-testid="card-back-face"] [data-testid="card-meaning"]',
                     ...[1, 2, 3, 4].map((r) => `[data-testid="rating-${r}"]`), '[data-testid="study-close"]'];
-    for (const [width, height] of shortWindows) {
-      await page.setViewportSize({ width, height });
-      await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
-      // As the card first stands turned: its scroll areas at their tops.
-      await page.evaluate(() => { for (const s of document.querySelectorAll('.scr')) s.scrollTop = 0; });
-      await until(async () => (await notInView(page, wanted)).length === 0);
-      const problems = await notInView(page, wanted);
-      assert(problems.length === 0, `${width}×${height}: ${problems.join('; ')}`);
+    const problems = [];
+    try {
+      for (const [width, height] of shortWindows) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+        // As the card first stands turned: its scroll areas at their tops.
+        await page.evaluate(() => { for (const s of document.querySelectorAll('.scr')) s.scrollTop = 0; });
+        await until(async () => (await notInView(page, wanted)).length === 0);
+        for (const problem of await notInView(page, wanted)) problems.push(`${width}×${height}: ${problem}`);
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
     }
-    await page.setViewportSize({ width: 390, height: 844 });
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await check('the digit keys rate: "3" then, on the next card, "1"', async () => {

@@ -118,6 +118,7 @@ View CardBack::picture(const std::string& address) const {
                       })
         .frame({.height = 84, .maxWidth = infinity})
         .clipShape(RoundedRectangle(VLRadius::control))
+        .compactHeight({.hidden = true})  // where the window is short the meaning stands first under the word
         .accessibilityIdentifier("card-picture");
 }
 
