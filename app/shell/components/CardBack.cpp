@@ -124,8 +124,9 @@ View CardBack::picture(const std::string& address) const {
 
 View CardBack::meaningSection() const {
     const bool hanViet = card.hanViet && !card.hanViet->empty();
+    // Where the window is short the meaning stands under the word without its caption.
     return VStack({.spacing = VLSpacing::xs}, {
-        caption("Ý NGHĨA"),
+        caption("Ý NGHĨA").compactHeight({.hidden = true}),
         Text(card.meaning)
             .font(VLType::lead)
             .foregroundStyle(VLColor::ink)
