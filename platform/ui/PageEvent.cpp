@@ -164,6 +164,8 @@ tl::expected<PageEvent, std::string> PageEvent::parse(std::string_view body) {
                 parsed.visible = readFlag(event, "visible", true);
                 parsed.reduceMotion = readFlag(event, "reduceMotion", false);
                 parsed.dark = readFlag(event, "dark", false);
+                parsed.page = readText(event, "page");
+                if (field(event, "page") && !isPageId(parsed.page)) throw Bad{"\"page\" is not a page's name"};
                 break;
             case Type::points:
                 parsed.points = readPoints(event);

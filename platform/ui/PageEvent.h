@@ -38,8 +38,8 @@ struct PageEvent {
     std::vector<Point> points;
     bool began = false;
     static constexpr std::size_t kMaxLocations = 512;
-    // A geometry reader's measured size: "width" and "height", finite and not negative; "page": the
-    // page that measured it (isPageId), none for a page that does not say.
+    // A geometry reader's measured size: "width" and "height", finite and not negative; "page" (also
+    // an environment's): the page that measured it or reports itself (isPageId), none for a page that does not say.
     Size size;
     std::string page;
 

@@ -46,8 +46,10 @@ enum class HorizontalEdge { leading, trailing };
 // What assistive technology hears of a control's state: a button that is on or chosen (a chip, a
 // sidebar row) is selected; one that could be but is not says it is a toggle. A control that is not
 // enabled takes no tap, but unlike a disabled one keeps the keyboard's focus where it stands (an
-// answer's option once it is answered, which the learner's keys were on).
-enum class AccessibilityTraits : unsigned { none = 0, isSelected = 1, isToggle = 2, notEnabled = 4 };
+// answer's option once it is answered, which the learner's keys were on). A message telling that something
+// failed (an error under a form's button) is an alert: read out as it appears, and brought into view where
+// it appears, its scroll views scrolling just enough, so a failed tap is never answered by nothing in view.
+enum class AccessibilityTraits : unsigned { none = 0, isSelected = 1, isToggle = 2, notEnabled = 4, isAlert = 8 };
 
 // A custom pressed-state look of buttons, the platform's button style protocol.
 class ButtonStyle {

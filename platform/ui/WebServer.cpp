@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "runtime/MainActor.h"
@@ -155,6 +156,10 @@ struct WebServer::Impl {
     int openStreams = 0;
     // The last pages by version, and what a page holding one of them is answered with.
     PageAnswers answers;
+    // Main actor: the pages that last said they are visible, by their names (a page that names none is
+    // ""). The scene is active while any of them is: one tab hidden or closed leaves it active for the
+    // others, and it changes phase only when the first page shows or the last one goes.
+    std::set<std::string> visiblePages;
     // Work posted to the main actor holds this weakly, so it does nothing once the server has stopped.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
@@ -262,7 +267,9 @@ struct WebServer::Impl {
             case Type::size: host.offerSize(key, event.size, event.page); break;
             case Type::env: {
                 auto& values = host.values();
-                values.scenePhase = event.visible ? ScenePhase::active : ScenePhase::background;
+                if (event.visible) visiblePages.insert(event.page);
+                else visiblePages.erase(event.page);
+                values.scenePhase = visiblePages.empty() ? ScenePhase::background : ScenePhase::active;
                 values.reduceMotion = event.reduceMotion;
                 values.colorScheme = event.dark ? ColorScheme::dark : ColorScheme::light;
                 host.render();
@@ -555,25 +562,28 @@ struct WebServer::Impl {
         });
     }
 
-    // HTTP thread: a page's stream ended (its tab closed or reloaded): its geometry and its camera claim
-    // go with it. When the last open page went away, the scene is in the background until a page
-    // reports itself visible again.
+    // HTTP thread: a page's stream ended (its tab closed or reloaded): its geometry, its visibility and its
+    // camera claim go with it (a closing tab's last word may never arrive). When no page left is visible,
+    // or no page is open at all, the scene is in the background until a page reports itself visible again.
     void streamEnded(const std::string& page) {
         // A camera claimed by the page is offered again: it may have died before it could say so.
         if (options.camera && !page.empty()) options.camera->pageClosed(page);
-        if (!page.empty())
-            runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive), page] {
-                if (alive.lock()) host.pageClosed(page);
-            });
+        bool last = false;
         {
             std::lock_guard lock(mutex);
             --openStreams;
             pagesChanged(openStreams);
             changed.notify_all();  // a page waiting for a slot
-            if (openStreams > 0 || stopping) return;
+            if (stopping) return;
+            last = openStreams == 0;
         }
-        runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive)] {
-            if (alive.lock()) host.setScenePhase(ScenePhase::background);
+        runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive), page, last] {
+            if (!alive.lock()) return;
+            if (!page.empty()) host.pageClosed(page);
+            if (last) visiblePages.clear();
+            else if (!page.empty()) visiblePages.erase(page);
+            else return;
+            if (visiblePages.empty() && host.values().scenePhase != ScenePhase::background) host.setScenePhase(ScenePhase::background);
         });
     }
 };

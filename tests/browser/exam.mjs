@@ -11,7 +11,7 @@
 // Usage: node tests/browser/exam.mjs <build folder> [--screenshots DIR]
 import {
   checker, endRun, faintTexts, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, stopProgram,
-  suiteArguments,
+  notInView, shortWindows, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('exam.mjs <build folder> [--screenshots DIR]');
@@ -236,6 +236,29 @@ try {
     }
     await shot('exam-header', [[390, 844], [844, 390], [1280, 800]]);
     await page.setViewportSize({ width: 390, height: 844 });
+  });
+
+  await check('phones held sideways: a question and its four options stand whole in view, above the bottom bar', async () => {
+    const wanted = ['[data-testid="exam-question"]', ...[0, 1, 2, 3].map((i) => `[data-testid="exam-opt-${i}"]`), '[data-testid="exam-prev"]'];
+    const problems = [];
+    for (const question of [1, 2]) {
+      if (question > 1) {
+        await byId('exam-sheet').click();
+        await byId(`exam-cell-${question - 1}`).click();
+        await waitText('exam-position', `CÂU ${question} /`);
+      }
+      try {
+        for (const [width, height] of shortWindows) {
+          await page.setViewportSize({ width, height });
+          await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+          await until(async () => (await notInView(page, wanted)).length === 0);
+          for (const problem of await notInView(page, wanted)) problems.push(`question ${question} at ${width}×${height}: ${problem}`);
+        }
+      } finally {
+        await page.setViewportSize({ width: 390, height: 844 });
+      }
+    }
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await noPageErrors(pageErrors);

@@ -9,7 +9,8 @@
 // Usage: node tests/browser/games-hub.mjs <build folder> [--screenshots DIR]
 import { readFileSync } from 'node:fs';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments, until,
+  checker, endRun, launchChromium, notInView, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, shortWindows, signIn, startServerAndApp,
+  suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('games-hub.mjs <build folder> [--screenshots DIR]');
@@ -84,6 +85,38 @@ try {
       await byId(screen).waitFor();
       await back();
     }
+  });
+
+  // The games are timed: the round's prompt and every answer must be in view at once, beside the tab bar.
+  await check('phones held sideways: each timed game\'s prompt and every answer stand whole in view, clear of the bars', async () => {
+    const ids = (selector) => page.evaluate((s) => [...document.querySelectorAll(s)].filter((e) => e.getClientRects().length)
+      .map((e) => `[data-testid="${e.dataset.testid}"]`), selector);
+    const games = [
+      ['game-VocabRush', 'rush-opt3', () => ['[data-testid="rush-word"]', ...[0, 1, 2, 3].map((i) => `[data-testid="rush-opt${i}"]`)]],
+      ['game-ConjugationBattle', 'battle-opt3', () => ['[data-testid="battle-verb"]', '[data-testid="battle-form"]', ...[0, 1, 2, 3].map((i) => `[data-testid="battle-opt${i}"]`)]],
+      ['game-Karuta', 'karuta-meaning', async () => ['[data-testid="karuta-meaning"]', '[data-testid="karuta-hear"]',
+        ...await ids('button[data-testid^="karuta-v"], [data-testid^="karuta-v"]:has(> button)')]],
+    ];
+    const problems = [];
+    try {
+      for (const [width, height] of shortWindows) {
+        await page.setViewportSize({ width, height });
+        for (const [row, shown, wanted] of games) {
+          await openGames();
+          await byId(row).click();
+          await byId(shown).waitFor();
+          // Read at once: the round runs out while a wait would go on.
+          await page.waitForTimeout(300);
+          const selectors = await wanted();
+          assert(selectors.length >= 4, `${row}: only ${selectors.join(', ')}`);
+          for (const problem of await notInView(page, selectors)) problems.push(`${row} at ${width}×${height}: ${problem}`);
+          await back();
+        }
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await check('at 390, "Thêm" → "Trò chơi" → a game, another tab and back to "Thêm": the game, as left', async () => {

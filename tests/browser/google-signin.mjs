@@ -134,6 +134,29 @@ try {
     assert(!(await listening(portOf(consent))), 'the port is closed');
   });
 
+  // The scene is active while any tab is visible: a second tab that opens and closes (around a reload of
+  // the first, or not) leaves the first one able to start a sign-in.
+  const sequences = [
+    ['a second tab opened, then closed', async () => {}],
+    ['a second tab opened, the first reloaded, the second closed', async () => { await page.reload(); await byId('auth-submit').waitFor(); }],
+  ];
+  for (const [name, between] of sequences) {
+    await check(`${name}: "Tiếp tục với Google" in the first starts the sign-in`, async () => {
+      const second = await run.context.newPage();
+      await second.goto(run.app.match[1]);
+      await pageSteps(second).byId('auth-submit').waitFor();
+      await between();
+      await second.close();
+      await page.waitForTimeout(300);  // the closed tab's last word and its stream's end reach the program
+      await byId('google-sign-in').click();
+      await Promise.race([byId('google-waiting').waitFor(), byId('auth-error').waitFor()]);
+      const error = await byId('auth-error').count() ? await byId('auth-error').textContent() : '';
+      assert(error === '' && await byId('google-waiting').count() === 1, `no sign-in started: "${error.trim()}"`);
+      await byId('google-cancel').click();
+      await byId('google-waiting').waitFor({ state: 'detached' });
+    });
+  }
+
   for (const signal of ['SIGTERM', 'SIGINT']) {
     await check(`${signal} while a sign-in waits ends the program with status 0, its files written`, async () => {
       if (!run.app) {

@@ -320,6 +320,44 @@ export function pageSteps(page) {
   };
 }
 
+// The short landscape windows of phones, the smallest last: what the learner reads and presses must stand in each.
+export const shortWindows = [[667, 375], [568, 320]];
+
+// In the page: what of `selectors` (each the first shown element it matches) is not whole in view, each as
+// "<selector> at y top–bottom, x left–right (the view …)": the window and every box around it that clips
+// (a scroll view less its fade, where more of it lies that way) must hold its box, and at its middle no
+// other element may stand over it (a bar, the tab bar). An element not shown is "<selector> not shown".
+export const notInView = (page, selectors) => page.evaluate((wanted) => {
+  const fade = 28;  // the fade at a scroll view's edge with more beyond (style.css)
+  const problems = [];
+  // An identity on a box drawn as its content alone (display: contents) stands for its first drawn child.
+  const drawn = (e) => (e.getClientRects().length ? e : [...e.children].map(drawn).find(Boolean));
+  for (const selector of wanted) {
+    const element = [...document.querySelectorAll(selector)].map(drawn).find(Boolean);
+    if (!element) { problems.push(`${selector} not shown`); continue; }
+    const box = element.getBoundingClientRect();
+    let view = { top: 0, bottom: innerHeight, left: 0, right: innerWidth };
+    for (let e = element.parentElement; e; e = e.parentElement) {
+      const style = getComputedStyle(e);
+      if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+      const clip = e.getBoundingClientRect();
+      view = { top: Math.max(view.top, clip.top + (e.classList.contains('more-above') ? fade : 0)),
+               bottom: Math.min(view.bottom, clip.bottom - (e.classList.contains('more-below') ? fade : 0)),
+               left: Math.max(view.left, clip.left), right: Math.min(view.right, clip.right) };
+    }
+    const within = box.top >= view.top - 0.5 && box.bottom <= view.bottom + 0.5 && box.left >= view.left - 0.5 && box.right <= view.right + 0.5;
+    const x = box.left + box.width / 2, y = box.top + box.height / 2;
+    const top = within ? document.elementFromPoint(x, y) : null;
+    const covered = within && top && !(element === top || element.contains(top) || top.contains(element));
+    if (!within || covered) {
+      const r = Math.round;
+      problems.push(`${selector} at y ${r(box.top)}–${r(box.bottom)}, x ${r(box.left)}–${r(box.right)} (the view y ${r(view.top)}–${r(view.bottom)}, ` +
+                    `x ${r(view.left)}–${r(view.right)}${covered ? `; under ${top.tagName.toLowerCase()}.${[...top.classList].join('.')}` : ''})`);
+    }
+  }
+  return problems;
+}, selectors);
+
 // The expression on the study card's front.
 export const frontExpression = (page) => page.evaluate(() => document.querySelector('[data-testid="card-front"] [data-testid="card-expression"]').textContent);
 

@@ -7,7 +7,8 @@
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, signIn, startServerAndApp, stopProgram, suiteArguments, until,
+  checker, endRun, launchChromium, notInView, pageErrorsOf, pageSteps, runFolders, shortWindows, signIn, startServerAndApp, stopProgram, suiteArguments,
+  until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('rapid.mjs <build folder> [--screenshots DIR]');
@@ -81,6 +82,24 @@ try {
     await byId('skim-card').click({ position: { x: 40, y: 200 } });
     await byId('skim-meaning').waitFor();
     await shot('rapid-revealed');
+  });
+
+  await check('phones held sideways: the paused card\'s word and meaning and every control stand whole in view', async () => {
+    const wanted = ['skim-expression', 'skim-meaning', 'skim-previous', 'skim-play', 'skim-next', 'skim-loop', 'skim-autoflip', 'skim-sound']
+      .map((id) => `[data-testid="${id}"]`);
+    const problems = [];
+    try {
+      for (const [width, height] of shortWindows) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+        await until(async () => (await notInView(page, wanted)).length === 0);
+        for (const problem of await notInView(page, wanted)) problems.push(`${width}×${height}: ${problem}`);
+        await shot(`rapid-revealed-${width}`);
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await check('every "↓" marks the card: three presses, three marks', async () => {

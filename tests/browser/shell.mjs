@@ -64,16 +64,40 @@ try {
     await shot('signin-narrow');
   });
 
-  await check('a wrong password shows the server\'s error under the fields', async () => {
+  // Where an element shown stands against the window and every box around it that clips: whole in view or not.
+  const wholeInView = (id) => page.evaluate((i) => {
+    const element = [...document.querySelectorAll(`[data-testid="${i}"]`)].find((e) => e.getClientRects().length);
+    if (!element) return 'not shown';
+    const box = element.getBoundingClientRect();
+    let [top, bottom] = [0, innerHeight];
+    for (let e = element.parentElement; e; e = e.parentElement) {
+      if (getComputedStyle(e).overflowY === 'visible') continue;
+      const clip = e.getBoundingClientRect();
+      [top, bottom] = [Math.max(top, clip.top), Math.min(bottom, clip.bottom)];
+    }
+    return box.top >= top - 0.5 && box.bottom <= bottom + 0.5 ? 'in view' : `at y ${Math.round(box.top)}–${Math.round(box.bottom)}, the view ${Math.round(top)}–${Math.round(bottom)}`;
+  }, id);
+
+  // An error appears in view wherever it stands in the form: the window short, the button that failed far from it.
+  await check('a wrong password at 844×390 shows the server\'s error under the fields, in view', async () => {
+    await page.setViewportSize({ width: 844, height: 390 });
     await byId('auth-email').fill('khong-co@velmarin.app');
     await byId('auth-password').fill('sai');
-    await byId('auth-submit').click();
+    await byId('auth-password').press('Enter');
     await waitText('auth-error', 'Lỗi 401');
+    await page.waitForTimeout(200);
+    const where = await wholeInView('auth-error');
+    assert(where === 'in view', `the error stands ${where}`);
   });
 
-  await check('Sign in with Apple reports itself unavailable', async () => {
+  await check('Sign in with Apple at 568×320 reports itself unavailable, in view', async () => {
+    await page.setViewportSize({ width: 568, height: 320 });
     await byId('apple-sign-in').click();
     await waitText('auth-error', 'Apple không có trên Linux');
+    await page.waitForTimeout(200);
+    const where = await wholeInView('auth-error');
+    assert(where === 'in view', `the error stands ${where}`);
+    await page.setViewportSize({ width: 390, height: 844 });
   });
 
   await check('Google without configuration opens the e-mail sheet', async () => {

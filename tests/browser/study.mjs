@@ -13,7 +13,7 @@ import os from 'node:os';
 import { join } from 'node:path';
 import {
   checker, endRun, frontExpression, launchChromium, pageErrorsOf, percentile, pageSteps, rateUntilFront, runFolders, signIn, startServerAndApp,
-  suiteArguments, until,
+  notInView, shortWindows, suiteArguments, until,
 } from './harness.mjs';
 
 const { option, shots, appPath, serverPath, writeReport } = suiteArguments('study.mjs <build folder> [--screenshots DIR] [--rounds N] [--enforce-budget] [--report file.json]');
@@ -278,6 +278,25 @@ try {
       if (width === 390 && height === 560) await shot('back-short');
     }
     await page.setViewportSize({ width: 390, height: 844 });
+  });
+
+  await check('phones held sideways: the turned card\'s word and meaning, the rating strip and the close button stand whole in view', async () => {
+    const wanted = ['[data-testid="card-back-face"] [data-testid="card-expression"]', '[data-testid="card-back-face"] [data-testid="card-meaning"]',
+                    ...[1, 2, 3, 4].map((r) => `[data-testid="rating-${r}"]`), '[data-testid="study-close"]'];
+    const problems = [];
+    try {
+      for (const [width, height] of shortWindows) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+        // As the card first stands turned: its scroll areas at their tops.
+        await page.evaluate(() => { for (const s of document.querySelectorAll('.scr')) s.scrollTop = 0; });
+        await until(async () => (await notInView(page, wanted)).length === 0);
+        for (const problem of await notInView(page, wanted)) problems.push(`${width}×${height}: ${problem}`);
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await check('the digit keys rate: "3" then, on the next card, "1"', async () => {

@@ -2,14 +2,14 @@
 // local study server: two tabs open at once, 390 and 1280 wide, each with the handwriting board and the
 // worksheet preview built for its own width, whichever tab measured last; at a short landscape window
 // (844×390) the frame compacts so the turned card's meaning stands above the rating strip, the exam's
-// options above its bottom bar and the lesson's rows under a short pinned header (and at 667×375 the
-// status line stands beside the tab bar); each section opens at its top or where the learner left that same
+// options above its bottom bar and the lesson's rows under a short pinned header (and at 667×375 and
+// 568×320 the tab bar stands as a rail beside the section); each section opens at its top or where the learner left that same
 // section, and a kanji screen opened again opens at its top. Screenshots (--screenshots DIR): the two
 // tabs, the turned card and the exam at 390×844, 844×390 and 1280×800, light and dark.
 // Usage: node tests/browser/window.mjs <build folder> [--screenshots DIR]
 import { join } from 'node:path';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, screenshots, signIn, startServerAndApp, suiteArguments, until,
+  checker, endRun, launchChromium, pageErrorsOf, pageSteps, runFolders, screenshots, shortWindows, signIn, startServerAndApp, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('window.mjs <build folder> [--screenshots DIR]');
@@ -193,16 +193,24 @@ try {
     assert(layout.meaning && layout.meaning[1] <= Math.min(layout.regionBottom - 28, layout.stripTop) + 0.5,
       `the meaning at ${layout.meaning}, the card's region ends at ${layout.regionBottom}, the strip starts at ${layout.stripTop}`);
     await screenshots(narrow, shots, 'turned-card', threeSizes);
-    // A phone's short landscape window has the tab bar: the status line stands beside it, not over it.
-    await narrow.setViewportSize({ width: 667, height: 375 });
-    await narrow.waitForTimeout(300);
-    const bottom = await narrow.evaluate(() => {
-      const box = (selector) => [...document.querySelectorAll(selector)].find((e) => e.getClientRects().length)?.getBoundingClientRect();
-      const [bar, status, content] = [box('nav.tabbar'), box('[data-testid="status-accessory"]'), box('.tabs > .tab-content')];
-      return bar && status && content && { barTop: bar.top, barRight: bar.right, statusTop: status.top, statusLeft: status.left, contentBottom: content.bottom };
-    });
-    assert(bottom && bottom.statusTop >= bottom.barTop - 0.5 && bottom.statusLeft >= bottom.barRight - 0.5 && bottom.contentBottom <= bottom.barTop + 0.5,
-      `at 667×375 the tab bar, the status line and the section stand at ${JSON.stringify(bottom)}`);
+    // A phone's short landscape window too narrow for the sidebar has the tab bar: it stands as a rail at the
+    // leading edge, every tab a 44-point target, and the section beside it has the window's whole height.
+    for (const [width, height] of shortWindows) {
+      await narrow.setViewportSize({ width, height });
+      await narrow.waitForTimeout(300);
+      const frame = await narrow.evaluate(() => {
+        const box = (selector) => [...document.querySelectorAll(selector)].find((e) => e.getClientRects().length)?.getBoundingClientRect();
+        const [bar, content] = [box('nav.tabbar'), box('.tabs > .tab-content')];
+        const tabs = [...document.querySelectorAll('nav.tabbar button')].filter((b) => b.getClientRects().length).map((b) => b.getBoundingClientRect());
+        return bar && content && { bar: [bar.left, bar.right, bar.top, bar.bottom], content: [content.left, content.top, content.bottom],
+                                   tabs: tabs.map((t) => [Math.round(t.width), Math.round(t.height), Math.round(t.bottom)]),
+                                   status: !!box('[data-testid="status-accessory"]') };
+      });
+      assert(frame && frame.bar[0] === 0 && frame.content[0] >= frame.bar[1] - 0.5 && frame.content[1] <= 0.5 && frame.content[2] >= height - 0.5,
+        `at ${width}×${height} the tab bar and the section stand at ${JSON.stringify(frame)}`);
+      assert(frame.tabs.length === 5 && frame.tabs.every(([w, h, bottom]) => w >= 44 && h >= 44 && bottom <= height + 0.5),
+        `at ${width}×${height} the tabs are ${JSON.stringify(frame.tabs)}`);
+    }
     await narrow.setViewportSize({ width: 844, height: 390 });
     await steps.byId('study-close').click();
   });

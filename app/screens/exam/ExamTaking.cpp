@@ -82,9 +82,13 @@ View ExamView::taking(State& s) const {
                                   .accessibilityIdentifier("exam-opt-" + std::to_string(i))
                                   .id(std::to_string(i)));
         }
-        scroll.push_back(questionCard(*question));
-        // Where the window is short the options stand two by two, so all of them are in view under the question.
-        scroll.push_back(VStack({.spacing = VLSpacing::sm}, std::move(options)).compactHeight({.columns = 2}));
+        // Where the window is short the question stands beside its options, which stand two by two, so all of
+        // them are in view with it.
+        scroll.push_back(VStack({.spacing = VLSpacing::lg}, {
+                             questionCard(*question),
+                             VStack({.spacing = VLSpacing::sm}, std::move(options)).compactHeight({.columns = 2}),
+                         })
+                             .compactHeight({.spacing = VLSpacing::sm, .columns = 2}));
         if (exam::explanationShown(store.phase().kind, store.mode(), store.currentAnswer().has_value()))
             scroll.push_back(explanation(store, *question));
     }
@@ -94,7 +98,7 @@ View ExamView::taking(State& s) const {
                ScrollView({VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, std::move(scroll))
                                .compactHeight({.spacing = VLSpacing::sm})
                                .padding(VLSpacing::lg)
-                               .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::vertical})
+                               .compactHeight({.padding = VLSpacing::sm})
                                .frame({.maxWidth = infinity, .alignment = Alignment::leading()})})
                    .id("exam-question-" + std::to_string(store.currentIndex()))
                    .frame({.maxHeight = infinity}),
@@ -140,11 +144,14 @@ View ExamView::header(State& s) const {
                    When(store.retakeMode(), chip("Ôn lại", "arrow.uturn.backward").accessibilityIdentifier("exam-retake-chip")),
                    View(ExamTimerChip{.store = &store}),
                }),
+               // Where the window is short the question's number tells the progress and the paper takes the bar's height.
                ProgressView(double(store.currentIndex()), double(std::max<std::int64_t>(total, 1)))
                    .tint(VLColor::seal)
+                   .compactHeight({.hidden = true})
                    .accessibilityIdentifier("exam-progress"),
            })
         .padding(Edges::horizontal, VLSpacing::lg)
+        .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::horizontal})
         .padding(Edges::top, VLSpacing::sm);
 }
 
@@ -223,6 +230,7 @@ View ExamView::bottomBar(State& s) const {
                When(primary.has_value(), std::move(primaryButton)),
            })
         .padding(Edges::horizontal, VLSpacing::lg)
+        .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::horizontal})
         .padding(Edges::bottom, VLSpacing::md)
         .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::bottom});
 }

@@ -188,6 +188,7 @@ View DocumentScannerView::photoPanel(State& s) const {
                                                    .font(VLType::caption)
                                                    .foregroundStyle(VLColor::seal)
                                                    .multilineTextAlignment(TextAlignment::center)
+                                                   .accessibilityAddTraits(AccessibilityTraits::isAlert)
                                                    .accessibilityIdentifier("omr-photo-error")),
     })
         .frame({.maxWidth = 420});
@@ -203,6 +204,7 @@ View DocumentScannerView::cameraSection(const platform::DocumentScanner::CameraV
             .font(VLType::caption)
             .foregroundStyle(VLColor::seal)
             .multilineTextAlignment(TextAlignment::center)
+            .accessibilityAddTraits(AccessibilityTraits::isAlert)
             .accessibilityIdentifier("omr-camera-error");
     std::optional<CameraOutline> outline;
     if (view.sheet) {

@@ -52,11 +52,12 @@ View ConjugationBattleView::body(State& s) const {
 View ConjugationBattleView::fightView(const Battle& battle) {
     const auto& round = battle->round();
     const bool judged = battle->picked().has_value();
+    // Where the window is short the verb stands beside its options, all of them in view while the time runs.
     return VStack({.spacing = VLSpacing::lg}, {
         header(*battle),
         View(GameTimeBar{.timeLeft = battle->timeLeft(), .identifier = "battle-timer"}).padding(Edges::horizontal, VLSpacing::md),
-        When(round.has_value(), round ? prompt(*round) : EmptyView()),
-        When(round.has_value(), round ? options(battle) : EmptyView()),
+        When(round.has_value(), round ? VStack({.spacing = VLSpacing::lg}, {prompt(*round), options(battle)}).compactHeight({.columns = 2})
+                                      : EmptyView()),
         When(judged && round.has_value(), Text("💡 " + (round ? round->formHint : std::string()))
                                               .font(VLType::caption)
                                               .foregroundStyle(VLColor::inkSubtle)
@@ -65,10 +66,12 @@ View ConjugationBattleView::fightView(const Battle& battle) {
                                               .accessibilityIdentifier("battle-hint")),
         Spacer(),
     })
+        .compactHeight({.spacing = VLSpacing::sm})
         // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
         .frame({.maxWidth = infinity})
         .frame({.maxWidth = kGameColumnWidth})
         .padding(Edges::top, VLSpacing::md)
+        .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::top})
         .modifier(vlTabBarClearance())
         .frame({.maxWidth = infinity});
 }

@@ -33,6 +33,7 @@ View KarutaView::body(State& s) const {
     } else if (g.target()) {
         content = VStack({.spacing = VLSpacing::lg}, {gameBoard(game, *g.target())})
                       .padding(Edges::top, VLSpacing::md)
+                      .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::top})
                       .modifier(vlTabBarClearance());
         state = "board";
     } else {
@@ -52,12 +53,17 @@ View KarutaView::gameBoard(const Game& game, const Tatami& target) {
         // The same word twice on one board is two cells: the place keeps them apart.
         cells.push_back(cell(game, app, card).id(card.key + "#" + std::to_string(i)));
     }
+    // Where the window is short the clue stands beside the board, every card in view while the round runs.
     return VStack({.spacing = VLSpacing::lg}, {
         statsRow(g),
-        clueCard(game, target).padding(Edges::horizontal, VLSpacing::md),
-        LazyVGrid({GridItem{}, GridItem{}, GridItem{}}, VLSpacing::sm, std::move(cells)).padding(Edges::horizontal, VLSpacing::md),
+        VStack({.spacing = VLSpacing::lg}, {
+            clueCard(game, target).padding(Edges::horizontal, VLSpacing::md),
+            LazyVGrid({GridItem{}, GridItem{}, GridItem{}}, VLSpacing::sm, std::move(cells)).padding(Edges::horizontal, VLSpacing::md),
+        })
+            .compactHeight({.spacing = 0, .columns = 2}),
         Spacer(),
-    });
+    })
+        .compactHeight({.spacing = VLSpacing::sm});
 }
 
 View KarutaView::statsRow(const KarutaGame& g) {
@@ -91,6 +97,7 @@ View KarutaView::clueCard(const Game& game, const Tatami& target) {
             .accessibilityIdentifier("karuta-hear"),
     })
         .padding(VLSpacing::lg)
+        .compactHeight({.padding = VLSpacing::md})
         .frame({.maxWidth = infinity})
         .modifier(vlGlassCard(false, VLRadius::card));
 }

@@ -43,17 +43,20 @@ View VocabRushView::body(State& s) const {
 
 View VocabRushView::playView(const Rush& rush) {
     const RushItem* item = rush->current();
+    // Where the window is short the word stands beside its options, all of them in view while the time runs.
     return VStack({.spacing = VLSpacing::lg}, {
         header(*rush),
         View(GameTimeBar{.timeLeft = rush->timeLeft(), .identifier = "rush-timer"}).padding(Edges::horizontal, VLSpacing::md),
-        When(item != nullptr, item ? prompt(*item) : EmptyView()),
-        When(item != nullptr, item ? options(rush) : EmptyView()),
+        When(item != nullptr, item ? VStack({.spacing = VLSpacing::lg}, {prompt(*item), options(rush)}).compactHeight({.columns = 2})
+                                   : EmptyView()),
         Spacer(),
     })
+        .compactHeight({.spacing = VLSpacing::sm})
         // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
         .frame({.maxWidth = infinity})
         .frame({.maxWidth = kGameColumnWidth})
         .padding(Edges::top, VLSpacing::md)
+        .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::top})
         .modifier(vlTabBarClearance())
         .frame({.maxWidth = infinity});
 }

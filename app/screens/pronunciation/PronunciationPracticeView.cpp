@@ -51,7 +51,11 @@ View PronunciationPracticeView::body(State& s) const {
                analysis ? pitchGraph(*analysis) : customText ? View(EmptyView()) : noticeLabel(),
                controls(s),
                When(error.has_value(),
-                    Text(error.value_or("")).font(VLType::caption).foregroundStyle(VLColor::sakura).accessibilityIdentifier("pron-error")),
+                    Text(error.value_or(""))
+                        .font(VLType::caption)
+                        .foregroundStyle(VLColor::sakura)
+                        .accessibilityAddTraits(AccessibilityTraits::isAlert)
+                        .accessibilityIdentifier("pron-error")),
                When(s.take.result().has_value(),
                     s.take.result() ? resultCard(*s.take.result()).accessibilityIdentifier("pron-result") : EmptyView()),
            })

@@ -94,16 +94,28 @@ View RapidReviewView::sessionView(State& s) {
     const Show show = s.slideshow;
     const RapidReviewSlideshow& st = *show;
     const Card* current = st.current();
+    // Where the window is short the card stands beside its controls, the word and its meaning whole in view.
     return VStack({.spacing = VLSpacing::md}, {
         header(st),
         When(!st.hasPresetCards(), filterRow(show)),
-        Spacer(0),
-        When(current != nullptr, current ? card(show, *current) : EmptyView()),
-        Spacer(0),
-        transport(show),
-        optionsRow(show).modifier(vlTabBarClearance()),
+        VStack({.spacing = VLSpacing::md}, {
+            VStack({.spacing = 0}, {
+                Spacer(0),
+                When(current != nullptr, current ? card(show, *current) : EmptyView()),
+                Spacer(0),
+            })
+                .frame({.maxHeight = infinity}),
+            VStack({.spacing = VLSpacing::md}, {
+                transport(show),
+                optionsRow(show).modifier(vlTabBarClearance()),
+            }),
+        })
+            .compactHeight({.spacing = VLSpacing::sm, .columns = 2})
+            .frame({.maxHeight = infinity}),
     })
+        .compactHeight({.spacing = VLSpacing::sm})
         .padding(Edges::vertical, 16)
+        .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::vertical})
         .animation(VLMotion::cardSwap, st.index())
         .userActivity(VLActivity::rapid, true, [show](UserActivity& activity) {
             activity.title = "Lướt nhanh · " + show->deckTitle();
@@ -233,8 +245,11 @@ View RapidReviewView::rapidCard(const Show& show, const Card& shown) {
                Text(hint).font(VLType::caption).foregroundStyle(VLColor::inkSubtle).accessibilityIdentifier("skim-hint")),
         Spacer(0),
     })
+        .compactHeight({.spacing = VLSpacing::xs})
         .padding(24)
+        .compactHeight({.padding = VLSpacing::md})
         .frame({.maxWidth = infinity, .minHeight = 360})
+        .compactHeight({.minHeight = 0})
         .modifier(vlPaperCard(VLRadius::card))
         .contentShape(Rectangle())
         .onTapGesture([show] { show->tapCard(); })
@@ -249,6 +264,7 @@ View RapidReviewView::picture(const std::string& address) {
                           return ImageFile(address).frame({.height = 120, .maxWidth = infinity});
                       })
         .frame({.maxWidth = infinity, .maxHeight = 120})
+        .compactHeight({.hidden = true})  // the word and its meaning keep the short window's height
         .clipShape(RoundedRectangle(VLRadius::control))
         .transition(Transition::scale(0.96).combined(Transition::opacity()))
         .accessibilityIdentifier("skim-picture");
@@ -334,17 +350,25 @@ View RapidReviewView::optionsRow(const Show& show) {
             Toggle("Tự lật nghĩa", "rectangle.portrait.rotate", Binding<bool>{[show] { return show->autoFlip(); }, [show](bool on) { show->setAutoFlip(on); }})
                 .font(VLType::caption)
                 .tint(VLColor::seal)
+                .fixedSize()  // its label on one line
                 .accessibilityIdentifier("skim-autoflip"),
             Spacer(),
-            Button(Label(muted ? "Bật tiếng" : "Tắt tiếng", muted ? "speaker.slash" : "speaker.wave.2")
+            // Where the window is short the card stands beside these controls: the sound button shows its
+            // symbol alone, so the auto-flip toggle keeps its label on one line beside it.
+            Button(HStack({.spacing = VLSpacing::xs}, {
+                       Image(muted ? "speaker.slash" : "speaker.wave.2"),
+                       Text(muted ? "Bật tiếng" : "Tắt tiếng").compactHeight({.hidden = true}),
+                   })
                        .font(VLType::caption)
                        .foregroundStyle(muted ? VLColor::inkSubtle : VLColor::ink),
                    [show] { show->toggleMute(); })
                 .buttonStyle(BuiltinButtonStyle::plain)
+                .accessibilityLabel(muted ? "Bật tiếng" : "Tắt tiếng")
                 .accessibilityIdentifier("skim-sound"),
         }),
     })
-        .padding(Edges::horizontal, 24);
+        .padding(Edges::horizontal, 24)
+        .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::horizontal});
 }
 
 View RapidReviewView::tempoChip(const Show& show, double tempo) {

@@ -50,7 +50,12 @@ View StudyView::session(State& s, AppModel& app, bool revealed) const {
     const auto total = static_cast<double>(store->doneCount() + store->remaining());
     return VStack({.spacing = VLSpacing::md}, {
                header(s, app),
-               ProgressView(done, total).tint(VLColor::seal).padding(Edges::horizontal).accessibilityIdentifier("study-progress"),
+               // Where the window is short the header's count tells the progress and the card takes the bar's height.
+               ProgressView(done, total)
+                   .tint(VLColor::seal)
+                   .padding(Edges::horizontal)
+                   .compactHeight({.hidden = true})
+                   .accessibilityIdentifier("study-progress"),
                When(card != nullptr, card ? turn(s, *card, revealed) : EmptyView()),
            })
         .compactHeight({.spacing = VLSpacing::sm})

@@ -147,6 +147,7 @@ View WorksheetView::content(State& s, AppModel& app) {
                                             .foregroundStyle(VLColor::sakura)
                                             .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
                                             .padding(Edges::horizontal, VLSpacing::lg)
+                                            .accessibilityAddTraits(AccessibilityTraits::isAlert)
                                             .accessibilityIdentifier("worksheet-export-error")),
         preview(s),
     });

@@ -119,6 +119,7 @@ View errorText(AppModel& app) {
     return When(error.has_value(), Text(error.value_or(""))
                                        .font(VLType::caption)
                                        .foregroundStyle(VLColor::sakura)
+                                       .accessibilityAddTraits(AccessibilityTraits::isAlert)
                                        .accessibilityIdentifier("auth-error"));
 }
 

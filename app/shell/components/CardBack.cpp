@@ -118,13 +118,15 @@ View CardBack::picture(const std::string& address) const {
                       })
         .frame({.height = 84, .maxWidth = infinity})
         .clipShape(RoundedRectangle(VLRadius::control))
+        .compactHeight({.hidden = true})  // where the window is short the meaning stands first under the word
         .accessibilityIdentifier("card-picture");
 }
 
 View CardBack::meaningSection() const {
     const bool hanViet = card.hanViet && !card.hanViet->empty();
+    // Where the window is short the meaning stands under the word without its caption.
     return VStack({.spacing = VLSpacing::xs}, {
-        caption("Ý NGHĨA"),
+        caption("Ý NGHĨA").compactHeight({.hidden = true}),
         Text(card.meaning)
             .font(VLType::lead)
             .foregroundStyle(VLColor::ink)

@@ -40,7 +40,7 @@ View CardFace::body() const {
                std::move(ending),
                Spacer(0),
            })
-        .compactHeight({.spacing = 8})
+        .compactHeight({.spacing = VLSpacing::xs})
         .padding(24)
         .compactHeight({.padding = 12})
         .frame({.maxWidth = infinity, .minHeight = 380})

@@ -62,6 +62,7 @@ ui::View OMROptionRow::body() const {
                              Spacer(),
                              When(look.mark != nullptr, Image(look.mark ? look.mark : "").foregroundStyle(look.markColor)),
                          })
+                      .compactHeight({.spacing = VLSpacing::sm})
                       .padding(16)
                       .compactHeight({.padding = VLSpacing::sm})
                       .background(Fill(RoundedRectangle(VLRadius::control), look.background))

@@ -278,6 +278,7 @@ void apply(const mod::AccessibilityTraitsMod& m, Wrapping& w) {
     if (traits & static_cast<unsigned>(AccessibilityTraits::isSelected)) attr(w.e(), "aria-pressed", "true");
     else if (traits & static_cast<unsigned>(AccessibilityTraits::isToggle)) attr(w.e(), "aria-pressed", "false");
     if (traits & static_cast<unsigned>(AccessibilityTraits::notEnabled)) attr(w.e(), "aria-disabled", "true");
+    if (traits & static_cast<unsigned>(AccessibilityTraits::isAlert)) attr(w.e(), "role", "alert");  // client.js brings it into view
 }
 
 // Adaptive colours inside (light-dark()) follow the element's scheme.

@@ -200,6 +200,7 @@
     markScrollers();
     syncLazyLists();
     focusPushedScreens();
+    revealAlerts();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 
@@ -1049,6 +1050,22 @@
     stackDepths = depths;
   }
 
+  // An alert (a message that something failed, role="alert") comes into view where it appears: the
+  // scroll views around it scroll just enough to show it, whatever the window's size, so an error under
+  // a form's button is seen. Each alert is brought in once for each text it says; one already in view
+  // moves nothing.
+  let alertsRevealed = new Map();
+  function revealAlerts() {
+    const revealed = new Map();
+    for (const alert of document.querySelectorAll('#vl-root [role="alert"]')) {
+      if (!alert.getClientRects().length) continue;  // the other layout's, hidden
+      const said = alert.textContent;
+      revealed.set(alert, said);
+      if (alertsRevealed.get(alert) !== said) alert.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    }
+    alertsRevealed = revealed;
+  }
+
   // ---- The document's events that several families share, asked in turn.
   let suppressClick = false;  // a swipe or drag just ended: the click it makes is no tap
   document.addEventListener('click', (event) => {
@@ -1327,11 +1344,12 @@
   window.addEventListener('pagehide', () => { if (cam.serving) camEnded(cam.serving); });
   camRequest();
 
-  // The environment: visibility is the scene phase.
+  // The environment: visibility is the scene phase, which the host keeps active while any page is
+  // visible, so each page names itself.
   const reduce = matchMedia('(prefers-reduced-motion: reduce)');
   const dark = matchMedia('(prefers-color-scheme: dark)');
   const sendEnvironment = () => post({
-    type: 'env', visible: document.visibilityState === 'visible', reduceMotion: reduce.matches, dark: dark.matches,
+    type: 'env', page: pageId, visible: document.visibilityState === 'visible', reduceMotion: reduce.matches, dark: dark.matches,
   });
   window.addEventListener('resize', () => {
     sizeToWindow();
@@ -1344,6 +1362,7 @@
   markScrollers();
   measureReaders();
   focusPushedScreens();
+  revealAlerts();
   document.addEventListener('visibilitychange', sendEnvironment);
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);

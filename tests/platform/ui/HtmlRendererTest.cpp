@@ -510,6 +510,10 @@ TEST(HtmlRendererAccessibility, TextShadesStatesAndAppearance) {
     EXPECT_TRUE(contains(on, "aria-pressed=\"true\"")) << on;
     EXPECT_TRUE(contains(off, "aria-pressed=\"false\"")) << off;
     EXPECT_FALSE(contains(htmlOf(ui::Button("3s", [] {})), "aria-pressed"));
+    // An error is an alert, which the page brings into view as it appears; other texts are not.
+    const std::string error = htmlOf(ui::Text("Lỗi 401").accessibilityAddTraits(ui::AccessibilityTraits::isAlert));
+    EXPECT_TRUE(contains(error, "role=\"alert\"")) << error;
+    EXPECT_FALSE(contains(htmlOf(ui::Text("Lỗi 401")), "role=\"alert\""));
 
     const std::string island = htmlOf(ui::Text("10/32").environmentColorScheme(ui::ColorScheme::dark));
     EXPECT_TRUE(contains(island, "color-scheme:dark")) << island;

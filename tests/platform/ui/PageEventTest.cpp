@@ -24,6 +24,10 @@ TEST(PageEvent, WellFormedEventsReadTheirFields) {
     ASSERT_TRUE(env);
     EXPECT_FALSE(env->visible);
     EXPECT_TRUE(env->reduceMotion && env->dark);
+    EXPECT_EQ(env->page, "");
+    auto named = ui::PageEvent::parse(R"({"type":"env","page":"4c1d","visible":true})");
+    ASSERT_TRUE(named) << named.error();
+    EXPECT_EQ(named->page, "4c1d");
     auto select = ui::PageEvent::parse(R"({"type":"select","k":"0","index":15})");
     ASSERT_TRUE(select);
     EXPECT_EQ(select->index, 15u);
@@ -68,6 +72,7 @@ TEST(PageEvent, MalformedEventsAreRefused) {
         R"({"type":"size","k":"0","width":1,"height":1,"page":"a\" b"})",
         R"({"type":"size","k":"0","width":1,"height":1,"page":"0123456789abcdef0123456789abcdef0"})",
         R"({"type":"size","k":"0","width":1,"height":1,"page":7})",
+        R"({"type":"env","visible":true,"page":"a b"})",
         R"(["tap"])",
         "{not json",
         R"({"type":"tap","k":"0","x":)" + deep + "}",
