@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -376,28 +377,46 @@ TEST(StudyServerLogins, TheOwnersKnownDeviceIsNeverQueuedBehindOtherAccounts) {
 
 // A provider sign-in checks no token here: naming a device through it makes that device known to no
 // password account, so guesses each sent from a device named that way just before are slowed as any
-// guesses on the account are.
+// guesses on the account are. So in a database an earlier version made, whose trigger made every
+// recorded device known.
 TEST(StudyServerLogins, AProviderSignInMakesNoDeviceKnownToAPasswordAccount) {
-    TempFolder data;
-    auto server = startWith(data.path(), [](ServerOptions& options) { options.passwordRounds = 1000; });
-    ASSERT_TRUE(server);
-    VelmarinAPI api(server->apiBase(), 10s);
-    ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
-    httplib::Client client("127.0.0.1", server->port());
-    auto post = [&](const nlohmann::json& login) {
-        auto answer = client.Post("/api/v1/auth/login", login.dump(), "application/json");
-        return answer ? answer->status : 0;
-    };
-    std::vector<int> guesses;
-    for (int i = 0; i < 10; ++i) {
-        const std::string device = "evil-" + std::to_string(i);
-        ASSERT_EQ(post({{"email", "lan@x.vn"}, {"provider", "google"}, {"device_id", device}}), 200);
-        guesses.push_back(post({{"email", "lan@x.vn"}, {"password", "đoán " + std::to_string(i)}, {"device_id", device}}));
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a database of an earlier version" : "a new database");
+        TempFolder data;
+        if (earlier) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((data / "study.sqlite").c_str(), &db), SQLITE_OK);
+            const char* schema = R"sql(
+                CREATE TABLE devices (user_id INTEGER NOT NULL, device_id TEXT NOT NULL, device_type TEXT,
+                  device_name TEXT, os_name TEXT, PRIMARY KEY (user_id, device_id)) WITHOUT ROWID;
+                CREATE TABLE known_devices (user_id INTEGER NOT NULL, device_id TEXT NOT NULL,
+                  PRIMARY KEY (user_id, device_id)) WITHOUT ROWID;
+                CREATE TRIGGER devices_are_known AFTER INSERT ON devices WHEN NEW.device_id <> '' BEGIN
+                  INSERT OR IGNORE INTO known_devices (user_id, device_id) VALUES (NEW.user_id, NEW.device_id);
+                END;)sql";
+            EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        auto server = startWith(data.path(), [](ServerOptions& options) { options.passwordRounds = 1000; });
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase(), 10s);
+        ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
+        httplib::Client client("127.0.0.1", server->port());
+        auto post = [&](const nlohmann::json& login) {
+            auto answer = client.Post("/api/v1/auth/login", login.dump(), "application/json");
+            return answer ? answer->status : 0;
+        };
+        std::vector<int> guesses;
+        for (int i = 0; i < 10; ++i) {
+            const std::string device = "evil-" + std::to_string(i);
+            ASSERT_EQ(post({{"email", "lan@x.vn"}, {"provider", "google"}, {"device_id", device}}), 200);
+            guesses.push_back(post({{"email", "lan@x.vn"}, {"password", "đoán " + std::to_string(i)}, {"device_id", device}}));
+        }
+        // As from a device nobody named (AShutOutLoginIsToldWhenToComeBackAndTheOwnerThenGetsIn).
+        const std::vector<int> free(guesses.begin(), guesses.begin() + 6);
+        EXPECT_EQ(free, std::vector<int>(6, 401)) << "the account's free failures";
+        EXPECT_EQ(guesses[6], 429) << "the account's count shuts the seventh guess out";
     }
-    // As from a device nobody named (AShutOutLoginIsToldWhenToComeBackAndTheOwnerThenGetsIn).
-    const std::vector<int> free(guesses.begin(), guesses.begin() + 6);
-    EXPECT_EQ(free, std::vector<int>(6, 401)) << "the account's free failures";
-    EXPECT_EQ(guesses[6], 429) << "the account's count shuts the seventh guess out";
 }
 
 // Over HTTP: past the free failures a login is answered 429 with the seconds to wait, without a hash,
