@@ -26,6 +26,9 @@ struct TinyWhisperOptions {
     bool halfFloats = true;           // ftype 1 (16-bit weights) or 0
     std::uint32_t seed = 7;
     bool endless = false;
+    // The longest text context: the engine decodes at most about half of it in one go, so an endless
+    // model with a short one reaches its end (and its retries) in a few steps.
+    std::int32_t textContext = platform::recognition::kTextContext;
 };
 
 platform::recognition::WhisperHeader tinyWhisperHeader(const TinyWhisperOptions& options);
