@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
     // No home (HOME unset and none in the password database) or a data folder another user made first:
     // nothing is read or written, rather than a learner's data going to a place others control.
     if (auto usable = platform::AppPaths::checkFolders(); !usable) {
-        std::cerr << "velmarin: không dùng được thư mục dữ liệu: " << usable.error().message << "\n";
+        std::cerr << "velmarin: " << platform::unusableFoldersText(usable.error()) << "\n";
         return 1;
     }
     if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});

@@ -109,7 +109,7 @@ int runBoard(int port, bool openBrowser) {
 
 int main(int argc, char** argv) {
     if (auto usable = platform::AppPaths::checkFolders(); !usable) {
-        std::cerr << "velmarin-widget: không dùng được thư mục dữ liệu: " << usable.error().message << "\n";
+        std::cerr << "velmarin-widget: " << platform::unusableFoldersText(usable.error()) << "\n";
         return 1;
     }
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -9,6 +9,7 @@
 #include "api/ReplyDecoding.h"
 #include "api/TransportError.h"
 #include "models/JsonCoder.h"
+#include "system/TransferEnding.h"
 
 #ifndef VELMARIN_PROD_HOST
 #define VELMARIN_PROD_HOST "api.velmarin.app"
@@ -56,8 +57,8 @@ size_t appendCapped(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-// What every transfer sets: the address, a thread-safe timeout, redirects within http(s), and
-// compressed answers accepted.
+// What every transfer sets: the address, a thread-safe timeout, redirects within http(s), compressed
+// answers accepted, and an end when the program ends.
 void setCommonOptions(CURL* handle, const std::string& url, std::chrono::milliseconds timeout, char* errorText) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
@@ -67,6 +68,7 @@ void setCommonOptions(CURL* handle, const std::string& url, std::chrono::millise
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    platform::endWithTheProgram(handle);
 }
 
 std::string decimal(std::int64_t number) { return std::to_string(number); }

@@ -68,21 +68,35 @@ Expected<std::shared_ptr<WhisperModel>> WhisperModel::load(const std::filesystem
 
 WhisperModel::~WhisperModel() { whisper_free(context_); }
 
-Expected<std::unique_ptr<WhisperSession>> WhisperModel::session() const {
+namespace {
+
+// A decoding state (its caches and buffers) for `context`. When it cannot be made the engine has freed
+// what it made of it.
+Expected<whisper_state*> startState(whisper_context* context) {
     whisper_state* state = nullptr;
     try {
-        state = whisper_init_state(context_);
+        state = whisper_init_state(context);
     } catch (const std::exception& error) {
         return fail("recognition", std::string("the speech engine could not start: ") + error.what());
     }
     if (!state) return fail("recognition", "the speech engine could not start a decoding state");
-    return std::unique_ptr<WhisperSession>(new WhisperSession(shared_from_this(), state));
+    return state;
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<WhisperSession>> WhisperModel::session() const {
+    auto state = startState(context_);
+    if (!state) return tl::unexpected(state.error());
+    return std::unique_ptr<WhisperSession>(new WhisperSession(shared_from_this(), *state));
 }
 
 WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, whisper_state* state)
     : model_(std::move(model)), state_(state) {}
 
-WhisperSession::~WhisperSession() { whisper_free_state(state_); }
+WhisperSession::~WhisperSession() {
+    if (state_) whisper_free_state(state_);
+}
 
 Expected<std::string> WhisperSession::transcribe(std::span<const float> samples, Pass pass, const std::atomic<bool>& stop) {
     std::vector<float> audio(samples.begin(), samples.end());
@@ -102,12 +116,22 @@ Expected<std::string> WhisperSession::transcribe(std::span<const float> samples,
     parameters.abort_callback = [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
     parameters.abort_callback_user_data = const_cast<std::atomic<bool>*>(&stop);
 
+    // A state the engine freed on an earlier take is made anew.
+    if (!state_) {
+        auto state = startState(model_->context_);
+        if (!state) return tl::unexpected(state.error());
+        state_ = *state;
+    }
     int status = 0;
     try {
         status = whisper_full_with_state(model_->context_, state_, parameters, audio.data(), static_cast<int>(audio.size()));
     } catch (const std::exception& error) {
         return fail("recognition", std::string("the speech engine failed: ") + error.what());
     }
+    // When the decoders' cache cannot be made larger, the engine frees the whole state itself and
+    // answers this code: the session must neither use nor free it again.
+    constexpr int kStateFreed = -7;
+    if (status == kStateFreed) state_ = nullptr;
     if (stop) return fail("cancelled", "the take's recognition was cancelled");
     if (status != 0) return fail("recognition", "the speech engine failed (" + std::to_string(status) + ")");
     std::string text;

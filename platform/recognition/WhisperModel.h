@@ -40,7 +40,7 @@ private:
     friend class WhisperModel;
     WhisperSession(std::shared_ptr<const WhisperModel> model, whisper_state* state);
     std::shared_ptr<const WhisperModel> model_;
-    whisper_state* state_;
+    whisper_state* state_;  // none after the engine freed it (the decoders' cache could not grow)
 };
 
 class WhisperModel : public std::enable_shared_from_this<WhisperModel> {

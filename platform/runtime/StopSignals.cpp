@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "runtime/ProgramEnding.h"
+
 namespace velmarin::runtime {
 
 StopSignals::StopSignals() {
@@ -16,6 +18,7 @@ StopSignals::StopSignals() {
 void StopSignals::wait() const {
     int received = 0;
     sigwait(&signals_, &received);
+    programEnding().cancel();
 }
 
 void StopSignals::run(RunLoop& loop) const {

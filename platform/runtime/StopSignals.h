@@ -16,7 +16,7 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // Blocks until one of the signals arrives.
+    // Blocks until one of the signals arrives; the program's ending (programEnding) is then cancelled.
     void wait() const;
     // Runs `loop` on this thread until one of the signals arrives.
     void run(RunLoop& loop) const;

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "system/Log.h"
 #include "system/OwnFiles.h"
 
 namespace velmarin::platform {
@@ -57,11 +57,29 @@ fs::path AppPaths::groupFolder() { return appFolder() / "group"; }
 
 fs::path AppPaths::defaultsFile() { return root("XDG_CONFIG_HOME", ".config") / "velmarin" / "defaults.json"; }
 
+namespace {
+
+// A folder this program did not make is used only when no one else may write in it: a shared or sticky
+// one (a temporary folder given by mistake) is refused, never narrowed, which would close it to every
+// other user of the machine.
+Expected<void> unshared(const fs::path& folder, int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return fail("io", "cannot read " + folder.string() + ": " + std::strerror(errno));
+    if ((status.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) == 0) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return fail(kForeignCode, folder.string() + " is shared with other users (mode " + mode + "); give a folder of your own");
+}
+
+}  // namespace
+
 Expected<void> AppPaths::checkFolders() {
     try {
         for (const fs::path& folder : {appFolder(), defaultsFile().parent_path()}) {
             auto opened = openOwnFolder(folder);
-            if (!opened && opened.error().code != "missing") return tl::unexpected(opened.error());
+            if (!opened && opened.error().code == "missing") continue;
+            if (!opened) return tl::unexpected(opened.error());
+            if (auto own = unshared(folder, opened->get()); !own) return own;
         }
     } catch (const NoHome& error) {
         return fail("no-home", error.what());
@@ -74,10 +92,12 @@ Expected<fs::path> ensureFolder(const fs::path& folder) {
     // study data and the account folders' names, which are e-mail addresses), so each folder made here
     // is set to 0700 afterwards, through its descriptor.
     fs::path made;
+    bool madeHere = false;
     for (const fs::path& part : folder) {
         if (part.empty()) continue;
         made /= part;
-        if (::mkdir(made.c_str(), 0700) == 0) {
+        madeHere = ::mkdir(made.c_str(), 0700) == 0;
+        if (madeHere) {
             auto opened = openOwnFolder(made);
             if (!opened) return tl::unexpected(opened.error());
             if (::fchmod(opened->get(), 0700) != 0) return fail("io", "cannot narrow " + made.string() + ": " + std::strerror(errno));
@@ -88,13 +108,13 @@ Expected<fs::path> ensureFolder(const fs::path& folder) {
     // Another user's folder (one they made first in a shared place) or a link is never used.
     auto opened = openOwnFolder(folder);
     if (!opened) return tl::unexpected(opened.error());
-    struct stat status {};
-    if (::fstat(opened->get(), &status) != 0) return fail("io", "cannot read " + folder.string() + ": " + std::strerror(errno));
-    // A folder made before this rule, or by another program's umask, is narrowed to its owner.
-    if ((status.st_mode & 077) != 0 && ::fchmod(opened->get(), status.st_mode & 0700) != 0)
-        Log::error("paths", "cannot narrow " + folder.string() + ": " + std::strerror(errno));
+    if (!madeHere) {
+        if (auto own = unshared(folder, opened->get()); !own) return tl::unexpected(own.error());
+    }
     return folder;
 }
+
+std::string unusableFoldersText(const Error& reason) { return "không dùng được thư mục dữ liệu: " + reason.message; }
 
 Expected<fs::path> AppPaths::ensureAppFolder() { return ensureFolder(appFolder()); }
 

@@ -10,11 +10,13 @@
 // answers an error the programs refuse to start on (checkFolders), and the folder calls throw NoHome.
 // Folders are created on demand by the ensure… calls, each one it makes with mode 0700 whatever the
 // umask; the folder asked for must be a real folder of this user's (OwnFiles: not a link, not another
-// user's, code "foreign" otherwise) and is narrowed to its owner when it exists wider (its parents that
-// already exist are left as they are). Thread safety: any thread.
+// user's) that no one else may write in: one found shared (group- or world-writable) or sticky is
+// refused, code "foreign", and no folder found is ever narrowed (its parents are left as they are too).
+// checkFolders holds the folders that already exist to the same rule. Thread safety: any thread.
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "system/Error.h"
 
@@ -35,10 +37,15 @@ public:
     static Expected<std::filesystem::path> ensureAppFolder();
 
     // Before a program uses any of its files: a home is found, and the folders that already exist
-    // (the app folder and the defaults file's) are this user's own. The error says what is wrong.
+    // (the app folder and the defaults file's) are this user's own and shared with no one. The error
+    // says what is wrong.
     static Expected<void> checkFolders();
 };
 
 Expected<std::filesystem::path> ensureFolder(const std::filesystem::path& folder);
+
+// What a program prints, after its name, when it refuses to start on checkFolders' error (or on its
+// own data folder's): "không dùng được thư mục dữ liệu: " and the reason.
+std::string unusableFoldersText(const Error& reason);
 
 }  // namespace velmarin::platform

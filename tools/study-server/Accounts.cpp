@@ -124,10 +124,13 @@ Expected<bool> knownDevice(sqlite3* db, const std::string& email, const std::str
     return query->step();
 }
 
-// Records a sign-in: the time, the device (replacing its earlier record; the database adds it to the
-// account's known devices, which signing out does not forget) and, when given, a password hashed again
-// with the current rounds.
-Expected<void> recordSignIn(sqlite3* db, const User& user, const Json& body, runtime::WallTime now,
+// How a sign-in proved who it is: a password, or a provider's token (not checked by this server).
+enum class Proof { password, provider };
+
+// Records a sign-in: the time, the device (replacing its earlier record) and, when given, a password
+// hashed again with the current rounds. A password sign-in also adds the device to the account's known
+// devices, which signing out does not forget; a provider's unchecked token proves nothing to remember.
+Expected<void> recordSignIn(sqlite3* db, const User& user, const Json& body, runtime::WallTime now, Proof proof,
                             const std::optional<PasswordHash>& rehashed) {
     auto update = SqlStatement::prepare(db, rehashed ? "UPDATE users SET last_login = ?1, password_salt = ?3, "
                                                     "password_hash = ?4, password_rounds = ?5 WHERE id = ?2"
@@ -143,6 +146,12 @@ Expected<void> recordSignIn(sqlite3* db, const User& user, const Json& body, run
     device->bind(1, user.id).bind(2, text(body, "device_id").value_or(""));
     device->bind(3, text(body, "device_type")).bind(4, text(body, "device_name")).bind(5, text(body, "os_name"));
     if (auto done = device->step(); !done) return tl::unexpected(done.error());
+    const std::string deviceId = text(body, "device_id").value_or("");
+    if (proof != Proof::password || deviceId.empty()) return {};
+    auto known = SqlStatement::prepare(db, "INSERT OR IGNORE INTO known_devices (user_id, device_id) VALUES (?1, ?2)");
+    if (!known) return tl::unexpected(known.error());
+    known->bind(1, user.id).bind(2, deviceId);
+    if (auto done = known->step(); !done) return tl::unexpected(done.error());
     return {};
 }
 
@@ -154,7 +163,7 @@ Accounts::Accounts(Database& database, std::int64_t passwordRounds, LoginLimits 
       // No derivation gives 32 zero bytes, so no password matches it; its rounds are the real ones.
       decoy_{std::string(32, '0'), std::string(64, '0'), passwordRounds},
       gate_(limits.hashingSlots, limits.hashingQueue),
-      knownDeviceGate_(limits.knownDeviceSlots, limits.knownDeviceQueue),
+      knownDevices_(limits.knownDevices),
       throttle_(limits.throttle) {}
 
 Reply Accounts::registerUser(const Json& body, runtime::WallTime now) {
@@ -202,7 +211,7 @@ Reply Accounts::login(const Json& body, runtime::WallTime now, const std::string
                 auto inserted = insertUser(db, answer);
                 if (!inserted) return tl::unexpected(inserted.error());
             }
-            return recordSignIn(db, answer, body, now, std::nullopt);
+            return recordSignIn(db, answer, body, now, Proof::provider, std::nullopt);
         });
         if (!stored) return Reply::storageFailure(stored.error());
         return Reply::ok(publicUser(answer));  // last_login: the sign-in before this one
@@ -213,8 +222,8 @@ Reply Accounts::login(const Json& body, runtime::WallTime now, const std::string
 
 Reply Accounts::passwordLogin(const Json& body, const std::string& email, runtime::WallTime now, const std::string& client) {
     const auto started = LoginThrottle::Clock::now();
-    // Whether the owner's device is asking (one indexed read): it is counted apart and hashes through
-    // its own gate.
+    // Whether the owner's device is asking (one indexed read): it is counted apart and hashes in its
+    // account's own lane.
     const std::string deviceId = text(body, "device_id").value_or("");
     bool known = false;
     auto device = database_.read([&](sqlite3* db) {
@@ -231,7 +240,7 @@ Reply Accounts::passwordLogin(const Json& body, const std::string& email, runtim
     const std::string password = text(body, "password").value_or("");
     bool matched = false;
     std::optional<PasswordHash> rehashed;
-    const bool hashed = (known ? knownDeviceGate_ : gate_).run([&] {
+    const auto verify = [&] {
         found = database_.read([&](sqlite3* db) {
             return findUser(db, email).map([&](std::optional<User> row) { user = std::move(row); });
         });
@@ -239,7 +248,8 @@ Reply Accounts::passwordLogin(const Json& body, const std::string& email, runtim
         const bool known = user && user->password;
         matched = verifyPassword(password, known ? *user->password : decoy_) && known;
         if (matched && user->password->rounds < passwordRounds_) rehashed = hashPassword(password, passwordRounds_);
-    });
+    };
+    const bool hashed = known ? knownDevices_.run(email, verify) : gate_.run(verify);
     if (!hashed) return Reply::later(503, kBusy, 1);
     if (!found) return Reply::storageFailure(found.error());
     if (!matched) {
@@ -247,7 +257,7 @@ Reply Accounts::passwordLogin(const Json& body, const std::string& email, runtim
         return Reply::failure(401, kWrongPassword);
     }
     throttle_.succeeded(attempt);
-    auto stored = database_.write([&](sqlite3* db) { return recordSignIn(db, *user, body, now, rehashed); });
+    auto stored = database_.write([&](sqlite3* db) { return recordSignIn(db, *user, body, now, Proof::password, rehashed); });
     if (!stored) return Reply::storageFailure(stored.error());
     return Reply::ok(publicUser(*user));
 }

@@ -6,10 +6,11 @@
 // first use; the identity token is not verified (a development server has no provider to ask).
 // "last_login" answers the previous sign-in. A change the database cannot store answers 5xx.
 // Hashing is bounded (HashingGate: past it, 503 with Retry-After) and guessing slowed (LoginThrottle:
-// 429 with Retry-After). A device that has signed in to an account before (its id is remembered for
-// the account at every sign-in, and kept when it signs out) logs in to that account through a gate of
-// its own and is throttled on its own failures only, so a flood of others' logins can neither take
-// all the hashing nor shut the owner out. A failed login costs one hash whether or not the e-mail has an account (an
+// 429 with Retry-After). A device that has signed in to an account with its password before (its id is
+// remembered for the account at every password sign-in, and kept when it signs out; a provider sign-in,
+// whose token no one checks here, remembers none) logs in to that account through the account's own
+// lane (AccountLanes) and is throttled on its own failures only, so a flood of others' logins, on the
+// owner's e-mail or on accounts of their own, can neither take the owner's hashing nor shut the owner out. A failed login costs one hash whether or not the e-mail has an account (an
 // unknown e-mail, or one without a password, is checked against a fixed record of the same rounds), so
 // the answer's time does not tell which accounts exist.
 // Thread safety: any thread; passwords are hashed outside any transaction.
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AccountLanes.h"
 #include "Database.h"
 #include "HashingGate.h"
 #include "LoginThrottle.h"
@@ -29,9 +31,8 @@ namespace velmarin::studyserver {
 struct LoginLimits {
     std::size_t hashingSlots = 2;  // hashes at once: a quarter of a small machine's cores
     std::size_t hashingQueue = 4;  // callers waiting for a slot
-    // The gate of devices that have signed in to the account they log in to: the owner's share.
-    std::size_t knownDeviceSlots = 1;
-    std::size_t knownDeviceQueue = 4;
+    // The lanes of devices that have signed in to the account they log in to: each owner's share.
+    AccountLanes::Limits knownDevices{};
     LoginThrottle::Limits throttle{};
 };
 
@@ -51,7 +52,7 @@ private:
     const std::int64_t passwordRounds_;
     const PasswordHash decoy_;  // matches no password; checked for accounts that do not exist
     HashingGate gate_;
-    HashingGate knownDeviceGate_;
+    AccountLanes knownDevices_;
     LoginThrottle throttle_;
 };
 

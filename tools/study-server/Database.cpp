@@ -38,10 +38,9 @@ CREATE TABLE IF NOT EXISTS known_devices (
   device_id TEXT NOT NULL,
   PRIMARY KEY (user_id, device_id)
 ) WITHOUT ROWID;
-CREATE TRIGGER IF NOT EXISTS devices_are_known AFTER INSERT ON devices WHEN NEW.device_id <> '' BEGIN
-  INSERT OR IGNORE INTO known_devices (user_id, device_id) VALUES (NEW.user_id, NEW.device_id);
-END;
-INSERT OR IGNORE INTO known_devices (user_id, device_id) SELECT user_id, device_id FROM devices WHERE device_id <> '';
+-- A device is known to an account only once it signed in with the account's password (Accounts): a
+-- database of an earlier version made every recorded device known, a provider's unchecked sign-in too.
+DROP TRIGGER IF EXISTS devices_are_known;
 CREATE TABLE IF NOT EXISTS review_logs (
   user_id TEXT NOT NULL,
   id TEXT NOT NULL,

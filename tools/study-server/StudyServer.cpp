@@ -185,7 +185,8 @@ StudyServer::StudyServer(ServerOptions options) : options_(std::move(options)) {
 Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options) {
     auto content = Content::load(options.contentFolder);
     if (!content) return tl::unexpected(content.error());
-    if (auto folder = platform::ensureFolder(options.dataFolder); !folder) return tl::unexpected(folder.error());
+    if (auto folder = platform::ensureFolder(options.dataFolder); !folder)
+        return fail(folder.error().code, platform::unusableFoldersText(folder.error()));
 
     std::unique_ptr<StudyServer> server(new StudyServer(std::move(options)));
     server->content_ = std::make_unique<Content>(std::move(*content));

@@ -13,6 +13,7 @@
 #include "AllocatorTunables.h"
 #include "StudyServer.h"
 #include "runtime/StopSignals.h"
+#include "system/AppPaths.h"
 
 using velmarin::studyserver::ServerOptions;
 using velmarin::studyserver::StudyServer;
@@ -20,6 +21,12 @@ using velmarin::studyserver::StudyServer;
 int main(int argc, char** argv) {
     // Before anything else: the program may be replaced by itself under the heap settings it needs.
     velmarin::studyserver::restartWithServerTunables(argv);
+    // The app's rule: no home, or an app folder that is a link or another user's, and nothing is read
+    // or written, rather than accounts going to a place others control.
+    if (auto usable = velmarin::platform::AppPaths::checkFolders(); !usable) {
+        std::cerr << "velmarin-study-server: " << velmarin::platform::unusableFoldersText(usable.error()) << "\n";
+        return 1;
+    }
     ServerOptions options = ServerOptions::defaults();
     options.keepRequests = false;
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 #include "system/imaging/ImageLoading.h"
 
+#include "runtime/ProgramEnding.h"
 #include "system/imaging/DecodeBudget.h"
 #include "system/imaging/JpegDecoding.h"
 #include "system/imaging/PhotoMetadata.h"
@@ -79,15 +80,19 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path) {
 }
 
 Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes, int minimumWidth, const std::function<bool()>& cancelled) {
-    auto admitted = admit(bytes, Reader::photo, cancelled);
+    // A decode also stops when the program ends: no one waits for its page any more, and the exit would
+    // wait for it.
+    const std::function<bool()> stop = [&cancelled] { return runtime::programEnding().isCancelled() || (cancelled && cancelled()); };
+    auto admitted = admit(bytes, Reader::photo, stop);
     if (!admitted) return tl::unexpected(admitted.error());
     const PhotoMetadata& metadata = *admitted;
-    if (metadata.format == PhotoFormat::jpeg) return decodeJpegPage(bytes, {metadata.orientation, minimumWidth, cancelled});
+    if (metadata.format == PhotoFormat::jpeg) return decodeJpegPage(bytes, {metadata.orientation, minimumWidth, stop});
     int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width, &height, &channels, 4),
         &stbi_image_free);
     if (!pixels) return fail("decode", std::string("unreadable pixels: ") + stbi_failure_reason());
+    if (stop()) return fail("cancelled", "the decode was cancelled");
     return uprightPage(pixels.get(), width, height, metadata.orientation);
 }
 

@@ -40,8 +40,9 @@ std::optional<LoadedImage> loadImageFile(const std::filesystem::path& path);
 // the rows its header states, a JPEG of more than kMaxJpegScans scans) or when a PNG's critical chunk
 // (its header, palette, image data, end) fails its checksum.
 // `cancelled`, when given, is asked as the decoding goes (every 64 KiB inflated, every row of blocks
-// read): once it answers true the decode stops within a moment and fails with "cancelled". stb_image's
-// own pass over a PNG is not interrupted: the budget bounds it.
+// read, between stages), and so is the program's ending (runtime::programEnding): once either answers
+// true the decode stops within a moment and fails with "cancelled". stb_image's own pass over a PNG is
+// not interrupted: the budget bounds it.
 Expected<Rgba8Image> decodeImage(std::span<const std::uint8_t> bytes, int minimumWidth = 0,
                                  const std::function<bool()>& cancelled = {});
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "system/TextEscaping.h"
+#include "system/TransferEnding.h"
 
 namespace velmarin::platform::oauth {
 
@@ -32,6 +33,7 @@ Expected<HttpAnswer> perform(const std::string& url, const std::string* form) {
     curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, appendCapped);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &answer.body);
+    endWithTheProgram(handle.get());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         curl_slist_append(nullptr, "Accept: application/json"), &curl_slist_free_all);
     curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());

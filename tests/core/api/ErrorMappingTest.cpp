@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <iostream>
 #include <thread>
 
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 
 #include "ScriptedServer.h"
 #include "api/VelmarinAPI.h"
+#include "runtime/ProgramEnding.h"
 #include "system/Log.h"
 
 namespace velmarin::testing {
@@ -133,6 +135,38 @@ TEST(APIErrorMapping, AReplySlowerThanTheTimeoutIsTransport) {
     EXPECT_EQ(reply.error().kind(), APIError::Kind::transport);
     EXPECT_EQ(reply.error().message(), "Máy chủ không trả lời kịp. Hãy thử lại sau.");
     EXPECT_LT(waited, 4s);
+}
+
+// A server that stopped answering: a sync's transfer waits on it up to its minute's timeout, unless the
+// program ends meanwhile, which aborts the transfer within a second or so. The ending is the whole
+// process's, so the case runs in a process of its own.
+TEST(APIErrorMapping, ATransferWaitingOnASilentServerEndsWithTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Connections complete in the backlog of a socket that never accepts them: nothing answers.
+            const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            ::listen(silent, 8);
+            socklen_t length = sizeof address;
+            ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+            const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api/v1";
+            std::thread ending([] {
+                std::this_thread::sleep_for(500ms);
+                runtime::programEnding().cancel();
+            });
+            const auto started = std::chrono::steady_clock::now();
+            auto reply = VelmarinAPI(base, 60s).health();
+            const auto waited = std::chrono::steady_clock::now() - started;
+            ending.join();
+            std::cerr << "waited " << std::chrono::duration<double>(waited).count() << " s\n";
+            const bool ended = !reply && reply.error().kind() == APIError::Kind::transport && waited < 5s;
+            std::_Exit(ended ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(APIErrorMapping, OneBadElementFailsTheWholeList) {

@@ -303,8 +303,9 @@ TEST(NativeCoreVault, FailedOpenLeavesTheVaultNotReady) {
     EXPECT_EXIT(
         {
             testing::TempFolder folder;
+            std::filesystem::create_directory(folder / "vault");
             NativeCore::TestingScope scope(false);
-            auto opened = NativeCore::initializeVault(folder.path());  // a folder is no database
+            auto opened = NativeCore::initializeVault(folder / "vault");  // a folder is no database
             bool ok = !opened && opened.error().message.rfind("Failed to open vault: ", 0) == 0 &&
                       !NativeCore::vaultReady();
             auto due = NativeCore::vaultDue(std::nullopt, std::nullopt, 0, kNow);

@@ -107,6 +107,27 @@ TEST_F(VaultTest, IsReadableByItsOwnerOnly) {
     EXPECT_EQ(fs::status(file()).permissions(), ownerOnly);
 }
 
+// The folder that holds the vault is made 0700 when the vault makes it; one it finds, however wide (the
+// system's temporary folder is 1777), keeps its mode, sticky bit and all.
+TEST_F(VaultTest, LeavesTheModeOfAFolderItFinds) {
+    namespace fs = std::filesystem;
+    for (const mode_t mode : {0755u, 0777u, 01777u}) {
+        const fs::path given = folder / ("given-" + std::to_string(mode));
+        fs::create_directory(given);
+        ASSERT_EQ(::chmod(given.c_str(), mode), 0);
+        auto opened = Vault::open((given / "vault.sqlite").string());
+        if (mode == 0755u) {
+            EXPECT_TRUE(opened) << "a folder of one's own that others may read is used as it is";
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(given.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << given;
+    }
+    struct stat made {};
+    ASSERT_EQ(::stat(file().parent_path().c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0700u);
+}
+
 TEST_F(VaultTest, OpensAUriWithoutMakingAFolderOfIt) {
     const std::string uri = "file:" + (folder / "uri/vault.sqlite").string() + "?mode=rwc";
     ASSERT_TRUE(std::filesystem::create_directories(folder / "uri"));

@@ -84,6 +84,7 @@ WhisperHeader tinyWhisperHeader(const TinyWhisperOptions& options) {
     h.audioHeads = h.textHeads = base ? 8 : 2;
     h.audioLayers = h.textLayers = base ? 6 : 1;
     h.ftype = options.ftype;
+    h.textContext = options.textContext;
     return h;
 }
 

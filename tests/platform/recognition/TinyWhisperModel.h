@@ -31,6 +31,9 @@ struct TinyWhisperOptions {
     std::int32_t state = 0;           // the tiny model's width (0: 16)
     std::uint32_t seed = 7;
     bool endless = false;
+    // The longest text context: the engine decodes at most about half of it in one go, so an endless
+    // model with a short one reaches its end (and its retries) in a few steps.
+    std::int32_t textContext = platform::recognition::kTextContext;
 };
 
 platform::recognition::WhisperHeader tinyWhisperHeader(const TinyWhisperOptions& options);

@@ -32,9 +32,6 @@ TEST(AppPaths, FoldersAreTheOwnersAloneWhateverTheUmask) {
     const mode_t previous = ::umask(0);
     const auto nested = root / "velmarin" / "accounts" / "lan@x.vn";
     auto made = ensureFolder(nested);
-    std::filesystem::create_directory(root / "wide");
-    ::chmod((root / "wide").c_str(), 0755);
-    auto narrowed = ensureFolder(root / "wide");
     ::umask(previous);
 
     ASSERT_TRUE(made) << made.error().message;
@@ -42,12 +39,35 @@ TEST(AppPaths, FoldersAreTheOwnersAloneWhateverTheUmask) {
         SCOPED_TRACE(folder.string());
         EXPECT_EQ(modeOf(folder), 0700u);
     }
-    ASSERT_TRUE(narrowed);
-    EXPECT_EQ(modeOf(root / "wide"), 0700u);
-
     std::ofstream(root / "a file") << "x";
     EXPECT_FALSE(ensureFolder(root / "a file"));
     EXPECT_FALSE(ensureFolder(root / "a file" / "below"));
+}
+
+// A folder the programs find is never narrowed: one that others may only read is used as it is, and one
+// that others may write in, or a sticky one (a temporary folder given by mistake), is refused with its
+// mode left as it was.
+TEST(AppPaths, AFolderFoundIsUsedAsItIsOrRefusedWhenShared) {
+    testing::TempFolder root;
+    const struct {
+        mode_t mode;
+        bool used;
+    } cases[] = {{0700, true}, {0755, true}, {0750, true}, {0770, false}, {0777, false}, {01777, false}, {01700, false}};
+    for (const auto& found : cases) {
+        const auto folder = root / ("found-" + std::to_string(found.mode));
+        SCOPED_TRACE(folder.string());
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), found.mode), 0);
+        auto ensured = ensureFolder(folder);
+        EXPECT_EQ(bool(ensured), found.used);
+        if (!found.used && !ensured) {
+            EXPECT_EQ(ensured.error().code, kForeignCode);
+            EXPECT_NE(ensured.error().message.find("shared with other users"), std::string::npos) << ensured.error().message;
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, found.mode);
+    }
 }
 
 // Sets the variables for the life of the object (none: unset), and puts back what was there.
@@ -117,6 +137,18 @@ TEST(AppPaths, FoldersThatAreNotTheUsersOwnStopTheStart) {
     ASSERT_FALSE(foreign);
     EXPECT_EQ(foreign.error().code, kForeignCode);
     EXPECT_NE(foreign.error().message.find("another user"), std::string::npos) << foreign.error().message;
+}
+
+// A folder of one's own that others may write in stops the start as well, before anything is made in it.
+TEST(AppPaths, ASharedAppFolderStopsTheStart) {
+    testing::TempFolder root;
+    Environment environment({{"VELMARIN_HOME", root.path().string()}});
+    ASSERT_TRUE(AppPaths::ensureAppFolder());
+    ASSERT_EQ(::chmod(AppPaths::appFolder().c_str(), 01777), 0);
+    auto shared = AppPaths::checkFolders();
+    ASSERT_FALSE(shared);
+    EXPECT_EQ(shared.error().code, kForeignCode);
+    EXPECT_EQ(modeOf(AppPaths::appFolder()), 0777u) << "left as it was";
 }
 
 }  // namespace

@@ -5,18 +5,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <iostream>
 #include <thread>
 #include <vector>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "AccountLanes.h"
 #include "LoginThrottle.h"
 #include "StudyServer.h"
 #include "TempFolder.h"
@@ -27,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using studyserver::AccountLanes;
 using studyserver::LoginThrottle;
 using studyserver::ServerOptions;
 using studyserver::StudyServer;
@@ -278,6 +283,140 @@ TEST(StudyServerLogins, TheOwnersDeviceGetsInWhileOthersFloodTheLogins) {
 
     EXPECT_GE(refused.load(), 50) << "the flood never ran up the counts";
     EXPECT_EQ(statuses, std::vector<int>(5, 200));
+}
+
+// Each account's known devices hash in a lane of their own: a full lane turns its own next caller away
+// at once while another account's login runs, and past the bound on lanes a new account finds none.
+TEST(StudyServerLogins, EachAccountHasALaneOfItsOwnAndTheLanesAreBounded) {
+    AccountLanes lanes({.slots = 1, .queue = 0, .accounts = 2});
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool release = false;
+    auto hold = [&] {
+        std::unique_lock lock(mutex);
+        ++running;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    std::atomic<bool> ownerRan{false};
+    std::thread owner([&] { EXPECT_TRUE(lanes.run("lan@x.vn", hold)); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return running == 1; });
+    }
+    bool ran = false;
+    EXPECT_FALSE(lanes.run("lan@x.vn", [&] { ran = true; })) << "the owner's lane is full";
+    std::thread other([&] { EXPECT_TRUE(lanes.run("ai@x.vn", hold)); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return running == 2; });
+    }
+    EXPECT_FALSE(lanes.run("ba@x.vn", [&] { ran = true; })) << "no third lane";
+    EXPECT_FALSE(ran);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    owner.join();
+    other.join();
+    // Emptied lanes are closed: the bound counts lanes in use, not accounts ever seen.
+    for (const char* account : {"ba@x.vn", "mot@x.vn", "lan@x.vn"}) EXPECT_TRUE(lanes.run(account, [&] { ownerRan = true; }));
+    EXPECT_TRUE(ownerRan);
+}
+
+// Six callers loop correct logins on accounts of their own from devices those accounts know, at real
+// rounds; the owner's known device is never queued behind them: ten logins out of ten get in.
+TEST(StudyServerLogins, TheOwnersKnownDeviceIsNeverQueuedBehindOtherAccounts) {
+    TempFolder data;
+    auto server = startWith(data.path(), [](ServerOptions& options) { options.passwordRounds = 100'000; });
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase(), 30s);
+    auto body = [](int who) {
+        const std::string name = who < 0 ? "lan" : "ai" + std::to_string(who);
+        return nlohmann::json{{"email", name + "@x.vn"}, {"password", "bí mật " + name}, {"device_id", "máy của " + name}};
+    };
+    auto post = [&](httplib::Client& client, const nlohmann::json& login) {
+        auto answer = client.Post("/api/v1/auth/login", login.dump(), "application/json");
+        return answer ? answer->status : 0;
+    };
+    httplib::Client client("127.0.0.1", server->port());
+    client.set_read_timeout(30, 0);
+    for (int who = -1; who < 6; ++who) {
+        const auto login = body(who);
+        ASSERT_TRUE(api.registerAccount(login["email"], login["password"], "Học viên", "N5"));
+        ASSERT_EQ(post(client, login), 200) << "the device signs in once and is known";
+    }
+
+    std::atomic<bool> looping{true};
+    std::atomic<int> theirs{0}, busy{0};
+    std::vector<std::thread> callers;
+    for (int who = 0; who < 6; ++who)
+        callers.emplace_back([&, who] {
+            httplib::Client caller("127.0.0.1", server->port());
+            caller.set_read_timeout(30, 0);
+            while (looping) {
+                const int status = post(caller, body(who));
+                if (status == 200) ++theirs;
+                else if (status == 503) ++busy;
+            }
+        });
+    for (const auto until = Clock::now() + 10s; theirs < 12 && Clock::now() < until;) std::this_thread::sleep_for(10ms);
+
+    std::vector<int> statuses;
+    for (int i = 0; i < 10; ++i) statuses.push_back(post(client, body(-1)));
+    looping = false;
+    for (auto& thread : callers) thread.join();
+
+    std::cout << "the owner's logins among six callers: " << std::count(statuses.begin(), statuses.end(), 200)
+              << " of 10 in; theirs 200 " << theirs << ", 503 " << busy << "\n";
+    EXPECT_GE(theirs.load(), 12) << "the callers were not logging in";
+    EXPECT_EQ(statuses, std::vector<int>(10, 200));
+}
+
+// A provider sign-in checks no token here: naming a device through it makes that device known to no
+// password account, so guesses each sent from a device named that way just before are slowed as any
+// guesses on the account are. So in a database an earlier version made, whose trigger made every
+// recorded device known.
+TEST(StudyServerLogins, AProviderSignInMakesNoDeviceKnownToAPasswordAccount) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a database of an earlier version" : "a new database");
+        TempFolder data;
+        if (earlier) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((data / "study.sqlite").c_str(), &db), SQLITE_OK);
+            const char* schema = R"sql(
+                CREATE TABLE devices (user_id INTEGER NOT NULL, device_id TEXT NOT NULL, device_type TEXT,
+                  device_name TEXT, os_name TEXT, PRIMARY KEY (user_id, device_id)) WITHOUT ROWID;
+                CREATE TABLE known_devices (user_id INTEGER NOT NULL, device_id TEXT NOT NULL,
+                  PRIMARY KEY (user_id, device_id)) WITHOUT ROWID;
+                CREATE TRIGGER devices_are_known AFTER INSERT ON devices WHEN NEW.device_id <> '' BEGIN
+                  INSERT OR IGNORE INTO known_devices (user_id, device_id) VALUES (NEW.user_id, NEW.device_id);
+                END;)sql";
+            EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        auto server = startWith(data.path(), [](ServerOptions& options) { options.passwordRounds = 1000; });
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase(), 10s);
+        ASSERT_TRUE(api.registerAccount("lan@x.vn", "bí mật 123", "Lan", "N5"));
+        httplib::Client client("127.0.0.1", server->port());
+        auto post = [&](const nlohmann::json& login) {
+            auto answer = client.Post("/api/v1/auth/login", login.dump(), "application/json");
+            return answer ? answer->status : 0;
+        };
+        std::vector<int> guesses;
+        for (int i = 0; i < 10; ++i) {
+            const std::string device = "evil-" + std::to_string(i);
+            ASSERT_EQ(post({{"email", "lan@x.vn"}, {"provider", "google"}, {"device_id", device}}), 200);
+            guesses.push_back(post({{"email", "lan@x.vn"}, {"password", "đoán " + std::to_string(i)}, {"device_id", device}}));
+        }
+        // As from a device nobody named (AShutOutLoginIsToldWhenToComeBackAndTheOwnerThenGetsIn).
+        const std::vector<int> free(guesses.begin(), guesses.begin() + 6);
+        EXPECT_EQ(free, std::vector<int>(6, 401)) << "the account's free failures";
+        EXPECT_EQ(guesses[6], 429) << "the account's count shuts the seventh guess out";
+    }
 }
 
 // Over HTTP: past the free failures a login is answered 429 with the seconds to wait, without a hash,

@@ -16,6 +16,7 @@
 
 #include "TempFolder.h"
 #include "ZeroPng.h"
+#include "runtime/ProgramEnding.h"
 #include "system/AtomicFile.h"
 #include "system/imaging/ImageLoading.h"
 
@@ -171,6 +172,27 @@ TEST(ImageBombs, AJpegRepeatingAScanThousandsOfTimesIsRefusedAtTheCap) {
     };
     EXPECT_TRUE(ui::loadImageFile(file("normal.jpg", withScanRepeated(normal, 1, ui::kMaxJpegScans / 2))));
     EXPECT_FALSE(ui::loadImageFile(file("bomb.jpg", withScanRepeated(normal, 1, ui::kMaxJpegScans))));
+}
+
+// When the program ends no one waits for a decode any more: a photo decoded then stops with "cancelled",
+// a JPEG at its next row of blocks, a PNG at its next stage. The ending is the whole process's, so the
+// case runs in a process of its own.
+TEST(ImageBombs, ADecodeStopsWhenTheProgramEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Bytes jpeg = progressiveJpeg(1024, 1024);
+    const Bytes png = pngOfZeros(256, 256, 256ull * (1 + 256 * 4));
+    ASSERT_TRUE(ui::decodeImage(jpeg));
+    ASSERT_TRUE(ui::decodeImage(png));
+    EXPECT_EXIT(
+        {
+            velmarin::runtime::programEnding().cancel();
+            const auto fromJpeg = ui::decodeImage(jpeg);
+            const auto fromPng = ui::decodeImage(png, 0, [] { return false; });
+            const bool jpegStopped = !fromJpeg && fromJpeg.error().code == "cancelled";
+            const bool pngStopped = !fromPng && fromPng.error().code == "cancelled";
+            std::_Exit(jpegStopped && pngStopped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A decode is asked as it goes whether anyone still waits for it (every row of blocks, every 64 KiB

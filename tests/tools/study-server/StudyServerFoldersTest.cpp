@@ -1,0 +1,151 @@
+// The study server's executable keeps its data only in this user's own folders, by the app's rules: no
+// home, an app folder that is a link or another user's, or a data folder shared with other users, and
+// it refuses to start (status 1, the app's message) before it makes or changes anything.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+
+namespace velmarin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ending {
+    bool exited = false;  // false: still serving after the wait, then stopped
+    int status = -1;      // exit status, or 128 + the signal that ended it
+    std::string errors;   // what it printed on its error stream
+};
+
+// Runs the server with `arguments` under `environment` (and, when given, as `uid` with no groups) and
+// waits up to ten seconds for it to end by itself.
+Ending runServer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 std::optional<uid_t> uid = std::nullopt) {
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(errors[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(99);
+        std::vector<char*> argv{const_cast<char*>(VELMARIN_STUDY_SERVER_EXECUTABLE)}, envp;
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(98);
+    }
+    ::close(errors[1]);
+    Ending ending;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd readable{errors[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+        char buffer[512];
+        const ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+        if (n <= 0) break;  // the stream closed: the server ended
+        ending.errors.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    for (const auto stop = until + std::chrono::seconds(1); ::waitpid(pid, &status, WNOHANG) == 0;) {
+        if (std::chrono::steady_clock::now() > stop) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, &status, 0);
+            return ending;
+        }
+        ::usleep(10'000);
+    }
+    ending.exited = true;
+    ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ending;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+constexpr const char* kRefused = "velmarin-study-server: không dùng được thư mục dữ liệu: ";
+
+TEST(StudyServerFolders, ARefusedStartSaysWhyAndTouchesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's folder and a user with no home need root";
+    constexpr uid_t kNobodyKnown = 4242;
+    ASSERT_EQ(::getpwuid(kNobodyKnown), nullptr) << "uid 4242 has an entry in the password database";
+    TempFolder root;
+    const std::string rounds = "VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS=1000";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& home)> prepare;  // makes the home's velmarin folder as the case has it
+        std::vector<std::string> arguments;
+        std::optional<uid_t> uid;
+        const char* reason;
+        fs::path untouched;  // below the home: where nothing may appear
+    };
+    const std::vector<Case> cases = {
+        {"the app folder is a link",
+         [](const fs::path& home) {
+             fs::create_directory(home / "elsewhere");
+             fs::create_directory_symlink(home / "elsewhere", home / "velmarin");
+         },
+         {"--port", "0"}, std::nullopt, "is a symbolic link", "elsewhere/study-server"},
+        {"the app folder is another user's, open to all",
+         [](const fs::path& home) {
+             fs::create_directory(home / "velmarin");
+             ::chmod((home / "velmarin").c_str(), 0777);
+             giveToAnotherUser(home / "velmarin");
+         },
+         {"--port", "0"}, std::nullopt, "belongs to another user", "velmarin/study-server"},
+        {"the data folder is shared and sticky",
+         [](const fs::path& home) {
+             fs::create_directory(home / "shared");
+             ::chmod((home / "shared").c_str(), 01777);
+         },
+         {"--port", "0", "--data", "shared"}, std::nullopt, "is shared with other users (mode 1777)", "shared/study.sqlite"},
+    };
+    for (const auto& folders : cases) {
+        SCOPED_TRACE(folders.name);
+        const fs::path home = root / std::to_string(&folders - cases.data());
+        fs::create_directory(home);
+        folders.prepare(home);
+        std::vector<std::string> arguments = folders.arguments;
+        for (auto& argument : arguments)
+            if (argument == "shared") argument = (home / "shared").string();
+        const Ending ending = runServer(arguments, {"VELMARIN_HOME=" + home.string(), "HOME=" + home.string(), rounds});
+        EXPECT_TRUE(ending.exited) << "it started";
+        EXPECT_EQ(ending.status, 1) << ending.errors;
+        EXPECT_EQ(ending.errors.rfind(kRefused, 0), 0u) << ending.errors;
+        EXPECT_NE(ending.errors.find(folders.reason), std::string::npos) << ending.errors;
+        EXPECT_FALSE(fs::exists(home / folders.untouched)) << "made inside the refused folder";
+    }
+    EXPECT_EQ(modeOf(root / "2" / "shared"), 01777u) << "the shared folder was narrowed";
+
+    // A user the password database does not know, started without HOME: there is no home to keep data in.
+    const Ending homeless = runServer({"--port", "0"}, {rounds}, kNobodyKnown);
+    EXPECT_TRUE(homeless.exited) << "it started";
+    EXPECT_EQ(homeless.status, 1) << homeless.errors;
+    EXPECT_EQ(homeless.errors.rfind(kRefused, 0), 0u) << homeless.errors;
+    EXPECT_NE(homeless.errors.find("HOME is not set"), std::string::npos) << homeless.errors;
+}
+
+}  // namespace
+}  // namespace velmarin::testing
