@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "runtime/Lifetime.h"
 #include "runtime/MainActor.h"
 #include "system/AtomicFile.h"
 #include "system/HttpServer.h"
@@ -155,8 +156,8 @@ struct WebServer::Impl {
     int openStreams = 0;
     // The last pages by version, and what a page holding one of them is answered with.
     PageAnswers answers;
-    // Work posted to the main actor holds this weakly, so it does nothing once the server has stopped.
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    // Work posted to the main actor watches this, so it does nothing once the server has stopped.
+    runtime::Lifetime serving;
 
     Impl(Host& h, WebServerOptions o)
         : host(h), options(std::move(o)), token(options.token.empty() ? randomToken() : options.token),
@@ -192,8 +193,8 @@ struct WebServer::Impl {
     bool onMain(Work work) {
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        runtime::MainActor::post([work = std::move(work), done, serving = std::weak_ptr<int>(alive)]() mutable {
-            if (serving.lock()) work();
+        runtime::MainActor::post([work = std::move(work), done, running = serving.watch()]() mutable {
+            if (running.alive()) work();
             done->set_value();
         });
         return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -559,8 +560,8 @@ struct WebServer::Impl {
     // the last open page went away, the scene is in the background until a page reports itself visible again.
     void streamEnded(const std::string& page) {
         if (!page.empty())
-            runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive), page] {
-                if (alive.lock()) host.pageClosed(page);
+            runtime::MainActor::post([this, running = serving.watch(), page] {
+                if (running.alive()) host.pageClosed(page);
             });
         {
             std::lock_guard lock(mutex);
@@ -569,8 +570,8 @@ struct WebServer::Impl {
             changed.notify_all();  // a page waiting for a slot
             if (openStreams > 0 || stopping) return;
         }
-        runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive)] {
-            if (alive.lock()) host.setScenePhase(ScenePhase::background);
+        runtime::MainActor::post([this, running = serving.watch()] {
+            if (running.alive()) host.setScenePhase(ScenePhase::background);
         });
     }
 };
@@ -580,7 +581,7 @@ WebServer::WebServer(Host& host, WebServerOptions options) : impl_(std::make_uni
 WebServer::~WebServer() { stop(); }
 
 bool WebServer::start() {
-    impl_->alive = std::make_shared<int>(0);
+    impl_->serving.renew();
     impl_->routes();
     impl_->port = impl_->options.port ? impl_->server.bindPort("127.0.0.1", impl_->options.port)
                                       : impl_->server.bindAnyPort("127.0.0.1");
@@ -602,7 +603,7 @@ void WebServer::stop() {
     impl_->changed.notify_all();
     impl_->server.stop();
     impl_->thread.join();
-    impl_->alive.reset();  // on the main actor, like the work it voids
+    impl_->serving.end();  // on the main actor, like the work it voids
     impl_->host.setRenderListener({});
 }
 
