@@ -11,11 +11,11 @@ void reportToStandardError(std::string_view message) {
 }
 
 // Constant-initialised: a reporter set while other files' statics are initialised is kept.
-constinit std::atomic<EscapedErrorReporter> reporter{&reportToStandardError};
+constinit std::atomic<EscapedErrorReporter> escapedErrorReporter{&reportToStandardError};
 }  // namespace
 
-void setEscapedErrorReporter(EscapedErrorReporter given) { reporter.store(given ? given : &reportToStandardError); }
+void setEscapedErrorReporter(EscapedErrorReporter given) { escapedErrorReporter.store(given ? given : &reportToStandardError); }
 
-void reportEscapedError(std::string_view message) { reporter.load()(message); }
+void reportEscapedError(std::string_view message) { escapedErrorReporter.load()(message); }
 
 }  // namespace velmarin::runtime
