@@ -72,7 +72,7 @@
 #include "system/notifications/NotificationCenter.h"
 #include "system/search/FileSearchIndex.h"
 #include "system/signin/AppleSignIn.h"
-#include "system/signin/GoogleSignIn.h"
+#include "system/signin/LoopbackGoogleSignIn.h"
 #include "system/speech/SpeechWorkers.h"
 #include "widgets/WidgetCenter.h"
 #include "tts/JapaneseTTS.h"

@@ -21,26 +21,24 @@
 #include <utility>
 
 #include "runtime/Cancellation.h"
+#include "runtime/Lifetime.h"
 #include "runtime/Task.h"
 
 namespace velmarin {
 
 struct ScreenLifetime {
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-
-    ScreenLifetime() = default;
-    ScreenLifetime(const ScreenLifetime&) = delete;
-    ScreenLifetime& operator=(const ScreenLifetime&) = delete;
-    ~ScreenLifetime() { *alive = false; }
+    runtime::Lifetime lifetime;
 
     // Whether a result that just arrived may still touch the screen's state.
     // The token is read first: a cancelled `.task` may belong to a state already gone.
-    bool lands(const runtime::CancellationToken& cancel = {}) const { return !cancel.isCancelled() && *alive; }
+    bool lands(const runtime::CancellationToken& cancel = {}) const {
+        return !cancel.isCancelled() && lifetime.watch().alive();
+    }
 
     template <class T, class Land>
     void run(std::shared_ptr<const void> holding, runtime::Task<T> work, Land land,
              runtime::CancellationToken cancel = {}) const {
-        runtime::spawn(landing(std::move(holding), std::move(work), std::move(land), alive, std::move(cancel)));
+        runtime::spawn(landing(std::move(holding), std::move(work), std::move(land), lifetime.watch(), std::move(cancel)));
     }
 
     // The same work as a task for a caller that waits for it to land (a pull to refresh shows its
@@ -48,7 +46,7 @@ struct ScreenLifetime {
     template <class T, class Land>
     runtime::Task<void> awaitable(std::shared_ptr<const void> holding, runtime::Task<T> work, Land land,
                                   runtime::CancellationToken cancel = {}) const {
-        return landing(std::move(holding), std::move(work), std::move(land), alive, std::move(cancel));
+        return landing(std::move(holding), std::move(work), std::move(land), lifetime.watch(), std::move(cancel));
     }
 
     // Work whose result the screen does not need beyond its end (`land` takes no result for void work).
@@ -60,8 +58,8 @@ struct ScreenLifetime {
     // `callback` called with the arguments it is given while the screen lives, ignored after.
     template <class Callback>
     auto guarded(Callback callback) const {
-        return [alive = alive, callback = std::move(callback)](auto&&... args) {
-            if (*alive) callback(std::forward<decltype(args)>(args)...);
+        return [screen = lifetime.watch(), callback = std::move(callback)](auto&&... args) {
+            if (screen.alive()) callback(std::forward<decltype(args)>(args)...);
         };
     }
 
@@ -70,21 +68,21 @@ struct ScreenLifetime {
     template <class T>
     static void detach(std::shared_ptr<const void> holding, runtime::Task<T> work) {
         runtime::spawn(landing(std::move(holding), std::move(work), [](auto&&...) {},
-                               std::make_shared<bool>(false), {}));
+                               runtime::Lifetime::Watch{}, {}));
     }
 
 private:
     template <class T, class Land>
     static runtime::Task<void> landing(std::shared_ptr<const void> holding, runtime::Task<T> work, Land land,
-                                       std::shared_ptr<bool> alive, runtime::CancellationToken cancel) {
+                                       runtime::Lifetime::Watch screen, runtime::CancellationToken cancel) {
         if constexpr (std::is_void_v<T>) {
             co_await work;
             holding.reset();
-            if (*alive && !cancel.isCancelled()) land();
+            if (screen.alive() && !cancel.isCancelled()) land();
         } else {
             T result = co_await work;
             holding.reset();
-            if (*alive && !cancel.isCancelled()) land(std::move(result));
+            if (screen.alive() && !cancel.isCancelled()) land(std::move(result));
         }
     }
 };

@@ -2,7 +2,7 @@
 
 #include "ai/ExplainPrompt.h"
 #include "runtime/BackgroundPool.h"
-#include "system/UnicodeText.h"
+#include "system/Trimming.h"
 
 namespace velmarin {
 

@@ -110,7 +110,6 @@ struct LessonQuizDTO {
     std::optional<std::size_t> correctIndex() const;
     static LessonQuizDTO fromJson(const Json& json);
     Json toJson() const;
-    friend bool operator==(const LessonQuizDTO&, const LessonQuizDTO&) = default;
 };
 
 struct LessonWorkspaceDTO {

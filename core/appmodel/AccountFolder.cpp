@@ -1,13 +1,14 @@
 #include "appmodel/AccountFolder.h"
 
 #include <array>
-#include <cstdio>
 #include <system_error>
 #include <vector>
 
 #include "stores/SyncStore.h"
 #include "system/AppPaths.h"
 #include "system/Log.h"
+#include "system/TextEscaping.h"
+#include "system/Trimming.h"
 
 namespace velmarin {
 
@@ -30,22 +31,11 @@ constexpr std::array kLearnerKeyPrefixes{
 
 // Trimmed and in lower case: the same account, typed another way, is the same folder.
 std::string folderName(const std::string& email) {
-    const char* blanks = " \t\n\r\v\f";
-    const auto first = email.find_first_not_of(blanks);
-    const std::string trimmed = first == std::string::npos ? "" : email.substr(first, email.find_last_not_of(blanks) - first + 1);
-    std::string name;
-    for (unsigned char byte : trimmed) {
-        if (byte >= 'A' && byte <= 'Z') byte = byte - 'A' + 'a';
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                           byte == '_' || byte == '@' || byte == '+' || byte == '-' || (byte == '.' && !name.empty());
-        if (plain) {
-            name += char(byte);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(byte));
-            name += escaped;
-        }
-    }
+    std::string lowered(platform::trimmedWhiteSpace(email));
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    std::string name = platform::percentEncode(lowered, "_@+-.");
+    if (!name.empty() && name.front() == '.') name.replace(0, 1, "%2E");  // never hidden, never "." or ".."
     return name.empty() ? "%" : name;  // an empty e-mail still gets a folder of its own
 }
 }  // namespace

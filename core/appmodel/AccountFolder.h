@@ -1,8 +1,8 @@
 #pragma once
 // AccountFolder: where each learner's study data lives, so that one learner's data never reaches
-// another on a shared machine: "<app folder>/accounts/<e-mail>", the e-mail trimmed of white space, in
-// lower case (ASCII), with every byte outside a-z 0-9 _ @ + - and "." (not first) written as %XX, so
-// no e-mail names another's folder, "." or "..", or a path;
+// another on a shared machine: "<app folder>/accounts/<e-mail>", the e-mail trimmed of white space
+// (Unicode's: an ideographic space too), in lower case (ASCII), with every byte outside a-z 0-9 _ @ +
+// - and "." (not first) written as %XX, so no e-mail names another's folder, "." or "..", or a path;
 // before anyone has signed in, "<app folder>/signed-out".
 // A folder holds the vault, the review cache, the pending logs, the saved items, the wrong-answer
 // book, the explanation cache, the exam history, the saved items' search index (each under its usual

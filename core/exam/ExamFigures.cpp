@@ -48,16 +48,16 @@ Verdict verdict(const ExamQuestionDTO& question, std::optional<std::int64_t> ans
 std::optional<PrimaryButton> primaryButton(PhaseKind phase, Mode mode, bool isLast, bool answered) {
     using Action = PrimaryButton::Action;
     if (phase == PhaseKind::review) {
-        if (isLast) return PrimaryButton{"Kết quả", "list.bullet.rectangle", "exam-review-next", true, Action::exitReview};
-        return PrimaryButton{"Câu tiếp theo", "arrow.right", "exam-review-next", true, Action::next};
+        if (isLast) return PrimaryButton{.label = "Kết quả", .symbol = "list.bullet.rectangle", .identifier = "exam-review-next", .review = true, .action = Action::exitReview};
+        return PrimaryButton{.label = "Câu tiếp theo", .symbol = "arrow.right", .identifier = "exam-review-next", .review = true};
     }
     if (mode == Mode::practice && !answered) return std::nullopt;
     if (isLast) {
         // In practice mode moving past the last question submits at once; an exam asks first.
-        return PrimaryButton{"Nộp bài", "checkmark.seal", "exam-next", false,
-                             mode == Mode::exam ? Action::confirmSubmit : Action::next};
+        return PrimaryButton{.label = "Nộp bài", .symbol = "checkmark.seal", .identifier = "exam-next",
+                             .action = mode == Mode::exam ? Action::confirmSubmit : Action::next};
     }
-    return PrimaryButton{"Câu tiếp theo", "arrow.right", "exam-next", false, Action::next};
+    return PrimaryButton{.label = "Câu tiếp theo", .symbol = "arrow.right", .identifier = "exam-next"};
 }
 
 std::string submitMessage(std::int64_t unanswered, std::int64_t questionCount) {

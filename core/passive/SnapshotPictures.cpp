@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "system/TextEscaping.h"
+
 namespace velmarin {
 
 namespace {
@@ -11,14 +13,14 @@ namespace {
 // The longest file name Linux file systems take.
 constexpr std::size_t kNameMax = 255;
 
-void appendEscaped(std::string& out, unsigned char byte) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
-}
-
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// In the key: what a path cannot hold, the escape mark, and "-" and "." (a ":" is written "-", and no
+// key reads as "." or ".."). In the extension: what a path cannot hold and the escape mark.
+bool escapedInKey(unsigned char byte) {
+    return byte == '/' || byte == '\\' || byte == '%' || byte == '-' || byte == '.' || isControl(byte);
+}
+bool escapedInExtension(unsigned char byte) { return byte == '\\' || byte == '%' || isControl(byte); }
 
 std::string_view extensionOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -39,20 +41,11 @@ std::string lowercased(std::string_view text) {
 
 std::optional<std::string> pictureFileName(std::string_view itemKey, const std::optional<std::string>& imagePath) {
     if (itemKey.empty() || !imagePath || imagePath->empty()) return std::nullopt;
-    std::string name;
-    for (unsigned char byte : itemKey) {
-        if (byte == ':') name += '-';
-        else if (byte == '/' || byte == '\\' || byte == '%' || byte == '-' || byte == '.' || isControl(byte))
-            appendEscaped(name, byte);
-        else name += char(byte);
-    }
-    if (const std::string_view extension = extensionOf(*imagePath); !extension.empty()) {
-        name += '.';
-        for (unsigned char byte : extension) {
-            if (byte == '\\' || byte == '%' || isControl(byte)) appendEscaped(name, byte);
-            else name += char(byte);
-        }
-    }
+    // No escape writes a ":", so every one left stands for one of the key's.
+    std::string name = platform::percentEncodeWhere(itemKey, escapedInKey);
+    std::replace(name.begin(), name.end(), ':', '-');
+    if (const std::string_view extension = extensionOf(*imagePath); !extension.empty())
+        name += '.' + platform::percentEncodeWhere(extension, escapedInExtension);
     if (name.size() > kNameMax) return std::nullopt;
     return name;
 }

@@ -23,7 +23,7 @@ void ConversationPlayer::speak(std::size_t index) {
             if (auto self = weak.lock()) self->turnEnded(tap);
         });
     });
-    voice_->speakSequence({spokenText(conversation_.turns[index])}, JapaneseTTS::kStandardRate, true);
+    voice_->speakSequence({spokenText(conversation_.turns[index])});
 }
 
 void ConversationPlayer::turnEnded(std::uint64_t tap) {

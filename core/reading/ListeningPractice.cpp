@@ -26,7 +26,7 @@ void ListeningPractice::togglePlay() {
             if (auto self = weak.lock()) self->scriptEnded(play);
         });
     });
-    voice_->speakSequence({passage_.scriptJa}, JapaneseTTS::kStandardRate, true);
+    voice_->speakSequence({passage_.scriptJa});
 }
 
 void ListeningPractice::scriptEnded(std::uint64_t play) {

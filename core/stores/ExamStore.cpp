@@ -21,17 +21,17 @@ ExamStore::ExamStore(std::string level) : startedAt_(currentWallTime()), level_(
 ExamStore::~ExamStore() = default;
 
 runtime::Task<void> ExamStore::loadTasks(std::shared_ptr<const VelmarinAPI> api) {
-    std::weak_ptr<int> alive = life_;
+    const runtime::Lifetime::Watch store = lifetime_.watch();
     const std::string level = level_;
     // A named awaiter: GCC 12 destroys a temporary with captures in a co_await expression twice.
     auto fetch = runtime::onBackground([api, level] { return api->examTasks(level); });
     auto reply = co_await fetch;
-    if (alive.expired()) co_return;
+    if (!store.alive()) co_return;
     tasks_ = reply ? std::move(*reply) : std::vector<ExamTaskSummaryDTO>{};
 }
 
 runtime::Task<void> ExamStore::start(std::shared_ptr<const VelmarinAPI> api) {
-    std::weak_ptr<int> alive = life_;
+    const runtime::Lifetime::Watch store = lifetime_.watch();
     retakeMode_ = false;
     phase_ = Phase::of(Phase::Kind::loading);
     const std::uint64_t generation = ++generation_;
@@ -40,7 +40,7 @@ runtime::Task<void> ExamStore::start(std::shared_ptr<const VelmarinAPI> api) {
     const std::optional<std::string> task = taskFilter_;
     auto generate = runtime::onBackground([api, level, count, task] { return api->generateExam(level, count, task); });
     auto reply = co_await generate;
-    if (alive.expired() || generation != generation_) co_return;  // a newer start, a retake or a reset won
+    if (!store.alive() || generation != generation_) co_return;  // a newer start, a retake or a reset won
     if (!reply) phase_ = Phase::failed(reply.error().errorDescription());
     else if (reply->empty()) phase_ = Phase::failed(kEmptyExamMessage);
     else loadQuestions(std::move(*reply));

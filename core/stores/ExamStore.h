@@ -23,6 +23,7 @@
 
 #include "api/VelmarinAPI.h"
 #include "models/JLPTLevel.h"
+#include "runtime/Lifetime.h"
 #include "runtime/Task.h"
 #include "stores/ExamResult.h"
 
@@ -130,7 +131,7 @@ private:
     bool retakeMode_ = false;
     // Bumped by start, retake and reset; a server reply for an older generation is dropped.
     std::uint64_t generation_ = 0;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    runtime::Lifetime lifetime_;
 };
 
 }  // namespace velmarin

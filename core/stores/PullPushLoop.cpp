@@ -10,14 +10,18 @@ void PullPushLoop::kick() {
     dirty_ = true;
     if (syncing_) return;  // the running loop sees dirty_ at its head and runs one more pass
     syncing_ = true;
-    runtime::spawn(run(alive()));
+    runtime::spawn(run(lifetime_.watch()));
 }
 
-runtime::Task<void> PullPushLoop::run(Alive alive) {
-    while (dirty_ && configured_()) {
+runtime::Task<void> PullPushLoop::run(runtime::Lifetime::Watch store) {
+    for (;;) {
+        // Before every step, the first too: the loop starts on the next turn, and a store replaced in
+        // the turn that kicked it is gone by then, this loop with it.
+        if (!store.alive()) co_return;
+        if (!dirty_ || !configured_()) break;
         dirty_ = false;
-        const bool passed = co_await pass_(alive);
-        if (alive.expired()) co_return;  // the store, and this loop with it, is gone
+        const bool passed = co_await pass_(store);
+        if (!store.alive()) co_return;
         if (!passed) {
             dirty_ = true;
             break;

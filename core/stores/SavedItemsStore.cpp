@@ -8,7 +8,7 @@
 #include "system/AppPaths.h"
 #include "system/DateCoding.h"
 #include "system/Log.h"
-#include "system/UnicodeText.h"
+#include "system/Trimming.h"
 
 namespace velmarin {
 

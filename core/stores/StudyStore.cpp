@@ -97,12 +97,12 @@ void StudyStore::start(std::vector<Card> cards, Mode mode) {
     doneCount_ = 0;
     ratings_.clear();
     startedAt_ = currentWallTime();
-    phase_ = Phase::reviewing(false);
+    phase_ = Phase::reviewing(Phase::Side::question);
     if (mode_ == Mode::quiz) dealQuiz();
 }
 
 void StudyStore::reveal() {
-    if (phase_.isReviewing()) phase_ = Phase::reviewing(true);
+    if (phase_.isReviewing()) phase_ = Phase::reviewing(Phase::Side::answer);
 }
 
 void StudyStore::rate(Rating rating, runtime::WallTime now) {
@@ -122,7 +122,7 @@ void StudyStore::rate(Rating rating, runtime::WallTime now) {
         callback(card, rating, graded);
         if (question != questionSerial_) return;  // it started, skipped or reset: that wins
     }
-    phase_ = queue_.empty() ? Phase::summary() : Phase::reviewing(false);
+    phase_ = queue_.empty() ? Phase::summary() : Phase::reviewing(Phase::Side::question);
     if (mode_ == Mode::quiz && !queue_.empty()) dealQuiz();
 }
 
@@ -147,7 +147,7 @@ void StudyStore::skip() {
     cancelPendingGrade();
     queue_.erase(queue_.begin());
     doneCount_ += 1;
-    phase_ = queue_.empty() ? Phase::summary() : Phase::reviewing(false);
+    phase_ = queue_.empty() ? Phase::summary() : Phase::reviewing(Phase::Side::question);
     // The skipped card's question must not stay on screen, picked, for the next card.
     if (mode_ == Mode::quiz && !queue_.empty()) dealQuiz();
 }

@@ -45,7 +45,9 @@ public:
         Kind kind = Kind::idle;
         bool revealed = false;  // reviewing only: the answer side is visible
 
-        static Phase reviewing(bool revealed) { return {Kind::reviewing, revealed}; }
+        // The card's side in view while reviewing: its question, or its answer once revealed.
+        enum class Side { question, answer };
+        static Phase reviewing(Side side) { return {Kind::reviewing, side == Side::answer}; }
         static Phase idle() { return {Kind::idle, false}; }
         static Phase summary() { return {Kind::summary, false}; }
         bool isReviewing() const { return kind == Kind::reviewing; }

@@ -95,7 +95,7 @@ private:
     void loadSyncState();
     void save();
     void saveSyncState();
-    runtime::Task<bool> syncPass(PullPushLoop::Alive alive);
+    runtime::Task<bool> syncPass(runtime::Lifetime::Watch store);
     // The list to edit in place: a copy when the one held is also out (shared()).
     std::vector<Record>& editable();
     template <class Server>
@@ -121,7 +121,7 @@ template <class Record, class Traits>
 SyncedCollection<Record, Traits>::SyncedCollection(std::filesystem::path file)
     : file_(file, Traits::kCategory, Salvage::arrayElements),
       syncFile_(std::filesystem::path(file).replace_extension(".sync.json"), Traits::kCategory),
-      loop_([this] { return api_ && userId_; }, [this](PullPushLoop::Alive alive) { return syncPass(alive); }) {
+      loop_([this] { return api_ && userId_; }, [this](runtime::Lifetime::Watch store) { return syncPass(store); }) {
     load();
     loadSyncState();
     // What was recovered exists only here until written: the damaged file is aside.
@@ -278,13 +278,13 @@ void SyncedCollection<Record, Traits>::merge(const std::vector<Server>& serverRe
 }
 
 template <class Record, class Traits>
-runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Alive alive) {
+runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(runtime::Lifetime::Watch store) {
     auto api = api_;
     const std::string userId = *userId_;
     // Named awaiters: GCC 12 destroys a temporary with captures in a co_await expression twice.
     auto pull = runtime::onBackground([api, userId] { return Traits::pull(*api, userId); });
     auto pulled = co_await pull;
-    if (alive.expired() || !pulled) co_return false;
+    if (!store.alive() || !pulled) co_return false;
     merge(*pulled);
     // A push that would hand the server what it just answered changes nothing there: the list is not
     // encoded and sent again (for a large list, the largest transient of a sync).
@@ -293,7 +293,7 @@ runtime::Task<bool> SyncedCollection<Record, Traits>::syncPass(PullPushLoop::Ali
     const auto carriedEdits = edited_;
     auto push = runtime::onBackground([api, userId, outgoing = records_] { return Traits::push(*api, userId, *outgoing); });
     auto pushed = co_await push;
-    if (alive.expired()) co_return false;
+    if (!store.alive()) co_return false;
     if (!pushed) co_return false;
     // A removal made while the push was on the wire has a later time, or was undone: it stays.
     for (const auto& [key, at] : carried)

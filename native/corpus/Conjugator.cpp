@@ -1,6 +1,6 @@
 #include "corpus/Conjugator.h"
 
-#include "corpus/Utf8.h"
+#include "system/Trimming.h"
 
 namespace velmarin::native {
 namespace {
@@ -216,8 +216,8 @@ const char* group_name(VerbGroup group) {
 
 std::optional<ConjugationResult> conjugate_verb(std::string_view raw_expression, std::string_view raw_reading,
                                                 const std::vector<std::string>& tags) {
-    const std::string_view expression = trim_white_space(raw_expression);
-    std::string_view reading = trim_white_space(raw_reading);
+    const std::string_view expression = platform::trimmedWhiteSpace(raw_expression);
+    std::string_view reading = platform::trimmedWhiteSpace(raw_reading);
     if (reading.empty()) reading = expression;
     if (expression.empty()) return {};
 

@@ -10,11 +10,11 @@
 
 #include <sqlite3.h>
 
-#include "corpus/Utf8.h"
 #include "data/Schema.h"
 #include "system/Log.h"
 #include "system/OwnerOnlyFile.h"
 #include "system/AppPaths.h"
+#include "system/Trimming.h"
 
 namespace velmarin::native {
 namespace {
@@ -117,9 +117,9 @@ Expected<void> NewItem::validate() const {
         return tl::unexpected(data_error("item_type `" + item_type +
                                          "` không hợp lệ; phải là một trong [\"vocab\", \"kanji\", \"grammar\"]"));
     }
-    if (is_blank(item_key)) return tl::unexpected(data_error("item_key rỗng"));
-    if (is_blank(term_display)) return tl::unexpected(data_error("term_display rỗng"));
-    if (is_blank(level)) return tl::unexpected(data_error("level rỗng"));
+    if (platform::isBlank(item_key)) return tl::unexpected(data_error("item_key rỗng"));
+    if (platform::isBlank(term_display)) return tl::unexpected(data_error("term_display rỗng"));
+    if (platform::isBlank(level)) return tl::unexpected(data_error("level rỗng"));
     return {};
 }
 
@@ -367,9 +367,9 @@ Expected<bool> Vault::save_new_item(const NewItem& item) {
     Statement& insert = **statement;
     Rewind rewind{insert};
     insert.bind(1, item.item_type).bind(2, item.item_key).bind(3, item.term_display);
-    if (is_blank(item.reading)) insert.bind_null(4); else insert.bind(4, item.reading);
+    if (platform::isBlank(item.reading)) insert.bind_null(4); else insert.bind(4, item.reading);
     insert.bind(5, item.han_viet);
-    if (is_blank(item.meaning_vi)) insert.bind_null(6); else insert.bind(6, item.meaning_vi);
+    if (platform::isBlank(item.meaning_vi)) insert.bind_null(6); else insert.bind(6, item.meaning_vi);
     insert.bind(7, item.level);
     if (item.origin) {
         insert.bind(8, item.origin->course_id).bind(9, item.origin->lesson_no);

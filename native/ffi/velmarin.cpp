@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "corpus/Conjugator.h"
-#include "corpus/Utf8.h"
 #include "data/Vault.h"
 #include "data/VaultProgress.h"
 #include "ffi/AnswerData.h"
@@ -23,6 +22,7 @@
 #include "ffi/SyncedStateJson.h"
 #include "ffi/VaultHandle.h"
 #include "scheduler/Fsrs.h"
+#include "system/Trimming.h"
 #include "system/Utf8.h"
 
 namespace velmarin::native {
@@ -99,7 +99,7 @@ Expected<VaultItem> find_or_insert(Vault& vault, const std::string& type, const 
 
 // A blank level says nothing; such an item is stored at the default level rather than refused.
 std::string level_or_default(const std::optional<std::string>& level) {
-    return level && !is_blank(*level) ? *level : std::string(kDefaultLevel);
+    return level && !platform::isBlank(*level) ? *level : std::string(kDefaultLevel);
 }
 
 // A review, with its log in the same transaction when one is given.

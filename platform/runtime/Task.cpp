@@ -1,8 +1,9 @@
 #include "runtime/Task.h"
 
 #include <stdexcept>
+#include <string>
 
-#include "system/Log.h"
+#include "runtime/EscapedErrors.h"
 
 namespace velmarin::runtime::detail {
 
@@ -10,9 +11,9 @@ void logEscapedException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        platform::Log::error("runtime", std::string("a task ended with an exception: ") + e.what());
+        reportEscapedError(std::string("a task ended with an exception: ") + e.what());
     } catch (...) {
-        platform::Log::error("runtime", "a task ended with an exception of unknown type");
+        reportEscapedError("a task ended with an exception of unknown type");
     }
 }
 

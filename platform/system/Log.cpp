@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/EscapedErrors.h"
+
 namespace velmarin::platform {
 
 namespace {
@@ -24,6 +26,11 @@ std::atomic<LogLevel>& threshold() {
     static std::atomic<LogLevel> level{levelFromEnvironment()};
     return level;
 }
+
+// An exception escaping a spawned task is an error of the log like any other; the runtime, below the
+// log, is told where to send it before main() runs.
+[[maybe_unused]] const bool escapedTaskErrorsLogged =
+    (runtime::setEscapedErrorReporter([](std::string_view message) { Log::error("runtime", message); }), true);
 
 const char* name(LogLevel level) {
     switch (level) {

@@ -134,8 +134,6 @@ public:
     // The sizes a reader's content is built for, one variant per size in the order the pages first
     // reported; a reader no page measured has one variant, the zero size, for no page.
     std::vector<GeometryVariant> geometryVariants(const std::string& key) const;
-    // The size the first variant is built for.
-    Size offeredSize(const std::string& key) const { return geometryVariants(key).front().size; }
     // A key held with modifier keys ("command", "control", "option", "shift") runs only a shortcut
     // declared with exactly those modifiers; without, the key-press handlers hear it first.
     bool key(const std::string& key, KeyPhase phase = KeyPhase::down, std::vector<std::string> modifiers = {});

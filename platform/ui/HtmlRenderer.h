@@ -8,7 +8,8 @@
 // stylesheet holds.
 // Elements with handlers carry data-k, the node's identity, which the client posts back with events.
 // Every text and attribute value is HTML-escaped. Each view kind is drawn in its family's file under
-// html/, each modifier by its own function in html/Modifiers.cpp.
+// html/, each modifier by its own function in html/Modifiers.cpp; the renderer's body is there too
+// (html/HtmlRenderer.cpp), so html/ builds on ui/ and nothing in ui/ reaches into html/.
 // Thread safety: rendering reads the tree; call it where the tree lives (the main actor).
 
 #include <functional>

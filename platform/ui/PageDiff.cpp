@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 namespace velmarin::ui {
 
 namespace {
@@ -321,25 +323,9 @@ bool PageTree::sameSubtree(const PageTree& other, std::uint32_t mine, std::uint3
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-    static const char* kHex = "0123456789abcdef";
-    out += '"';
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += "\\u00"; out += kHex[c >> 4]; out += kHex[c & 15];
-        }
-    }
-    out.append(text.data() + run, text.size() - run);
-    out += '"';
+    // The JSON library escapes. A byte that is not UTF-8 is written as U+FFFD, as the page's decoder
+    // would read it anyway.
+    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 namespace {

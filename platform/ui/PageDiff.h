@@ -69,7 +69,7 @@ private:
 // `limit` bytes (the page whole is then the smaller answer).
 std::optional<std::string> pageDiff(const PageTree& from, const PageTree& to, std::size_t limit);
 
-// `text` appended to `out` as a JSON string (quotes, backslashes and control characters escaped).
+// `text` appended to `out` as a JSON string, escaped by the JSON library (a byte that is not UTF-8 as U+FFFD).
 void appendJsonString(std::string& out, std::string_view text);
 
 }  // namespace velmarin::ui

@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "runtime/Lifetime.h"
 #include "runtime/MainActor.h"
 #include "system/AtomicFile.h"
 #include "system/HttpServer.h"
@@ -160,8 +161,8 @@ struct WebServer::Impl {
     // ""). The scene is active while any of them is: one tab hidden or closed leaves it active for the
     // others, and it changes phase only when the first page shows or the last one goes.
     std::set<std::string> visiblePages;
-    // Work posted to the main actor holds this weakly, so it does nothing once the server has stopped.
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    // Work posted to the main actor watches this, so it does nothing once the server has stopped.
+    runtime::Lifetime serving;
 
     Impl(Host& h, WebServerOptions o)
         : host(h), options(std::move(o)), token(options.token.empty() ? randomToken() : options.token),
@@ -197,8 +198,8 @@ struct WebServer::Impl {
     bool onMain(Work work) {
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        runtime::MainActor::post([work = std::move(work), done, serving = std::weak_ptr<int>(alive)]() mutable {
-            if (serving.lock()) work();
+        runtime::MainActor::post([work = std::move(work), done, running = serving.watch()]() mutable {
+            if (running.alive()) work();
             done->set_value();
         });
         return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -577,8 +578,8 @@ struct WebServer::Impl {
             if (stopping) return;
             last = openStreams == 0;
         }
-        runtime::MainActor::post([this, alive = std::weak_ptr<int>(alive), page, last] {
-            if (!alive.lock()) return;
+        runtime::MainActor::post([this, running = serving.watch(), page, last] {
+            if (!running.alive()) return;
             if (!page.empty()) host.pageClosed(page);
             if (last) visiblePages.clear();
             else if (!page.empty()) visiblePages.erase(page);
@@ -593,7 +594,7 @@ WebServer::WebServer(Host& host, WebServerOptions options) : impl_(std::make_uni
 WebServer::~WebServer() { stop(); }
 
 bool WebServer::start() {
-    impl_->alive = std::make_shared<int>(0);
+    impl_->serving.renew();
     impl_->routes();
     impl_->port = impl_->options.port ? impl_->server.bindPort("127.0.0.1", impl_->options.port)
                                       : impl_->server.bindAnyPort("127.0.0.1");
@@ -615,7 +616,7 @@ void WebServer::stop() {
     impl_->changed.notify_all();
     impl_->server.stop();
     impl_->thread.join();
-    impl_->alive.reset();  // on the main actor, like the work it voids
+    impl_->serving.end();  // on the main actor, like the work it voids
     impl_->host.setRenderListener({});
 }
 

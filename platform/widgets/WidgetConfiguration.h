@@ -100,7 +100,6 @@ public:
     const intents::AnyIntent& action() const { return action_; }
     const std::string& title() const { return title_; }
     const std::string& systemImage() const { return systemImage_; }
-    const std::string& displayNameText() const { return displayName_; }
     const std::string& descriptionText() const { return description_; }
     // The control as the system draws it: its button.
     ui::View view() const;

@@ -155,7 +155,7 @@ struct Gallery {
                 HStack({.spacing = VLSpacing::md}, {VLHanko{.glyph = "日"}, VLHanko{.glyph = "本", .size = 36}, VLHanko{.glyph = "語", .size = 52}}),
                 Text("Thẻ kính").font(VLType::note.weight(Weight::semibold)).foregroundStyle(VLColor::ink)
                     .padding(VLSpacing::md)
-                    .modifier(vlGlassCard(false, VLRadius::card)),
+                    .modifier(vlGlassCard(VLGlass::still, VLRadius::card)),
             }),
         });
     }
@@ -231,7 +231,7 @@ struct Gallery {
             keys.push_back(Button(Text(digit).font(VLType::note.weight(Weight::semibold)).frame(44, 36), [&s, digit] { s.key = digit; })
                                .buttonStyle(VLTactileButtonStyle{})
                                .keyboardShortcut(digit)
-                               .modifier(vlGlassCard(true, VLRadius::control)));
+                               .modifier(vlGlassCard(VLGlass::interactive, VLRadius::control)));
         return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::md}, {
             heading("TƯƠNG TÁC"),
             HStack({.spacing = VLSpacing::md}, {

@@ -123,7 +123,8 @@ try {
     await steps.byId('course-screen').waitFor();
     await narrow.waitForTimeout(300);
     const course = await scrolled(narrow);
-    assert(course.every((s) => s.top === 0), `"Lộ trình" opens scrolled: ${JSON.stringify(course)}`);
+    // No scroller found is a failure too: then nothing here was checked.
+    assert(course.length > 0 && course.every((s) => s.top === 0), `"Lộ trình" opens scrolled, or shows no scroller: ${JSON.stringify(course)}`);
     await steps.openSection('Tiến độ', 'progress');
     await steps.byId('stats-screen').waitFor();
     await narrow.waitForTimeout(300);

@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
     std::printf("resident memory (KiB): second, study server, application\n");
     for (int second = 0; second <= settings.seconds; second += 10) {
         std::this_thread::sleep_until(start + seconds(second));
-        std::printf("  %3d  %7ld  %7ld\n", second, velmarin::load::residentKiB(study.pid), velmarin::load::residentKiB(app.pid));
+        std::printf("  %3d  %7ld  %7ld\n", second, velmarin::load::residentKiB(study.child.pid), velmarin::load::residentKiB(app.child.pid));
         std::fflush(stdout);
     }
     stop = true;
@@ -317,8 +317,8 @@ int main(int argc, char** argv) {
     for (auto& thread : learners) thread.join();
     for (int second = 10; second <= settings.after; second += 10) {
         std::this_thread::sleep_until(end + seconds(second));
-        std::printf("  %3d  %7ld  %7ld  (%d s after)\n", settings.seconds + second, velmarin::load::residentKiB(study.pid),
-                    velmarin::load::residentKiB(app.pid), second);
+        std::printf("  %3d  %7ld  %7ld  (%d s after)\n", settings.seconds + second, velmarin::load::residentKiB(study.child.pid),
+                    velmarin::load::residentKiB(app.child.pid), second);
         std::fflush(stdout);
     }
     // The tabs' streams and the slow clients end with the application.

@@ -26,7 +26,7 @@ void FocusPlayer::speakCurrent() {
     if (muted_ || !tts_) return;
     const Card* card = current();
     if (!card) return;
-    tts_->speakSequence(spokenTexts(*card, readExample_), JapaneseTTS::kStandardRate, true);
+    tts_->speakSequence(spokenTexts(*card, readExample_));
 }
 
 void FocusPlayer::stopSpeech() {

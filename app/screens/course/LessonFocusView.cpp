@@ -114,7 +114,7 @@ View LessonFocusView::focusCard(const Player& player, const Card& card) {
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity})
         // The card glass of every screen: light on paper and dark at night, so its texts keep their contrast.
-        .modifier(vlGlassCard(false, VLRadius::card))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card))
         // The cap after the glass: the card takes the width offered, up to 480 points.
         .frame({.maxWidth = 480})
         .padding(Edges::horizontal)

@@ -52,7 +52,7 @@ View KanjiDetailView::body(State& s) const {
                                                              .foregroundStyle(VLColor::ink)
                                                              .padding(16)
                                                              .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                                                             .modifier(vlGlassCard(false, 12)))),
+                                                             .modifier(vlGlassCard(VLGlass::still, 12)))),
                    When(!kanji.radicalBreakdown().empty(), section("PHÂN GIẢI BỘ THỦ", breakdown())),
                    When(hasRelated, section("TỪ LIÊN QUAN", related(kanji.relatedWords.value_or(std::vector<RelatedWordDTO>{})))),
                })
@@ -90,7 +90,7 @@ View KanjiDetailView::hero(const std::string& lang) const {
                    .font(Font::system(88, Weight::medium, FontDesign::serif))
                    .foregroundStyle(VLColor::ink)
                    .frame(112, 112)
-                   .modifier(vlGlassCard(false, 16)),
+                   .modifier(vlGlassCard(VLGlass::still, 16)),
                VStack({.alignment = HAlign::leading, .spacing = 8}, {
                    HStack({.spacing = 8}, {
                        chip("JLPT " + kanji.level, VLColor::ochre),
@@ -144,7 +144,7 @@ View KanjiDetailView::breakdown() const {
                            Spacer(0),
                        })
                            .padding(16)
-                           .modifier(vlGlassCard(false, 12))
+                           .modifier(vlGlassCard(VLGlass::still, 12))
                            .id("piece-" + std::to_string(i)));
     }
     return VStack({.spacing = 8}, std::move(rows)).accessibilityIdentifier("kanji-breakdown");
@@ -168,7 +168,7 @@ View KanjiDetailView::related(const std::vector<RelatedWordDTO>& words) const {
                                   })
                                       .padding(16)
                                       .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                                      .modifier(vlGlassCard(false, 12)),
+                                      .modifier(vlGlassCard(VLGlass::still, 12)),
                               [voice, spoken] {
                                   if (voice) voice->speak(spoken, JapaneseTTS::kStandardRate);
                               })

@@ -131,7 +131,7 @@ View DiagnosticView::resultPage(State& s) const {
             Spacer(),
         })
             .padding(VLSpacing::md)
-            .modifier(vlGlassCard(false, VLRadius::card)),
+            .modifier(vlGlassCard(VLGlass::still, VLRadius::card)),
     };
     for (const RootBottleneckDTO& item : run.wrong()) {
         page.push_back(VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
@@ -153,7 +153,7 @@ View DiagnosticView::resultPage(State& s) const {
                        })
                            .padding(VLSpacing::md)
                            .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                           .modifier(vlGlassCard(false, VLRadius::control))
+                           .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
                            .accessibilityIdentifier("diag-card-" + item.id)
                            .id(item.id));
     }

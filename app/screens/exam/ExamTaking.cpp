@@ -19,9 +19,11 @@ using Mode = ExamStore::Mode;
 namespace {
 
 // A header chip keeps its whole text (a count, a time); only the task's name may shrink, cut short.
-View chip(const std::string& text, const std::string& symbol, bool shrinks = false) {
+enum class ChipText { whole, shrinks };
+
+View chip(const std::string& text, const std::string& symbol, ChipText fit = ChipText::whole) {
     View label = Text(text).lineLimit(1);
-    if (!shrinks) label.fixedSize();
+    if (fit == ChipText::whole) label.fixedSize();
     return HStack({.spacing = VLSpacing::xs}, {Image(symbol).accessibilityHidden(true), std::move(label)})
         .font(VLType::micro)
         .foregroundStyle(VLColor::inkSubtle)
@@ -139,7 +141,7 @@ View ExamView::header(State& s) const {
                             .buttonStyle(VLTactileButtonStyle{})
                             .accessibilityIdentifier("exam-omr-scan")),
                    // The task's name takes the room the header has and shortens only where it lacks it.
-                   When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag", true)
+                   When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag", ChipText::shrinks)
                                                     .accessibilityIdentifier("exam-task-label")),
                    When(store.retakeMode(), chip("Ôn lại", "arrow.uturn.backward").accessibilityIdentifier("exam-retake-chip")),
                    View(ExamTimerChip{.store = &store}),
@@ -171,7 +173,7 @@ View ExamView::questionCard(const ExamQuestionDTO& question) const {
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .padding(VLSpacing::lg)
         .compactHeight({.padding = VLSpacing::md})
-        .modifier(vlGlassCard(false, VLRadius::card));
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card));
 }
 
 View ExamView::explanation(const ExamStore& store, const ExamQuestionDTO& question) const {
@@ -196,7 +198,7 @@ View ExamView::explanation(const ExamStore& store, const ExamQuestionDTO& questi
            })
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .padding(VLSpacing::md)
-        .modifier(vlGlassCard(false, VLRadius::control))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
         .accessibilityIdentifier("exam-explanation");
 }
 

@@ -214,7 +214,7 @@ View ExamView::setup(State& s, AppModel& app) const {
                                       .frame({.maxWidth = infinity})
                                       .padding(Edges::vertical, VLSpacing::sm)
                                       .padding(Edges::horizontal, VLSpacing::md)
-                                      .modifier(vlGlassCard(false, VLRadius::card)),
+                                      .modifier(vlGlassCard(VLGlass::still, VLRadius::card)),
                                   [&store, model] { store.retake(model->wrongBook().questions(store.level())); })
                                .buttonStyle(BuiltinButtonStyle::plain)
                                .accessibilityIdentifier("exam-retake-wrong"));

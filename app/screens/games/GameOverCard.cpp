@@ -22,7 +22,7 @@ View GameOverCard::body() const {
     })
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity})
-        .modifier(vlGlassCard(false, VLRadius::card))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card))
         .padding(VLSpacing::md);
 }
 

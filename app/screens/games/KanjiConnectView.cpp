@@ -105,7 +105,7 @@ View KanjiConnectView::tile(const Game& game, const Pair& pair, Side side) {
     })
                      .frame({.maxWidth = infinity, .minHeight = 64})
                      .padding(VLSpacing::xs)
-                     .modifier(vlGlassCard(false, VLRadius::control))
+                     .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
                      .overlay(StrokeBorder(RoundedRectangle(VLRadius::control), border, 2));
     return Button(std::move(label), [game, pair, side] { game->pick(pair, side); })
         .buttonStyle(VLTactileButtonStyle{})
@@ -126,7 +126,7 @@ View KanjiConnectView::summary(const ScreenLifetime& s, const Game& game) {
     })
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity})
-        .modifier(vlGlassCard(false, VLRadius::card))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card))
         .padding(VLSpacing::md)
         .accessibilityIdentifier("connect-summary");
 }

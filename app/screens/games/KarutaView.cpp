@@ -99,7 +99,7 @@ View KarutaView::clueCard(const Game& game, const Tatami& target) {
         .padding(VLSpacing::lg)
         .compactHeight({.padding = VLSpacing::md})
         .frame({.maxWidth = infinity})
-        .modifier(vlGlassCard(false, VLRadius::card));
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card));
 }
 
 View KarutaView::cell(const Game& game, const AppModel& app, const Tatami& card) {
@@ -133,7 +133,7 @@ View KarutaView::cell(const Game& game, const AppModel& app, const Tatami& card)
     })
                     .frame({.maxWidth = infinity, .minHeight = 84})
                     .padding(VLSpacing::sm)
-                    .modifier(vlGlassCard(false, VLRadius::control))
+                    .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
                     .overlay(StrokeBorder(RoundedRectangle(VLRadius::control), border, grabbed ? 2.5 : 1));
     return Button(std::move(face), [game, card] { game->pick(card); })
         .buttonStyle(VLTactileButtonStyle{})

@@ -21,7 +21,7 @@ namespace {
 // Every panel spans the screen's width, a short one (a single line of text) included, so the panels
 // line up on a wide window.
 View panel(View content) {
-    return content.frame({.maxWidth = infinity, .alignment = Alignment::leading()}).padding(16).modifier(vlGlassCard(false, VLRadius::card));
+    return content.frame({.maxWidth = infinity, .alignment = Alignment::leading()}).padding(16).modifier(vlGlassCard(VLGlass::still, VLRadius::card));
 }
 View header(const std::string& title) { return Text(title).font(VLType::microSemibold).foregroundStyle(VLColor::inkSubtle); }
 View headerRow(const std::string& title, const std::string& detail, const std::string& detailId = {}) {
@@ -259,7 +259,7 @@ View StatsView::diagnosticEntry() const {
         Spacer(),
         Image("chevron.right").font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
     });
-    return NavigationLink(label.padding(16).modifier(vlGlassCard(false, VLRadius::card)),
+    return NavigationLink(label.padding(16).modifier(vlGlassCard(VLGlass::still, VLRadius::card)),
                           DiagnosticView{})
         .buttonStyle(BuiltinButtonStyle::plain)
         .accessibilityIdentifier("stats-diagnostic");

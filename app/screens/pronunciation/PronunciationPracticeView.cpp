@@ -60,7 +60,7 @@ View PronunciationPracticeView::body(State& s) const {
                     s.take.result() ? resultCard(*s.take.result()).accessibilityIdentifier("pron-result") : EmptyView()),
            })
         .padding(VLSpacing::md)
-        .modifier(vlGlassCard(false, VLRadius::card))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card))
         // Each level the recogniser posts lands in a main-actor turn of its own, after which the host
         // renders: every change of value reaches these handlers. A take's end zeroes the level in the
         // turn that ends it; the level handler reads isRecording as it is then, so that zero is no bar.

@@ -105,7 +105,7 @@ View AnnotatedTextView::detailCard(WordLookup& lookup, AppModel& app, const Anno
            })
         .padding(VLSpacing::md)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlGlassCard(false, VLRadius::control))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
         .transition(Transition::move(Edge::top).combined(Transition::opacity()))
         .accessibilityIdentifier("anno-detail");
 }

@@ -16,7 +16,7 @@ View card(View content) {
     return std::move(content)
         .padding(VLSpacing::md)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlGlassCard(false, VLRadius::control));
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::control));
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ View ConversationDetailView::turnBubble(ConversationPlayer& player, std::size_t 
                       Text(turn.textVi).font(VLType::caption).foregroundStyle(VLColor::inkSubtle),
                   })
                       .padding(VLSpacing::md)
-                      .modifier(vlGlassCard(true, VLRadius::control));
+                      .modifier(vlGlassCard(VLGlass::interactive, VLRadius::control));
     View speaker = VStack({.alignment = trailing ? HAlign::trailing : HAlign::leading, .spacing = VLSpacing::xs}, {
         Text(turn.speaker).font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
         std::move(speech),

@@ -108,7 +108,7 @@ View ListeningDetailView::headerCard(ListeningPractice& practice) {
            })
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlGlassCard(false, VLRadius::card));
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card));
 }
 
 View ListeningDetailView::scriptCard(const ListeningPassageDTO& passage) {
@@ -119,7 +119,7 @@ View ListeningDetailView::scriptCard(const ListeningPassageDTO& passage) {
            })
         .padding(VLSpacing::md)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlGlassCard(false, VLRadius::control))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
         .accessibilityIdentifier("listening-script-card");
 }
 
@@ -145,7 +145,7 @@ View ListeningDetailView::explanationCard(const ListeningPassageDTO& passage) {
            })
         .padding(VLSpacing::md)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlGlassCard(false, VLRadius::control))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
         .accessibilityIdentifier("listening-explain");
 }
 

@@ -142,7 +142,7 @@ View PassageView::passageCard(PassageReading& reading) {
            })
         .padding(VLSpacing::lg)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlGlassCard(false, VLRadius::card));
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card));
 }
 
 View PassageView::questionCard(PassageReading& reading, const ComprehensionQuestionDTO& q) {
@@ -179,7 +179,7 @@ View PassageView::questionCard(PassageReading& reading, const ComprehensionQuest
            })
         .padding(VLSpacing::md)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-        .modifier(vlGlassCard(false, VLRadius::control))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
         .accessibilityIdentifier("reader-q" + std::to_string(q.qNo));
 }
 
@@ -193,7 +193,7 @@ View PassageView::summaryBanner(const PassageReading& reading) {
                Spacer(),
            })
         .padding(VLSpacing::md)
-        .modifier(vlGlassCard(false, VLRadius::control))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
         .accessibilityIdentifier("reader-summary");
 }
 

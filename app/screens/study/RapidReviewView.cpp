@@ -141,7 +141,7 @@ View RapidReviewView::header(const RapidReviewSlideshow& st) {
             .foregroundStyle(VLColor::ink)
             .padding(Edges::horizontal, 16)
             .padding(Edges::vertical, 6)
-            .modifier(vlGlassCard(false, infinity))
+            .modifier(vlGlassCard(VLGlass::still, infinity))
             .accessibilityIdentifier("skim-deck-title"),
         When(st.marked() >= 1, Label(std::to_string(st.marked()), "bookmark.fill")
                                    .font(VLType::captionSemibold)
@@ -177,7 +177,7 @@ View RapidReviewView::filterRow(const Show& show) {
                    .foregroundStyle(inLesson ? VLColor::seal : VLColor::inkSubtle)
                    .padding(Edges::horizontal, 8)
                    .padding(Edges::vertical, 4)
-                   .modifier(vlGlassCard(false, infinity)),
+                   .modifier(vlGlassCard(VLGlass::still, infinity)),
                [show] { show->setLessonPicker(true); })
             .buttonStyle(BuiltinButtonStyle::plain)
             .accessibilityIdentifier("skim-lesson-picker"),

@@ -27,9 +27,10 @@ void StudyAutoPlay::toggleAuto() {
         return;
     }
     ++autoToken_;
-    const StudyStore::Phase phase = store_->phase();
-    if (phase == StudyStore::Phase::reviewing(true)) speakCurrentCard();
-    else if (phase == StudyStore::Phase::reviewing(false)) store_->reveal();  // the phase handler speaks it
+    using Phase = StudyStore::Phase;
+    const Phase phase = store_->phase();
+    if (phase == Phase::reviewing(Phase::Side::answer)) speakCurrentCard();
+    else if (phase == Phase::reviewing(Phase::Side::question)) store_->reveal();  // the phase handler speaks it
 }
 
 void StudyAutoPlay::stopAuto() {
@@ -56,7 +57,7 @@ void StudyAutoPlay::speakCurrentCard() {
     if (!autoPlay_) {
         if (!tts_) return;
         tts_->setOnSequenceEnd(nullptr);
-        tts_->speakSequence(texts, JapaneseTTS::kStandardRate, true);
+        tts_->speakSequence(texts);
         return;
     }
     const std::uint64_t token = ++autoToken_;
@@ -66,7 +67,7 @@ void StudyAutoPlay::speakCurrentCard() {
                 if (auto self = weak.lock()) self->startSkipTimer(kSkipDelay, token);
             });
         });
-        tts_->speakSequence(texts, JapaneseTTS::kStandardRate, true);
+        tts_->speakSequence(texts);
     }
     startSkipTimer(fallbackDelay(texts), token);
 }
@@ -93,7 +94,8 @@ void StudyAutoPlay::phaseChanged(const StudyStore::Phase& now) {
 void StudyAutoPlay::startAutoReveal() {
     runtime::MainActor::after(kRevealDelay, [weak = weak_from_this()] {
         auto self = weak.lock();
-        if (!self || !self->autoPlay_ || self->store_->phase() != StudyStore::Phase::reviewing(false)) return;
+        using Phase = StudyStore::Phase;
+        if (!self || !self->autoPlay_ || self->store_->phase() != Phase::reviewing(Phase::Side::question)) return;
         self->store_->reveal();
     });
 }

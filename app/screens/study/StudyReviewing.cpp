@@ -30,14 +30,22 @@ View hiddenShortcut(const std::string& key, std::function<void()> action) {
 std::string ratingKey(Rating rating) { return std::to_string(rawValue(rating)); }
 
 // The card's two faces stacked, the back turned away; the face the card's angle shows is opaque.
-View faces(const Card& card, std::int64_t index, bool back, bool backBuilt, std::optional<std::string> sealNS) {
+struct Faces {
+    const Card& card;
+    std::int64_t index = 0;
+    bool back = false;       // the card turned to its back
+    bool backBuilt = false;  // the back drawn already (else an empty stand-in until it is needed)
+    std::optional<std::string> sealNS{};
+};
+
+View faces(Faces f) {
     return ZStack({
-        View(CardFace{.card = card, .revealed = false, .index = index, .sealNS = std::move(sealNS)})
-            .opacity(back ? 0 : 1)
+        View(CardFace{.card = f.card, .revealed = false, .index = f.index, .sealNS = std::move(f.sealNS)})
+            .opacity(f.back ? 0 : 1)
             .accessibilityIdentifier("card-front"),
-        (backBuilt ? View(CardFace{.card = card, .revealed = true, .index = index}) : VStack({}))
+        (f.backBuilt ? View(CardFace{.card = f.card, .revealed = true, .index = f.index}) : VStack({}))
             .rotation3DEffect(180, 0, 1, 0, 1)
-            .opacity(back ? 1 : 0)
+            .opacity(f.back ? 1 : 0)
             .accessibilityIdentifier("card-back-face"),
     });
 }
@@ -78,7 +86,7 @@ View StudyView::header(State& s, AppModel& app) const {
                           .font(VLType::captionSemibold)
                           .foregroundStyle(VLColor::inkSubtle)
                           .frame(30, 30)
-                          .modifier(vlGlassCard(false, infinity)),
+                          .modifier(vlGlassCard(VLGlass::still, infinity)),
                       [self, &s] { self.close(s); })
                    .buttonStyle(BuiltinButtonStyle::plain)
                    .accessibilityLabel("Kết thúc phiên")
@@ -149,7 +157,8 @@ View StudyView::cardStack(State& s, const Card& card) const {
     const std::int64_t index = store->doneCount() + 1;
     const bool reduceMotion = environment().reduceMotion;
     const bool backBuilt = back || s.backBuiltFor == card.itemKey;
-    return faces(card, index, back, backBuilt, reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS))
+    return faces({.card = card, .index = index, .back = back, .backBuilt = backBuilt,
+                  .sealNS = reduceMotion ? std::nullopt : std::optional<std::string>(s.sealNS)})
         .frameMaxWidth(640)
         .padding(Edges::horizontal)
         .rotation3DEffect(s.flipAngle, 0, 1, 0, 0.6)
@@ -176,7 +185,7 @@ View StudyView::cardStack(State& s, const Card& card) const {
 
 // The card a rating brings on, as it first stands: unturned, its back not yet built.
 View StudyView::upcomingCard(const Card& next, std::int64_t index) {
-    return faces(next, index, false, false, std::nullopt).frameMaxWidth(640).padding(Edges::horizontal).id(next.itemKey).transition(vlCard());
+    return faces({.card = next, .index = index}).frameMaxWidth(640).padding(Edges::horizontal).id(next.itemKey).transition(vlCard());
 }
 
 View StudyView::autoPlayButton(State& s) const {
@@ -218,7 +227,7 @@ void StudyView::rate(State& s, Rating rating) const {
 
 // A swipe grades through the store directly; the card turns back with the next card's arrival.
 void StudyView::swipeEnded(State& s, double dx, double dy) const {
-    if (auto grade = classifySwipe(dx, dy, store->phase() == StudyStore::Phase::reviewing(true)))
+    if (auto grade = classifySwipe(dx, dy, store->phase() == StudyStore::Phase::reviewing(StudyStore::Phase::Side::answer)))
         store->rate(*grade, currentWallTime());
     withAnimation(Animation::spring(0.3, 1.0, 0), [&s] { s.dragX = 0; });
 }

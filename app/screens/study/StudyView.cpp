@@ -49,7 +49,7 @@ View StudyView::body(State& s) const {
         // A new session on the store, even one that leaves phase and count as they were (a second start
         // over an unrevealed first card): its first card arrives in place, turned only if already revealed.
         .onChange<std::optional<runtime::WallTime>>(store->startedAt(), [studied = store, &s](const auto&, const auto&) {
-            s.flipAngle = studied->phase() == StudyStore::Phase::reviewing(true) ? 180 : 0;
+            s.flipAngle = studied->phase() == StudyStore::Phase::reviewing(StudyStore::Phase::Side::answer) ? 180 : 0;
             s.dragX = 0;
         });
 }
@@ -66,7 +66,7 @@ View StudyView::content(State& s, AppModel& app) const {
 
 void StudyView::phaseChanged(State& s, const StudyStore::Phase& old, const StudyStore::Phase& now) const {
     if (old == now) {  // the first look at the store: the card stands as its phase says, without a turn
-        s.flipAngle = now == StudyStore::Phase::reviewing(true) ? 180 : 0;
+        s.flipAngle = now == StudyStore::Phase::reviewing(StudyStore::Phase::Side::answer) ? 180 : 0;
         return;
     }
     autoPlay(s).phaseChanged(now);  // speech and auto-play; the turn follows

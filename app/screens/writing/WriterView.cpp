@@ -240,7 +240,7 @@ View WriterView::doneCard(const WriterPractice& st) {
                Text(message).font(VLType::note).foregroundStyle(VLColor::inkSubtle).multilineTextAlignment(TextAlignment::center),
            })
         .padding(VLSpacing::md)
-        .modifier(vlGlassCard(false, VLRadius::card))
+        .modifier(vlGlassCard(VLGlass::still, VLRadius::card))
         .padding(Edges::horizontal, VLSpacing::md)
         .accessibilityIdentifier("writer-result");
 }

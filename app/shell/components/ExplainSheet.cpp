@@ -2,7 +2,7 @@
 
 #include "appmodel/AppModel.h"
 #include "shell/design/VLTheme.h"
-#include "system/UnicodeText.h"
+#include "system/Trimming.h"
 
 namespace velmarin {
 

@@ -103,8 +103,8 @@ ViewModifier vlTabBarClearance() {
     return [](ui::View content) { return content; };
 }
 
-ViewModifier vlGlassCard(bool interactive, double radius) {
-    return [interactive, radius](ui::View content) {
+ViewModifier vlGlassCard(VLGlass glass, double radius) {
+    return [interactive = glass == VLGlass::interactive, radius](ui::View content) {
         // The platform's material is light on paper and dark at night: secondary text reads on both.
         auto glass = ui::Glass::regular().interactive(interactive).tint(
             colorLightDark(VLColor::washi.opacity(0.35), ui::Color::rgb(0.1, 0.15, 0.26).opacity(0.62)));

@@ -56,7 +56,9 @@ public:
 using ViewModifier = std::function<ui::View(ui::View)>;
 ViewModifier vlPaperCard(double radius);
 ViewModifier vlTabBarClearance();
-ViewModifier vlGlassCard(bool interactive, double radius);
+// Whether a glass card answers a touch (the platform's interactive glass) or only shows.
+enum class VLGlass { still, interactive };
+ViewModifier vlGlassCard(VLGlass glass, double radius);
 ViewModifier vlGlassButton();
 
 // A primary button's fill and the colour its title takes on it, paired to read at 4.5:1 in both

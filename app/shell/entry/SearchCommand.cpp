@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "stores/StoreFileLoader.h"
+#include "system/Trimming.h"
 #include "system/UnicodeText.h"
 #include "system/search/FileSearchIndex.h"
 #include "system/search/SearchText.h"

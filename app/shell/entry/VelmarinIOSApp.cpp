@@ -4,7 +4,7 @@
 #include "passive/ReviewReminder.h"
 #include "passive/SnapshotSurfaces.h"
 #include "shell/PassiveLearning.h"
-#include "shell/RootView.h"
+#include "shell/flow/RootView.h"
 
 namespace velmarin {
 

@@ -3,9 +3,9 @@
 // Connect). The client is configured by a client identifier, which the platform reads from the
 // application's information dictionary; here it is the environment variable named by
 // kClientIdentifierKey (VELMARIN_GOOGLE_CLIENT_ID). Without it the application counts Google
-// sign-in as not configured. With it, this system's client (makeLinuxGoogleSignInClient) runs the
-// provider's flow in the desktop's browser (LoopbackGoogleSignIn); tests hand a scripted client or
-// one pointed at a provider of their own. A client outlives its sign-ins: going, it ends the one under
+// sign-in as not configured. With it, this system's client (makeLinuxGoogleSignInClient, in
+// LoopbackGoogleSignIn.h) runs the provider's flow in the desktop's browser; tests hand a scripted
+// client or one pointed at a provider of their own. A client outlives its sign-ins: going, it ends the one under
 // way as cancelled.
 // Thread safety: the configuration from any thread; signIn, waitingAddress and cancel on the main actor.
 
@@ -55,9 +55,5 @@ public:
     // The configured client identifier (present counts, even empty), or none.
     static std::optional<std::string> configuredClientIdentifier();
 };
-
-// This system's client: the loopback flow in the desktop's browser with the configured identifier;
-// without one every sign-in fails saying that Google sign-in is not configured.
-std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient();
 
 }  // namespace velmarin::platform

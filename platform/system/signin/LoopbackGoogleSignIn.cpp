@@ -8,6 +8,7 @@
 
 #include "runtime/BackgroundPool.h"
 #include "runtime/MainActor.h"
+#include "system/BrowserOpener.h"
 #include "system/HttpServer.h"
 #include "system/Log.h"
 #include "system/signin/IdTokenVerifier.h"
@@ -271,6 +272,24 @@ void LoopbackGoogleSignInClient::cancel() {
     // Held here: the completion may start another sign-in, which replaces flow_.
     if (auto flow = std::exchange(flow_, nullptr))
         flow->finish(tl::unexpected(GoogleSignInError{GoogleSignInError::canceled, kGoogleCancelledText}));
+}
+
+namespace {
+
+class UnconfiguredGoogleSignInClient final : public GoogleSignInClient {
+public:
+    void signIn(Completion completion) override {
+        completion(tl::unexpected(GoogleSignInError{
+            GoogleSignInError::unknown, std::string("Chưa cấu hình đăng nhập Google: thiếu mã khách (") + kClientIdentifierKey + ")"}));
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient() {
+    auto config = GoogleOAuthConfig::fromEnvironment();
+    if (!config) return std::make_shared<UnconfiguredGoogleSignInClient>();
+    return std::make_shared<LoopbackGoogleSignInClient>(*config, [](const std::string& url) { openInBrowser(url, "velmarin"); });
 }
 
 }  // namespace velmarin::platform

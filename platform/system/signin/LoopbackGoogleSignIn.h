@@ -69,4 +69,8 @@ private:
     std::shared_ptr<Flow> flow_;  // the last sign-in started; the only owner of its port and thread
 };
 
+// This system's client: the loopback flow in the desktop's browser with the configured identifier;
+// without one every sign-in fails saying that Google sign-in is not configured.
+std::shared_ptr<GoogleSignInClient> makeLinuxGoogleSignInClient();
+
 }  // namespace velmarin::platform

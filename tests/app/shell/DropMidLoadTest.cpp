@@ -4,7 +4,7 @@
 // until the drop is done, and each check waits for the work the reply went to to end. After a sign-out
 // the sign-in screen must show what it showed before the reply; under the sanitizers a reply that
 // writes into a gone screen's state fails too.
-#include "shell/RootView.h"
+#include "shell/flow/RootView.h"
 #include "sections/SectionTable.h"
 
 #include <gtest/gtest.h>

@@ -116,6 +116,7 @@ TEST(AccountFolder, EveryEmailHasAFolderOfItsOwnInsideTheAccountsFolder) {
     const Case cases[] = {
         {"lan@example.vn", "lan@example.vn"},
         {" Lan@Example.VN ", "lan@example.vn"},  // the same account typed another way
+        {"\u3000lan@example.vn\n", "lan@example.vn"},  // an ideographic space, a line break
         {"..", "%2E."},
         {".hidden@x", "%2Ehidden@x"},
         {"a/b@x", "a%2Fb@x"},

@@ -326,3 +326,19 @@ TEST(SavedItemsStore, ChangeDuringAPassRunsOneMorePass) {
     EXPECT_EQ(last.method, "POST");
     EXPECT_NE(last.body.find("\"vocab:1\""), std::string::npos);
 }
+
+// The account's folder opening replaces the stores: one configured and replaced in the same turn has
+// its loop started on the next turn, after the store is gone. The loop must not touch the store then
+// (the sanitizers see a read of freed memory), and nothing may reach the server on its behalf.
+TEST(SavedItemsStore, ReplacedInTheTurnItWasConfiguredIsNeverTouched) {
+    SavedFixture f;
+    vt::ScriptedServer server;
+    server.on("GET", "saved", [](const auto&) { return vt::ScriptedServer::Reply{200, R"({"items":[]})"}; });
+    auto store = f.make();
+    store->configure(std::make_shared<VelmarinAPI>(server.base(), 5000ms), "u@example.vn");
+    EXPECT_TRUE(store->isSyncing());
+    store = f.make();  // the folder of another account opened
+    f.runtime.runUntilIdle();
+    EXPECT_FALSE(store->isSyncing());
+    EXPECT_TRUE(server.requests().empty());
+}

@@ -66,15 +66,15 @@ TEST_F(StudyStoreTest, FlashcardSessionOnAVaultEndToEnd) {
     std::vector<std::pair<Card, Rating>> rated;
     store.setOnCardRated([&](const Card& card, Rating rating, const StudyStore::Graded&) { rated.emplace_back(card, rating); });
     store.start(DueQueue{deck}.ordered(now()), Mode::flashcard);
-    EXPECT_EQ(store.phase(), Phase::reviewing(false));
+    EXPECT_EQ(store.phase(), Phase::reviewing(Phase::Side::question));
     EXPECT_EQ(store.mode(), Mode::flashcard) << "three meanings are too few for a quiz anyway";
     EXPECT_EQ(store.startedAt(), now());
     const std::string first = store.current()->itemKey;
 
     store.reveal();
-    EXPECT_EQ(store.phase(), Phase::reviewing(true));
+    EXPECT_EQ(store.phase(), Phase::reviewing(Phase::Side::answer));
     store.rate(Rating::again, now());
-    EXPECT_EQ(store.phase(), Phase::reviewing(false));
+    EXPECT_EQ(store.phase(), Phase::reviewing(Phase::Side::question));
     EXPECT_EQ(store.remaining(), 3);
     EXPECT_EQ(store.queue().back().itemKey, first);
     EXPECT_EQ(store.queue().back().memory.lapses, 1);
@@ -141,7 +141,7 @@ TEST_F(StudyStoreTest, QuizGradesByAnswerTimeAfterTheDelay) {
         std::int64_t pick = c.correct ? right : (right + 1) % 4;
         store.pickQuizOption(pick, now() + c.answerAfter);
         EXPECT_EQ(store.quizPicked(), pick);
-        EXPECT_EQ(store.phase(), Phase::reviewing(false));
+        EXPECT_EQ(store.phase(), Phase::reviewing(Phase::Side::question));
 
         runtime_.advance(849ms);
         EXPECT_TRUE(graded.empty()) << "the grade waits 0.85 s";
@@ -248,7 +248,7 @@ TEST_F(StudyStoreTest, EmptyLastAndSkippedCards) {
     EXPECT_EQ(store.elapsedMinutes(), 0);
 
     store.start({}, Mode::quiz);
-    EXPECT_EQ(store.phase(), Phase::reviewing(false));
+    EXPECT_EQ(store.phase(), Phase::reviewing(Phase::Side::question));
     EXPECT_EQ(store.current(), nullptr);
     store.rate(Rating::good, now());
     store.skip();
@@ -259,7 +259,7 @@ TEST_F(StudyStoreTest, EmptyLastAndSkippedCards) {
 
     store.start({makeCard("a", "một")}, Mode::flashcard);
     store.rate(Rating::again, now());
-    EXPECT_EQ(store.phase(), Phase::reviewing(false));
+    EXPECT_EQ(store.phase(), Phase::reviewing(Phase::Side::question));
     EXPECT_EQ(store.current()->itemKey, "vocab:a");
     store.rate(Rating::hard, now());
     EXPECT_EQ(store.phase(), Phase::summary());

@@ -2,11 +2,11 @@
 // points, and the real outlines of the installed stroke data.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "ui/Symbols.h"
 #include "writing/KanjiStrokeStore.h"
 #include "writing/SVGPath.h"
 
@@ -97,9 +97,8 @@ TEST(SVGPath, PolylineListsTheElementsPoints) {
 
 // Every outline of 曜 in both editions is one closed shape inside the character's square.
 TEST(SVGPath, RealOutlinesCloseInsideTheSquare) {
-    const char* source = std::getenv("VELMARIN_SOURCE_DIR");
     for (const char* package : {"hanzi-writer-data-jp", "hanzi-writer-data"}) {
-        std::ifstream file(std::filesystem::path(source ? source : ".") / "node_modules" / package / "曜.json");
+        std::ifstream file(ui::nodeModulesFolder() / package / "曜.json");
         std::stringstream text;
         text << file.rdbuf();
         auto data = KanjiStrokeStore::parse(text.str());

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "ui/Symbols.h"
 #include "writing/KanjiStrokeStore.h"
 #include "writing/StrokeJudge.h"
 
@@ -22,9 +22,7 @@ StrokePolyline line(int count, double apart) {
 }
 
 KanjiStrokeData installed(const std::string& package, const std::string& character) {
-    const char* source = std::getenv("VELMARIN_SOURCE_DIR");
-    std::filesystem::path root = source ? source : ".";
-    std::ifstream file(root / "node_modules" / package / (character + ".json"));
+    std::ifstream file(ui::nodeModulesFolder() / package / (character + ".json"));
     std::stringstream text;
     text << file.rdbuf();
     auto data = KanjiStrokeStore::parse(text.str());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -87,3 +88,20 @@ TEST(ChildProcess, AProgramThatCannotStartIsASpawnError) {
 }
 
 }  // namespace
+
+TEST(ChildProcess, APipedChildIsReadWithItsEnvironmentAndEnded) {
+    auto child = startPiped("/bin/sh", {"-c", "echo \"$WORD $HOME\"; exec sleep 30"}, {"WORD=một", "HOME=/nowhere"});
+    ASSERT_TRUE(child) << child.error().message;
+    std::string line;
+    char c = 0;
+    while (read(child->output, &c, 1) == 1 && c != '\n') line += c;
+    EXPECT_EQ(line, "một /nowhere") << "what it gives replaces the starter's own";
+    const int pid = child->pid;
+    endPiped(*child);
+    EXPECT_EQ(child->pid, 0);
+    EXPECT_EQ(kill(pid, 0), -1) << "ended and reaped, not left a zombie";
+
+    auto missing = startPiped("/nonexistent/program", {}, {});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, "spawn");
+}

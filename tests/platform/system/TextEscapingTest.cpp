@@ -6,6 +6,7 @@
 
 using velmarin::platform::escapeHtml;
 using velmarin::platform::percentEncode;
+using velmarin::platform::percentEncodeWhere;
 
 TEST(TextEscaping, PercentEncodesAllButLettersDigitsAndTheKeptMarks) {
     struct Case {
@@ -28,6 +29,13 @@ TEST(TextEscaping, PercentEncodesAllButLettersDigitsAndTheKeptMarks) {
         EXPECT_EQ(percentEncode(c.text, c.kept, c.mark), c.expected);
     }
     EXPECT_EQ(percentEncode("~ +"), "~%20%2B") << "the default keeps the unreserved marks";
+}
+
+TEST(TextEscaping, PercentEncodesOnlyTheBytesPicked) {
+    const auto separators = [](unsigned char c) { return c == '/' || c == '%' || c < 0x20; };
+    EXPECT_EQ(percentEncodeWhere("a/b 日%\n", separators), "a%2Fb 日%25%0A") << "spaces, letters of any script kept";
+    EXPECT_EQ(percentEncodeWhere("/", separators, '_'), "_2F");
+    EXPECT_EQ(percentEncodeWhere("", separators), "");
 }
 
 TEST(TextEscaping, EscapesEveryHtmlSpecialCharacter) {

@@ -10,7 +10,7 @@
 #include "AnswerSheet.h"
 #include "ShellFixture.h"
 #include "sections/SectionTable.h"
-#include "shell/RootView.h"
+#include "shell/flow/RootView.h"
 #include "shell/design/VLTheme.h"
 #include "exam/ExamFigures.h"
 #include "stores/ExamHistory.h"

@@ -232,7 +232,7 @@ TEST_F(StatsViewTest, TwoQuickPressesStudyOneDeckAndLeavingClearsIt) {
     EXPECT_FALSE(state.loadingWeakDeck);
 
     // The study is pushed over that session, started in flashcard mode on the weak words.
-    EXPECT_EQ(session->phase(), StudyStore::Phase::reviewing(false));
+    EXPECT_EQ(session->phase(), StudyStore::Phase::reviewing(StudyStore::Phase::Side::question));
     EXPECT_EQ(session->mode(), StudyStore::Mode::flashcard);
     EXPECT_EQ(session->remaining(), 2);
     EXPECT_EQ(session->current()->itemKey, state.stats.weakItems[0].id);

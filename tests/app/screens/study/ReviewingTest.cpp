@@ -62,7 +62,7 @@ TEST_F(ReviewingTest, ATapOrSpaceTurnsTheCardWithTheFlipSpring) {
     EXPECT_TRUE(ui->hasText("Chạm để lật"));
 
     ui->tap(card());
-    EXPECT_EQ(store->phase(), Phase::reviewing(true));
+    EXPECT_EQ(store->phase(), Phase::reviewing(Phase::Side::answer));
     EXPECT_EQ(screen().flipAngle, 180);
     EXPECT_TRUE(showingBack());
     EXPECT_FALSE(showingFront());
@@ -113,7 +113,7 @@ TEST_F(ReviewingTest, KeysFollowTheState) {
     EXPECT_TRUE(store->ratings().empty());
     EXPECT_TRUE(ui->pressKey("space"));
     EXPECT_FALSE(ui->pressKey("space")) << "no space key on a revealed card";
-    EXPECT_EQ(store->phase(), Phase::reviewing(true));
+    EXPECT_EQ(store->phase(), Phase::reviewing(Phase::Side::answer));
 
     // The rating bar and the hidden buttons both carry "3": one press rates once.
     ui->pressKey("3");
@@ -145,7 +145,7 @@ TEST_F(ReviewingTest, SwipesRateOnlyARevealedCardAndAlwaysSpringBack) {
     startSession(4);
     EXPECT_TRUE(ui->drag(card(), 150, 10));
     EXPECT_TRUE(store->ratings().empty()) << "unrevealed: nothing rated";
-    EXPECT_EQ(store->phase(), Phase::reviewing(false)) << "nor revealed";
+    EXPECT_EQ(store->phase(), Phase::reviewing(Phase::Side::question)) << "nor revealed";
     EXPECT_EQ(screen().dragX, 0);
 
     ui->pressKey("space");
@@ -155,7 +155,7 @@ TEST_F(ReviewingTest, SwipesRateOnlyARevealedCardAndAlwaysSpringBack) {
     ui->drag(card(), 80, 0);
     EXPECT_EQ(store->ratings().size(), 1u) << "80 points: the card springs back";
     EXPECT_EQ(screen().dragX, 0);
-    EXPECT_EQ(store->phase(), Phase::reviewing(true));
+    EXPECT_EQ(store->phase(), Phase::reviewing(Phase::Side::answer));
     ui->drag(card(), -20, -95);
     EXPECT_EQ(store->ratings().back(), Rating::hard);
     ui->pressKey("space");

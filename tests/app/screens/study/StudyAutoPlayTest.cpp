@@ -96,7 +96,7 @@ protected:
         return texts;
     }
     std::string currentReading() const { return store->current() ? store->current()->reading : ""; }
-    bool revealed() const { return store->phase() == StudyStore::Phase::reviewing(true); }
+    bool revealed() const { return store->phase() == StudyStore::Phase::reviewing(StudyStore::Phase::Side::answer); }
 
     RecordingSpeechSynthesizer* synthesizer = nullptr;
     std::shared_ptr<JapaneseTTS> tts;

@@ -9,7 +9,7 @@
 #include "ShellFixture.h"
 #include "native/NativeCore.h"
 #include "screens/study/StudyView.h"
-#include "shell/RootView.h"
+#include "shell/flow/RootView.h"
 #include "sections/SectionTable.h"
 #include "shell/flow/AppSection.h"
 

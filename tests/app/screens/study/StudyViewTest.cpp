@@ -104,7 +104,7 @@ TEST_F(StudyViewTest, TheStartButtonLoadsTheLevelsDeckAndStartsOnItInDueOrder) {
     ui->render();
     EXPECT_EQ(requestsTo("vocab/search"), 1u);
     ASSERT_FALSE(model->dueQueue().isEmpty());
-    EXPECT_EQ(store->phase(), Phase::reviewing(false));
+    EXPECT_EQ(store->phase(), Phase::reviewing(Phase::Side::question));
     EXPECT_EQ(store->mode(), StudyStore::Mode::flashcard);
     const auto ordered = model->dueQueue().ordered(runtime.now());
     ASSERT_EQ(store->queue().size(), ordered.size());

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestRuntime.h"
-#include "system/signin/GoogleSignIn.h"
+#include "system/signin/LoopbackGoogleSignIn.h"
 #include "ui/Inspector.h"
 #include "ui/Views.h"
 

@@ -111,7 +111,7 @@ TEST(VLSurfaces, PaperCardLayersAndGlassCard) {
     struct Card {
         ui::View body() const {
             return ui::VStack({ui::Text("paper").modifier(vlPaperCard(VLRadius::card)),
-                               ui::Text("glass").modifier(vlGlassCard(false, 16))});
+                               ui::Text("glass").modifier(vlGlassCard(VLGlass::still, 16))});
         }
     };
     ui::Inspector ui{Card{}};

@@ -1,4 +1,4 @@
-#include "shell/RootView.h"
+#include "shell/flow/RootView.h"
 
 #include <nlohmann/json.hpp>
 
