@@ -8,7 +8,7 @@
 #include "screens/games/GameAnswerFeedback.h"
 #include "screens/games/GameEnvironment.h"
 #include "screens/games/GameOverCard.h"
-#include "screens/games/GameTimeBar.h"
+#include "screens/games/TimedGameViews.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
@@ -52,9 +52,7 @@ View ConjugationBattleView::body(State& s) const {
 View ConjugationBattleView::fightView(const Battle& battle) {
     const auto& round = battle->round();
     const bool judged = battle->picked().has_value();
-    return VStack({.spacing = VLSpacing::lg}, {
-        header(*battle),
-        View(GameTimeBar{.timeLeft = battle->timeLeft(), .identifier = "battle-timer"}).padding(Edges::horizontal, VLSpacing::md),
+    return timedGameColumn(header(*battle), {.timeLeft = battle->timeLeft(), .identifier = "battle-timer"}, {
         When(round.has_value(), round ? prompt(*round) : EmptyView()),
         When(round.has_value(), round ? options(battle) : EmptyView()),
         When(judged && round.has_value(), Text("💡 " + (round ? round->formHint : std::string()))
@@ -63,29 +61,15 @@ View ConjugationBattleView::fightView(const Battle& battle) {
                                               .multilineTextAlignment(TextAlignment::center)
                                               .padding(Edges::horizontal, VLSpacing::md)
                                               .accessibilityIdentifier("battle-hint")),
-        Spacer(),
-    })
-        // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
-        .frame({.maxWidth = infinity})
-        .frame({.maxWidth = kGameColumnWidth})
-        .padding(Edges::top, VLSpacing::md)
-        .modifier(vlTabBarClearance())
-        .frame({.maxWidth = infinity});
+    });
 }
 
 View ConjugationBattleView::header(const ConjugationBattle& battle) {
     return HStack({.alignment = VAlign::center, .spacing = VLSpacing::md}, {
         hpBar("Bạn", battle.playerHp(), VLColor::matcha),
         VStack({.spacing = VLSpacing::xxs}, {
-            Label(std::to_string(battle.score()), "star.fill")
-                .font(VLType::body.weight(Weight::bold))
-                .foregroundStyle(VLColor::ochre)
-                .lineLimit(1)
-                .accessibilityIdentifier("battle-score"),
-            When(battle.combo() >= 2, Text("x" + std::to_string(battle.combo()))
-                                          .font(VLType::captionSemibold)
-                                          .foregroundStyle(VLColor::seal)
-                                          .accessibilityIdentifier("battle-combo")),
+            timedGameScore(battle.score(), "battle"),
+            timedGameCombo(battle.combo(), "battle"),
         }),
         hpBar("Boss", battle.bossHp(), VLColor::seal),
     })
@@ -139,15 +123,13 @@ View ConjugationBattleView::options(const Battle& battle) {
 }
 
 View ConjugationBattleView::overView(const ScreenLifetime& s, const Battle& battle) {
-    return View(GameOverCard{.title = battle->victory() ? "勝利" : "敗北",
+    return timedGameResult({.title = battle->victory() ? "勝利" : "敗北",
                              .titleColor = battle->victory() ? VLColor::matcha : VLColor::seal,
                              .score = battle->score(),
                              .best = battle->best(),
                              .replayTitle = "Chiến tiếp",
                              .replayIdentifier = "battle-replay",
-                             .onReplay = [&s, battle] { s.run(battle, battle->replay(), [] {}); }})
-        .frame({.maxWidth = kGameColumnWidth})
-        .frame({.maxWidth = infinity});
+                             .onReplay = [&s, battle] { s.run(battle, battle->replay(), [] {}); }});
 }
 
 }  // namespace velmarin

@@ -6,7 +6,7 @@
 #include "screens/games/GameAnswerFeedback.h"
 #include "screens/games/GameEnvironment.h"
 #include "screens/games/GameOverCard.h"
-#include "screens/games/GameTimeBar.h"
+#include "screens/games/TimedGameViews.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -43,19 +43,9 @@ View VocabRushView::body(State& s) const {
 
 View VocabRushView::playView(const Rush& rush) {
     const RushItem* item = rush->current();
-    return VStack({.spacing = VLSpacing::lg}, {
-        header(*rush),
-        View(GameTimeBar{.timeLeft = rush->timeLeft(), .identifier = "rush-timer"}).padding(Edges::horizontal, VLSpacing::md),
-        When(item != nullptr, item ? prompt(*item) : EmptyView()),
-        When(item != nullptr, item ? options(rush) : EmptyView()),
-        Spacer(),
-    })
-        // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
-        .frame({.maxWidth = infinity})
-        .frame({.maxWidth = kGameColumnWidth})
-        .padding(Edges::top, VLSpacing::md)
-        .modifier(vlTabBarClearance())
-        .frame({.maxWidth = infinity});
+    return timedGameColumn(header(*rush), {.timeLeft = rush->timeLeft(), .identifier = "rush-timer"},
+                           {When(item != nullptr, item ? prompt(*item) : EmptyView()),
+                            When(item != nullptr, item ? options(rush) : EmptyView())});
 }
 
 View VocabRushView::header(const VocabRush& rush) {
@@ -69,15 +59,8 @@ View VocabRushView::header(const VocabRush& rush) {
                              .id(std::to_string(i)));
     }
     return HStack({.alignment = VAlign::center, .spacing = VLSpacing::sm}, {
-        Label(std::to_string(rush.score()), "star.fill")
-            .font(VLType::body.weight(Weight::bold))
-            .foregroundStyle(VLColor::ochre)
-            .lineLimit(1)
-            .accessibilityIdentifier("rush-score"),
-        When(rush.combo() >= 2, Text("x" + std::to_string(rush.combo()))
-                                    .font(VLType::captionSemibold)
-                                    .foregroundStyle(VLColor::seal)
-                                    .accessibilityIdentifier("rush-combo")),
+        timedGameScore(rush.score(), "rush"),
+        timedGameCombo(rush.combo(), "rush"),
         Spacer(),
         HStack({.spacing = 3}, std::move(hearts))
             .accessibilityLabel("Còn " + std::to_string(rush.lives()) + " mạng")
@@ -106,16 +89,14 @@ View VocabRushView::options(const Rush& rush) {
 }
 
 View VocabRushView::gameOverView(const ScreenLifetime& s, const Rush& rush) {
-    return View(GameOverCard{.title = "終了",
+    return timedGameResult({.title = "終了",
                              .titleColor = VLColor::seal,
                              .score = rush->score(),
                              .best = rush->best(),
                              .message = rush->error(),
                              .replayTitle = "Chơi lại",
                              .replayIdentifier = "rush-replay",
-                             .onReplay = [&s, rush] { s.run(rush, rush->replay(), [] {}); }})
-        .frame({.maxWidth = kGameColumnWidth})
-        .frame({.maxWidth = infinity});
+                             .onReplay = [&s, rush] { s.run(rush, rush->replay(), [] {}); }});
 }
 
 }  // namespace velmarin
