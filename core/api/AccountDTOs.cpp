@@ -2,37 +2,41 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
 
-UserDTO UserDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireInt64(json, "id"),
-            requireString(json, "email"),
-            requireString(json, "name"),
-            requireString(json, "target_level"),
-            requireString(json, "provider"),
-            optionalString(json, "avatar_url"),
-            optionalString(json, "created_at"),
-            optionalString(json, "last_login"),
-            optionalString(json, "theme_pref")};
-}
+namespace {
 
-Json UserDTO::toJson() const {
-    Json json = {{"id", id}, {"email", email}, {"name", name}, {"target_level", targetLevel}, {"provider", provider}};
-    putOptional(json, "avatar_url", avatarUrl);
-    putOptional(json, "created_at", createdAt);
-    putOptional(json, "last_login", lastLogin);
-    putOptional(json, "theme_pref", themePref);
-    return json;
-}
+constexpr auto userFields = [](auto& f, auto& user) {
+    f.required("id", user.id);
+    f.required("email", user.email);
+    f.required("name", user.name);
+    f.required("target_level", user.targetLevel);
+    f.required("provider", user.provider);
+    f.optional("avatar_url", user.avatarUrl);
+    f.optional("created_at", user.createdAt);
+    f.optional("last_login", user.lastLogin);
+    f.optional("theme_pref", user.themePref);
+};
 
-HealthDTO HealthDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "status")};
-}
+constexpr auto healthFields = [](auto& f, auto& health) { f.required("status", health.status); };
 
-Json HealthDTO::toJson() const { return {{"status", status}}; }
+constexpr auto passiveCardFields = [](auto& f, auto& card) {
+    f.required("id", card.id);
+    f.required("expression", card.expression);
+    f.required("reading", card.reading);
+    f.optional("han_viet", card.hanViet);
+    f.required("meaning_vi", card.meaningVi);
+    f.optional("gloss_i18n", card.glossI18n);
+    f.required("level", card.level);
+};
+
+}  // namespace
+
+UserDTO UserDTO::fromJson(const Json& json) { return readRecord<UserDTO>(json, userFields); }
+Json UserDTO::toJson() const { return writeRecord(*this, userFields); }
+
+HealthDTO HealthDTO::fromJson(const Json& json) { return readRecord<HealthDTO>(json, healthFields); }
+Json HealthDTO::toJson() const { return writeRecord(*this, healthFields); }
 
 std::string PassiveCardDTO::displayMeaning(const std::string& lang) const {
     if (glossI18n) {
@@ -42,25 +46,7 @@ std::string PassiveCardDTO::displayMeaning(const std::string& lang) const {
     return meaningVi;
 }
 
-PassiveCardDTO PassiveCardDTO::fromJson(const Json& json) {
-    requireObject(json);
-    auto idValue = json.find("id");
-    if (idValue == json.end() || idValue->is_null()) throw DecodeError("id", "thiếu khóa bắt buộc");
-    std::int64_t id = asInt64(*idValue, "id");
-    if (id < 0 || id > 4294967295LL) throw DecodeError("id", "ngoài phạm vi số nguyên không dấu 32 bit");
-    return {static_cast<std::uint32_t>(id),   requireString(json, "expression"),
-            requireString(json, "reading"),   optionalString(json, "han_viet"),
-            requireString(json, "meaning_vi"), optionalStringMap(json, "gloss_i18n"),
-            requireString(json, "level")};
-}
-
-Json PassiveCardDTO::toJson() const {
-    Json json = {{"id", id}, {"expression", expression}, {"reading", reading}};
-    putOptional(json, "han_viet", hanViet);
-    json["meaning_vi"] = meaningVi;
-    putOptional(json, "gloss_i18n", glossI18n);
-    json["level"] = level;
-    return json;
-}
+PassiveCardDTO PassiveCardDTO::fromJson(const Json& json) { return readRecord<PassiveCardDTO>(json, passiveCardFields); }
+Json PassiveCardDTO::toJson() const { return writeRecord(*this, passiveCardFields); }
 
 }  // namespace velmarin

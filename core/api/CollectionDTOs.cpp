@@ -2,74 +2,47 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
 
 namespace {
 
-std::vector<SavedItemDTO> readSavedItems(const Json& json) {
-    return requireNested(json, "items", [](const Json& list) {
-        return readList<SavedItemDTO>(list, SavedItemDTO::fromJson);
-    });
-}
+constexpr auto savedItemFields = [](auto& f, auto& item) {
+    f.required("id", item.id);
+    f.required("kind", item.kind);
+    f.required("key", item.key);
+    f.required("title", item.title);
+    f.required("subtitle", item.subtitle);
+    f.required("meaning", item.meaning);
+    f.required("level", item.level);
+    f.optional("note", item.note);
+    f.date("addedAt", item.addedAt);
+};
 
-std::vector<WrongAnswerEntry> readEntries(const Json& json) {
-    return requireNested(json, "items", [](const Json& list) {
-        return readList<WrongAnswerEntry>(list, [](const Json& item) { return WrongAnswerEntry::fromJson(item); });
-    });
-}
+// Both pushes carry the user and the items; both answers the items alone.
+constexpr auto collectionPushFields = [](auto& f, auto& request) {
+    f.required("userId", request.userId);
+    f.nested("items", request.items);
+};
+
+constexpr auto collectionItemsFields = [](auto& f, auto& response) { f.nested("items", response.items); };
 
 }  // namespace
 
-SavedItemDTO SavedItemDTO::fromJson(const Json& json) {
-    requireObject(json);
-    SavedItemDTO dto;
-    dto.id = requireString(json, "id");
-    dto.kind = requireString(json, "kind");
-    dto.key = requireString(json, "key");
-    dto.title = requireString(json, "title");
-    dto.subtitle = requireString(json, "subtitle");
-    dto.meaning = requireString(json, "meaning");
-    dto.level = requireString(json, "level");
-    dto.note = optionalString(json, "note");
-    dto.addedAt = optionalIsoDate(json, "addedAt");
-    return dto;
-}
+SavedItemDTO SavedItemDTO::fromJson(const Json& json) { return readRecord<SavedItemDTO>(json, savedItemFields); }
+Json SavedItemDTO::toJson() const { return writeRecord(*this, savedItemFields); }
 
-Json SavedItemDTO::toJson() const {
-    Json json = {{"id", id}, {"kind", kind}, {"key", key}, {"title", title}, {"subtitle", subtitle},
-                 {"meaning", meaning}, {"level", level}};
-    putOptional(json, "note", note);
-    if (addedAt) json["addedAt"] = isoDateText(*addedAt);
-    return json;
-}
+Json SavedPushRequest::toJson() const { return writeRecord(*this, collectionPushFields); }
+SavedPushRequest SavedPushRequest::fromJson(const Json& json) { return readRecord<SavedPushRequest>(json, collectionPushFields); }
 
-Json SavedPushRequest::toJson() const { return {{"userId", userId}, {"items", writeAll(items)}}; }
+SavedPullResponse SavedPullResponse::fromJson(const Json& json) { return readRecord<SavedPullResponse>(json, collectionItemsFields); }
+Json SavedPullResponse::toJson() const { return writeRecord(*this, collectionItemsFields); }
 
-SavedPushRequest SavedPushRequest::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "userId"), readSavedItems(json)};
-}
-
-SavedPullResponse SavedPullResponse::fromJson(const Json& json) {
-    requireObject(json);
-    return {readSavedItems(json)};
-}
-
-Json SavedPullResponse::toJson() const { return {{"items", writeAll(items)}}; }
-
-Json WrongBookPushRequest::toJson() const { return {{"userId", userId}, {"items", writeAll(items)}}; }
-
+Json WrongBookPushRequest::toJson() const { return writeRecord(*this, collectionPushFields); }
 WrongBookPushRequest WrongBookPushRequest::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "userId"), readEntries(json)};
+    return readRecord<WrongBookPushRequest>(json, collectionPushFields);
 }
 
-WrongBookResponse WrongBookResponse::fromJson(const Json& json) {
-    requireObject(json);
-    return {readEntries(json)};
-}
-
-Json WrongBookResponse::toJson() const { return {{"items", writeAll(items)}}; }
+WrongBookResponse WrongBookResponse::fromJson(const Json& json) { return readRecord<WrongBookResponse>(json, collectionItemsFields); }
+Json WrongBookResponse::toJson() const { return writeRecord(*this, collectionItemsFields); }
 
 }  // namespace velmarin

@@ -2,8 +2,31 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
+
+namespace {
+
+constexpr auto examTaskFields = [](auto& f, auto& summary) {
+    f.required("task", summary.task);
+    f.required("count", summary.count);
+    f.required("task_label", summary.taskLabel);
+};
+
+constexpr auto examQuestionFields = [](auto& f, auto& question) {
+    f.required("id", question.id);
+    f.required("level", question.level);
+    f.required("task", question.task);
+    f.required("question", question.question);
+    f.required("options", question.options);
+    f.required("task_label", question.taskLabel);
+    f.required("question_title", question.questionTitle);
+    f.optional("context_text", question.contextText);
+    f.required("correct_answer", question.correctAnswer);
+    f.required("explanation_vi", question.explanationVi);
+    f.optional("key_ref", question.keyRef);
+};
+
+}  // namespace
 
 std::optional<std::size_t> optionIndex(std::int64_t index, std::size_t count) {
     if (index < 0 || static_cast<std::uint64_t>(index) >= count) return std::nullopt;
@@ -11,41 +34,16 @@ std::optional<std::size_t> optionIndex(std::int64_t index, std::size_t count) {
 }
 
 ExamTaskSummaryDTO ExamTaskSummaryDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "task"), requireString(json, "task_label"), requireInt64(json, "count")};
+    return readRecord<ExamTaskSummaryDTO>(json, examTaskFields);
 }
 
-Json ExamTaskSummaryDTO::toJson() const { return {{"task", task}, {"count", count}, {"task_label", taskLabel}}; }
+Json ExamTaskSummaryDTO::toJson() const { return writeRecord(*this, examTaskFields); }
 
 std::optional<std::size_t> ExamQuestionDTO::correctIndex() const {
     return optionIndex(correctAnswer - 1, options.size());
 }
 
-ExamQuestionDTO ExamQuestionDTO::fromJson(const Json& json) {
-    requireObject(json);
-    ExamQuestionDTO dto;
-    dto.id = requireInt64(json, "id");
-    dto.level = requireString(json, "level");
-    dto.task = requireString(json, "task");
-    dto.taskLabel = requireString(json, "task_label");
-    dto.questionTitle = requireString(json, "question_title");
-    dto.contextText = optionalString(json, "context_text");
-    dto.question = requireString(json, "question");
-    dto.options = requireStringList(json, "options");
-    dto.correctAnswer = requireInt64(json, "correct_answer");
-    dto.explanationVi = requireString(json, "explanation_vi");
-    dto.keyRef = optionalString(json, "key_ref");
-    return dto;
-}
-
-Json ExamQuestionDTO::toJson() const {
-    Json json = {{"id", id}, {"level", level}, {"task", task}, {"question", question}, {"options", options},
-                 {"task_label", taskLabel}, {"question_title", questionTitle}};
-    putOptional(json, "context_text", contextText);
-    json["correct_answer"] = correctAnswer;
-    json["explanation_vi"] = explanationVi;
-    putOptional(json, "key_ref", keyRef);
-    return json;
-}
+ExamQuestionDTO ExamQuestionDTO::fromJson(const Json& json) { return readRecord<ExamQuestionDTO>(json, examQuestionFields); }
+Json ExamQuestionDTO::toJson() const { return writeRecord(*this, examQuestionFields); }
 
 }  // namespace velmarin

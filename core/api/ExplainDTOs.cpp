@@ -2,15 +2,22 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
 
+namespace {
+
+constexpr auto explainResponseFields = [](auto& f, auto& response) {
+    f.required("explanation", response.explanation);
+    f.required("cached", response.cached);
+};
+
+}  // namespace
+
 ExplainResponseDTO ExplainResponseDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "explanation"), requireBool(json, "cached")};
+    return readRecord<ExplainResponseDTO>(json, explainResponseFields);
 }
 
-Json ExplainResponseDTO::toJson() const { return {{"explanation", explanation}, {"cached", cached}}; }
+Json ExplainResponseDTO::toJson() const { return writeRecord(*this, explainResponseFields); }
 
 Json explainRequestBody(const std::string& email, const std::string& deviceId, const Card& card,
                         const std::string& lang) {

@@ -4,166 +4,137 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
 
 namespace {
 
-template <class T>
-std::vector<T> readAll(const Json& json, const char* key) {
-    return requireNested(json, key, [](const Json& list) { return readList<T>(list, T::fromJson); });
-}
+constexpr auto courseLessonFields = [](auto& f, auto& lesson) {
+    f.required("lesson_no", lesson.lessonNo);
+    f.required("title", lesson.title);
+    f.required("description_vi", lesson.descriptionVi);
+    f.required("vocab_count", lesson.vocabCount);
+    f.required("kanji_count", lesson.kanjiCount);
+    f.required("grammar_count", lesson.grammarCount);
+    f.required("is_review_block", lesson.isReviewBlock);
+};
+
+constexpr auto lessonVocabFields = [](auto& f, auto& item) {
+    f.required("id", item.id);
+    f.required("expr", item.expr);
+    f.required("reading", item.reading);
+    f.required("hv", item.hv);
+    f.required("meaning", item.meaning);
+    f.required("ex_ja", item.exJa);
+    f.required("ex_vi", item.exVi);
+    f.optional("mnemonic", item.mnemonic);
+    f.optional("image_url", item.imageUrl);
+    f.optional("gloss_i18n", item.glossI18n);
+    f.optional("pos", item.pos);
+};
+
+constexpr auto lessonKanjiFields = [](auto& f, auto& item) {
+    f.required("ch", item.ch);
+    f.required("hv", item.hv);
+    f.required("on", item.on);
+    f.required("kun", item.kun);
+    f.required("strokes", item.strokes);
+    f.required("radical", item.radical);
+    f.required("meaning", item.meaning);
+    f.required("mnemonic", item.mnemonic);
+    f.optional("image_url", item.imageUrl);
+    f.nested("related_words", item.relatedWords);
+};
+
+constexpr auto lessonExampleFields = [](auto& f, auto& example) {
+    f.required("ja", example.ja);
+    f.required("vi", example.vi);
+};
+
+constexpr auto lessonGrammarFields = [](auto& f, auto& item) {
+    f.required("id", item.id);
+    f.required("pattern", item.pattern);
+    f.required("meaning", item.meaning);
+    f.required("usage", item.usage);
+    f.required("formula", item.formula);
+    f.nested("examples", item.examples);
+    f.optional("mnemonic", item.mnemonic);
+    f.optional("reading", item.reading);
+};
+
+constexpr auto lessonReadingFields = [](auto& f, auto& reading) {
+    f.required("title", reading.title);
+    f.required("passage_ja", reading.passageJa);
+    f.required("passage_vi", reading.passageVi);
+    f.required("audio_text", reading.audioText);
+};
+
+constexpr auto lessonQuizFields = [](auto& f, auto& quiz) {
+    f.required("q", quiz.q);
+    f.required("options", quiz.options);
+    f.required("correct", quiz.correct);
+    f.required("explain", quiz.explain);
+};
+
+constexpr auto lessonWorkspaceFields = [](auto& f, auto& lesson) {
+    f.required("course_id", lesson.courseId);
+    f.required("lesson_no", lesson.lessonNo);
+    f.required("title", lesson.title);
+    f.required("description_vi", lesson.descriptionVi);
+    f.required("is_review_block", lesson.isReviewBlock);
+    f.nested("vocab", lesson.vocab);
+    f.nested("kanji", lesson.kanji);
+    f.nested("grammar", lesson.grammar);
+    f.nested("reading", lesson.reading);
+    f.nested("quiz", lesson.quiz);
+};
 
 }  // namespace
 
-CourseLessonDTO CourseLessonDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireInt64(json, "lesson_no"),   requireString(json, "title"),        requireString(json, "description_vi"),
-            requireInt64(json, "vocab_count"), requireInt64(json, "kanji_count"),    requireInt64(json, "grammar_count"),
-            requireBool(json, "is_review_block")};
-}
-
-Json CourseLessonDTO::toJson() const {
-    return {{"lesson_no", lessonNo},     {"title", title},           {"description_vi", descriptionVi},
-            {"vocab_count", vocabCount}, {"kanji_count", kanjiCount}, {"grammar_count", grammarCount},
-            {"is_review_block", isReviewBlock}};
-}
+CourseLessonDTO CourseLessonDTO::fromJson(const Json& json) { return readRecord<CourseLessonDTO>(json, courseLessonFields); }
+Json CourseLessonDTO::toJson() const { return writeRecord(*this, courseLessonFields); }
 
 LessonVocabItemDTO LessonVocabItemDTO::fromJson(const Json& json) {
-    requireObject(json);
-    LessonVocabItemDTO dto;
-    dto.id = requireString(json, "id");
-    dto.expr = requireString(json, "expr");
-    dto.reading = requireString(json, "reading");
-    dto.hv = requireString(json, "hv");
-    dto.meaning = requireString(json, "meaning");
-    dto.exJa = requireString(json, "ex_ja");
-    dto.exVi = requireString(json, "ex_vi");
-    dto.mnemonic = optionalString(json, "mnemonic");
-    dto.imageUrl = optionalString(json, "image_url");
-    dto.glossI18n = optionalStringMap(json, "gloss_i18n");
-    dto.pos = optionalStringList(json, "pos");
-    return dto;
+    return readRecord<LessonVocabItemDTO>(json, lessonVocabFields);
 }
 
-Json LessonVocabItemDTO::toJson() const {
-    Json json = {{"id", id},           {"expr", expr},   {"reading", reading}, {"hv", hv},
-                 {"meaning", meaning}, {"ex_ja", exJa}, {"ex_vi", exVi}};
-    putOptional(json, "mnemonic", mnemonic);
-    putOptional(json, "image_url", imageUrl);
-    putOptional(json, "gloss_i18n", glossI18n);
-    putOptional(json, "pos", pos);
-    return json;
-}
+Json LessonVocabItemDTO::toJson() const { return writeRecord(*this, lessonVocabFields); }
 
 LessonKanjiItemDTO LessonKanjiItemDTO::fromJson(const Json& json) {
-    requireObject(json);
-    LessonKanjiItemDTO dto;
-    dto.ch = requireString(json, "ch");
-    dto.hv = requireString(json, "hv");
-    dto.on = requireString(json, "on");
-    dto.kun = requireString(json, "kun");
-    dto.strokes = requireInt64(json, "strokes");
-    dto.radical = requireString(json, "radical");
-    dto.meaning = requireString(json, "meaning");
-    dto.mnemonic = requireString(json, "mnemonic");
-    dto.imageUrl = optionalString(json, "image_url");
-    dto.relatedWords = optionalNested(json, "related_words", [](const Json& list) {
-        return readList<RelatedWordDTO>(list, RelatedWordDTO::fromJson);
-    });
-    return dto;
+    return readRecord<LessonKanjiItemDTO>(json, lessonKanjiFields);
 }
 
-Json LessonKanjiItemDTO::toJson() const {
-    Json json = {{"ch", ch},           {"hv", hv},           {"on", on},          {"kun", kun},
-                 {"strokes", strokes}, {"radical", radical}, {"meaning", meaning}, {"mnemonic", mnemonic}};
-    putOptional(json, "image_url", imageUrl);
-    if (relatedWords) json["related_words"] = writeAll(*relatedWords);
-    return json;
-}
+Json LessonKanjiItemDTO::toJson() const { return writeRecord(*this, lessonKanjiFields); }
 
 LessonGrammarExampleDTO LessonGrammarExampleDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "ja"), requireString(json, "vi")};
+    return readRecord<LessonGrammarExampleDTO>(json, lessonExampleFields);
 }
 
-Json LessonGrammarExampleDTO::toJson() const { return {{"ja", ja}, {"vi", vi}}; }
+Json LessonGrammarExampleDTO::toJson() const { return writeRecord(*this, lessonExampleFields); }
 
 LessonGrammarItemDTO LessonGrammarItemDTO::fromJson(const Json& json) {
-    requireObject(json);
-    LessonGrammarItemDTO dto;
-    dto.id = requireString(json, "id");
-    dto.pattern = requireString(json, "pattern");
-    dto.meaning = requireString(json, "meaning");
-    dto.usage = requireString(json, "usage");
-    dto.formula = requireString(json, "formula");
-    dto.examples = readAll<LessonGrammarExampleDTO>(json, "examples");
-    dto.mnemonic = optionalString(json, "mnemonic");
-    dto.reading = optionalString(json, "reading");
-    return dto;
+    return readRecord<LessonGrammarItemDTO>(json, lessonGrammarFields);
 }
 
-Json LessonGrammarItemDTO::toJson() const {
-    Json json = {{"id", id},       {"pattern", pattern}, {"meaning", meaning},
-                 {"usage", usage}, {"formula", formula}, {"examples", writeAll(examples)}};
-    putOptional(json, "mnemonic", mnemonic);
-    putOptional(json, "reading", reading);
-    return json;
-}
+Json LessonGrammarItemDTO::toJson() const { return writeRecord(*this, lessonGrammarFields); }
 
-LessonReadingDTO LessonReadingDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "title"), requireString(json, "passage_ja"), requireString(json, "passage_vi"),
-            requireString(json, "audio_text")};
-}
-
-Json LessonReadingDTO::toJson() const {
-    return {{"title", title}, {"passage_ja", passageJa}, {"passage_vi", passageVi}, {"audio_text", audioText}};
-}
+LessonReadingDTO LessonReadingDTO::fromJson(const Json& json) { return readRecord<LessonReadingDTO>(json, lessonReadingFields); }
+Json LessonReadingDTO::toJson() const { return writeRecord(*this, lessonReadingFields); }
 
 std::optional<std::size_t> LessonQuizDTO::correctIndex() const { return optionIndex(correct, options.size()); }
 
 LessonQuizDTO LessonQuizDTO::fromJson(const Json& json) {
-    requireObject(json);
-    LessonQuizDTO dto{requireString(json, "q"), requireStringList(json, "options"), requireInt64(json, "correct"),
-                      requireString(json, "explain")};
+    LessonQuizDTO dto = readRecord<LessonQuizDTO>(json, lessonQuizFields);
     if (!dto.correctIndex())
         throw DecodeError("correct", "không trỏ tới lựa chọn nào trong " + std::to_string(dto.options.size()));
     return dto;
 }
 
-Json LessonQuizDTO::toJson() const {
-    return {{"q", q}, {"options", options}, {"correct", correct}, {"explain", explain}};
-}
+Json LessonQuizDTO::toJson() const { return writeRecord(*this, lessonQuizFields); }
 
 LessonWorkspaceDTO LessonWorkspaceDTO::fromJson(const Json& json) {
-    requireObject(json);
-    LessonWorkspaceDTO dto;
-    dto.courseId = requireString(json, "course_id");
-    dto.lessonNo = requireInt64(json, "lesson_no");
-    dto.title = requireString(json, "title");
-    dto.descriptionVi = requireString(json, "description_vi");
-    dto.isReviewBlock = requireBool(json, "is_review_block");
-    dto.vocab = readAll<LessonVocabItemDTO>(json, "vocab");
-    dto.kanji = readAll<LessonKanjiItemDTO>(json, "kanji");
-    dto.grammar = readAll<LessonGrammarItemDTO>(json, "grammar");
-    dto.reading = optionalNested(json, "reading", LessonReadingDTO::fromJson);
-    dto.quiz = readAll<LessonQuizDTO>(json, "quiz");
-    return dto;
+    return readRecord<LessonWorkspaceDTO>(json, lessonWorkspaceFields);
 }
 
-Json LessonWorkspaceDTO::toJson() const {
-    Json json = {{"course_id", courseId},
-                 {"lesson_no", lessonNo},
-                 {"title", title},
-                 {"description_vi", descriptionVi},
-                 {"is_review_block", isReviewBlock},
-                 {"vocab", writeAll(vocab)},
-                 {"kanji", writeAll(kanji)},
-                 {"grammar", writeAll(grammar)}};
-    if (reading) json["reading"] = reading->toJson();
-    json["quiz"] = writeAll(quiz);
-    return json;
-}
+Json LessonWorkspaceDTO::toJson() const { return writeRecord(*this, lessonWorkspaceFields); }
 
 }  // namespace velmarin

@@ -4,7 +4,6 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
 
 namespace {
@@ -14,6 +13,55 @@ void checkAnswer(std::int64_t index, std::size_t count) {
         throw DecodeError("answer_index", "không trỏ tới lựa chọn nào trong " + std::to_string(count));
 }
 
+constexpr auto comprehensionFields = [](auto& f, auto& question) {
+    f.required("q_no", question.qNo);
+    f.required("question_ja", question.questionJa);
+    f.optional("question_vi", question.questionVi);
+    f.required("options", question.options);
+    f.required("answer_index", question.answerIndex);
+    f.optional("explanation_vi", question.explanationVi);
+};
+
+constexpr auto readingPassageFields = [](auto& f, auto& passage) {
+    f.required("id", passage.id);
+    f.required("level", passage.level);
+    f.required("genre", passage.genre);
+    f.required("topic", passage.topic);
+    f.required("passage_ja", passage.passageJa);
+    f.optional("passage_vi", passage.passageVi);
+    f.nested("questions", passage.questions);
+};
+
+constexpr auto listeningFields = [](auto& f, auto& passage) {
+    f.required("id", passage.id);
+    f.required("level", passage.level);
+    f.required("type_name", passage.typeName);
+    f.required("situation_vi", passage.situationVi);
+    f.required("script_ja", passage.scriptJa);
+    f.required("script_vi", passage.scriptVi);
+    f.required("options", passage.options);
+    f.required("answer_index", passage.answerIndex);
+    f.required("explanation_vi", passage.explanationVi);
+};
+
+constexpr auto dialogueTurnFields = [](auto& f, auto& turn) {
+    f.required("speaker", turn.speaker);
+    f.required("text_ja", turn.textJa);
+    f.optional("reading", turn.reading);
+    f.required("text_vi", turn.textVi);
+};
+
+constexpr auto conversationFields = [](auto& f, auto& conversation) {
+    f.required("id", conversation.id);
+    f.required("level", conversation.level);
+    f.required("category_name", conversation.categoryName);
+    f.required("title", conversation.title);
+    f.required("situation_vi", conversation.situationVi);
+    f.nested("turns", conversation.turns);
+    f.required("key_points_vi", conversation.keyPointsVi);
+    f.optional("cultural_tips_vi", conversation.culturalTipsVi);
+};
+
 }  // namespace
 
 std::optional<std::size_t> ComprehensionQuestionDTO::answerOption() const {
@@ -21,107 +69,35 @@ std::optional<std::size_t> ComprehensionQuestionDTO::answerOption() const {
 }
 
 ComprehensionQuestionDTO ComprehensionQuestionDTO::fromJson(const Json& json) {
-    requireObject(json);
-    ComprehensionQuestionDTO dto{requireInt64(json, "q_no"),       requireString(json, "question_ja"),
-                                 optionalString(json, "question_vi"), requireStringList(json, "options"),
-                                 requireInt64(json, "answer_index"),    optionalString(json, "explanation_vi")};
+    ComprehensionQuestionDTO dto = readRecord<ComprehensionQuestionDTO>(json, comprehensionFields);
     checkAnswer(dto.answerIndex, dto.options.size());
     return dto;
 }
 
-Json ComprehensionQuestionDTO::toJson() const {
-    Json json = {{"q_no", qNo}, {"question_ja", questionJa}};
-    putOptional(json, "question_vi", questionVi);
-    json["options"] = options;
-    json["answer_index"] = answerIndex;
-    putOptional(json, "explanation_vi", explanationVi);
-    return json;
-}
+Json ComprehensionQuestionDTO::toJson() const { return writeRecord(*this, comprehensionFields); }
 
 ReadingPassageDTO ReadingPassageDTO::fromJson(const Json& json) {
-    requireObject(json);
-    ReadingPassageDTO dto;
-    dto.id = requireString(json, "id");
-    dto.level = requireString(json, "level");
-    dto.genre = requireString(json, "genre");
-    dto.topic = requireString(json, "topic");
-    dto.passageJa = requireString(json, "passage_ja");
-    dto.passageVi = optionalString(json, "passage_vi");
-    dto.questions = requireNested(json, "questions", [](const Json& list) {
-        return readList<ComprehensionQuestionDTO>(list, ComprehensionQuestionDTO::fromJson);
-    });
-    return dto;
+    return readRecord<ReadingPassageDTO>(json, readingPassageFields);
 }
 
-Json ReadingPassageDTO::toJson() const {
-    Json json = {{"id", id}, {"level", level}, {"genre", genre}, {"topic", topic}, {"passage_ja", passageJa}};
-    putOptional(json, "passage_vi", passageVi);
-    json["questions"] = writeAll(questions);
-    return json;
-}
+Json ReadingPassageDTO::toJson() const { return writeRecord(*this, readingPassageFields); }
 
 std::optional<std::size_t> ListeningPassageDTO::answerOption() const {
     return optionIndex(answerIndex, options.size());
 }
 
 ListeningPassageDTO ListeningPassageDTO::fromJson(const Json& json) {
-    requireObject(json);
-    ListeningPassageDTO dto{requireString(json, "id"),           requireString(json, "level"),
-                            requireString(json, "type_name"),    requireString(json, "situation_vi"),
-                            requireString(json, "script_ja"),    requireString(json, "script_vi"),
-                            requireStringList(json, "options"),     requireInt64(json, "answer_index"),
-                            requireString(json, "explanation_vi")};
+    ListeningPassageDTO dto = readRecord<ListeningPassageDTO>(json, listeningFields);
     checkAnswer(dto.answerIndex, dto.options.size());
     return dto;
 }
 
-Json ListeningPassageDTO::toJson() const {
-    return {{"id", id},
-            {"level", level},
-            {"type_name", typeName},
-            {"situation_vi", situationVi},
-            {"script_ja", scriptJa},
-            {"script_vi", scriptVi},
-            {"options", options},
-            {"answer_index", answerIndex},
-            {"explanation_vi", explanationVi}};
-}
+Json ListeningPassageDTO::toJson() const { return writeRecord(*this, listeningFields); }
 
-DialogueTurnDTO DialogueTurnDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "speaker"), requireString(json, "text_ja"), optionalString(json, "reading"),
-            requireString(json, "text_vi")};
-}
+DialogueTurnDTO DialogueTurnDTO::fromJson(const Json& json) { return readRecord<DialogueTurnDTO>(json, dialogueTurnFields); }
+Json DialogueTurnDTO::toJson() const { return writeRecord(*this, dialogueTurnFields); }
 
-Json DialogueTurnDTO::toJson() const {
-    Json json = {{"speaker", speaker}, {"text_ja", textJa}};
-    putOptional(json, "reading", reading);
-    json["text_vi"] = textVi;
-    return json;
-}
-
-ConversationDTO ConversationDTO::fromJson(const Json& json) {
-    requireObject(json);
-    ConversationDTO dto;
-    dto.id = requireString(json, "id");
-    dto.level = requireString(json, "level");
-    dto.categoryName = requireString(json, "category_name");
-    dto.title = requireString(json, "title");
-    dto.situationVi = requireString(json, "situation_vi");
-    dto.turns = requireNested(json, "turns", [](const Json& list) {
-        return readList<DialogueTurnDTO>(list, DialogueTurnDTO::fromJson);
-    });
-    dto.keyPointsVi = requireStringList(json, "key_points_vi");
-    dto.culturalTipsVi = optionalString(json, "cultural_tips_vi");
-    return dto;
-}
-
-Json ConversationDTO::toJson() const {
-    Json json = {{"id", id},       {"level", level},           {"category_name", categoryName},
-                 {"title", title}, {"situation_vi", situationVi}, {"turns", writeAll(turns)},
-                 {"key_points_vi", keyPointsVi}};
-    putOptional(json, "cultural_tips_vi", culturalTipsVi);
-    return json;
-}
+ConversationDTO ConversationDTO::fromJson(const Json& json) { return readRecord<ConversationDTO>(json, conversationFields); }
+Json ConversationDTO::toJson() const { return writeRecord(*this, conversationFields); }
 
 }  // namespace velmarin

@@ -4,22 +4,78 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
 
-RelatedWordDTO RelatedWordDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "expression"), requireString(json, "reading"), optionalString(json, "han_viet"),
-            requireString(json, "meaning"), optionalString(json, "level")};
-}
+namespace {
 
-Json RelatedWordDTO::toJson() const {
-    Json json = {{"expression", expression}, {"reading", reading}};
-    putOptional(json, "han_viet", hanViet);
-    json["meaning"] = meaning;
-    putOptional(json, "level", level);
-    return json;
-}
+constexpr auto relatedWordFields = [](auto& f, auto& word) {
+    f.required("expression", word.expression);
+    f.required("reading", word.reading);
+    f.optional("han_viet", word.hanViet);
+    f.required("meaning", word.meaning);
+    f.optional("level", word.level);
+};
+
+constexpr auto vocabFields = [](auto& f, auto& word) {
+    f.required("id", word.id);
+    f.required("expression", word.expression);
+    f.required("reading", word.reading);
+    f.optional("han_viet", word.hanViet);
+    f.required("gloss_vi", word.glossVi);
+    f.required("gloss_en", word.glossEn);
+    f.optional("gloss_i18n", word.glossI18n);
+    f.required("levels", word.levels);
+    f.optional("image_urls", word.imageUrls);
+    f.optional("pos", word.pos);
+    f.optional("mnemonic_vi", word.mnemonicVi);
+    f.optional("ex_ja", word.exampleJa);
+    f.optional("ex_vi", word.exampleVi);
+};
+
+constexpr auto radicalPieceFields = [](auto& f, auto& piece) {
+    f.optional("char", piece.ch);
+    f.optional("radical_id", piece.radicalId);
+    f.optional("han_viet", piece.hanViet);
+    f.optional("ja_name", piece.jaName);
+    f.optional("position", piece.position);
+    f.optional("meaning_vi", piece.meaningVi);
+    f.optional("is_standard_radical", piece.isStandard);
+};
+
+// The six lists read as empty when missing or null.
+constexpr auto kanjiFields = [](auto& f, auto& kanji) {
+    f.required("ch", kanji.ch);
+    f.required("level", kanji.level);
+    f.optional("strokes", kanji.strokes);
+    f.orEmpty("on_readings", kanji.onReadings);
+    f.orEmpty("kun_readings", kanji.kunReadings);
+    f.orEmpty("han_viet", kanji.hanViet);
+    f.orEmpty("meanings_vi", kanji.meaningsVi);
+    f.orEmpty("meanings_en", kanji.meaningsEn);
+    f.optional("gloss_i18n", kanji.glossI18n);
+    f.optional("mnemonic_vi", kanji.mnemonicVi);
+    f.optional("image_url", kanji.imageUrl);
+    f.orEmpty("radicals", kanji.radicals);
+    f.optional("structure_formula", kanji.structureFormula);
+    f.optional("radical_breakdown_json", kanji.radicalBreakdownJson);
+    f.nested("related_words", kanji.relatedWords);
+};
+
+constexpr auto grammarFields = [](auto& f, auto& grammar) {
+    f.required("id", grammar.id);
+    f.required("level", grammar.level);
+    f.required("pattern", grammar.pattern);
+    f.required("explanation_vi", grammar.explanationVi);
+    f.required("meaning_en", grammar.meaningEn);
+    f.optional("image_url", grammar.imageUrl);
+    f.optional("gloss_i18n", grammar.glossI18n);
+};
+
+}  // namespace
+
+RelatedWordDTO RelatedWordDTO::fromJson(const Json& json) { return readRecord<RelatedWordDTO>(json, relatedWordFields); }
+
+Json RelatedWordDTO::toJson() const { return writeRecord(*this, relatedWordFields); }
 
 // ---- VocabDTO
 
@@ -59,39 +115,9 @@ Card VocabDTO::card(const std::string& glossLang, const MemoryState& memory) con
     return card;
 }
 
-VocabDTO VocabDTO::fromJson(const Json& json) {
-    requireObject(json);
-    VocabDTO dto;
-    dto.id = requireInt64(json, "id");
-    dto.expression = requireString(json, "expression");
-    dto.reading = requireString(json, "reading");
-    dto.hanViet = optionalString(json, "han_viet");
-    dto.glossVi = requireStringList(json, "gloss_vi");
-    dto.glossEn = requireStringList(json, "gloss_en");
-    dto.glossI18n = optionalStringMap(json, "gloss_i18n");
-    dto.levels = requireStringList(json, "levels");
-    dto.imageUrls = optionalStringList(json, "image_urls");
-    dto.pos = optionalStringList(json, "pos");
-    dto.mnemonicVi = optionalString(json, "mnemonic_vi");
-    dto.exampleJa = optionalString(json, "ex_ja");
-    dto.exampleVi = optionalString(json, "ex_vi");
-    return dto;
-}
+VocabDTO VocabDTO::fromJson(const Json& json) { return readRecord<VocabDTO>(json, vocabFields); }
 
-Json VocabDTO::toJson() const {
-    Json json = {{"id", id}, {"expression", expression}, {"reading", reading}};
-    putOptional(json, "han_viet", hanViet);
-    json["gloss_vi"] = glossVi;
-    json["gloss_en"] = glossEn;
-    putOptional(json, "gloss_i18n", glossI18n);
-    json["levels"] = levels;
-    putOptional(json, "image_urls", imageUrls);
-    putOptional(json, "pos", pos);
-    putOptional(json, "mnemonic_vi", mnemonicVi);
-    putOptional(json, "ex_ja", exampleJa);
-    putOptional(json, "ex_vi", exampleVi);
-    return json;
-}
+Json VocabDTO::toJson() const { return writeRecord(*this, vocabFields); }
 
 // ---- KanjiDTO
 
@@ -119,69 +145,14 @@ std::vector<KanjiDTO::RadicalPiece> KanjiDTO::radicalBreakdown() const {
 }
 
 KanjiDTO::RadicalPiece KanjiDTO::RadicalPiece::fromJson(const Json& json) {
-    requireObject(json);
-    return {optionalString(json, "char"),      optionalInt64(json, "radical_id"), optionalString(json, "han_viet"),
-            optionalString(json, "ja_name"),   optionalString(json, "position"),
-            optionalString(json, "meaning_vi"), optionalBool(json, "is_standard_radical")};
+    return readRecord<RadicalPiece>(json, radicalPieceFields);
 }
 
-Json KanjiDTO::RadicalPiece::toJson() const {
-    Json json = Json::object();
-    putOptional(json, "char", ch);
-    putOptional(json, "radical_id", radicalId);
-    putOptional(json, "han_viet", hanViet);
-    putOptional(json, "ja_name", jaName);
-    putOptional(json, "position", position);
-    putOptional(json, "meaning_vi", meaningVi);
-    putOptional(json, "is_standard_radical", isStandard);
-    return json;
-}
+Json KanjiDTO::RadicalPiece::toJson() const { return writeRecord(*this, radicalPieceFields); }
 
-KanjiDTO KanjiDTO::fromJson(const Json& json) {
-    requireObject(json);
-    auto lenientList = [&](const char* key) { return optionalStringList(json, key).value_or(std::vector<std::string>{}); };
-    KanjiDTO dto;
-    dto.ch = requireString(json, "ch");
-    dto.level = requireString(json, "level");
-    dto.strokes = optionalInt64(json, "strokes");
-    dto.onReadings = lenientList("on_readings");
-    dto.kunReadings = lenientList("kun_readings");
-    dto.hanViet = lenientList("han_viet");
-    dto.meaningsVi = lenientList("meanings_vi");
-    dto.meaningsEn = lenientList("meanings_en");
-    dto.glossI18n = optionalStringMap(json, "gloss_i18n");
-    dto.mnemonicVi = optionalString(json, "mnemonic_vi");
-    dto.imageUrl = optionalString(json, "image_url");
-    dto.radicals = lenientList("radicals");
-    dto.structureFormula = optionalString(json, "structure_formula");
-    dto.radicalBreakdownJson = optionalString(json, "radical_breakdown_json");
-    dto.relatedWords = optionalNested(json, "related_words", [](const Json& list) {
-        return readList<RelatedWordDTO>(list, RelatedWordDTO::fromJson);
-    });
-    return dto;
-}
+KanjiDTO KanjiDTO::fromJson(const Json& json) { return readRecord<KanjiDTO>(json, kanjiFields); }
 
-Json KanjiDTO::toJson() const {
-    Json json = {{"ch", ch}, {"level", level}};
-    putOptional(json, "strokes", strokes);
-    json["on_readings"] = onReadings;
-    json["kun_readings"] = kunReadings;
-    json["han_viet"] = hanViet;
-    json["meanings_vi"] = meaningsVi;
-    json["meanings_en"] = meaningsEn;
-    putOptional(json, "gloss_i18n", glossI18n);
-    putOptional(json, "mnemonic_vi", mnemonicVi);
-    putOptional(json, "image_url", imageUrl);
-    json["radicals"] = radicals;
-    putOptional(json, "structure_formula", structureFormula);
-    putOptional(json, "radical_breakdown_json", radicalBreakdownJson);
-    if (relatedWords) {
-        Json list = Json::array();
-        for (const RelatedWordDTO& word : *relatedWords) list.push_back(word.toJson());
-        json["related_words"] = std::move(list);
-    }
-    return json;
-}
+Json KanjiDTO::toJson() const { return writeRecord(*this, kanjiFields); }
 
 // ---- GrammarDTO
 
@@ -194,19 +165,8 @@ std::string GrammarDTO::displayMeaning(const std::string& lang) const {
     return explanationVi;
 }
 
-GrammarDTO GrammarDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireInt64(json, "id"),        requireString(json, "level"),      requireString(json, "pattern"),
-            requireString(json, "explanation_vi"), requireString(json, "meaning_en"), optionalString(json, "image_url"),
-            optionalStringMap(json, "gloss_i18n")};
-}
+GrammarDTO GrammarDTO::fromJson(const Json& json) { return readRecord<GrammarDTO>(json, grammarFields); }
 
-Json GrammarDTO::toJson() const {
-    Json json = {{"id", id}, {"level", level}, {"pattern", pattern}, {"explanation_vi", explanationVi},
-                 {"meaning_en", meaningEn}};
-    putOptional(json, "image_url", imageUrl);
-    putOptional(json, "gloss_i18n", glossI18n);
-    return json;
-}
+Json GrammarDTO::toJson() const { return writeRecord(*this, grammarFields); }
 
 }  // namespace velmarin

@@ -2,97 +2,79 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
 
+namespace {
+
+constexpr auto sentencePatternFields = [](auto& f, auto& pattern) {
+    f.required("id", pattern.id);
+    f.required("level", pattern.level);
+    f.required("category", pattern.category);
+    f.required("pattern_name", pattern.patternName);
+    f.required("formula_structure", pattern.formulaStructure);
+    f.required("sentence_ja", pattern.sentenceJa);
+    f.optional("furigana", pattern.furigana);
+    f.required("sentence_vi", pattern.sentenceVi);
+    f.optional("sentence_en", pattern.sentenceEn);
+    f.optional("pitch_pattern", pattern.pitchPattern);
+    f.optional("usage_note", pattern.usageNote);
+    f.optional("lesson_no", pattern.lessonNo);
+};
+
+constexpr auto annotatedTokenFields = [](auto& f, auto& token) {
+    f.required("surface", token.surface);
+    f.optional("reading", token.reading);
+    f.optional("root_form", token.rootForm);
+    f.optional("han_viet", token.hanViet);
+    f.optional("level", token.level);
+    f.optional("meaning_vi", token.meaningVi);
+    f.required("is_kanji", token.isKanji);
+};
+
+constexpr auto collocationFields = [](auto& f, auto& collocation) {
+    f.required("id", collocation.id);
+    f.required("vocab_expr", collocation.vocabExpr);
+    f.required("expression", collocation.expression);
+    f.optional("reading", collocation.reading);
+    f.required("meaning_vi", collocation.meaningVi);
+    f.optional("context_note", collocation.contextNote);
+    f.required("level", collocation.level);
+    f.required("lesson_no", collocation.lessonNo);
+};
+
+constexpr auto rootBottleneckFields = [](auto& f, auto& item) {
+    f.required("id", item.id);
+    f.required("category", item.category);
+    f.required("tested_root", item.testedRoot);
+    f.required("question", item.question);
+    f.required("options", item.options);
+    f.required("answer", item.answer);
+    f.required("impact_lexicon_size", item.impactLexiconSize);
+    f.required("explanation", item.explanation);
+    f.required("prescription", item.prescription);
+};
+
+}  // namespace
+
 SentencePatternDTO SentencePatternDTO::fromJson(const Json& json) {
-    requireObject(json);
-    SentencePatternDTO dto;
-    dto.id = requireInt64(json, "id");
-    dto.level = requireString(json, "level");
-    dto.category = requireString(json, "category");
-    dto.patternName = requireString(json, "pattern_name");
-    dto.formulaStructure = requireString(json, "formula_structure");
-    dto.sentenceJa = requireString(json, "sentence_ja");
-    dto.furigana = optionalString(json, "furigana");
-    dto.sentenceVi = requireString(json, "sentence_vi");
-    dto.sentenceEn = optionalString(json, "sentence_en");
-    dto.pitchPattern = optionalString(json, "pitch_pattern");
-    dto.usageNote = optionalString(json, "usage_note");
-    dto.lessonNo = optionalInt64(json, "lesson_no");
-    return dto;
+    return readRecord<SentencePatternDTO>(json, sentencePatternFields);
 }
 
-Json SentencePatternDTO::toJson() const {
-    Json json = {{"id", id},
-                 {"level", level},
-                 {"category", category},
-                 {"pattern_name", patternName},
-                 {"formula_structure", formulaStructure},
-                 {"sentence_ja", sentenceJa}};
-    putOptional(json, "furigana", furigana);
-    json["sentence_vi"] = sentenceVi;
-    putOptional(json, "sentence_en", sentenceEn);
-    putOptional(json, "pitch_pattern", pitchPattern);
-    putOptional(json, "usage_note", usageNote);
-    putOptional(json, "lesson_no", lessonNo);
-    return json;
-}
+Json SentencePatternDTO::toJson() const { return writeRecord(*this, sentencePatternFields); }
 
 AnnotatedTokenDTO AnnotatedTokenDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "surface"),  optionalString(json, "reading"), optionalString(json, "root_form"),
-            optionalString(json, "han_viet"), optionalString(json, "level"),   optionalString(json, "meaning_vi"),
-            requireBool(json, "is_kanji")};
+    return readRecord<AnnotatedTokenDTO>(json, annotatedTokenFields);
 }
 
-Json AnnotatedTokenDTO::toJson() const {
-    Json json = {{"surface", surface}};
-    putOptional(json, "reading", reading);
-    putOptional(json, "root_form", rootForm);
-    putOptional(json, "han_viet", hanViet);
-    putOptional(json, "level", level);
-    putOptional(json, "meaning_vi", meaningVi);
-    json["is_kanji"] = isKanji;
-    return json;
-}
+Json AnnotatedTokenDTO::toJson() const { return writeRecord(*this, annotatedTokenFields); }
 
-CollocationDTO CollocationDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireInt64(json, "id"),           requireString(json, "vocab_expr"),   requireString(json, "expression"),
-            optionalString(json, "reading"),  requireString(json, "meaning_vi"),   optionalString(json, "context_note"),
-            requireString(json, "level"),     requireInt64(json, "lesson_no")};
-}
-
-Json CollocationDTO::toJson() const {
-    Json json = {{"id", id}, {"vocab_expr", vocabExpr}, {"expression", expression}};
-    putOptional(json, "reading", reading);
-    json["meaning_vi"] = meaningVi;
-    putOptional(json, "context_note", contextNote);
-    json["level"] = level;
-    json["lesson_no"] = lessonNo;
-    return json;
-}
+CollocationDTO CollocationDTO::fromJson(const Json& json) { return readRecord<CollocationDTO>(json, collocationFields); }
+Json CollocationDTO::toJson() const { return writeRecord(*this, collocationFields); }
 
 RootBottleneckDTO RootBottleneckDTO::fromJson(const Json& json) {
-    requireObject(json);
-    return {requireString(json, "id"),          requireString(json, "category"),
-            requireString(json, "tested_root"), requireString(json, "question"),
-            requireStringList(json, "options"),    requireString(json, "answer"),
-            requireInt64(json, "impact_lexicon_size"), requireString(json, "explanation"),
-            requireString(json, "prescription")};
+    return readRecord<RootBottleneckDTO>(json, rootBottleneckFields);
 }
 
-Json RootBottleneckDTO::toJson() const {
-    return {{"id", id},
-            {"category", category},
-            {"tested_root", testedRoot},
-            {"question", question},
-            {"options", options},
-            {"answer", answer},
-            {"impact_lexicon_size", impactLexiconSize},
-            {"explanation", explanation},
-            {"prescription", prescription}};
-}
+Json RootBottleneckDTO::toJson() const { return writeRecord(*this, rootBottleneckFields); }
 
 }  // namespace velmarin

@@ -2,8 +2,49 @@
 
 namespace velmarin {
 
-using namespace json_fields;
 using namespace wire;
+
+namespace {
+
+constexpr auto reviewLogFields = [](auto& f, auto& log) {
+    f.required("id", log.id);
+    f.required("item_key", log.itemKey);
+    f.required("rating", log.rating);
+    f.date("reviewed_at", log.reviewedAt);
+    f.optional("duration_ms", log.durationMs);
+};
+
+constexpr auto cardSyncFields = [](auto& f, auto& card) {
+    f.required("item_key", card.itemKey);
+    f.required("stability", card.stability);
+    f.required("difficulty", card.difficulty);
+    f.required("fsrs_state", card.fsrsState);
+    f.required("reps", card.reps);
+    f.required("lapses", card.lapses);
+    f.date("due_date", card.dueDate);
+    f.date("last_review", card.lastReview);
+    f.date("updated_at", card.updatedAt);
+};
+
+constexpr auto pushRequestFields = [](auto& f, auto& request) {
+    f.required("client_id", request.clientId);
+    f.required("user_id", request.userId);
+    f.date("last_synced_at", request.lastSyncedAt);
+    f.nested("new_logs", request.newLogs);
+    f.nested("local_card_updates", request.localCardUpdates);
+    f.optional("device_id", request.deviceId);
+    f.optional("device_type", request.deviceType);
+};
+
+constexpr auto pushResponseFields = [](auto& f, auto& response) {
+    f.date("server_time", response.serverTime);
+    f.required("logs_accepted", response.logsAccepted);
+    f.nested("updated_cards", response.updatedCards);
+    f.optional("deleted_cards", response.deletedCards);
+    f.optional("session_active", response.sessionActive);
+};
+
+}  // namespace
 
 SyncReviewLog::SyncReviewLog(std::string id, std::string itemKey, Rating rating, runtime::WallTime reviewedAt,
                              std::optional<std::int64_t> durationMs)
@@ -14,22 +55,12 @@ SyncReviewLog::SyncReviewLog(std::string id, std::string itemKey, Rating rating,
       durationMs(durationMs) {}
 
 SyncReviewLog SyncReviewLog::fromJson(const Json& json) {
-    requireObject(json);
-    SyncReviewLog log;
-    log.id = requireString(json, "id");
-    log.itemKey = requireString(json, "item_key");
-    log.rating = requireString(json, "rating");
-    log.reviewedAt = requireIsoDate(json, "reviewed_at");
-    log.durationMs = optionalInt64(json, "duration_ms");
+    SyncReviewLog log = readRecord<SyncReviewLog>(json, reviewLogFields);
     if (log.durationMs && *log.durationMs < 0) throw DecodeError("duration_ms", "thời lượng không được âm");
     return log;
 }
 
-Json SyncReviewLog::toJson() const {
-    Json json = {{"id", id}, {"item_key", itemKey}, {"rating", rating}, {"reviewed_at", isoDateText(reviewedAt)}};
-    putOptional(json, "duration_ms", durationMs);
-    return json;
-}
+Json SyncReviewLog::toJson() const { return writeRecord(*this, reviewLogFields); }
 
 CardSyncDTO CardSyncDTO::of(std::string itemKey, const MemoryState& memory, runtime::WallTime updatedAt) {
     return {.itemKey = std::move(itemKey),
@@ -53,82 +84,20 @@ MemoryState CardSyncDTO::memory() const {
             .lastReview = lastReview};
 }
 
-CardSyncDTO CardSyncDTO::fromJson(const Json& json) {
-    requireObject(json);
-    CardSyncDTO dto;
-    dto.itemKey = requireString(json, "item_key");
-    dto.stability = requireDouble(json, "stability");
-    dto.difficulty = requireDouble(json, "difficulty");
-    dto.fsrsState = requireInt64(json, "fsrs_state");
-    dto.reps = requireInt64(json, "reps");
-    dto.lapses = requireInt64(json, "lapses");
-    dto.dueDate = requireIsoDate(json, "due_date");
-    dto.lastReview = optionalIsoDate(json, "last_review");
-    dto.updatedAt = requireIsoDate(json, "updated_at");
-    return dto;
-}
+CardSyncDTO CardSyncDTO::fromJson(const Json& json) { return readRecord<CardSyncDTO>(json, cardSyncFields); }
 
-Json CardSyncDTO::toJson() const {
-    Json json = {{"item_key", itemKey}, {"stability", stability}, {"difficulty", difficulty},
-                 {"fsrs_state", fsrsState}, {"reps", reps}, {"lapses", lapses},
-                 {"due_date", isoDateText(dueDate)}};
-    if (lastReview) json["last_review"] = isoDateText(*lastReview);
-    json["updated_at"] = isoDateText(updatedAt);
-    return json;
-}
+Json CardSyncDTO::toJson() const { return writeRecord(*this, cardSyncFields); }
 
-Json SyncPushRequest::toJson() const {
-    Json json = {{"client_id", clientId}, {"user_id", userId}};
-    if (lastSyncedAt) json["last_synced_at"] = isoDateText(*lastSyncedAt);
-    Json logs = Json::array();
-    for (const SyncReviewLog& log : newLogs) logs.push_back(log.toJson());
-    json["new_logs"] = std::move(logs);
-    Json updates = Json::array();
-    for (const CardSyncDTO& card : localCardUpdates) updates.push_back(card.toJson());
-    json["local_card_updates"] = std::move(updates);
-    putOptional(json, "device_id", deviceId);
-    putOptional(json, "device_type", deviceType);
-    return json;
-}
+Json SyncPushRequest::toJson() const { return writeRecord(*this, pushRequestFields); }
 
 SyncPushRequest SyncPushRequest::fromJson(const Json& json) {
-    requireObject(json);
-    SyncPushRequest request;
-    request.clientId = requireString(json, "client_id");
-    request.userId = requireString(json, "user_id");
-    request.lastSyncedAt = optionalIsoDate(json, "last_synced_at");
-    request.newLogs = requireNested(json, "new_logs", [](const Json& list) {
-        return readList<SyncReviewLog>(list, SyncReviewLog::fromJson);
-    });
-    request.localCardUpdates = requireNested(json, "local_card_updates", [](const Json& list) {
-        return readList<CardSyncDTO>(list, CardSyncDTO::fromJson);
-    });
-    request.deviceId = optionalString(json, "device_id");
-    request.deviceType = optionalString(json, "device_type");
-    return request;
+    return readRecord<SyncPushRequest>(json, pushRequestFields);
 }
 
 SyncPushResponse SyncPushResponse::fromJson(const Json& json) {
-    requireObject(json);
-    SyncPushResponse response;
-    response.serverTime = requireIsoDate(json, "server_time");
-    response.logsAccepted = requireInt64(json, "logs_accepted");
-    response.updatedCards = requireNested(json, "updated_cards", [](const Json& list) {
-        return readList<CardSyncDTO>(list, CardSyncDTO::fromJson);
-    });
-    response.deletedCards = optionalStringList(json, "deleted_cards");
-    response.sessionActive = optionalBool(json, "session_active");
-    return response;
+    return readRecord<SyncPushResponse>(json, pushResponseFields);
 }
 
-Json SyncPushResponse::toJson() const {
-    Json json = {{"server_time", isoDateText(serverTime)}, {"logs_accepted", logsAccepted}};
-    Json cards = Json::array();
-    for (const CardSyncDTO& card : updatedCards) cards.push_back(card.toJson());
-    json["updated_cards"] = std::move(cards);
-    putOptional(json, "deleted_cards", deletedCards);
-    putOptional(json, "session_active", sessionActive);
-    return json;
-}
+Json SyncPushResponse::toJson() const { return writeRecord(*this, pushResponseFields); }
 
 }  // namespace velmarin

@@ -30,29 +30,78 @@ std::string describe(const DecodeError& error) {
     return error.path().empty() ? problemText(error) : error.path() + ": " + problemText(error);
 }
 
-namespace {
+Reader::Reader(const Json& object, std::optional<platform::Fraction> dates) : object_(object), dates_(dates) {
+    json_fields::requireObject(object);
+}
 
-runtime::WallTime dateValue(const Json& value, const char* key) {
+void Reader::required(const char* key, std::int64_t& value) { value = json_fields::requireInt64(object_, key); }
+
+void Reader::required(const char* key, std::uint32_t& value) {
+    const std::int64_t number = json_fields::requireInt64(object_, key);
+    if (number < 0 || number > 4294967295LL) throw DecodeError(key, "ngoài phạm vi số nguyên không dấu 32 bit");
+    value = static_cast<std::uint32_t>(number);
+}
+
+void Reader::required(const char* key, double& value) { value = json_fields::requireDouble(object_, key); }
+void Reader::required(const char* key, std::string& value) { value = json_fields::requireString(object_, key); }
+void Reader::required(const char* key, bool& value) { value = json_fields::requireBool(object_, key); }
+
+void Reader::required(const char* key, std::vector<std::string>& value) {
+    value = json_fields::requireStringList(object_, key);
+}
+
+void Reader::required(const char* key, GlossMap& value) { value = json_fields::requireStringMap(object_, key); }
+
+void Reader::optional(const char* key, std::optional<std::int64_t>& value) {
+    value = json_fields::optionalInt64(object_, key);
+}
+
+void Reader::optional(const char* key, std::optional<std::string>& value) {
+    value = json_fields::optionalString(object_, key);
+}
+
+void Reader::optional(const char* key, std::optional<bool>& value) { value = json_fields::optionalBool(object_, key); }
+
+void Reader::optional(const char* key, std::optional<std::vector<std::string>>& value) {
+    value = json_fields::optionalStringList(object_, key);
+}
+
+void Reader::optional(const char* key, std::optional<GlossMap>& value) {
+    value = json_fields::optionalStringMap(object_, key);
+}
+
+void Reader::orEmpty(const char* key, std::vector<std::string>& value) {
+    value = json_fields::optionalStringList(object_, key).value_or(std::vector<std::string>{});
+}
+
+runtime::WallTime Reader::dateAt(const Json& value, const char* key) const {
     std::string text = json_fields::asString(value, key);
-    auto parsed = platform::parseIso8601Any(text);
+    auto parsed = dates_ ? platform::parseIso8601(text, *dates_) : platform::parseIso8601Any(text);
     if (!parsed) throw DecodeError(key, "invalid RFC3339 date: " + text);
     return *parsed;
 }
 
-}  // namespace
+void Reader::date(const char* key, runtime::WallTime& value) { value = dateAt(json_fields::require(object_, key), key); }
 
-runtime::WallTime requireIsoDate(const Json& object, const char* key) {
-    return dateValue(json_fields::require(object, key), key);
+void Reader::date(const char* key, std::optional<runtime::WallTime>& value) {
+    const Json* found = json_fields::optional(object_, key);
+    value = found ? std::optional(dateAt(*found, key)) : std::nullopt;
 }
 
-std::optional<runtime::WallTime> optionalIsoDate(const Json& object, const char* key) {
-    const Json* value = json_fields::optional(object, key);
-    if (!value) return std::nullopt;
-    return dateValue(*value, key);
-}
+Writer::Writer(platform::Fraction dates) : dates_(dates) {}
 
-std::string isoDateText(runtime::WallTime time) {
-    return platform::formatIso8601(time, platform::Fraction::withMilliseconds);
+void Writer::required(const char* key, std::int64_t value) { object_[key] = value; }
+void Writer::required(const char* key, std::uint32_t value) { object_[key] = value; }
+void Writer::required(const char* key, double value) { object_[key] = value; }
+void Writer::required(const char* key, const std::string& value) { object_[key] = value; }
+void Writer::required(const char* key, bool value) { object_[key] = value; }
+void Writer::required(const char* key, const std::vector<std::string>& value) { object_[key] = value; }
+void Writer::required(const char* key, const GlossMap& value) { object_[key] = value; }
+
+void Writer::date(const char* key, runtime::WallTime value) { object_[key] = platform::formatIso8601(value, dates_); }
+
+void Writer::date(const char* key, const std::optional<runtime::WallTime>& value) {
+    if (value) date(key, *value);
 }
 
 }  // namespace velmarin::wire

@@ -4,11 +4,12 @@
 // key present, non-null and of its own JSON type; an optional key missing, null or of its type; no
 // conversion between JSON types; integers whole and inside the 64-bit signed range). What is the
 // server's own lives here: its dates, lists and nested records that add their step to a failure's
-// path, and the texts of a failure.
+// path, the texts of a failure, and the one description per record that both directions walk
+// (Reader, Writer).
 // A failure throws wire::DecodeError naming where it happened ("[3].levels"); the client catches it
 // at its decoding step and answers APIError::decoding with describe(). Writing leaves absent
 // optionals out.
-// Thread safety: pure functions.
+// Thread safety: pure functions; a Reader or Writer belongs to one call.
 
 #include <cstdint>
 #include <map>
@@ -37,21 +38,6 @@ using DecodeError = JsonDecodingError;
 std::string problemText(const DecodeError& error);
 // "path: problem", or the problem alone where there is no path.
 std::string describe(const DecodeError& error);
-
-// Dates as the sync coders read them: an ISO 8601 internet date-time string with or without
-// fractional seconds; anything else fails with "invalid RFC3339 date: <text>".
-runtime::WallTime requireIsoDate(const Json& object, const char* key);
-std::optional<runtime::WallTime> optionalIsoDate(const Json& object, const char* key);
-// As the sync encoder writes: milliseconds and "Z" (2024-03-05T07:08:09.123Z).
-std::string isoDateText(runtime::WallTime time);
-
-// A list of records written in order, each with its own toJson().
-template <class T>
-Json writeAll(const std::vector<T>& items) {
-    Json list = Json::array();
-    for (const T& item : items) list.push_back(item.toJson());
-    return list;
-}
 
 // A list of records: `read` is applied to every element; a failing element fails the whole list.
 template <class T, class Read>
@@ -89,6 +75,132 @@ auto optionalNested(const Json& object, const char* key, Read read) -> std::opti
     } catch (const DecodeError& error) {
         throw error.within(key);
     }
+}
+
+// A nested record is read by its own fromJson (with its own checks) and written by its own toJson;
+// a list of records element by element.
+template <class T>
+struct Records {
+    static T read(const Json& value) { return T::fromJson(value); }
+    static Json write(const T& record) { return record.toJson(); }
+};
+
+template <class T>
+struct Records<std::vector<T>> {
+    static std::vector<T> read(const Json& value) { return readList<T>(value, Records<T>::read); }
+    static Json write(const std::vector<T>& records) {
+        Json list = Json::array();
+        for (const T& record : records) list.push_back(record.toJson());
+        return list;
+    }
+};
+
+// Each record names its keys once, in a description both directions walk: a generic callable
+// `fields(f, record)` that calls, key by key in the order they are written,
+//   f.required(key, field)   present, non-null, of the field's own JSON type
+//   f.optional(key, field)   a std::optional: missing or null reads as absent; absent is left out
+//   f.orEmpty(key, list)     a list of texts that reads as empty when missing or null
+//   f.date(key, field)       a date, or an optional one: ISO 8601 text (see Reader, Writer)
+//   f.nested(key, field)     a record, a list of records, or an optional one of either
+// Reader fills a record through it (`record` is T&), Writer builds the JSON (`record` is const T&).
+class Reader {
+public:
+    // `object` must be a JSON object. Dates are read in either ISO 8601 form (with or without
+    // fractional seconds, any zone offset), or, given `dates`, in that form only; a date of another
+    // form fails with "invalid RFC3339 date: <text>".
+    explicit Reader(const Json& object, std::optional<platform::Fraction> dates = std::nullopt);
+
+    void required(const char* key, std::int64_t& value);
+    // An unsigned 32-bit number: a negative one or one past 4294967295 fails.
+    void required(const char* key, std::uint32_t& value);
+    void required(const char* key, double& value);
+    void required(const char* key, std::string& value);
+    void required(const char* key, bool& value);
+    void required(const char* key, std::vector<std::string>& value);
+    void required(const char* key, GlossMap& value);
+
+    void optional(const char* key, std::optional<std::int64_t>& value);
+    void optional(const char* key, std::optional<std::string>& value);
+    void optional(const char* key, std::optional<bool>& value);
+    void optional(const char* key, std::optional<std::vector<std::string>>& value);
+    void optional(const char* key, std::optional<GlossMap>& value);
+
+    void orEmpty(const char* key, std::vector<std::string>& value);
+
+    void date(const char* key, runtime::WallTime& value);
+    void date(const char* key, std::optional<runtime::WallTime>& value);
+
+    template <class T>
+    void nested(const char* key, T& value) {
+        value = requireNested(object_, key, Records<T>::read);
+    }
+    template <class T>
+    void nested(const char* key, std::optional<T>& value) {
+        value = optionalNested(object_, key, Records<T>::read);
+    }
+
+private:
+    runtime::WallTime dateAt(const Json& value, const char* key) const;
+
+    const Json& object_;
+    std::optional<platform::Fraction> dates_;
+};
+
+class Writer {
+public:
+    // Dates are written in UTC with "Z", with milliseconds unless `dates` says otherwise
+    // (2024-03-05T07:08:09.123Z).
+    explicit Writer(platform::Fraction dates = platform::Fraction::withMilliseconds);
+
+    void required(const char* key, std::int64_t value);
+    void required(const char* key, std::uint32_t value);
+    void required(const char* key, double value);
+    void required(const char* key, const std::string& value);
+    void required(const char* key, bool value);
+    void required(const char* key, const std::vector<std::string>& value);
+    void required(const char* key, const GlossMap& value);
+
+    template <class T>
+    void optional(const char* key, const std::optional<T>& value) {
+        if (value) required(key, *value);
+    }
+
+    void orEmpty(const char* key, const std::vector<std::string>& value) { required(key, value); }
+
+    void date(const char* key, runtime::WallTime value);
+    void date(const char* key, const std::optional<runtime::WallTime>& value);
+
+    template <class T>
+    void nested(const char* key, const T& value) {
+        object_[key] = Records<T>::write(value);
+    }
+    template <class T>
+    void nested(const char* key, const std::optional<T>& value) {
+        if (value) nested(key, *value);
+    }
+
+    // The object written so far; the writer is spent.
+    Json take() { return std::move(object_); }
+
+private:
+    Json object_ = Json::object();
+    platform::Fraction dates_;
+};
+
+// A record read through its description, and written through it.
+template <class T, class Fields>
+T readRecord(const Json& json, Fields fields, std::optional<platform::Fraction> dates = std::nullopt) {
+    T record;
+    Reader reader(json, dates);
+    fields(reader, record);
+    return record;
+}
+
+template <class T, class Fields>
+Json writeRecord(const T& record, Fields fields, platform::Fraction dates = platform::Fraction::withMilliseconds) {
+    Writer writer(dates);
+    fields(writer, record);
+    return writer.take();
 }
 
 // Writes `value` under `key` only when present.

@@ -25,10 +25,11 @@
 #include "models/Card.h"
 #include "runtime/Clock.h"
 #include "stores/SyncedCollection.h"
+#include "stores/SyncedStoreStatus.h"
 
 namespace velmarin {
 
-class SavedItemsStore {
+class SavedItemsStore : public SyncedStoreStatus<SavedItemsStore> {
 public:
     enum class Kind { vocab, kanji, grammar };
     static constexpr std::array<Kind, 3> kAllKinds{Kind::vocab, Kind::kanji, Kind::grammar};
@@ -89,13 +90,8 @@ public:
     void setSpotlightReindex(SpotlightReindex reindex) { collection_.setOnSaved(std::move(reindex)); }
     const SpotlightReindex& spotlightReindex() const { return collection_.onSaved(); }
 
-    const std::filesystem::path& file() const { return collection_.file(); }
-    // Set when the file was found damaged and moved aside: how many entries were lost and kept.
-    const std::optional<StoreFileLoader::SetAside>& setAside() const { return collection_.setAside(); }
-    bool isSyncing() const { return collection_.isSyncing(); }
-    bool isDirty() const { return collection_.isDirty(); }
-
 private:
+    friend class SyncedStoreStatus<SavedItemsStore>;
     struct Traits;
     struct Shown {
         std::uint64_t revision = 0;

@@ -21,10 +21,11 @@
 
 #include "api/VelmarinAPI.h"
 #include "stores/SyncedCollection.h"
+#include "stores/SyncedStoreStatus.h"
 
 namespace velmarin {
 
-class WrongAnswerBook {
+class WrongAnswerBook : public SyncedStoreStatus<WrongAnswerBook> {
 public:
     using Entry = WrongAnswerEntry;
     static constexpr std::size_t kCapacity = 300;
@@ -45,13 +46,8 @@ public:
     void configure(std::shared_ptr<const VelmarinAPI> api, std::optional<std::string> userId);
     void merge(const std::vector<Entry>& serverEntries);
 
-    const std::filesystem::path& file() const { return collection_.file(); }
-    // Set when the file was found damaged and moved aside: how many entries were lost and kept.
-    const std::optional<StoreFileLoader::SetAside>& setAside() const { return collection_.setAside(); }
-    bool isSyncing() const { return collection_.isSyncing(); }
-    bool isDirty() const { return collection_.isDirty(); }
-
 private:
+    friend class SyncedStoreStatus<WrongAnswerBook>;
     struct Traits;
     SyncedCollection<Entry, Traits> collection_;
 };

@@ -8,7 +8,7 @@
 #include "screens/games/GameAnswerFeedback.h"
 #include "screens/games/GameEnvironment.h"
 #include "screens/games/GameOverCard.h"
-#include "screens/games/GameTimeBar.h"
+#include "screens/games/TimedGameViews.h"
 #include "shell/components/VLChip.h"
 #include "shell/design/VLTheme.h"
 #include "system/CaseMapping.h"
@@ -53,10 +53,9 @@ View ConjugationBattleView::fightView(const Battle& battle) {
     const auto& round = battle->round();
     const bool judged = battle->picked().has_value();
     // Where the window is short the verb stands beside its options, all of them in view while the time runs.
-    return VStack({.spacing = VLSpacing::lg}, {
-        header(*battle),
-        View(GameTimeBar{.timeLeft = battle->timeLeft(), .identifier = "battle-timer"}).padding(Edges::horizontal, VLSpacing::md),
-        When(round.has_value(), round ? VStack({.spacing = VLSpacing::lg}, {prompt(*round), options(battle)}).compactHeight({.columns = 2})
+    return timedGameColumn(header(*battle), {.timeLeft = battle->timeLeft(), .identifier = "battle-timer"}, {
+        When(round.has_value(), round ? VStack({.spacing = VLSpacing::lg}, {prompt(*round), options(battle)})
+                                            .compactHeight({.columns = 2})
                                       : EmptyView()),
         When(judged && round.has_value(), Text("💡 " + (round ? round->formHint : std::string()))
                                               .font(VLType::caption)
@@ -64,31 +63,15 @@ View ConjugationBattleView::fightView(const Battle& battle) {
                                               .multilineTextAlignment(TextAlignment::center)
                                               .padding(Edges::horizontal, VLSpacing::md)
                                               .accessibilityIdentifier("battle-hint")),
-        Spacer(),
-    })
-        .compactHeight({.spacing = VLSpacing::sm})
-        // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
-        .frame({.maxWidth = infinity})
-        .frame({.maxWidth = kGameColumnWidth})
-        .padding(Edges::top, VLSpacing::md)
-        .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::top})
-        .modifier(vlTabBarClearance())
-        .frame({.maxWidth = infinity});
+    });
 }
 
 View ConjugationBattleView::header(const ConjugationBattle& battle) {
     return HStack({.alignment = VAlign::center, .spacing = VLSpacing::md}, {
         hpBar("Bạn", battle.playerHp(), VLColor::matcha),
         VStack({.spacing = VLSpacing::xxs}, {
-            Label(std::to_string(battle.score()), "star.fill")
-                .font(VLType::body.weight(Weight::bold))
-                .foregroundStyle(VLColor::ochre)
-                .lineLimit(1)
-                .accessibilityIdentifier("battle-score"),
-            When(battle.combo() >= 2, Text("x" + std::to_string(battle.combo()))
-                                          .font(VLType::captionSemibold)
-                                          .foregroundStyle(VLColor::seal)
-                                          .accessibilityIdentifier("battle-combo")),
+            timedGameScore(battle.score(), "battle"),
+            timedGameCombo(battle.combo(), "battle"),
         }),
         hpBar("Boss", battle.bossHp(), VLColor::seal),
     })
@@ -142,15 +125,13 @@ View ConjugationBattleView::options(const Battle& battle) {
 }
 
 View ConjugationBattleView::overView(const ScreenLifetime& s, const Battle& battle) {
-    return View(GameOverCard{.title = battle->victory() ? "勝利" : "敗北",
+    return timedGameResult({.title = battle->victory() ? "勝利" : "敗北",
                              .titleColor = battle->victory() ? VLColor::matcha : VLColor::seal,
                              .score = battle->score(),
                              .best = battle->best(),
                              .replayTitle = "Chiến tiếp",
                              .replayIdentifier = "battle-replay",
-                             .onReplay = [&s, battle] { s.run(battle, battle->replay(), [] {}); }})
-        .frame({.maxWidth = kGameColumnWidth})
-        .frame({.maxWidth = infinity});
+                             .onReplay = [&s, battle] { s.run(battle, battle->replay(), [] {}); }});
 }
 
 }  // namespace velmarin

@@ -6,7 +6,7 @@
 #include "screens/games/GameAnswerFeedback.h"
 #include "screens/games/GameEnvironment.h"
 #include "screens/games/GameOverCard.h"
-#include "screens/games/GameTimeBar.h"
+#include "screens/games/TimedGameViews.h"
 #include "shell/design/VLTheme.h"
 
 namespace velmarin {
@@ -44,21 +44,10 @@ View VocabRushView::body(State& s) const {
 View VocabRushView::playView(const Rush& rush) {
     const RushItem* item = rush->current();
     // Where the window is short the word stands beside its options, all of them in view while the time runs.
-    return VStack({.spacing = VLSpacing::lg}, {
-        header(*rush),
-        View(GameTimeBar{.timeLeft = rush->timeLeft(), .identifier = "rush-timer"}).padding(Edges::horizontal, VLSpacing::md),
-        When(item != nullptr, item ? VStack({.spacing = VLSpacing::lg}, {prompt(*item), options(rush)}).compactHeight({.columns = 2})
-                                   : EmptyView()),
-        Spacer(),
-    })
-        .compactHeight({.spacing = VLSpacing::sm})
-        // Every row takes the column's width, up to kGameColumnWidth, and the column stands in the middle.
-        .frame({.maxWidth = infinity})
-        .frame({.maxWidth = kGameColumnWidth})
-        .padding(Edges::top, VLSpacing::md)
-        .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::top})
-        .modifier(vlTabBarClearance())
-        .frame({.maxWidth = infinity});
+    return timedGameColumn(header(*rush), {.timeLeft = rush->timeLeft(), .identifier = "rush-timer"},
+                           {When(item != nullptr, item ? VStack({.spacing = VLSpacing::lg}, {prompt(*item), options(rush)})
+                                                             .compactHeight({.columns = 2})
+                                                       : EmptyView())});
 }
 
 View VocabRushView::header(const VocabRush& rush) {
@@ -72,15 +61,8 @@ View VocabRushView::header(const VocabRush& rush) {
                              .id(std::to_string(i)));
     }
     return HStack({.alignment = VAlign::center, .spacing = VLSpacing::sm}, {
-        Label(std::to_string(rush.score()), "star.fill")
-            .font(VLType::body.weight(Weight::bold))
-            .foregroundStyle(VLColor::ochre)
-            .lineLimit(1)
-            .accessibilityIdentifier("rush-score"),
-        When(rush.combo() >= 2, Text("x" + std::to_string(rush.combo()))
-                                    .font(VLType::captionSemibold)
-                                    .foregroundStyle(VLColor::seal)
-                                    .accessibilityIdentifier("rush-combo")),
+        timedGameScore(rush.score(), "rush"),
+        timedGameCombo(rush.combo(), "rush"),
         Spacer(),
         HStack({.spacing = 3}, std::move(hearts))
             .accessibilityLabel("Còn " + std::to_string(rush.lives()) + " mạng")
@@ -109,16 +91,14 @@ View VocabRushView::options(const Rush& rush) {
 }
 
 View VocabRushView::gameOverView(const ScreenLifetime& s, const Rush& rush) {
-    return View(GameOverCard{.title = "終了",
+    return timedGameResult({.title = "終了",
                              .titleColor = VLColor::seal,
                              .score = rush->score(),
                              .best = rush->best(),
                              .message = rush->error(),
                              .replayTitle = "Chơi lại",
                              .replayIdentifier = "rush-replay",
-                             .onReplay = [&s, rush] { s.run(rush, rush->replay(), [] {}); }})
-        .frame({.maxWidth = kGameColumnWidth})
-        .frame({.maxWidth = infinity});
+                             .onReplay = [&s, rush] { s.run(rush, rush->replay(), [] {}); }});
 }
 
 }  // namespace velmarin
