@@ -206,7 +206,14 @@ void apply(const mod::ClipShape& m, Wrapping& w) {
     w.e().decorated = true;
 }
 
+// A shadow in a colour with no opacity in either appearance draws nothing (a lift at rest), and is left
+// out: any filter makes its element a surface of its own, which the browser's compositor filters again
+// whenever anything inside it changes (a card's hidden back being built, its picture arriving), a cost
+// that holds up the next frame.
+bool drawsNothing(const Color& color) { return color.light().a <= 0 && color.dark().a <= 0; }
+
 void apply(const mod::ShadowMod& m, Wrapping& w) {
+    if (drawsNothing(m.color)) return;
     w.e().filters.push_back("drop-shadow(" + px(m.x) + " " + px(m.y) + " " + px(m.radius / 2) + " " + css(m.color) + ")");
 }
 

@@ -293,6 +293,31 @@ TEST(HtmlRendererStructure, ATurnedViewShowsItsBackSide) {
     EXPECT_FALSE(contains(turned, "backface-visibility")) << "the platform draws the back mirrored, not hidden";
 }
 
+// A shadow that draws nothing in either appearance gives its view no filter (a filtered view is drawn
+// again by the compositor whenever anything inside it changes); one that shows in either keeps it.
+TEST(HtmlRendererStructure, OnlyAShadowThatShowsIsDrawn) {
+    velmarin::testing::TestRuntime rt;
+    const ui::Color shade = ui::Color::rgb(0.5, 0.4, 0.3, 0.28).named("vl-shade");
+    const struct {
+        const char* what;
+        ui::Color color;
+        bool drawn;
+    } cases[] = {
+        {"clear", ui::Color::clear(), false},
+        {"a colour at no opacity", ui::Color::black().opacity(0), false},
+        {"a token at no opacity", shade.opacity(0), false},
+        {"a token", shade, true},
+        {"a faint colour", ui::Color::black().opacity(0.05), true},
+        {"clear only in the light appearance", ui::Color::adaptive(ui::Color::clear(), ui::Color::black()), true},
+        {"clear only in the dark appearance", ui::Color::adaptive(ui::Color::black(), ui::Color::clear()), true},
+    };
+    for (const auto& c : cases) {
+        const std::string html = htmlOf(ui::Text("card").shadow(c.color, 12, 0, 4));
+        EXPECT_EQ(contains(html, "filter:"), c.drawn) << c.what << ": " << html;
+        EXPECT_EQ(contains(html, "drop-shadow(0px 4px 6px"), c.drawn) << c.what;
+    }
+}
+
 TEST(HtmlRendererStructure, AScaleKeepsItsAnchorInPlace) {
     velmarin::testing::TestRuntime rt;
     const std::string corner = htmlOf(ui::Text("page").scaleEffect(0.5, ui::Alignment{ui::HAlign::leading, ui::VAlign::top}));
