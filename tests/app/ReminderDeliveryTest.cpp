@@ -111,6 +111,14 @@ bool runs(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
+// A home of its own and a private session bus whose notification service records what it is sent.
+struct DeliveryDesk {
+    HomeOverride home;
+    PrivateBus bus;
+    RecordingServer server{bus.address()};
+    bool ready() { return !bus.address().empty() && server.owned(); }
+};
+
 int waitsForNotification(RecordingServer& server, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (server.notified().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -191,11 +199,10 @@ TEST(ReminderTimer, FollowsPassiveLearning) {
 // What falls due while Velmarin is closed is shown with "Quên" and "Nhớ"; "Nhớ" waits in the widget
 // queue as a good rating of the card, and the run ends by itself once nothing waits for an answer.
 TEST(ReminderDelivery, ShowsWhatFallsDueAndQueuesTheRating) {
-    HomeOverride home;
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-    RecordingServer server(bus.address());
-    ASSERT_TRUE(server.owned());
+    DeliveryDesk desk;
+    ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
+    HomeOverride& home = desk.home;
+    RecordingServer& server = desk.server;
     leaveSchedule();
 
     const auto log = home.path() / "deliver.log";
@@ -217,11 +224,10 @@ TEST(ReminderDelivery, ShowsWhatFallsDueAndQueuesTheRating) {
 // Velmarin running (it holds the schedule's lock) or passive learning off: nothing is shown; with
 // passive learning off the card leaves the schedule, as Velmarin itself would remove it.
 TEST(ReminderDelivery, StandsAsideWhenVelmarinRunsOrPassiveLearningIsOff) {
-    HomeOverride home;
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-    RecordingServer server(bus.address());
-    ASSERT_TRUE(server.owned());
+    DeliveryDesk desk;
+    ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
+    HomeOverride& home = desk.home;
+    RecordingServer& server = desk.server;
     leaveSchedule();
     const auto store = platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName;
     const auto log = home.path() / "deliver.log";
@@ -252,11 +258,10 @@ TEST(ReminderDelivery, ACardDueBeforeTheRunWaitsForItsAnswerOrIsClosedAtTheEnd) 
     };
     for (const Case& c : {Case{"answered", true}, Case{"ended first", false}}) {
         SCOPED_TRACE(c.name);
-        HomeOverride home;
-        PrivateBus bus;
-        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-        RecordingServer server(bus.address());
-        ASSERT_TRUE(server.owned());
+        DeliveryDesk desk;
+        ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
+        HomeOverride& home = desk.home;
+        RecordingServer& server = desk.server;
         leaveSchedule(-30);
 
         const auto log = home.path() / "deliver.log";
@@ -286,11 +291,10 @@ TEST(ReminderDelivery, ACardDueBeforeTheRunWaitsForItsAnswerOrIsClosedAtTheEnd) 
 // Velmarin starting while a delivery started by hand waits on its card: the delivery hands over at
 // once (closing its card and ending) and the page is served without waiting for the delivery's end.
 TEST(ReminderDelivery, VelmarinStartingTakesOverFromADeliveryAtOnce) {
-    HomeOverride home;
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-    RecordingServer server(bus.address());
-    ASSERT_TRUE(server.owned());
+    DeliveryDesk desk;
+    ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
+    HomeOverride& home = desk.home;
+    RecordingServer& server = desk.server;
     leaveSchedule();
     const auto deliverLog = home.path() / "deliver.log";
     const pid_t delivery = start({VELMARIN_PROGRAM, "deliver"}, deliverLog);
