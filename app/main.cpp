@@ -314,6 +314,128 @@ int runIntent(const std::vector<std::string>& arguments) {
     return runVelmarinIntent(arguments, io);
 }
 
+// `velmarin intent`, `velmarin deliver` and `velmarin shortcuts`, which neither start the program nor
+// reach an instance: their exit status; none for any other start.
+std::optional<int> runCommand(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});
+    if (argc == 2 && std::string(argv[1]) == "deliver") return runReminderDelivery(std::cerr);
+    if (argc == 2 && std::string(argv[1]) == "shortcuts") {
+        listShortcuts(std::cout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Only the links the application handles are taken; anything else is refused before it can start
+// or reach an instance: the exit status then.
+std::optional<int> refuseForeignLink(const Options& options) {
+    if (options.url && !(handledScheme(*options.url) && sectionForURL(*options.url))) {
+        std::cerr << "velmarin: không mở được \"" << platform::cutForMessage(*options.url)
+                  << "\": Velmarin chỉ mở velmarin://study, velmarin://rapid và velmarin://saved\n";
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// `search TEXT` and `search-provider` run over the search index and end; `search --open ID` goes on
+// only with an item the index holds. The exit status when the process ends here.
+std::optional<int> runSearchCommand(const Options& options) {
+    // The index of the learner the application opens: the account last signed in.
+    const auto searchIndexFile = startFolder(*platform::DefaultsStore::standard()) / kSearchIndexFileName;
+    if (options.search) return runSearch(searchIndexFile, *options.search, std::cout, std::cerr);
+    if (options.searchProvider) return runSearchProvider(searchIndexFile, selfProgram(), std::cerr);
+    if (options.openResult) {
+        auto known = findSearchItem(searchIndexFile, *options.openResult, std::cerr);
+        if (!known || !*known) {
+            std::cerr << "velmarin: chỉ mục tìm kiếm không có \"" << platform::cutForMessage(*options.openResult) << "\""
+                      << (known ? "" : ": " + known.error().message) << "\n";
+            return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+// The notifications are this program's while it runs: a delivery under way (the reminder timer's or
+// one started by hand) is asked to hand over, and ends closing what it shows; the store's lock keeps
+// the next one aside until the program ends. Only a holder that does not answer is waited for.
+Expected<platform::FileLock> lockNotifications(const std::filesystem::path& notificationStore) {
+    auto held = platform::FileLock::tryAcquire(notificationStore);
+    if (held || held.error().code != "held") return held;
+    if (!handOverReminderDelivery()) std::cerr << "velmarin: đang chờ lượt nhắc ôn tập đang chạy kết thúc…" << std::endl;
+    return platform::FileLock::acquire(notificationStore);
+}
+
+// A Google sign-in still waiting in the browser ends as cancelled (its port closed, its thread
+// joined) while the loop below can still carry that ending to the task that holds the model.
+void closeWindow(const WindowServices& services, std::unique_ptr<ui::Host>& window, VelmarinIOSApp& application,
+                 runtime::RunLoop& loop) {
+    services.google->cancel();
+    window.reset();
+    // Let the model's own tasks (a sync under way) end before it goes.
+    loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));
+    // What still waits (a sync whose request has not come back) ends here, while all it uses is
+    // still there, and lets the model go; its request's late answer goes to no one.
+    loop.end();
+}
+
+// The window with passive learning's system surfaces around it, served until a stop signal: the exit
+// status (1 when no port could be opened).
+int runWindow(const Options& options, const std::filesystem::path& channelPath, const runtime::StopSignals& stopSignals,
+              runtime::RunLoop& loop, const std::shared_ptr<platform::LocalUserNotificationCenter>& notifications,
+              const std::shared_ptr<PassiveNotifier>& notifier, ReminderTimer* reminderTimer) {
+    int status = 0;
+    // Passive learning's system surfaces; the manager is installed before the window is made.
+    platform::FileSearchIndex searchIndex;
+    platform::SearchableIndex::ScopedInstall searchInstalled(searchIndex);
+    platform::BackgroundTaskRunner backgroundTasks(loop);
+    platform::FileWidgetCenter widgets;
+    // The rapid review's live activity; its one-thread pool is its serial queue, and finishes what
+    // was queued (the last end) before the centre goes.
+    platform::FileActivityCenter activities(platform::AppPaths::groupFolder());
+    runtime::BackgroundPool activityQueue(1);
+    LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
+    // One reminder for the deck's moves and the settings' switch: its updates overtake each other.
+    auto reminder = std::make_shared<ReviewReminder>(notifications, platform::DefaultsStore::standard());
+    VelmarinIOSApp application({}, sectionScreen, reminder);
+    keepSearchIndexWithAccount(*application.app(), searchIndex);
+    const WindowServices services{.reminder = reminder};
+    auto passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &backgroundTasks,
+                                            .widgets = &widgets, .defaults = services.defaults},
+                                           *services.passive);
+    services.passive->updateReminder = [reminder](std::int64_t due) { return reminder->update(due); };
+    // The reminder timer follows passive learning: installed while it is on, removed when it is off.
+    if (reminderTimer) reminderTimer->followPassiveLearning(services.defaults);
+    auto window = application.makeWindow();
+    services.putInto(*window, notifier, rapidActivity);
+    auto page = startPage(*window, options.port, services);
+    if (!page) {
+        std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options.port ? ":" + std::to_string(options.port) : "")
+                  << "\n";
+        status = 1;
+    } else {
+        serveUntilStopped(*page, options, channelPath, services.sceneEvents, stopSignals, loop);
+    }
+    closeWindow(services, window, application, loop);
+    return status;
+}
+
+// The program's last steps after its window: the status it ends with.
+int finish(int status, platform::LocalUserNotificationCenter& notifications) {
+    // Settings and counters changed in the last second wait for their write: written here, on a stop
+    // signal too.
+    platform::CoalescedFile::flushAll();
+    notifications.stop();
+    runtime::MainActor::install(nullptr);
+    // A take cancelled as its screen went may still be in a step of the speech engine, whose libraries
+    // keep state that exit() tears down: the program ends after it, or without exit()'s teardown.
+    if (!platform::speech::SpeechWorkers::awaitAll(std::chrono::seconds(10))) {
+        std::cerr << "velmarin: a decoding did not stop within 10 s; ending without it\n";
+        std::cout.flush();
+        std::_Exit(status);
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -328,36 +450,12 @@ int main(int argc, char** argv) {
         std::cerr << "velmarin: " << platform::unusableFoldersText(usable.error()) << "\n";
         return 1;
     }
-    if (argc >= 2 && std::string(argv[1]) == "intent") return runIntent({argv + 2, argv + argc});
-    if (argc == 2 && std::string(argv[1]) == "deliver") return runReminderDelivery(std::cerr);
-    if (argc == 2 && std::string(argv[1]) == "shortcuts") {
-        listShortcuts(std::cout);
-        return 0;
-    }
+    if (auto ran = runCommand(argc, argv)) return *ran;
     int status = 0;
     auto options = parse(argc, argv, status);
     if (!options) return status;
-
-    // Only the links the application handles are taken; anything else is refused before it can start
-    // or reach an instance.
-    if (options->url && !(handledScheme(*options->url) && sectionForURL(*options->url))) {
-        std::cerr << "velmarin: không mở được \"" << platform::cutForMessage(*options->url)
-                  << "\": Velmarin chỉ mở velmarin://study, velmarin://rapid và velmarin://saved\n";
-        return 2;
-    }
-
-    // The index of the learner the application opens: the account last signed in.
-    const auto searchIndexFile = startFolder(*platform::DefaultsStore::standard()) / kSearchIndexFileName;
-    if (options->search) return runSearch(searchIndexFile, *options->search, std::cout, std::cerr);
-    if (options->searchProvider) return runSearchProvider(searchIndexFile, selfProgram(), std::cerr);
-    if (options->openResult) {
-        auto known = findSearchItem(searchIndexFile, *options->openResult, std::cerr);
-        if (!known || !*known) {
-            std::cerr << "velmarin: chỉ mục tìm kiếm không có \"" << platform::cutForMessage(*options->openResult) << "\""
-                      << (known ? "" : ": " + known.error().message) << "\n";
-            return 1;
-        }
-    }
+    if (auto refused = refuseForeignLink(*options)) return *refused;
+    if (auto searched = runSearchCommand(*options)) return *searched;
 
     const auto channelPath = platform::InstanceChannel::defaultPath();
     if (auto handed = handToRunningInstance(*options, channelPath)) return *handed;
@@ -368,76 +466,15 @@ int main(int argc, char** argv) {
 
     runtime::RunLoop loop(runtime::SystemClock::shared());
     runtime::MainActor::install(&loop);
-    // The notifications are this program's while it runs: a delivery under way (the reminder timer's or
-    // one started by hand) is asked to hand over, and ends closing what it shows; the store's lock keeps
-    // the next one aside until the program ends. Only a holder that does not answer is waited for.
     auto reminderTimer = ReminderTimer::forThisProgram();
     const auto notificationStore = platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName;
-    const auto notificationsLock = [&notificationStore] {
-        auto held = platform::FileLock::tryAcquire(notificationStore);
-        if (held || held.error().code != "held") return held;
-        if (!handOverReminderDelivery()) std::cerr << "velmarin: đang chờ lượt nhắc ôn tập đang chạy kết thúc…" << std::endl;
-        return platform::FileLock::acquire(notificationStore);
-    }();
+    const auto notificationsLock = lockNotifications(notificationStore);
     if (!notificationsLock) std::cerr << "velmarin: không khóa được lịch thông báo: " << notificationsLock.error().message << "\n";
     // The notification centre first: what was missed while the program was not running is delivered
     // before passive learning reschedules, and the notifier hears responses from the start.
     auto notifications = platform::LocalUserNotificationCenter::make(notificationStore, std::make_shared<platform::DesktopNotifications>());
     notifications->start();
     auto notifier = PassiveNotifier::make(notifications);
-    {
-        // Passive learning's system surfaces; the manager is installed before the window is made.
-        platform::FileSearchIndex searchIndex;
-        platform::SearchableIndex::ScopedInstall searchInstalled(searchIndex);
-        platform::BackgroundTaskRunner backgroundTasks(loop);
-        platform::FileWidgetCenter widgets;
-        // The rapid review's live activity; its one-thread pool is its serial queue, and finishes what
-        // was queued (the last end) before the centre goes.
-        platform::FileActivityCenter activities(platform::AppPaths::groupFolder());
-        runtime::BackgroundPool activityQueue(1);
-        LiveRapidReviewActivity rapidActivity(activities, [&activityQueue](std::function<void()> job) { activityQueue.submit(std::move(job)); });
-        // One reminder for the deck's moves and the settings' switch: its updates overtake each other.
-        auto reminder = std::make_shared<ReviewReminder>(notifications, platform::DefaultsStore::standard());
-        VelmarinIOSApp application({}, sectionScreen, reminder);
-        keepSearchIndexWithAccount(*application.app(), searchIndex);
-        const WindowServices services{.reminder = reminder};
-        auto passive = PassiveManager::install({.notifier = notifier.get(), .scheduler = &backgroundTasks,
-                                                .widgets = &widgets, .defaults = services.defaults},
-                                               *services.passive);
-        services.passive->updateReminder = [reminder](std::int64_t due) { return reminder->update(due); };
-        // The reminder timer follows passive learning: installed while it is on, removed when it is off.
-        if (reminderTimer) reminderTimer->followPassiveLearning(services.defaults);
-        auto window = application.makeWindow();
-        services.putInto(*window, notifier, rapidActivity);
-        auto page = startPage(*window, options->port, services);
-        if (!page) {
-            std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options->port ? ":" + std::to_string(options->port) : "")
-                      << "\n";
-            status = 1;
-        } else {
-            serveUntilStopped(*page, *options, channelPath, services.sceneEvents, stopSignals, loop);
-        }
-        // A Google sign-in still waiting in the browser ends as cancelled (its port closed, its thread
-        // joined) while the loop below can still carry that ending to the task that holds the model.
-        services.google->cancel();
-        window.reset();
-        // Let the model's own tasks (a sync under way) end before it goes.
-        loop.runUntil([&] { return application.app()->activeTasks() == 0; }, std::chrono::seconds(5));
-        // What still waits (a sync whose request has not come back) ends here, while all it uses is
-        // still there, and lets the model go; its request's late answer goes to no one.
-        loop.end();
-    }
-    // Settings and counters changed in the last second wait for their write: written here, on a stop
-    // signal too.
-    platform::CoalescedFile::flushAll();
-    notifications->stop();
-    runtime::MainActor::install(nullptr);
-    // A take cancelled as its screen went may still be in a step of the speech engine, whose libraries
-    // keep state that exit() tears down: the program ends after it, or without exit()'s teardown.
-    if (!platform::speech::SpeechWorkers::awaitAll(std::chrono::seconds(10))) {
-        std::cerr << "velmarin: a decoding did not stop within 10 s; ending without it\n";
-        std::cout.flush();
-        std::_Exit(status);
-    }
-    return status;
+    status = runWindow(*options, channelPath, stopSignals, loop, notifications, notifier, reminderTimer.get());
+    return finish(status, *notifications);
 }

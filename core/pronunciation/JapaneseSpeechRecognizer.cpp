@@ -23,6 +23,14 @@ namespace {
 void logIgnored(const Expected<void>& outcome, const char* what) {
     if (!outcome) platform::Log::debug("speech", std::string(what) + " failed and is ignored: " + outcome.error().message);
 }
+
+// Readies the audio session for recording: false when it has no input to record from.
+bool openInput(const std::shared_ptr<platform::speech::AudioSession>& session) {
+    if (session) logIgnored(session->setCategory(AudioCategory::record, AudioMode::measurement, AudioOption::duckOthers), "the record category");
+    if (!session || !session->isInputAvailable()) return false;
+    logIgnored(session->setActive(true, AudioActivationOption::notifyOthersOnDeactivation), "activating the session");
+    return true;
+}
 }  // namespace
 
 std::shared_ptr<JapaneseSpeechRecognizer> JapaneseSpeechRecognizer::create(Services services) {
@@ -84,27 +92,13 @@ runtime::Task<void> JapaneseSpeechRecognizer::start() { return startTake(weak_fr
 
 runtime::Task<void> JapaneseSpeechRecognizer::startTake(std::weak_ptr<JapaneseSpeechRecognizer> weak) {
     auto self = weak.lock();
-    // A second tap while the prompts show or the page opens its microphone, or a start while
-    // recording: the take under way goes on alone.
-    if (!self || self->starting_ || self->isRecording_) co_return;
-
-    self->errorMessage_.reset();
-    self->transcript_.clear();
-    self->peakLevel_ = 0;
-
-    const auto recognizer = self->recognizer_;
-    if (!recognizer || !recognizer->isAvailable()) {
-        // A recogniser that knows why it cannot serve (a damaged model) says so rather than the generic sentence.
-        self->errorMessage_ = recognizer ? recognizer->unavailableReason().value_or(kUnavailableMessage) : kUnavailableMessage;
-        co_return;
-    }
-
-    const std::uint64_t take = ++self->takes_;
-    self->liveTake_ = take;
-    self->starting_ = true;
+    if (!self) co_return;
+    const auto recognizer = self->recognizer_;  // the take holds what it will route its capture to
+    const std::optional<std::uint64_t> take = self->beginTake();
+    if (!take) co_return;
     const Services services = self->services_;
     // Whether the take is still ours after a wait: the recogniser lives and nothing ended the take.
-    auto resumed = [&weak, take]() -> std::shared_ptr<JapaneseSpeechRecognizer> {
+    auto resumed = [&weak, take = *take]() -> std::shared_ptr<JapaneseSpeechRecognizer> {
         auto again = weak.lock();
         if (!again || again->liveTake_ != take) return nullptr;
         return again;
@@ -119,26 +113,17 @@ runtime::Task<void> JapaneseSpeechRecognizer::startTake(std::weak_ptr<JapaneseSp
         co_return;
     }
     if (!allowed) {
-        self->starting_ = false;
-        self->liveTake_ = 0;
-        self->errorMessage_ = kPermissionMessage;
+        self->refuseStart(kPermissionMessage);
         co_return;
     }
 
     std::unique_ptr<platform::audio::AudioEngine> engine = services.makeEngine ? services.makeEngine() : nullptr;
     auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
     request->shouldReportPartialResults = true;
-
-    const auto session = services.audioSession;
-    if (session) logIgnored(session->setCategory(AudioCategory::record, AudioMode::measurement, AudioOption::duckOthers), "the record category");
-    if (!session || !session->isInputAvailable()) {
-        self->starting_ = false;
-        self->liveTake_ = 0;
-        self->errorMessage_ = kNoInputMessage;
+    if (!openInput(services.audioSession)) {
+        self->refuseStart(kNoInputMessage);
         co_return;
     }
-    logIgnored(session->setActive(true, AudioActivationOption::notifyOthersOnDeactivation), "activating the session");
-
     if (!engine) {
         self->starting_ = false;
         self->errorMessage_ = kEngineMessage;
@@ -147,27 +132,7 @@ runtime::Task<void> JapaneseSpeechRecognizer::startTake(std::weak_ptr<JapaneseSp
     }
 
     auto& input = engine->inputNode();
-    // A buffer's level is posted before the buffer reaches the recogniser: a result decoded from it is
-    // posted after, so the take is scored with every level it heard.
-    input.installTap(0, kTapBufferSize, input.outputFormat(0), [request, weak](const SharedAudioBuffer& buffer) {
-        if (const std::optional<double> level = levelOf(*buffer)) {
-            runtime::MainActor::post([weak, value = *level] {
-                if (auto recognizer = weak.lock()) recognizer->setLevel(value);
-            });
-        }
-        request->append(buffer);
-    });
-    engine->setInputEndedHandler([weak, take] {
-        runtime::MainActor::post([weak, take] {
-            if (auto recognizer = weak.lock()) recognizer->inputEnded(take);
-        });
-    });
-    self->task_ = recognizer->recognitionTask(request, [weak, take](std::optional<SpeechRecognitionResult> result, std::optional<Error> error) {
-        runtime::MainActor::post([weak, take, result = std::move(result), error = std::move(error)] {
-            if (auto recognizer = weak.lock()) recognizer->received(take, result, error);
-        });
-    });
-
+    self->task_ = listen(*recognizer, *engine, input, request, weak, *take);
     engine->prepare();
     self.reset();
     auto starting = engine->start();
@@ -180,16 +145,75 @@ runtime::Task<void> JapaneseSpeechRecognizer::startTake(std::weak_ptr<JapaneseSp
         if (auto recognizer = weak.lock()) recognizer->starting_ = false;
         co_return;
     }
-    self->starting_ = false;
-    self->engine_ = std::move(engine);
+    self->engineStarted(std::move(engine), std::move(request), started);
+}
+
+std::optional<std::uint64_t> JapaneseSpeechRecognizer::beginTake() {
+    // A second tap while the prompts show or the page opens its microphone, or a start while
+    // recording: the take under way goes on alone.
+    if (starting_ || isRecording_) return std::nullopt;
+
+    errorMessage_.reset();
+    transcript_.clear();
+    peakLevel_ = 0;
+
+    if (!recognizer_ || !recognizer_->isAvailable()) {
+        // A recogniser that knows why it cannot serve (a damaged model) says so rather than the generic sentence.
+        errorMessage_ = recognizer_ ? recognizer_->unavailableReason().value_or(kUnavailableMessage) : kUnavailableMessage;
+        return std::nullopt;
+    }
+
+    const std::uint64_t take = ++takes_;
+    liveTake_ = take;
+    starting_ = true;
+    return take;
+}
+
+void JapaneseSpeechRecognizer::refuseStart(const char* message) {
+    starting_ = false;
+    liveTake_ = 0;
+    errorMessage_ = message;
+}
+
+std::shared_ptr<platform::speech::SpeechRecognitionTask> JapaneseSpeechRecognizer::listen(
+    platform::speech::SpeechRecognizer& recognizer, platform::audio::AudioEngine& engine, platform::audio::AudioInputNode& input,
+    const std::shared_ptr<SpeechAudioBufferRecognitionRequest>& request, const std::weak_ptr<JapaneseSpeechRecognizer>& weak,
+    std::uint64_t take) {
+    // A buffer's level is posted before the buffer reaches the recogniser: a result decoded from it is
+    // posted after, so the take is scored with every level it heard.
+    input.installTap(0, kTapBufferSize, input.outputFormat(0), [request, weak](const SharedAudioBuffer& buffer) {
+        if (const std::optional<double> level = levelOf(*buffer)) {
+            runtime::MainActor::post([weak, value = *level] {
+                if (auto recognizer = weak.lock()) recognizer->setLevel(value);
+            });
+        }
+        request->append(buffer);
+    });
+    engine.setInputEndedHandler([weak, take] {
+        runtime::MainActor::post([weak, take] {
+            if (auto recognizer = weak.lock()) recognizer->inputEnded(take);
+        });
+    });
+    return recognizer.recognitionTask(request, [weak, take](std::optional<SpeechRecognitionResult> result, std::optional<Error> error) {
+        runtime::MainActor::post([weak, take, result = std::move(result), error = std::move(error)] {
+            if (auto recognizer = weak.lock()) recognizer->received(take, result, error);
+        });
+    });
+}
+
+void JapaneseSpeechRecognizer::engineStarted(std::unique_ptr<platform::audio::AudioEngine> engine,
+                                             std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
+                                             const Expected<void>& started) {
+    starting_ = false;
+    engine_ = std::move(engine);
     if (!started) {
         platform::Log::info("speech", "the microphone did not start: " + started.error().message);
-        self->errorMessage_ = kEngineMessage;
-        self->cleanup();
-        co_return;
+        errorMessage_ = kEngineMessage;
+        cleanup();
+        return;
     }
-    self->request_ = std::move(request);
-    self->isRecording_ = true;
+    request_ = std::move(request);
+    isRecording_ = true;
 }
 
 void JapaneseSpeechRecognizer::stop() {

@@ -101,6 +101,19 @@ public:
 private:
     explicit JapaneseSpeechRecognizer(Services services);
     static runtime::Task<void> startTake(std::weak_ptr<JapaneseSpeechRecognizer> weak);
+    // The steps of a start: the take's number (none when a take is under way or there is no
+    // recogniser), a start given up with its message, the capture routed to the recogniser (the
+    // recognition task), and the engine's answer taken.
+    std::optional<std::uint64_t> beginTake();
+    void refuseStart(const char* message);
+    static std::shared_ptr<platform::speech::SpeechRecognitionTask> listen(
+        platform::speech::SpeechRecognizer& recognizer, platform::audio::AudioEngine& engine,
+        platform::audio::AudioInputNode& input,
+        const std::shared_ptr<platform::speech::SpeechAudioBufferRecognitionRequest>& request,
+        const std::weak_ptr<JapaneseSpeechRecognizer>& weak, std::uint64_t take);
+    void engineStarted(std::unique_ptr<platform::audio::AudioEngine> engine,
+                       std::shared_ptr<platform::speech::SpeechAudioBufferRecognitionRequest> request,
+                       const Expected<void>& started);
     void setLevel(double value);
     void received(std::uint64_t take, std::optional<platform::speech::SpeechRecognitionResult> result,
                   std::optional<Error> error);
