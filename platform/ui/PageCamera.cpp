@@ -2,8 +2,6 @@
 
 #include <httplib.h>
 
-#include <functional>
-
 #include "runtime/MainActor.h"
 #include "system/Log.h"
 #include "ui/PageEvent.h"
@@ -88,16 +86,17 @@ void PageCamera::pageClosed(const std::string& page) {
     tell(offered, Status::starting);
 }
 
-void PageCamera::addRoutes(httplib::Server& server) {
+// The routes under /camera/, one function each; the four that take a strict body answer with the
+// status they return.
+struct PageCamera::Routes {
     using HttpRequest = httplib::Request;
     using Response = httplib::Response;
-    using Type = BodyField::Type;
-    auto weak = weak_from_this();
+    using Serve = int (*)(PageCamera& self, const HttpRequest& request, const nlohmann::json& body, Response& response);
+
     // A route whose body is read strictly before it runs: a body it does not take is refused (400),
     // and the route never acts on it.
-    auto route = [&server, weak](const char* path, BodyShape shape,
-                                 std::function<int(PageCamera& self, const HttpRequest& request, const nlohmann::json& body, Response& response)> serve) {
-        server.Post(path, [weak, path, shape = std::move(shape), serve = std::move(serve)](const HttpRequest& request, Response& response) {
+    static void post(httplib::Server& server, const std::weak_ptr<PageCamera>& weak, const char* path, BodyShape shape, Serve serve) {
+        server.Post(path, [weak, path, shape = std::move(shape), serve](const HttpRequest& request, Response& response) {
             auto body = readBody(request.body, shape);
             if (!body) {
                 platform::Log::error("camera", std::string("refused a post to ") + path + ": " + body.error().message);
@@ -107,21 +106,22 @@ void PageCamera::addRoutes(httplib::Server& server) {
             auto self = weak.lock();
             response.status = self ? serve(*self, request, *body, response) : 409;
         });
-    };
+    }
+
     // The open request named by the post when it stands at `stage`, moved on to `next` under the lock.
-    auto advance = [](PageCamera& self, const HttpRequest& request, Request::Stage stage, Request::Stage next) -> std::shared_ptr<Request> {
+    static std::shared_ptr<Request> advance(PageCamera& self, const HttpRequest& request, Request::Stage stage, Request::Stage next) {
         const auto id = requestNumber(request);
         if (!id) return nullptr;
         std::lock_guard lock(self.mutex_);
         if (!self.request_ || self.request_->id != *id || self.request_->stage != stage) return nullptr;
         self.request_->stage = next;
         return self.request_;
-    };
+    }
 
     // The first page wins and is told so (200, "camera"); the others hear there is nothing for them
     // (204), an answer they expect rather than an error.
     // The claiming page names itself, so that its claim ends with its event stream (pageClosed).
-    route("/camera/claim", BodyShape::none(), [](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response& response) {
+    static int claim(PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response& response) {
         std::string page = request.get_param_value("p");
         if (!PageEvent::isPageId(page)) return 400;
         const auto id = requestNumber(request);
@@ -133,16 +133,16 @@ void PageCamera::addRoutes(httplib::Server& server) {
         }
         response.set_content("camera", "text/plain");
         return 200;
-    });
+    }
 
-    route("/camera/started", BodyShape::none(), [advance](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response&) {
+    static int started(PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response&) {
         auto served = advance(self, request, Request::Stage::claimed, Request::Stage::serving);
         if (!served) return 409;
         tell(served, Status::live);
         return 204;
-    });
+    }
 
-    route("/camera/failed", BodyShape::object({{"error", Type::string}}), [](PageCamera& self, const HttpRequest& request, const nlohmann::json& body, Response&) {
+    static int failed(PageCamera& self, const HttpRequest& request, const nlohmann::json& body, Response&) {
         const auto id = requestNumber(request);
         if (!id) return 400;
         std::shared_ptr<Request> failed;
@@ -159,10 +159,10 @@ void PageCamera::addRoutes(httplib::Server& server) {
             if (failed->handlers.onStatus) failed->handlers.onStatus(status);
         });
         return 204;
-    });
+    }
 
     // Stopped in the page: offered again under a new number, for the next page that is visible.
-    route("/camera/ended", BodyShape::none(), [](PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response&) {
+    static int ended(PageCamera& self, const HttpRequest& request, const nlohmann::json&, Response&) {
         const auto id = requestNumber(request);
         if (!id) return 400;
         std::shared_ptr<Request> offered;
@@ -173,10 +173,10 @@ void PageCamera::addRoutes(httplib::Server& server) {
         if (!offered) return 409;
         tell(offered, Status::starting);
         return 204;
-    });
+    }
 
-    server.Post("/camera/still", [weak](const HttpRequest& request, Response& response) {
-        auto self = weak.lock();
+    // A still of the page serving the feed, handed to the handlers one at a time.
+    static void still(std::shared_ptr<PageCamera> self, const HttpRequest& request, Response& response) {
         const auto id = requestNumber(request);
         std::shared_ptr<Request> serving;
         if (self && id) {
@@ -199,6 +199,18 @@ void PageCamera::addRoutes(httplib::Server& server) {
         self.reset();
         if (serving->handlers.onStill) serving->handlers.onStill({request.body.begin(), request.body.end()});
         response.status = 204;
+    }
+};
+
+void PageCamera::addRoutes(httplib::Server& server) {
+    using Type = BodyField::Type;
+    const std::weak_ptr<PageCamera> weak = weak_from_this();
+    Routes::post(server, weak, "/camera/claim", BodyShape::none(), Routes::claim);
+    Routes::post(server, weak, "/camera/started", BodyShape::none(), Routes::started);
+    Routes::post(server, weak, "/camera/failed", BodyShape::object({{"error", Type::string}}), Routes::failed);
+    Routes::post(server, weak, "/camera/ended", BodyShape::none(), Routes::ended);
+    server.Post("/camera/still", [weak](const httplib::Request& request, httplib::Response& response) {
+        Routes::still(weak.lock(), request, response);
     });
 }
 

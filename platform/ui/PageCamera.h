@@ -55,6 +55,8 @@ public:
     struct Request;
 
 private:
+    struct Routes;  // the routes' bodies, one function each (PageCamera.cpp)
+
     PageCamera() = default;
     // The open request offered again under a new number, with the same handlers (mutex_ held).
     std::shared_ptr<Request> offerAgain();
