@@ -465,9 +465,9 @@ void StudyServer::routeAssets() {
     httplib::Server& http = *server_;
     std::filesystem::path strokes = options_.strokeDataFolder;
     std::filesystem::path japaneseStrokes = options_.japaneseStrokeDataFolder;
-    for (const auto& [prefix, folder] : {std::pair{std::string("/npm/hanzi-writer-data@2.0/"), strokes},
-                                         std::pair{std::string("/npm/hanzi-writer-data-jp@0/"), japaneseStrokes}}) {
-        http.Get(prefix + "(.+)\\.json", [folder](const Request& req, Response& res) {
+    for (const auto& edition : {std::pair{std::string("/npm/hanzi-writer-data@2.0/"), strokes},
+                                std::pair{std::string("/npm/hanzi-writer-data-jp@0/"), japaneseStrokes}}) {
+        http.Get(edition.first + "(.+)\\.json", [folder = edition.second](const Request& req, Response& res) {
             auto document = strokeDocument(folder, req.matches[1]);
             if (!document) return send(res, Reply::failure(404, "Chưa có dữ liệu nét cho " + std::string(req.matches[1])));
             res.set_content(*document, "application/json; charset=utf-8");
