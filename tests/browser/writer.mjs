@@ -53,6 +53,21 @@ try {
     await byId('writer-square').waitFor();
     return byId('writer-square').boundingBox();
   };
+  // After a resize the canvas is rebuilt for the width the page measures: waits for the square of `side`
+  // px and for the page to settle (half a second without a render), so a stroke begins as a learner's
+  // would, on the rebuilt square and not on the element the rebuild replaces.
+  const squareOf = async (side) => {
+    await page.waitForFunction((side) => {
+      const e = document.querySelector('[data-testid="writer-square"]');
+      return e && Math.abs(e.getBoundingClientRect().width - side) < 0.5;
+    }, side);
+    await page.evaluate(() => new Promise((resolve) => {
+      let quiet = setTimeout(done, 500);
+      const rendered = () => { clearTimeout(quiet); quiet = setTimeout(done, 500); };
+      function done() { window.removeEventListener('vl-rendered', rendered); resolve(); }
+      window.addEventListener('vl-rendered', rendered);
+    }));
+  };
   // Draws canvas points (1024-unit space) with the mouse on the square as it stands now.
   const drawStroke = async (points) => {
     const box = await square();
@@ -161,6 +176,7 @@ try {
       assert(shown && shown.left >= 15.5 && shown.right >= 15.5, `at ${width}: the buttons stand ${JSON.stringify(shown)} px inside the column`);
     }
     await page.setViewportSize({ width: 390, height: 844 });
+    await squareOf(358);
   });
 
   await check('口 written stroke by stroke with the mouse ends "Hoàn hảo — không lỗi nét nào!"', async () => {
@@ -188,7 +204,7 @@ try {
     if (shots) {
       for (const [width, height] of [[390, 844], [1280, 800]]) {
         await page.setViewportSize({ width, height });
-        await page.waitForTimeout(400);
+        await squareOf(width === 390 ? 358 : 380);
         await press(along(kou[0]).slice(0, 12));
         await byId('writer-user-stroke').waitFor();
         for (const scheme of ['light', 'dark']) {
@@ -201,7 +217,7 @@ try {
       }
       await page.emulateMedia({ colorScheme: 'light' });
       await page.setViewportSize({ width: 390, height: 844 });
-      await page.waitForTimeout(400);
+      await squareOf(358);
     }
   });
 
@@ -279,19 +295,7 @@ try {
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.getByRole('button', { name: 'Làm lại' }).click();
     await waitText('writer-progress', 'Nét 1/3');
-    await page.waitForFunction(() => {
-      const e = document.querySelector('[data-testid="writer-square"]');
-      return e && Math.abs(e.getBoundingClientRect().width - 380) < 0.5;
-    }, null);
-    // The canvas is rebuilt for the new width once the page has measured it: a stroke begins when the
-    // page has settled (half a second without a render), as a learner's would, not on the element the
-    // rebuild replaces.
-    await page.evaluate(() => new Promise((resolve) => {
-      let quiet = setTimeout(done, 500);
-      const rendered = () => { clearTimeout(quiet); quiet = setTimeout(done, 500); };
-      function done() { window.removeEventListener('vl-rendered', rendered); resolve(); }
-      window.addEventListener('vl-rendered', rendered);
-    }));
+    await squareOf(380);
     await inkedAsDrawn(along(kou[0]));
     await page.mouse.up();
     await waitText('writer-progress', 'Nét 2/3');
@@ -318,16 +322,14 @@ try {
     await page.setViewportSize({ width: 332, height: 700 });
     await page.getByRole('button', { name: 'Kanji khác' }).click();
     await byId('writer-kanji-口').click();
-    await page.waitForFunction(() => {
-      const e = document.querySelector('[data-testid="writer-square"]');
-      return e && Math.abs(e.getBoundingClientRect().width - 300) < 0.5;
-    }, null);
+    await squareOf(300);
     for (let i = 0; i < 3; ++i) {
       await drawStroke(along(kou[i]));
       if (i < 2) await waitText('writer-progress', `Nét ${i + 2}/3`);
     }
     await waitText('writer-result', 'Hoàn hảo — không lỗi nét nào!');
     await page.setViewportSize({ width: 390, height: 844 });
+    await squareOf(358);
   });
 
   await check('a mouse move is painted at once by the page and soon by the host (benchmark)', async () => {
