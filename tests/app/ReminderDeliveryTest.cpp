@@ -111,19 +111,33 @@ bool runs(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-// A home of its own and a private session bus whose notification service records what it is sent.
-struct DeliveryDesk {
-    HomeOverride home;
-    PrivateBus bus;
-    RecordingServer server{bus.address()};
-    bool ready() { return !bus.address().empty() && server.owned(); }
-};
-
 int waitsForNotification(RecordingServer& server, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (server.notified().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return static_cast<int>(server.notified().size());
 }
+
+// A home of its own and a private session bus whose notification service records what it is sent.
+struct DeliveryDesk {
+    HomeOverride home;
+    PrivateBus bus;
+    RecordingServer server{bus.address()};
+    const std::filesystem::path log = home.path() / "deliver.log";
+    bool ready() { return !bus.address().empty() && server.owned(); }
+
+    // A delivery started and the one card it showed.
+    struct Delivery {
+        pid_t pid = 0;
+        Notified card;
+    };
+    // Starts `velmarin deliver` and waits up to 15 s for the one card it shows (none: a running delivery
+    // is left to the desk's end).
+    std::optional<Delivery> deliverOneCard() {
+        const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
+        if (pid == 0 || waitsForNotification(server, std::chrono::seconds(15)) != 1) return std::nullopt;
+        return Delivery{pid, server.notified().front()};
+    }
+};
 
 }  // namespace
 
@@ -201,19 +215,14 @@ TEST(ReminderTimer, FollowsPassiveLearning) {
 TEST(ReminderDelivery, ShowsWhatFallsDueAndQueuesTheRating) {
     DeliveryDesk desk;
     ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
-    HomeOverride& home = desk.home;
-    RecordingServer& server = desk.server;
     leaveSchedule();
 
-    const auto log = home.path() / "deliver.log";
-    const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
-    ASSERT_NE(pid, 0);
-    ASSERT_EQ(waitsForNotification(server, std::chrono::seconds(15)), 1) << readText(log);
-    const Notified shown = server.notified().front();
-    EXPECT_EQ(shown.summary, "猫");
-    EXPECT_EQ(shown.actions, (std::vector<std::string>{"PASSIVE_AGAIN", "Quên", "PASSIVE_GOOD", "Nhớ", "default", ""}));
-    server.emitAction(shown.id, "PASSIVE_GOOD");
-    EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(log);
+    const auto delivery = desk.deliverOneCard();
+    ASSERT_TRUE(delivery) << readText(desk.log);
+    EXPECT_EQ(delivery->card.summary, "猫");
+    EXPECT_EQ(delivery->card.actions, (std::vector<std::string>{"PASSIVE_AGAIN", "Quên", "PASSIVE_GOOD", "Nhớ", "default", ""}));
+    desk.server.emitAction(delivery->card.id, "PASSIVE_GOOD");
+    EXPECT_EQ(exitWithin(delivery->pid, std::chrono::seconds(15)), 0) << readText(desk.log);
 
     const auto queued = WidgetReviewQueue::pending();
     ASSERT_EQ(queued.size(), 1u);
@@ -226,25 +235,22 @@ TEST(ReminderDelivery, ShowsWhatFallsDueAndQueuesTheRating) {
 TEST(ReminderDelivery, StandsAsideWhenVelmarinRunsOrPassiveLearningIsOff) {
     DeliveryDesk desk;
     ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
-    HomeOverride& home = desk.home;
-    RecordingServer& server = desk.server;
     leaveSchedule();
     const auto store = platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName;
-    const auto log = home.path() / "deliver.log";
     {
         auto running = platform::FileLock::acquire(store);
         ASSERT_TRUE(running);
-        const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
-        EXPECT_EQ(exitWithin(pid, std::chrono::seconds(10)), 0) << readText(log);
+        const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, desk.log);
+        EXPECT_EQ(exitWithin(pid, std::chrono::seconds(10)), 0) << readText(desk.log);
     }
     auto defaults = platform::DefaultsStore::atFile(platform::AppPaths::defaultsFile());
     PassiveConfig off;
     off.enabled = false;
     PassiveConfigStore::save(off, *defaults);
     platform::CoalescedFile::flushAll();
-    const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
-    EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(log);
-    EXPECT_TRUE(server.notified().empty());
+    const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, desk.log);
+    EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(desk.log);
+    EXPECT_TRUE(desk.server.notified().empty());
     EXPECT_EQ(readText(store).find("passive-0"), std::string::npos) << readText(store);
 }
 
@@ -260,21 +266,17 @@ TEST(ReminderDelivery, ACardDueBeforeTheRunWaitsForItsAnswerOrIsClosedAtTheEnd) 
         SCOPED_TRACE(c.name);
         DeliveryDesk desk;
         ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
-        HomeOverride& home = desk.home;
-        RecordingServer& server = desk.server;
         leaveSchedule(-30);
 
-        const auto log = home.path() / "deliver.log";
-        const pid_t pid = start({VELMARIN_PROGRAM, "deliver"}, log);
-        ASSERT_NE(pid, 0);
-        ASSERT_EQ(waitsForNotification(server, std::chrono::seconds(15)), 1) << readText(log);
-        const std::uint32_t id = server.notified().front().id;
+        const auto delivery = desk.deliverOneCard();
+        ASSERT_TRUE(delivery) << readText(desk.log);
+        const std::uint32_t id = delivery->card.id;
         // Longer than the run's first looks (at once, then every two seconds).
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        ASSERT_TRUE(runs(pid)) << "ended with its card on screen\n" << readText(log);
-        if (c.answered) server.emitAction(id, "PASSIVE_GOOD");
-        else kill(pid, SIGTERM);
-        EXPECT_EQ(exitWithin(pid, std::chrono::seconds(15)), 0) << readText(log);
+        ASSERT_TRUE(runs(delivery->pid)) << "ended with its card on screen\n" << readText(desk.log);
+        if (c.answered) desk.server.emitAction(id, "PASSIVE_GOOD");
+        else kill(delivery->pid, SIGTERM);
+        EXPECT_EQ(exitWithin(delivery->pid, std::chrono::seconds(15)), 0) << readText(desk.log);
 
         const auto queued = WidgetReviewQueue::pending();
         if (c.answered) {
@@ -283,7 +285,7 @@ TEST(ReminderDelivery, ACardDueBeforeTheRunWaitsForItsAnswerOrIsClosedAtTheEnd) 
             EXPECT_EQ(queued[0].rating, 3);
         } else {
             EXPECT_TRUE(queued.empty());
-            EXPECT_EQ(server.closed(), std::vector<std::uint32_t>{id});
+            EXPECT_EQ(desk.server.closed(), std::vector<std::uint32_t>{id});
         }
     }
 }
@@ -293,20 +295,17 @@ TEST(ReminderDelivery, ACardDueBeforeTheRunWaitsForItsAnswerOrIsClosedAtTheEnd) 
 TEST(ReminderDelivery, VelmarinStartingTakesOverFromADeliveryAtOnce) {
     DeliveryDesk desk;
     ASSERT_TRUE(desk.ready()) << "dbus-daemon did not start, or the recording service has no name";
-    HomeOverride& home = desk.home;
-    RecordingServer& server = desk.server;
     leaveSchedule();
-    const auto deliverLog = home.path() / "deliver.log";
-    const pid_t delivery = start({VELMARIN_PROGRAM, "deliver"}, deliverLog);
-    ASSERT_NE(delivery, 0);
-    ASSERT_EQ(waitsForNotification(server, std::chrono::seconds(15)), 1) << readText(deliverLog);
-    const std::uint32_t id = server.notified().front().id;
+    const auto shown = desk.deliverOneCard();
+    ASSERT_TRUE(shown) << readText(desk.log);
+    const pid_t delivery = shown->pid;
+    const auto& deliverLog = desk.log;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(runs(delivery)) << "the delivery does not wait on its card\n" << readText(deliverLog);
 
     // No study server: a refused port, so that nothing it starts waits on the network.
     setenv("VELMARIN_SERVER_URL", "http://127.0.0.1:9/api/v1", 1);
-    const auto appLog = home.path() / "velmarin.log";
+    const auto appLog = desk.home.path() / "velmarin.log";
     const auto begun = std::chrono::steady_clock::now();
     const pid_t app = start({VELMARIN_PROGRAM, "--no-browser", "--port", "0"}, appLog);
     unsetenv("VELMARIN_SERVER_URL");
@@ -317,7 +316,7 @@ TEST(ReminderDelivery, VelmarinStartingTakesOverFromADeliveryAtOnce) {
     EXPECT_TRUE(served()) << "not serving 5 s after its start\n" << readText(appLog);
 
     EXPECT_EQ(exitWithin(delivery, std::chrono::seconds(10)), 0) << readText(deliverLog);
-    EXPECT_EQ(server.closed(), std::vector<std::uint32_t>{id});
+    EXPECT_EQ(desk.server.closed(), std::vector<std::uint32_t>{shown->card.id});
     EXPECT_EQ(readText(appLog).find("đang chờ lượt nhắc"), std::string::npos) << readText(appLog);
     kill(app, SIGTERM);
     EXPECT_EQ(exitWithin(app, std::chrono::seconds(20)), 0) << readText(appLog);

@@ -32,6 +32,12 @@ int connectRaw(const std::filesystem::path& path) {
     return fd;
 }
 
+// What the channel at `path` answers `line`, or the request's failure as text.
+std::string answerOf(const std::filesystem::path& path, const std::string& line) {
+    auto answer = InstanceChannel::request(path, line);
+    return answer ? *answer : "failed: " + answer.error().message;
+}
+
 struct Owner {
     std::filesystem::path path;
     InstanceChannel channel{path};
@@ -65,10 +71,9 @@ TEST(InstanceChannel, SilentAndTricklingClientsDoNotHoldTheChannel) {
         }
     });
     const auto started = std::chrono::steady_clock::now();
-    auto answer = InstanceChannel::request(owner.path, "open velmarin://study");
+    const std::string answer = answerOf(owner.path, "open velmarin://study");
     const auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(*answer, "ok");
+    EXPECT_EQ(answer, "ok");
     EXPECT_LT(took, 2s) << "each slow client gets half a second, in all";
     EXPECT_EQ(owner.opened.load(), 1);
     trickle.join();
@@ -84,10 +89,9 @@ TEST(InstanceChannel, IdleClientsDoNotHoldUpANewOne) {
     std::vector<int> idle;
     for (int i = 0; i < 300; ++i) idle.push_back(connectRaw(owner.path));
     const auto started = std::chrono::steady_clock::now();
-    auto answer = InstanceChannel::request(owner.path, "open velmarin://study");
+    const std::string answer = answerOf(owner.path, "open velmarin://study");
     const auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(*answer, "ok");
+    EXPECT_EQ(answer, "ok");
     EXPECT_LT(took, 1s);
     EXPECT_EQ(owner.opened.load(), 1);
     for (int fd : idle) close(fd);
@@ -104,9 +108,7 @@ TEST(InstanceChannel, ASecondInstanceNeverTakesTheSocketOfABusyOwner) {
     EXPECT_EQ(taken.error().code, "running");
     for (int fd : slow) close(fd);
     EXPECT_TRUE(std::filesystem::exists(owner.path));
-    auto answer = InstanceChannel::request(owner.path, "ping");
-    ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(*answer, "pong") << "the first instance still owns the channel";
+    EXPECT_EQ(answerOf(owner.path, "ping"), "pong") << "the first instance still owns the channel";
 }
 
 TEST(InstanceChannel, ALeftoverSocketFileIsReplaced) {
@@ -121,9 +123,7 @@ TEST(InstanceChannel, ALeftoverSocketFileIsReplaced) {
         close(fd);  // the file stays, nobody listens
     }
     Owner owner(path);
-    auto answer = InstanceChannel::request(path, "address");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "http://x");
+    EXPECT_EQ(answerOf(path, "address"), "http://x");
 }
 
 // A delivery's channel answers "handover" once it has heard it; a channel without a hand-over (the
@@ -131,24 +131,18 @@ TEST(InstanceChannel, ALeftoverSocketFileIsReplaced) {
 TEST(InstanceChannel, AHandOverIsHeardOnlyWhereOneIsServed) {
     velmarin::testing::TempFolder folder;
     Owner owner(folder.path() / "velmarin-deliver.sock");
-    auto answer = InstanceChannel::request(owner.path, "handover");
-    ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(*answer, "ok");
+    EXPECT_EQ(answerOf(owner.path, "handover"), "ok");
     EXPECT_EQ(owner.handedOver.load(), 1);
 
     InstanceChannel program(folder.path() / "velmarin.sock");
     ASSERT_TRUE(program.start({}));
-    answer = InstanceChannel::request(folder.path() / "velmarin.sock", "handover");
-    ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(*answer, "error");
+    EXPECT_EQ(answerOf(folder.path() / "velmarin.sock", "handover"), "error");
 }
 
 TEST(InstanceChannel, HandsAnActivityToTheOwner) {
     velmarin::testing::TempFolder folder;
     Owner owner(folder.path() / "velmarin.sock");
-    auto answer = InstanceChannel::request(owner.path, "activity app.velmarin.spotlight-item");
-    ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(*answer, "ok");
+    EXPECT_EQ(answerOf(owner.path, "activity app.velmarin.spotlight-item"), "ok");
     std::lock_guard lock(owner.mutex);
     EXPECT_EQ(owner.activities, std::vector<std::string>{"app.velmarin.spotlight-item"});
 }
