@@ -37,6 +37,27 @@ bool wellFormedHeader(std::string_view line) {
     });
 }
 
+// A request line the library reads as it was meant: "METHOD target HTTP/1.x" and its CRLF, one space
+// apart, a method it knows, a target free of control bytes and spaces, within its 8 KiB. Any other it
+// refuses while keeping the connection (or, with two spaces, reads another target), and would then
+// read the head and body that follow as a request of their own.
+bool wellFormedRequestLine(std::string_view line) {
+    if (line.size() + 1 > kMaxHeaderLine || line.empty() || line.back() != '\r') return false;
+    line.remove_suffix(1);
+    const std::size_t first = line.find(' ');
+    const std::size_t last = line.rfind(' ');
+    if (first == std::string_view::npos || first == last) return false;
+    constexpr std::string_view kMethods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+    if (std::find(std::begin(kMethods), std::end(kMethods), line.substr(0, first)) == std::end(kMethods)) return false;
+    const std::string_view version = line.substr(last + 1);
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return false;
+    const std::string_view target = line.substr(first + 1, last - first - 1);
+    return !target.empty() && std::none_of(target.begin(), target.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7f;
+    });
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
@@ -74,6 +95,7 @@ RequestFraming::State RequestFraming::readHead(std::string& buffer) {
          newline = buffer.find('\n', lineStart)) {
         const std::string_view line(buffer.data() + lineStart, newline - lineStart);
         const bool requestLine = lineStart == 0;
+        if (requestLine && !wellFormedRequestLine(line)) return fail(State::bad);
         lineStart = newline + 1;
         if (lineStart > maxHead_) return fail(State::headTooLarge);
         if (!requestLine && (line.empty() || line == "\r")) {

@@ -256,6 +256,41 @@ TEST_F(HttpServerTest, HeaderLinesTheLibraryWouldMisreadAreRefusedAndTheConnecti
     }
 }
 
+// Request lines the library would refuse while keeping the connection, or read otherwise than they were
+// meant, are refused 400 and the connection closed: what follows them is never read as a request.
+TEST_F(HttpServerTest, RequestLinesTheLibraryWouldRefuseOrMisreadAreRefusedAndTheConnectionClosed) {
+    struct Case {
+        const char* name;
+        std::string line;
+        bool served;
+    };
+    const Case cases[] = {
+        {"a target of 9 KiB", "GET /" + std::string(9 * 1024, 'a') + " HTTP/1.1", false},
+        {"a method the library does not know", "BREW / HTTP/1.1", false},
+        {"a lower-case method", "get / HTTP/1.1", false},
+        {"two spaces before the target", "GET  / HTTP/1.1", false},
+        {"no version", "GET /", false},
+        {"a version of another kind", "GET / HTTP/2.0", false},
+        {"a control byte in the target", std::string("GET /a\0b HTTP/1.1", 17), false},
+        {"a line ended by LF alone", "GET / HTTP/1.1\nX-A: a", false},
+        {"a query with UTF-8 escaped", "GET /?q=%E2%9C%93 HTTP/1.1", true},
+        {"HTTP/1.0", "GET / HTTP/1.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int socket = connectTo(port);
+        // The smuggled request after the refused one would be answered 200 if it were read.
+        sendAll(socket, c.line + "\r\nHost: 127.0.0.1\r\n\r\n" + (c.served ? "" : "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        const Ending ending = endingOf(socket, c.served ? 300ms : 2s);
+        EXPECT_EQ(ending.said.rfind(c.served ? "HTTP/1.1 200 " : "HTTP/1.1 400 ", 0), 0u) << ending.said.substr(0, 80);
+        if (!c.served) {
+            EXPECT_TRUE(ending.closed);
+            EXPECT_EQ(ending.said.find("HTTP/1.1 200 "), std::string::npos) << ending.said.substr(0, 200);
+        }
+        ::close(socket);
+    }
+}
+
 // The larger cap is the route's only, and only for a head the route admits: others are refused at the
 // ordinary cap before their body is read.
 TEST_F(HttpServerTest, ARouteTakingFilesHasItsOwnCapForTheHeadsItAdmits) {
