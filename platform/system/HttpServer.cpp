@@ -281,6 +281,14 @@ bool HttpServer::peerGone() {
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
+HttpServer::~HttpServer() {
+    // A start that failed after its bind would otherwise keep the port taken for the process's life.
+    if (!is_running() && svr_sock_ != INVALID_SOCKET) {
+        ::close(svr_sock_);
+        svr_sock_ = INVALID_SOCKET;
+    }
+}
+
 int HttpServer::bindAnyPort(const std::string& host) {
     errno = 0;
     const int port = bind_to_any_port(host);

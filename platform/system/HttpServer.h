@@ -42,6 +42,10 @@ namespace velmarin::platform {
 class HttpServer : public httplib::Server {
 public:
     HttpServer(std::chrono::milliseconds requestDeadline, std::size_t workers);
+    // Closes a socket bound and never listened on (the library closes it only when it stops listening).
+    ~HttpServer() override;
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
 
     // From a handler: this request will hold its thread for long (a stream), so another thread joins
     // the workers in its place; this one ends when the request does. Elsewhere it does nothing.

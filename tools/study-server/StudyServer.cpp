@@ -185,34 +185,36 @@ StudyServer::StudyServer(ServerOptions options) : options_(std::move(options)) {
 Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options) {
     auto content = Content::load(options.contentFolder);
     if (!content) return tl::unexpected(content.error());
-    if (auto folder = platform::ensureFolder(options.dataFolder); !folder)
-        return fail(folder.error().code, platform::unusableFoldersText(folder.error()));
-
     std::unique_ptr<StudyServer> server(new StudyServer(std::move(options)));
     server->content_ = std::make_unique<Content>(std::move(*content));
-    auto database = Database::open({server->options_.dataFolder / "study.sqlite", server->options_.maxDatabasePages});
+    server->server_ = std::make_unique<platform::HttpServer>(kWholeRequest, kWorkers);
+    platform::HttpServer& http = *server->server_;
+    // Keep-alive requests would wait for the client's delayed acknowledgement without it.
+    http.set_tcp_nodelay(true);
+    http.set_payload_max_length(kMaxBody);
+    http.setBodyBudget(kBodyBudget);
+    http.set_write_timeout(kIdleClient);
+    http.set_keep_alive_timeout(kIdleClient.count());
+    http.set_keep_alive_max_count(kRequestsPerConnection);
+
+    // The port first: a start that is refused (another server listens there) touches no data. Clients
+    // that come meanwhile wait in the bound socket's queue.
+    const ServerOptions& given = server->options_;
+    server->port_ = given.port == 0 ? http.bindAnyPort(given.host) : http.bindPort(given.host, given.port);
+    if (server->port_ <= 0)
+        return fail("bind", "cannot listen on " + given.host + ":" + std::to_string(given.port) + ": " + http.bindFailure());
+
+    if (auto folder = platform::ensureFolder(given.dataFolder); !folder)
+        return fail(folder.error().code, platform::unusableFoldersText(folder.error()));
+    auto database = Database::open({given.dataFolder / "study.sqlite", given.maxDatabasePages});
     if (!database) return tl::unexpected(database.error());
     server->database_ = std::move(*database);
-    if (auto imported = importLegacyFiles(*server->database_, server->options_.dataFolder); !imported)
+    if (auto imported = importLegacyFiles(*server->database_, given.dataFolder); !imported)
         return tl::unexpected(imported.error());
-    server->accounts_ = std::make_unique<Accounts>(*server->database_, server->options_.passwordRounds, server->options_.login);
+    server->accounts_ = std::make_unique<Accounts>(*server->database_, given.passwordRounds, given.login);
     server->progress_ = std::make_unique<Progress>(*server->database_, *server->content_);
-    server->server_ = std::make_unique<platform::HttpServer>(kWholeRequest, kWorkers);
-    // Keep-alive requests would wait for the client's delayed acknowledgement without it.
-    server->server_->set_tcp_nodelay(true);
-    server->server_->set_payload_max_length(kMaxBody);
-    server->server_->setBodyBudget(kBodyBudget);
-    server->server_->set_write_timeout(kIdleClient);
-    server->server_->set_keep_alive_timeout(kIdleClient.count());
-    server->server_->set_keep_alive_max_count(kRequestsPerConnection);
     server->routes();
 
-    platform::HttpServer& http = *server->server_;
-    server->port_ = server->options_.port == 0 ? http.bindAnyPort(server->options_.host)
-                                               : http.bindPort(server->options_.host, server->options_.port);
-    if (server->port_ <= 0)
-        return fail("bind", "cannot listen on " + server->options_.host + ":" + std::to_string(server->options_.port) + ": " +
-                                http.bindFailure());
     server->thread_ = std::thread([&http] { http.listen_after_bind(); });
     // stop() only reaches a server that is already listening; the bound socket queues clients meanwhile.
     while (!http.is_running()) std::this_thread::yield();

@@ -411,6 +411,18 @@ TEST(HttpServerPort, APortInUseIsRefusedAndFreedWhenItsServerStops) {
     EXPECT_EQ(again.bindPort("127.0.0.1", port), port) << again.bindFailure();
 }
 
+// A server bound and then given up before it listened (its start failed after the bind) frees its port.
+TEST(HttpServerPort, AServerGivenUpBeforeItListensFreesItsPort) {
+    int port = 0;
+    {
+        HttpServer abandoned{1s, 1};
+        port = abandoned.bindAnyPort("127.0.0.1");
+        ASSERT_GT(port, 0);
+    }
+    HttpServer again{1s, 1};
+    EXPECT_EQ(again.bindPort("127.0.0.1", port), port) << again.bindFailure();
+}
+
 // Bodies in flight share one budget: past a client's few large bodies (every loopback address is the
 // one client) a request is answered 503 on its head, before its body is read, while small requests
 // are served; a large body's room is free again once its connection has gone.

@@ -370,18 +370,19 @@ TEST(StudyServer, ObjectsOfManyKeysAreAnsweredInTime) {
 }
 
 // A second server on the port of a running one is refused and says why: two would split the
-// learners' requests between two databases.
+// learners' requests between two databases. The refused one leaves its data folder as it found it.
 TEST(StudyServer, APortInUseIsRefused) {
     TempFolder first, second;
     auto running = startIn(first.path());
     ASSERT_TRUE(running);
     ServerOptions options = ServerOptions::defaults();
     options.port = running->port();
-    options.dataFolder = second.path();
+    options.dataFolder = second.path() / "data";
     auto refused = StudyServer::start(options);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "cannot listen on 127.0.0.1:" + std::to_string(running->port()) +
                                            ": the port is in use (another server listens on it)");
+    EXPECT_FALSE(std::filesystem::exists(options.dataFolder)) << "a refused server made its data folder";
 }
 
 // Explanations are remembered as written for the latest pairs only: a caller naming ever new cards
