@@ -151,10 +151,17 @@ try {
     field.scrollIntoView({ block: 'center' });
     const notice = document.querySelector('[data-testid="pron-notice"]');
     const f = field.getBoundingClientRect();
-    if (!notice) return { value: field.value, notice: null };
+    // The heading's text, every line of it, within the card's content (as wide as the field) and unclipped.
+    const heading = document.querySelector('[data-testid="pron-kanji"]');
+    const range = document.createRange();
+    range.selectNodeContents(heading);
+    const f0 = field.getBoundingClientRect();
+    const headingWhole = [...range.getClientRects()].every((r) => r.left >= f0.left - 0.5 && r.right <= f0.right + 0.5)
+      && heading.scrollWidth <= heading.clientWidth + 1;
+    if (!notice) return { value: field.value, notice: null, headingWhole };
     const n = notice.getBoundingClientRect();
     return {
-      value: field.value, notice: notice.textContent.trim(),
+      value: field.value, notice: notice.textContent.trim(), headingWhole,
       under: n.top >= f.bottom - 0.5 && n.top - f.bottom < 24 && n.left >= f.left - 1 && n.right <= f.right + 1,
       inWindow: n.top >= 0 && n.bottom <= innerHeight,
     };
@@ -168,6 +175,7 @@ try {
       assert(seen.value === long, `at ${width}×${height} the field holds "${seen.value}"`);
       assert(seen.notice === 'Văn bản có 23 ký tự, quá giới hạn 16 ký tự: hãy rút ngắn để luyện.', `at ${width}×${height} the notice reads "${seen.notice}"`);
       assert(seen.under && seen.inWindow, `at ${width}×${height} the notice is not under the field in the window: ${JSON.stringify(seen)}`);
+      assert(seen.headingWhole, `at ${width}×${height} the heading is cut`);
       assert(await byId('pron-record').isDisabled(), `at ${width}×${height} a text past the limit can be recorded`);
       await screenshots(page, shots, 'pronunciation-own-long', [[width, height]], { prepare: () => atTheField() });
       for (const sentence of ['はい、そうです。', '今日は　いい天気！', 'おはよう ございます']) {

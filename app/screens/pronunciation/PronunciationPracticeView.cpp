@@ -74,11 +74,10 @@ View PronunciationPracticeView::body(State& s) const {
 }
 
 View PronunciationPracticeView::targetHeader(const PitchAccentInfo* analysis) const {
-    // A text that cannot be practised is shown whole as far as it can be: one past the limit by a few
-    // characters still fits a phone's card at this scale (the field says what is wrong with it).
+    // A text that cannot be practised (the field says what is wrong with it) is shown whole, however
+    // long: at a reading size, over as many lines as it takes, where the glyph's one line would cut it.
     if (!analysis)
-        return Text(kanji.empty() ? "—" : kanji).font(VLType::glyph).foregroundStyle(VLColor::ink)
-            .lineLimit(1).minimumScaleFactor(0.25)
+        return Text(kanji.empty() ? "—" : kanji).font(VLType::title).foregroundStyle(VLColor::ink)
             .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
             .accessibilityIdentifier("pron-kanji");
     // A phrase keeps to one line: the glyph shrinks in the room the labels leave. An own phrase may
