@@ -69,10 +69,19 @@ try {
       const before = await page.evaluate(() => document.querySelector('[data-testid="worksheet-preview"] img')?.getAttribute('src') ?? null);
       await show();
       const seen = [];
+      // A flip: what the sheet's place paints while the next page loads, beside what it paints once loaded.
+      // The page before, left in place, would paint as much as a page does; progress alone, far less.
+      const place = async () => {
+        const box = await page.locator('[data-testid="worksheet-preview"] img').boundingBox();
+        const clip = { x: box.x, y: Math.max(box.y, 0), width: box.width, height: Math.min(box.y + box.height, height) - Math.max(box.y, 0) };
+        return (await page.screenshot({ clip })).length;
+      };
+      let paintedLoading = null;
       for (const started = Date.now(); Date.now() - started < 20000;) {
         const now = await progress(before);
         seen.push(now);
         if (now.stage === 'loaded') break;
+        if (before && now.stage === 'loading' && paintedLoading === null) paintedLoading = await place();
         await page.waitForTimeout(50);
       }
       const loading = seen.filter((s) => s.stage === 'loading');
@@ -82,18 +91,26 @@ try {
       await page.waitForTimeout(200);
       seen.push(await progress(before));
       assert(seen.at(-1).stage === 'loaded' && !seen.at(-1).busyAfter, `at ${width}×${height} the sheet never came, or stayed busy: ${JSON.stringify(seen.slice(-2))} after ${seen.length} looks`);
+      if (before) {
+        const paintedLoaded = await place();
+        assert(paintedLoading !== null && paintedLoading * 3 < paintedLoaded,
+          `at ${width}×${height} the place paints ${paintedLoading} bytes of picture while the next page loads, ${paintedLoaded} once loaded: the page before shows under the new number`);
+      }
     }
     await page.unroute(/\/image\?/, held);
     if (shots) {
       // The sheet's place while it loads, at every size: the fetch held until the pictures are taken.
       let release;
       const released = new Promise((resolve) => { release = resolve; });
-      const holding = (route) => released.then(() => route.continue());
+      const continued = [];
+      const holding = (route) => continued[continued.push(released.then(() => route.continue())) - 1];
       await page.route(/\/image\?/, holding);
       await byId('worksheet-next').click();
       await page.waitForFunction(() => document.querySelector('[data-testid="worksheet-preview"] img[aria-busy="true"]'));
       await screenshots(page, shots, 'worksheet-loading', [[568, 320], [667, 375], [844, 390], [390, 844], [1280, 800]]);
       release();
+      // Every held fetch goes on before the route is taken away, which would answer them itself.
+      await Promise.all(continued);
       await page.unroute(/\/image\?/, holding);
       await byId('worksheet-previous').click();
     }
