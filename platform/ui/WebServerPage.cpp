@@ -1,5 +1,5 @@
 // The page server, the page: its document (the last render inside the head that loads the client)
-// and the static files it asks for (icon, script, styles, colour tokens, the page whole).
+// and the static files it asks for (icon, the client's scripts, styles, colour tokens, the page whole).
 #include "ui/WebServerInternal.h"
 
 #include <array>
