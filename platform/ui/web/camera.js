@@ -1,8 +1,8 @@
 // The web client, the camera (platform/ui/PageCamera.h), on the microphone's route: the host's request
-// rides on the root (data-cam) and the first visible page to claim it serves it. It opens the camera (the
-// browser's prompt), shows it in every video[data-camera] of the page, and posts stills as JPEG, one
-// at a time and a few a second, while the host takes them. A request that leaves the root, or a post
-// the host refuses as over, stops the tracks; a refusal is reported by its DOMException's name.
+// rides on the root (data-cam) and the first visible page to claim it serves it. It opens the camera
+// (the browser's prompt), shows it in every video[data-camera] of the page, and posts stills as JPEG,
+// one at a time and a few a second, while the host takes them. A request that leaves the root, or a
+// post the host refuses as over, stops the tracks; a refusal is reported by its DOMException's name.
 // Only a page whose server has a camera (meta vl-camera) takes part.
 (() => {
   'use strict';

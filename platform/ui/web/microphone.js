@@ -1,6 +1,6 @@
 // The web client, the microphone (platform/ui/PageMicrophone.h). The host's request rides on the root
-// (data-mic, data-mic-kind) and the first visible page to claim it serves it: "ask" is the browser's prompt;
-// "capture" opens the microphone with the browser's processing off (true levels) and posts each
+// (data-mic, data-mic-kind) and the first visible page to claim it serves it: "ask" is the browser's
+// prompt; "capture" opens the microphone with the browser's processing off (true levels) and posts each
 // 1024-frame mono buffer of the worklet, in order, one post at a time. A request that leaves the root,
 // or a post the host refuses as over, stops the tracks. The page reports the browser's permission and
 // whether it has an audio input whenever either changes.

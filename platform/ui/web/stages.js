@@ -1,10 +1,10 @@
 // The web client, stages: a view drawn with the one a key gives way to (View::upcoming) shows that one
-// in its place as the key goes down, in the key's own event, so the press shows on the page's next frame. Left to
-// the host's answer it would wait longer while anything moves: Chromium runs no task of a page after a
-// key until the frame that follows it, and the answer's own frame comes one beat later. The host's
-// render settles the swap: once the view that came is in the page (by its id), the swap ends and that
-// view's entrance goes on from where the shown one stood; a press the host did not act on (the first
-// view still there once the key's answer is in) shows the first view again.
+// in its place as the key goes down, in the key's own event, so the press shows on the page's next
+// frame. Left to the host's answer it would wait longer while anything moves: Chromium runs no task of
+// a page after a key until the frame that follows it, and the answer's own frame comes one beat later.
+// The host's render settles the swap: once the view that came is in the page (by its id), the swap ends
+// and that view's entrance goes on from where the shown one stood; a press the host did not act on (the
+// first view still there once the key's answer is in) shows the first view again.
 (() => {
   'use strict';
   const velmarin = window.velmarin;

@@ -1,6 +1,6 @@
-// The web client, strokes: a located drag's every location goes to the host in order (a stroke of the
-// handwriting board, a line drawn), and where the view asks for it the page inks the stroke under the
-// finger itself while the host's answer is on its way.
+// The web client, strokes: every location of a located drag (a stroke on a writing board) goes to the
+// host in order, and where the view asks for it the page inks the stroke under the finger itself while
+// the host's answer is on its way.
 (() => {
   'use strict';
   const velmarin = window.velmarin;
