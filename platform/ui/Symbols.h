@@ -25,7 +25,7 @@ private:
 
 // The folder holding node_modules: VELMARIN_NODE_MODULES, else the source tree's.
 std::filesystem::path nodeModulesFolder();
-// The web client's folder (client.js, style.css): VELMARIN_WEB_ROOT, else the source tree's.
+// The web client's folder (its scripts, style.css): VELMARIN_WEB_ROOT, else the source tree's.
 std::filesystem::path webClientFolder();
 
 }  // namespace velmarin::ui

@@ -1,8 +1,8 @@
 #pragma once
 // WebServer: serves one host's window as a web page on 127.0.0.1, for a browser on the same machine.
-// GET / answers the page; the web client (client.js with the npm DOM-morphing library) posts events to
-// /event and applies what it gets back; /events is a server-sent-event stream that pushes every render
-// that changes the page, the renders of timers and tasks too. Both send what changed since the version
+// GET / answers the page; the web client (the scripts in web/, with the npm DOM-morphing library) posts
+// events to /event and applies what it gets back; /events is a server-sent-event stream that pushes
+// every render that changes the page, the renders of timers and tasks too. Both send what changed since the version
 // the page holds (header X-Velmarin-Version, the stream's query `v`) when that is shorter than the page
 // (PageAnswers), else the page whole; GET /page is the page whole, for a page that could not apply a
 // change. An event whose page says its stream is open (header X-Velmarin-Stream: open) is answered with

@@ -1,12 +1,25 @@
 // The page server, the page: its document (the last render inside the head that loads the client)
-// and the static files it asks for (icon, script, styles, colour tokens, the page whole).
+// and the static files it asks for (icon, the client's scripts, styles, colour tokens, the page whole).
 #include "ui/WebServerInternal.h"
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "system/TextEscaping.h"
 
 namespace velmarin::ui {
+
+namespace {
+// The web client's parts (platform/ui/web), in the order the page runs them: the connection first, which
+// makes what the others share; each family of views; the events several families share; the devices;
+// and the start last, which opens the event stream once every part is in. The page lists them and the
+// server serves them from this one list.
+constexpr auto kClientParts = std::to_array<std::string_view>({
+    "client.js", "lists.js", "text.js", "controls.js", "strokes.js", "stages.js", "navigation.js",
+    "document-events.js", "microphone.js", "camera.js", "start.js",
+});
+}  // namespace
 
 std::string WebServer::Impl::iconLink() const {
     return options.iconSvg.empty() ? "<link rel=\"icon\" href=\"data:,\">"
@@ -22,6 +35,9 @@ std::string WebServer::Impl::page() const {
         body = html;
         shown = version;
     }
+    std::string scripts = "<script src=\"morphdom.js?t=" + t + "\" defer></script>";
+    for (std::string_view part : kClientParts)
+        scripts += "<script src=\"" + std::string(part) + "?t=" + t + "\" defer></script>";
     return "<!doctype html><html lang=\"vi\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
            "<meta name=\"vl-token\" content=\"" + t + "\"><meta name=\"vl-regular-width\" content=\"" +
@@ -30,9 +46,8 @@ std::string WebServer::Impl::page() const {
            std::string(options.microphone ? "<meta name=\"vl-microphone\" content=\"on\">" : "") +
            std::string(options.camera ? "<meta name=\"vl-camera\" content=\"on\">" : "") +
            "<title>" + platform::escapeHtml(options.title) + "</title>" + iconLink() +
-           "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">"
-           "<script src=\"morphdom.js?t=" + t + "\" defer></script><script src=\"client.js?t=" + t + "\" defer></script>"
-           "</head><body>" + body + "</body></html>";
+           "<link rel=\"stylesheet\" href=\"tokens.css?t=" + t + "\"><link rel=\"stylesheet\" href=\"style.css?t=" + t + "\">" +
+           scripts + "</head><body>" + body + "</body></html>";
 }
 
 void WebServer::Impl::fileRoutes() {
@@ -63,7 +78,8 @@ void WebServer::Impl::fileRoutes() {
     });
     server.Get("/favicon.ico", icon);
     server.Get("/icon.svg", icon);
-    server.Get("/client.js", file(options.webRoot / "client.js", "text/javascript; charset=utf-8"));
+    for (std::string_view part : kClientParts)
+        server.Get("/" + std::string(part), file(options.webRoot / part, "text/javascript; charset=utf-8"));
     server.Get("/style.css", file(options.webRoot / "style.css", "text/css; charset=utf-8"));
     server.Get("/morphdom.js", file(options.nodeModules / "morphdom/dist/morphdom-umd.min.js", "text/javascript; charset=utf-8"));
     const std::string tokens = HtmlRenderer::tokenStylesheet(options.colorTokens);

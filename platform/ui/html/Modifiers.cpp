@@ -170,7 +170,7 @@ void apply(const mod::Background& m, Wrapping& w) {
 void apply(const mod::Overlay& m, Wrapping& w) { w.e().after += layer(*m.content, m.alignment, "ov", w); }
 
 // A view and the one a key gives way to, in one cell: the stage names both by their ids and the keys
-// that swap them, for the page to swap them as the key goes down (client.js, "Stages"). The stage takes
+// that swap them, for the page to swap them as the key goes down (web/stages.js). The stage takes
 // the view's place in its parent, and both views fill its cell as the view would fill that place; the
 // next one is laid out there, unseen, so a swap changes what is seen and nothing of the layout. Without
 // both ids the page could not tell when the host has moved on, so the view is drawn alone. A stage with
@@ -285,7 +285,7 @@ void apply(const mod::AccessibilityTraitsMod& m, Wrapping& w) {
     if (traits & static_cast<unsigned>(AccessibilityTraits::isSelected)) attr(w.e(), "aria-pressed", "true");
     else if (traits & static_cast<unsigned>(AccessibilityTraits::isToggle)) attr(w.e(), "aria-pressed", "false");
     if (traits & static_cast<unsigned>(AccessibilityTraits::notEnabled)) attr(w.e(), "aria-disabled", "true");
-    if (traits & static_cast<unsigned>(AccessibilityTraits::isAlert)) attr(w.e(), "role", "alert");  // client.js brings it into view
+    if (traits & static_cast<unsigned>(AccessibilityTraits::isAlert)) attr(w.e(), "role", "alert");  // web/navigation.js brings it into view
 }
 
 // Adaptive colours inside (light-dark()) follow the element's scheme.

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,6 +24,7 @@
 #include "TestRuntime.h"
 #include "runtime/MainActor.h"
 #include "ui/FileChooser.h"
+#include "ui/Symbols.h"
 #include "ui/Views.h"
 
 namespace ui = velmarin::ui;
@@ -131,6 +134,46 @@ TEST_F(WebServerTest, EveryRequestNeedsTheTokenAndALocalHost) {
         auto result = call([&] { return client().Get(c.path.c_str(), c.headers); });
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
+    }
+}
+
+// The client is several scripts that the page runs in the order it lists them: the connection first,
+// which makes what the others share, and the start last, which opens the event stream. Each one is
+// served with the token and refused without it, and every script in the client's folder but the
+// microphone's worklet (which the worklet loads on its own) is among them: a part the page left out
+// would leave the others calling what never came.
+TEST_F(WebServerTest, ServesEveryScriptThePageListsAndListsEveryPart) {
+    auto page = call([&] { return client().Get(("/?t=" + server.token()).c_str()); });
+    ASSERT_TRUE(page);
+    std::vector<std::string> listed;
+    const std::string opening = "<script src=\"";
+    for (auto at = page->body.find(opening); at != std::string::npos; at = page->body.find(opening, at + 1)) {
+        const auto from = at + opening.size();
+        const std::string source = page->body.substr(from, page->body.find('"', from) - from);
+        const auto query = source.find("?t=");
+        ASSERT_NE(query, std::string::npos) << source;
+        EXPECT_EQ(source.substr(query + 3), server.token()) << source;
+        listed.push_back(source.substr(0, query));
+    }
+    ASSERT_GE(listed.size(), 3u);
+    EXPECT_EQ(listed[0], "morphdom.js");  // the library the connection morphs the page whole with
+    EXPECT_EQ(listed[1], "client.js");
+    EXPECT_EQ(listed.back(), "start.js");
+    for (std::size_t i = 1; i < listed.size(); ++i) {
+        SCOPED_TRACE(listed[i]);
+        auto served = call([&] { return client().Get(("/" + listed[i] + "?t=" + server.token()).c_str()); });
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->status, 200);
+        EXPECT_EQ(served->get_header_value("Content-Type").rfind("text/javascript", 0), 0u);
+        EXPECT_NE(served->body.find("(() => {"), std::string::npos);  // a part of the client, not another file
+        auto refused = call([&] { return client().Get(("/" + listed[i]).c_str()); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(ui::webClientFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".js" || name == "microphone-worklet.js") continue;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name << " is not on the page";
     }
 }
 
