@@ -198,10 +198,10 @@ struct Refreshable { std::function<runtime::Task<void>()> action; };
 struct TabBarHidden { bool hidden; };
 // How the view changes where the window is short (the vertical size class compact: a phone held
 // sideways), each page by its own height: for the box it follows in the chain, the minimum height, the
-// padding on `paddingEdges` and the spacing between its children; a stack's children laid out in
-// `columns` columns; or the view not shown at all.
+// padding on `paddingEdges` and the spacing between its children; a text's size (`fontSize`, points); a
+// stack's children laid out in `columns` columns; or the view not shown at all.
 struct CompactHeight {
-    std::optional<double> minHeight{}, padding{}, spacing{};
+    std::optional<double> minHeight{}, padding{}, spacing{}, fontSize{};
     Edges paddingEdges = Edges::all;
     int columns = 0;
     bool hidden = false;

@@ -241,7 +241,11 @@ try {
   await check('phones held sideways: a question and its four options stand whole in view, above the bottom bar', async () => {
     const wanted = ['[data-testid="exam-question"]', ...[0, 1, 2, 3].map((i) => `[data-testid="exam-opt-${i}"]`), '[data-testid="exam-prev"]'];
     const problems = [];
-    for (const question of [1, 2]) {
+    // Every question of the paper: the server draws them in an order of its own, and one that stands in
+    // view only where it is short would pass or fail by the draw.
+    const total = Number((await text('exam-position')).split('/')[1]);
+    assert(total >= 2, `a paper of ${total}`);
+    for (let question = 1; question <= total; ++question) {
       if (question > 1) {
         await byId('exam-sheet').click();
         await byId(`exam-cell-${question - 1}`).click();

@@ -165,14 +165,17 @@ View ExamView::questionCard(const ExamQuestionDTO& question) const {
                                                       .font(Font::system(17, Weight::regular, FontDesign::serif))
                                                       .foregroundStyle(VLColor::inkSubtle)
                                                       .accessibilityIdentifier("exam-context")),
+               // Where the window is short a sentence of an N5 paper's length keeps to the lines the options
+               // beside it take.
                Text(question.question)
                    .font(Font::system(20, Weight::medium, FontDesign::serif))
+                   .compactHeight({.fontSize = 17})
                    .foregroundStyle(VLColor::ink)
                    .accessibilityIdentifier("exam-question"),
            })
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .padding(VLSpacing::lg)
-        .compactHeight({.padding = VLSpacing::md})
+        .compactHeight({.padding = VLSpacing::sm})
         .modifier(vlGlassCard(VLGlass::still, VLRadius::card));
 }
 

@@ -130,6 +130,7 @@ void apply(const mod::CompactHeight& m, Wrapping& w) {
         e.style += "--ch-pad:" + px(*m.padding) + ";";
     }
     if (m.spacing) e.cls += " ch-gap", e.style += "--ch-gap:" + px(*m.spacing) + ";";
+    if (m.fontSize) e.cls += " ch-font", e.style += "--ch-font:" + px(*m.fontSize) + ";";
     if (m.columns > 1) e.cls += " ch-cols", e.style += "--ch-cols:" + std::to_string(m.columns) + ";";
     if (m.hidden) e.cls += " ch-hide";
 }
