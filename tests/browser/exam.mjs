@@ -263,6 +263,7 @@ try {
       }
     }
     assert(problems.length === 0, problems.join('; '));
+    await shot('exam-sideways', [...shortWindows, [844, 390]]);
   });
 
   await noPageErrors(pageErrors);
