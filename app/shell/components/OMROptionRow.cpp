@@ -55,14 +55,18 @@ ui::View OMROptionRow::body() const {
                                  .foregroundStyle(look.letter)
                                  .frame(32, 32)
                                  .background(Fill(Circle(), look.bubble)),
+                             // Where the window is short the options stand in a narrow column, four
+                             // high, with no height to spare: a conjugation of nine characters keeps
+                             // to one line there.
                              Text(text)
                                  .font(Font::system(18, std::nullopt, FontDesign::serif))
+                                 .compactHeight({.fontSize = 15})
                                  .foregroundStyle(VLColor::ink)
                                  .multilineTextAlignment(TextAlignment::leading),
                              Spacer(),
                              When(look.mark != nullptr, Image(look.mark ? look.mark : "").foregroundStyle(look.markColor)),
                          })
-                      .compactHeight({.spacing = VLSpacing::sm})
+                      .compactHeight({.spacing = VLSpacing::xs})
                       .padding(16)
                       .compactHeight({.padding = VLSpacing::sm})
                       .background(Fill(RoundedRectangle(VLRadius::control), look.background))
