@@ -110,6 +110,7 @@ try {
           const selectors = await wanted();
           assert(selectors.length >= 4, `${row}: only ${selectors.join(', ')}`);
           for (const problem of await notInView(page, selectors)) problems.push(`${row} at ${width}×${height}: ${problem}`);
+          await shot(row.replace('game-', 'sideways-'), [[width, height]]);
           await back();
         }
       }
