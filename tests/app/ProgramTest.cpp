@@ -99,13 +99,19 @@ TEST(Program, SearchOpenWithoutAnIdentifierIsAUsageError) {
 }
 
 // The program serving its page (`--no-browser --port 0`), with no study server (a refused port: nothing
-// it starts waits on the network at its stop); `runAs` words go before it (another user's, by setpriv),
-// and the `unset` variables are not passed on.
+// it starts waits on the network at its stop); when given, the copy another user can reach runs instead,
+// as that user (by setpriv) in the copy's folder, and the `unset` variables are not passed on.
 class Serving {
 public:
-    explicit Serving(std::vector<std::string> runAs = {}, const std::vector<std::string>& unset = {}) {
-        std::vector<std::string> words = std::move(runAs);
-        for (const char* word : {VELMARIN_PROGRAM, "--no-browser", "--port", "0"}) words.emplace_back(word);
+    explicit Serving(const ProgramForAnotherUser* asAnotherUser = nullptr, const std::vector<std::string>& unset = {}) {
+        std::vector<std::string> words;
+        if (asAnotherUser) {
+            const std::string id = std::to_string(kAnotherUser);
+            words = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", asAnotherUser->path().string()};
+        } else {
+            words = {VELMARIN_PROGRAM};
+        }
+        for (const char* word : {"--no-browser", "--port", "0"}) words.emplace_back(word);
         std::vector<char*> argv;
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -115,6 +121,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        if (asAnotherUser) posix_spawn_file_actions_addchdir_np(&actions, asAnotherUser->folder().c_str());
         std::vector<std::string> variables{"VELMARIN_SERVER_URL=http://127.0.0.1:9/api/v1"};
         for (char** variable = environ; *variable; ++variable) {
             const std::string_view text(*variable);
@@ -191,9 +198,9 @@ TEST(Program, ADataFolderOfAnotherUserStopsTheStart) {
 // Started without HOME by a user the password database does not know, the program has no home: it does
 // not start, rather than keep the learner's data in a shared place such as the temporary folder.
 TEST(Program, WithoutAHomeTheProgramDoesNotStart) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as a user with no entry";
-    Serving program({"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"},
-                    {"HOME", "VELMARIN_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"});
+    const ProgramForAnotherUser homeless(VELMARIN_PROGRAM);
+    if (!homeless.unreachable().empty()) GTEST_SKIP() << homeless.unreachable();
+    Serving program(&homeless, {"HOME", "VELMARIN_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"});
     const int status = program.stop();
     EXPECT_EQ(program.firstLine, "") << "it served its page";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;

@@ -1,8 +1,12 @@
 #include "TempFolder.h"
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -32,12 +36,48 @@ HomeOverride::~HomeOverride() {
 
 bool giveToAnotherUser(const std::filesystem::path& path) {
     if (::geteuid() != 0) return false;
-    constexpr uid_t kOther = 4242;
-    if (::lchown(path.c_str(), kOther, kOther) != 0) throw std::runtime_error("lchown failed: " + path.string());
+    if (::lchown(path.c_str(), kAnotherUser, kAnotherUser) != 0) throw std::runtime_error("lchown failed: " + path.string());
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path)))
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-            if (::lchown(entry.path().c_str(), kOther, kOther) != 0) throw std::runtime_error("lchown failed: " + entry.path().string());
+            if (::lchown(entry.path().c_str(), kAnotherUser, kAnotherUser) != 0)
+                throw std::runtime_error("lchown failed: " + entry.path().string());
     return true;
+}
+
+namespace {
+
+// Why kAnotherUser cannot enter `folder` and run `program` there, asked as that user; "" when it can.
+std::string unreachableByAnotherUser(const std::filesystem::path& folder, const std::filesystem::path& program) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kAnotherUser) != 0 || ::setuid(kAnotherUser) != 0) ::_exit(255);
+        ::_exit(::chdir(folder.c_str()) == 0 && ::access(program.c_str(), X_OK) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "the probe as uid 4242 did not end";
+    const int code = WEXITSTATUS(status);
+    if (code == 0) return "";
+    if (code == 255) return "cannot switch to uid 4242";
+    return "uid 4242 cannot run " + program.string() + ": " + std::strerror(code) +
+           " (the temporary directory, TMPDIR, must be open to others)";
+}
+
+}  // namespace
+
+ProgramForAnotherUser::ProgramForAnotherUser(const std::filesystem::path& executable)
+    : path_(folder_.path() / executable.filename()) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) {
+        unreachable_ = "only root can run a program as another user";
+        return;
+    }
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(executable, path_);
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+    unreachable_ = unreachableByAnotherUser(folder_.path(), path_);
 }
 
 std::string readText(const std::filesystem::path& path) {

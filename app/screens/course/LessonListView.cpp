@@ -11,6 +11,8 @@ namespace velmarin {
 
 using namespace ui;
 
+View LessonListView::roadmap(const std::string& level) { return LessonListView{.level = level}; }
+
 View LessonListView::body(State& s) const {
     AppModel& app = environment<AppModel>();
     // Back from a lesson the list is in view again: it asks again, so that it shows the lessons as the
@@ -30,7 +32,8 @@ View LessonListView::body(State& s) const {
                          .accessibilityLabel(course::lessonAccessibilityLabel(lesson))
                          .accessibilityHint(course::lessonAccessibilityHint(lesson));
         // Duplicate numbers from the server are all drawn: the row's place keeps identities apart.
-        rows.push_back(NavigationLink(std::move(label), reloadingOnReturn(LessonWorkspaceView{.level = level, .lessonNo = lesson.lessonNo}, returned))
+        LessonWorkspaceView workspace{.level = level, .lessonNo = lesson.lessonNo, .roadmap = roadmap};
+        rows.push_back(NavigationLink(std::move(label), reloadingOnReturn(std::move(workspace), returned))
                            .accessibilityIdentifier("lesson-row-" + std::to_string(lesson.lessonNo))
                            .id("lesson-" + std::to_string(lesson.lessonNo) + "#" + std::to_string(i))
                            .modifier(vlAppear(static_cast<int>(std::min<std::int64_t>(lesson.lessonNo, 12)))));

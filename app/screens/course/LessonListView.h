@@ -21,6 +21,9 @@ struct LessonListView {
     };
 
     ui::View body(State& s) const;
+
+    // The lessons of `level`: what the study screens' "Lộ trình" chip shows.
+    static ui::View roadmap(const std::string& level);
 };
 
 }  // namespace velmarin

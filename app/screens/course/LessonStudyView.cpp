@@ -1,6 +1,5 @@
 #include "screens/course/LessonStudyView.h"
 
-#include "screens/course/LessonListView.h"
 #include "screens/study/StudyView.h"
 
 namespace velmarin {
@@ -10,9 +9,7 @@ ui::View LessonStudyView::body(State& s) const {
     // The session ends where it began: a closed or finished session (the store idle again) leaves this
     // screen for its builder rather than showing the study section's deck picker under its title.
     const bool ended = s.store->phase().kind == StudyStore::Phase::Kind::idle;
-    return ui::View(StudyView{.store = s.store.get(),
-                                    .title = title,
-                                    .roadmap = [](const std::string& level) { return ui::View(LessonListView{.level = level}); }})
+    return ui::View(StudyView{.store = s.store.get(), .title = title, .roadmap = roadmap})
         .onChange<bool>(ended, [dismiss = ui::environment().dismiss](const bool&, const bool& now) {
             if (now) dismiss();
         });

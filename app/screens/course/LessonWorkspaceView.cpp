@@ -91,7 +91,7 @@ View LessonWorkspaceView::body(State& s) const {
         .task([model, &s, level = level, lessonNo = lessonNo](runtime::CancellationToken token) {
             return load(model, &s, level, lessonNo, std::move(token));
         }, AnyValue::of(s.visits))
-        .navigationDestination(studying, s.study ? View(LessonStudyView{.title = title(), .store = s.study}) : EmptyView())
+        .navigationDestination(studying, s.study ? View(LessonStudyView{.title = title(), .store = s.study, .roadmap = roadmap}) : EmptyView())
         .navigationDestination(focusing, s.focusing ? View(LessonFocusView{.cards = s.deck, .title = title()}) : EmptyView())
         .sheet<KanjiDTO>(kanji, [](const KanjiDTO& k) {
             return NavigationStack(View(KanjiDetailView{.kanji = k})).accessibilityIdentifier("lesson-kanji-sheet");

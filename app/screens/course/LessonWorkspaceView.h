@@ -12,6 +12,7 @@
 // The tab and jump rules live in core (app/Course.h). Main actor only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ class AppModel;
 struct LessonWorkspaceView {
     std::string level{};
     std::int64_t lessonNo = 0;
+    // A level's lesson list, for the study session's "Lộ trình" chip: handed over by the list that opens
+    // the lesson, which this screen does not include.
+    std::function<ui::View(const std::string& level)> roadmap{};
 
     struct State : ScreenLifetime {
         std::optional<LessonWorkspaceDTO> workspace;

@@ -6,6 +6,7 @@
 
 #include "appmodel/AppModel.h"
 #include "models/CurrentTime.h"
+#include "screens/course/LessonListView.h"
 #include "screens/course/LessonStudyView.h"
 #include "shell/design/VLTheme.h"
 #include "screens/exam/DiagnosticView.h"
@@ -107,7 +108,7 @@ View StatsView::body(State& s) const {
         .onAppear(refresh)
         // A pull waits for its refresh: the spinner shows until the figures land.
         .refreshable([&s, model, land] { return s.awaitable(model, read(model), land); })
-        .navigationDestination(studying, s.weakStudy ? View(LessonStudyView{.title = "Từ hay sai", .store = s.weakStudy})
+        .navigationDestination(studying, s.weakStudy ? View(LessonStudyView{.title = "Từ hay sai", .store = s.weakStudy, .roadmap = LessonListView::roadmap})
                                                      : EmptyView())
         .accessibilityIdentifier("stats-screen");
 }

@@ -1,6 +1,7 @@
 // The study server's executable keeps its data only in this user's own folders, by the app's rules: no
 // home, an app folder that is a link or another user's, or a data folder shared with other users, and
-// it refuses to start (status 1, the app's message) before it makes or changes anything.
+// it refuses to start (status 1, the app's message) before it makes or changes anything. The user with
+// no home runs a copy of the server it can reach, wherever the build stands.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +32,11 @@ struct Ending {
     std::string errors;   // what it printed on its error stream
 };
 
-// Runs the server with `arguments` under `environment` (and, when given, as `uid` with no groups) and
-// waits up to ten seconds for it to end by itself.
+// Runs the server with `arguments` under `environment` (or, when given, the copy another user can reach,
+// as that user with no groups, in the copy's folder) and waits up to ten seconds for it to end by itself.
 Ending runServer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                 std::optional<uid_t> uid = std::nullopt) {
+                 const ProgramForAnotherUser* asAnotherUser = nullptr) {
+    const std::string executable = asAnotherUser ? asAnotherUser->path().string() : VELMARIN_STUDY_SERVER_EXECUTABLE;
     int errors[2];
     if (::pipe2(errors, O_CLOEXEC) != 0) return {};
     const pid_t pid = ::fork();
@@ -43,8 +44,10 @@ Ending runServer(const std::vector<std::string>& arguments, const std::vector<st
         ::dup2(errors[1], STDERR_FILENO);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
-        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(99);
-        std::vector<char*> argv{const_cast<char*>(VELMARIN_STUDY_SERVER_EXECUTABLE)}, envp;
+        if (asAnotherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kAnotherUser) != 0 || ::setuid(kAnotherUser) != 0 ||
+                              ::chdir(asAnotherUser->folder().c_str()) != 0))
+            ::_exit(99);
+        std::vector<char*> argv{const_cast<char*>(executable.c_str())}, envp;
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
         argv.push_back(nullptr);
@@ -88,16 +91,13 @@ mode_t modeOf(const fs::path& path) {
 constexpr const char* kRefused = "velmarin-study-server: không dùng được thư mục dữ liệu: ";
 
 TEST(StudyServerFolders, ARefusedStartSaysWhyAndTouchesNothing) {
-    if (::geteuid() != 0) GTEST_SKIP() << "another user's folder and a user with no home need root";
-    constexpr uid_t kNobodyKnown = 4242;
-    ASSERT_EQ(::getpwuid(kNobodyKnown), nullptr) << "uid 4242 has an entry in the password database";
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root";
     TempFolder root;
     const std::string rounds = "VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS=1000";
     struct Case {
         const char* name;
         std::function<void(const fs::path& home)> prepare;  // makes the home's velmarin folder as the case has it
         std::vector<std::string> arguments;
-        std::optional<uid_t> uid;
         const char* reason;
         fs::path untouched;  // below the home: where nothing may appear
     };
@@ -107,20 +107,20 @@ TEST(StudyServerFolders, ARefusedStartSaysWhyAndTouchesNothing) {
              fs::create_directory(home / "elsewhere");
              fs::create_directory_symlink(home / "elsewhere", home / "velmarin");
          },
-         {"--port", "0"}, std::nullopt, "is a symbolic link", "elsewhere/study-server"},
+         {"--port", "0"}, "is a symbolic link", "elsewhere/study-server"},
         {"the app folder is another user's, open to all",
          [](const fs::path& home) {
              fs::create_directory(home / "velmarin");
              ::chmod((home / "velmarin").c_str(), 0777);
              giveToAnotherUser(home / "velmarin");
          },
-         {"--port", "0"}, std::nullopt, "belongs to another user", "velmarin/study-server"},
+         {"--port", "0"}, "belongs to another user", "velmarin/study-server"},
         {"the data folder is shared and sticky",
          [](const fs::path& home) {
              fs::create_directory(home / "shared");
              ::chmod((home / "shared").c_str(), 01777);
          },
-         {"--port", "0", "--data", "shared"}, std::nullopt, "is shared with other users (mode 1777)", "shared/study.sqlite"},
+         {"--port", "0", "--data", "shared"}, "is shared with other users (mode 1777)", "shared/study.sqlite"},
     };
     for (const auto& folders : cases) {
         SCOPED_TRACE(folders.name);
@@ -138,9 +138,14 @@ TEST(StudyServerFolders, ARefusedStartSaysWhyAndTouchesNothing) {
         EXPECT_FALSE(fs::exists(home / folders.untouched)) << "made inside the refused folder";
     }
     EXPECT_EQ(modeOf(root / "2" / "shared"), 01777u) << "the shared folder was narrowed";
+}
 
-    // A user the password database does not know, started without HOME: there is no home to keep data in.
-    const Ending homeless = runServer({"--port", "0"}, {rounds}, kNobodyKnown);
+// A user the password database does not know, started without HOME: there is no home to keep data in.
+TEST(StudyServerFolders, AUserWithNoHomeIsRefused) {
+    ASSERT_EQ(::getpwuid(kAnotherUser), nullptr) << "uid 4242 has an entry in the password database";
+    const ProgramForAnotherUser server(VELMARIN_STUDY_SERVER_EXECUTABLE);
+    if (!server.unreachable().empty()) GTEST_SKIP() << server.unreachable();
+    const Ending homeless = runServer({"--port", "0"}, {"VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS=1000"}, &server);
     EXPECT_TRUE(homeless.exited) << "it started";
     EXPECT_EQ(homeless.status, 1) << homeless.errors;
     EXPECT_EQ(homeless.errors.rfind(kRefused, 0), 0u) << homeless.errors;
