@@ -288,8 +288,11 @@ void apply(const mod::Rotation3D& m, Wrapping& w) {
     w.e().moved = true;
 }
 
+// The glass draws its own edge as a box shadow: a shadow's box shadow before it stays on the element within.
 void apply(const mod::GlassEffect& m, Wrapping& w) {
+    if (!w.e().boxShadows.empty()) w.wrap();
     Element& e = w.e();
+    e.backdrop.reset();
     e.cls += " glass";
     e.style += radiusCss(m.shape);
     if (m.glass.tintColor) e.style += "--glass-tint:" + css(*m.glass.tintColor) + ";";

@@ -361,6 +361,11 @@ TEST(HtmlRendererStructure, AViewOnAnOpaqueBoxCastsTheBoxsShadowWithoutAFilter) 
     const auto shadowAt = under.find("box-shadow:");
     ASSERT_NE(shadowAt, std::string::npos) << under;
     EXPECT_LT(under.rfind("class=\"bg", shadowAt), shadowAt) << "the outer background is its own element's: " << under;
+    // Glass draws its edge as a box shadow of its class: the card's shadow stays on the element within.
+    const std::string glassed = htmlOf(card(ui::RoundedRectangle(16), surface).shadow(shade, 12, 0, 4).glassEffect(ui::Glass::regular(), ui::RoundedRectangle(16)));
+    const auto glassAt = glassed.find("glass");
+    ASSERT_NE(glassAt, std::string::npos) << glassed;
+    EXPECT_GT(glassed.find("box-shadow:0px 4px 12px "), glassed.find('>', glassAt)) << glassed;
 }
 
 TEST(HtmlRendererStructure, AScaleKeepsItsAnchorInPlace) {
