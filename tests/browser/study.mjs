@@ -6,7 +6,8 @@
 // digit, its answer rows as wide as the column allows before and after the pick. Screenshots
 // of the picker, the front, the back and the summary in light and dark (--screenshots DIR). Measures
 // the turn and the rating keys as a learner presses them ("3" 150, 250 and 900 ms after Space; Space once
-// the page has settled or 350 ms after a rating): keydown → the frame showing the answer, against the budget.
+// the page has settled or 350 ms after a rating): keydown → the frame showing the answer, against the budget;
+// and that a key is sent at once while a picture's load report waits for its answer.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/study.mjs <build folder> [--screenshots DIR] [--rounds N] [--enforce-budget] [--report file.json]
 import os from 'node:os';
@@ -544,6 +545,52 @@ try {
     await shot('quiz');
     await byId('study-close').click();
     await byId('study-start').waitFor();
+  });
+
+  // A flashcard session again (after the timed keys, which take the first session's cards): a rating
+  // brings on the card after next, whose picture loads and is reported to the page server. The reports
+  // are held on their way here; a Space pressed while one is held must still reach the page
+  // server and turn the card: a key queued behind the report's answer waited a round trip and Chromium's
+  // frame after the key (docs/performance.md, "Space right after a rating").
+  await check('a key pressed while a picture\'s load report is unanswered is sent at once', async () => {
+    const held = [];  // the reports held back, each released once the key has come or after a while
+    let keyWhileHeld = null;
+    let closing = false;
+    await page.route('**/event', (route) => {
+      const body = route.request().postData() || '';
+      if (body.includes('"type":"image"') && !closing) {
+        const report = { released: false };
+        report.done = new Promise((resolve) => { report.release = resolve; setTimeout(resolve, 3000); })
+          .then(() => { report.released = true; return route.continue(); });
+        held.push(report);
+        return report.done;
+      }
+      if (body.includes('"type":"key"') && keyWhileHeld === null && held.some((r) => !r.released)) keyWhileHeld = body;
+      return route.continue();
+    });
+    try {
+      await page.locator('[data-testid="mode-picker"] button', { hasText: 'Flashcard' }).click();
+      await byId('study-start').click();
+      await byId('study-card').waitFor();
+      for (let card = 0; card < 10 && !held.length && !(await byId('summary-done').count()); ++card) {
+        await page.keyboard.press('Space');
+        await byId('rating-3').waitFor();
+        await page.keyboard.press('3');
+        await byId('rating-3').waitFor({ state: 'detached' });
+        for (const end = Date.now() + 1500; !held.length && Date.now() < end;) await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      assert(held.length > 0, 'no picture reported in ten cards');
+      await page.keyboard.press('Space');
+      await byId('rating-3').waitFor({ timeout: 2500 });
+      assert(keyWhileHeld !== null && keyWhileHeld.includes('"space"'), `Space was not sent while the report was held (${keyWhileHeld})`);
+      await page.keyboard.press('3');
+      await byId('rating-3').waitFor({ state: 'detached' });
+    } finally {
+      closing = true;
+      for (const { release } of held) release();
+      await Promise.allSettled(held.map(({ done }) => done));
+      await page.unroute('**/event');
+    }
   });
 
   await noPageErrors(pageErrors);

@@ -93,6 +93,11 @@ void Element::open(StyleRules& rules, std::string& out) const {
         for (const auto& f : filters) st += f + " ";
         st += ";";
     }
+    if (!boxShadows.empty()) {
+        st += "box-shadow:";
+        for (std::size_t i = 0; i < boxShadows.size(); ++i) st += (i ? "," : "") + boxShadows[i];
+        st += ";";
+    }
     if (opacity != 1) st += "opacity:" + num(opacity) + ";";
     out += '<';
     out += tag;

@@ -29,8 +29,8 @@ std::string gridPlace(const Alignment& alignment);
 std::string curveCss(const Animation& animation);
 
 // An element's declarations are written as the page's rule classes (StyleRules), but for those that
-// follow data or a gesture from render to render (`dynamicStyle`: a bar's fill width; transforms, filters
-// and opacity), which stay a style attribute rather than make a rule for every value.
+// follow data or a gesture from render to render (`dynamicStyle`: a bar's fill width; transforms, filters,
+// box shadows and opacity), which stay a style attribute rather than make a rule for every value.
 struct Element {
     std::string tag = "div";
     std::string cls;
@@ -39,7 +39,10 @@ struct Element {
     std::string attrs;
     std::string inner;
     std::string before, after;  // background and overlay layers
-    std::vector<std::string> transforms, filters;
+    std::vector<std::string> transforms, filters, boxShadows;
+    // The opaque box a background lays under the whole element (a paper card's rounded surface), while
+    // nothing else is known to draw outside it: a shadow of the element is then that box's.
+    std::optional<Shape> backdrop;
     double opacity = 1;
     bool padded = false, framed = false, decorated = false, moved = false;
 

@@ -151,7 +151,7 @@ void apply(const mod::SymbolEffect& m, Wrapping& w) {
 // A background or overlay: its content drawn apart, in a cell that places it within the view's bounds.
 std::string layer(const View& content, const Alignment& alignment, const char* cls, Wrapping& w) {
     Element& e = w.e();
-    if (e.moved || e.opacity != 1 || !e.filters.empty()) w.wrap();
+    if (e.moved || e.opacity != 1 || !e.filters.empty() || !e.boxShadows.empty()) w.wrap();
     Out layer = w.d.out.layer(w.disabled);
     // A layer on a button lies inside it.
     layer.inButton = layer.inButton || w.d.element.tag == "button" || w.d.node.kind == Kind::button ||
@@ -163,12 +163,35 @@ std::string layer(const View& content, const Alignment& alignment, const char* c
     return html + ">" + layer.html + "</div>";
 }
 
+// A plain shape filled in a colour opaque in both appearances, drawn as a box (a paper card's surface):
+// its outline, where the view is one; none otherwise.
+std::optional<Shape> opaqueBox(const View& view) {
+    const Node& n = view.node();
+    if (n.kind != Kind::shape || !n.modifiers.empty()) return std::nullopt;
+    const ShapeData& s = n.as<ShapeData>();
+    const bool box = s.shape.kind != ShapeKind::path && s.shape.trimFrom <= 0 && s.shape.trimTo >= 1;
+    if (!box || !s.fill || s.fill->light().a < 1 || s.fill->dark().a < 1) return std::nullopt;
+    return s.shape;
+}
+bool clips(const Element& e) { return e.style.find("overflow:hidden") != std::string::npos; }
+
+// The first background of an unclipped element, an opaque box, is its backdrop; any other layer may draw
+// where that box does not, and the element has none.
 void apply(const mod::Background& m, Wrapping& w) {
     std::string html = layer(*m.content, m.alignment, "bg", w);
-    w.e().before = html + w.e().before;
+    Element& e = w.e();
+    const bool first = e.before.empty() && e.after.empty() && !clips(e) && !m.ignoresSafeArea;
+    e.backdrop = first ? opaqueBox(*m.content) : std::nullopt;
+    e.before = html + e.before;
 }
 
-void apply(const mod::Overlay& m, Wrapping& w) { w.e().after += layer(*m.content, m.alignment, "ov", w); }
+// An overlay that is a plain shape (a card's edge) draws within the element's bounds.
+void apply(const mod::Overlay& m, Wrapping& w) {
+    w.e().after += layer(*m.content, m.alignment, "ov", w);
+    const Node& n = m.content->node();
+    const bool withinBounds = n.kind == Kind::shape && n.modifiers.empty() && n.as<ShapeData>().shape.kind != ShapeKind::path;
+    if (!withinBounds) w.e().backdrop.reset();
+}
 
 // A view and the one a key gives way to, in one cell: the stage names both by their ids and the keys
 // that swap them, for the page to swap them as the key goes down (web/stages.js). The stage takes
@@ -205,17 +228,26 @@ void apply(const mod::Upcoming& m, Wrapping& w) {
 void apply(const mod::ClipShape& m, Wrapping& w) {
     w.e().style += "overflow:hidden;" + radiusCss(m.shape);
     w.e().decorated = true;
+    w.e().backdrop.reset();
 }
 
 // A shadow in a colour with no opacity in either appearance draws nothing (a lift at rest), and is left
-// out: any filter makes its element a surface of its own, which the browser's compositor filters again
+// out. Any filter makes its element a surface of its own, which the browser's compositor filters again
 // whenever anything inside it changes (a card's hidden back being built, its picture arriving), a cost
-// that holds up the next frame.
+// that holds up the next frame; so the shadow of an element whose outline is its backdrop's box is that
+// box's own shadow, painted with it (the browser's drop shadow takes half the box shadow's blur for the
+// same look), and only other shapes are filtered.
 bool drawsNothing(const Color& color) { return color.light().a <= 0 && color.dark().a <= 0; }
 
 void apply(const mod::ShadowMod& m, Wrapping& w) {
     if (drawsNothing(m.color)) return;
-    w.e().filters.push_back("drop-shadow(" + px(m.x) + " " + px(m.y) + " " + px(m.radius / 2) + " " + css(m.color) + ")");
+    Element& e = w.e();
+    if (e.backdrop && e.filters.empty()) {
+        if (e.boxShadows.empty()) e.style += radiusCss(*e.backdrop);
+        e.boxShadows.push_back(px(m.x) + " " + px(m.y) + " " + px(m.radius) + " " + css(m.color));
+        return;
+    }
+    e.filters.push_back("drop-shadow(" + px(m.x) + " " + px(m.y) + " " + px(m.radius / 2) + " " + css(m.color) + ")");
 }
 
 void apply(const mod::Opacity& m, Wrapping& w) { w.e().opacity *= m.value; }
@@ -256,8 +288,11 @@ void apply(const mod::Rotation3D& m, Wrapping& w) {
     w.e().moved = true;
 }
 
+// The glass draws its own edge as a box shadow: a shadow's box shadow before it stays on the element within.
 void apply(const mod::GlassEffect& m, Wrapping& w) {
+    if (!w.e().boxShadows.empty()) w.wrap();
     Element& e = w.e();
+    e.backdrop.reset();
     e.cls += " glass";
     e.style += radiusCss(m.shape);
     if (m.glass.tintColor) e.style += "--glass-tint:" + css(*m.glass.tintColor) + ";";

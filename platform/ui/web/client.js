@@ -1,5 +1,5 @@
 // The Velmarin web client, its connection: forwards the page's events to the host (in order, one at a
-// time) and applies what the host answers: what changed since the version the page holds, or the page
+// time; the browser's own reports, a picture loaded, beside them) and applies what the host answers: what changed since the version the page holds, or the page
 // whole, morphed in; server-sent events bring the renders that timers and tasks cause, and those of the
 // page's own events while the stream is open. Every request carries the launch token from the page's
 // meta tag. It also gives the page its layout (its width and height against the host's breakpoints)
@@ -238,9 +238,22 @@
       });
     return queue;
   }
+  const sendEvent = (event) => () => fetch('event', { method: 'POST', headers: headersFor('application/json'), body: JSON.stringify(event) });
   function post(event) {
-    const send = () => fetch('event', { method: 'POST', headers: headersFor('application/json'), body: JSON.stringify(event) });
-    return sendInTurn(send, 'event failed');
+    return sendInTurn(sendEvent(event), 'event failed');
+  }
+  // A report of what the browser did by itself (a picture loaded), which no event of the learner's
+  // follows from: sent at once beside the events in turn, so a key pressed as it goes is not held until
+  // it is answered (a round trip, and the frame Chromium waits for after a key). Its answer is applied
+  // as it comes; the host takes either one first.
+  function report(event) {
+    sendEvent(event)()
+      .then((response) => (response.ok ? response.text() : null))
+      .then((text) => { if (text) apply(JSON.parse(text), text.length); })
+      .catch((error) => {
+        console.warn('velmarin: report failed', error);
+        if (error instanceof TypeError) watchProgram();
+      });
   }
 
   // The program stopped: the stream ends and requests fail. The page says so over the screen, takes no
@@ -297,7 +310,7 @@
   // the connection and the shared events call, which that family's part adds under its name (lists,
   // text, controls, strokes, stages, navigation). The page's tests and measurements read `answers` and `version`.
   const velmarin = {
-    post, sendInTurn, headersFor, answers, token, pageId, sizeToWindow, openStream,
+    post, report, sendInTurn, headersFor, answers, token, pageId, sizeToWindow, openStream,
     get version() { return version; },
     get stopped() { return notice !== null; },  // the stopped notice is up: the page takes no keys
   };

@@ -1,9 +1,9 @@
 // The web client, text and images: one-line texts fitted to their width, and pictures marked while
-// they load (each one's load or failure told to the host where it asks).
+// they load (each one's load or failure told to the host where it asks, beside the events in turn).
 (() => {
   'use strict';
   const velmarin = window.velmarin;
-  const { post } = velmarin;
+  const { report } = velmarin;
 
   // One-line texts that may shrink (data-fit: the smallest scale) are fitted to their width, as the
   // platform's minimum scale factor does: their inner span is scaled in em of the text's own size.
@@ -45,7 +45,7 @@
   }
   const imageEvent = (ok) => (event) => {
     if (event.target instanceof HTMLImageElement && event.target.classList.contains('im')) pendingPicture(event.target, false);
-    if (event.target.dataset && event.target.dataset.img) post({ type: 'image', k: event.target.dataset.img, ok });
+    if (event.target.dataset && event.target.dataset.img) report({ type: 'image', k: event.target.dataset.img, ok });
   };
   document.addEventListener('load', imageEvent(true), true);
   document.addEventListener('error', imageEvent(false), true);

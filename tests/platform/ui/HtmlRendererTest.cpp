@@ -318,6 +318,56 @@ TEST(HtmlRendererStructure, OnlyAShadowThatShowsIsDrawn) {
     }
 }
 
+// A view whose outline is an opaque box laid under it (a paper card: its surface, its edge over it) casts
+// that box's shadow, painted with the box (box-shadow, at the drop shadow's look: twice its blur), so no
+// filter makes it a surface of its own; a view of any other outline keeps the drop shadow of what it draws.
+TEST(HtmlRendererStructure, AViewOnAnOpaqueBoxCastsTheBoxsShadowWithoutAFilter) {
+    velmarin::testing::TestRuntime rt;
+    const ui::Color surface = ui::Color::adaptive(ui::Color::rgb(1, 0.98, 0.95), ui::Color::rgb(0.1, 0.15, 0.26));
+    const ui::Color shade = ui::Color::black().opacity(0.28);
+    const auto card = [&](ui::Shape shape, ui::Color fill) {
+        return ui::Text("card").padding(24).background(ui::Fill(shape, fill)).overlay(ui::StrokeBorder(shape, ui::Color::black().opacity(0.1), 1));
+    };
+    const struct {
+        const char* what;
+        ui::View view;
+        bool boxed;
+        const char* radius;
+    } cases[] = {
+        {"a paper card", card(ui::RoundedRectangle(16), surface).shadow(shade, 12, 0, 4), true, "border-radius:16px"},
+        {"a capsule", card(ui::Capsule(), surface).shadow(shade, 12, 0, 4), true, "border-radius:9999px"},
+        {"a see-through surface", card(ui::RoundedRectangle(16), surface.opacity(0.5)).shadow(shade, 12, 0, 4), false, ""},
+        {"a surface opaque only in the light appearance",
+         card(ui::RoundedRectangle(16), ui::Color::adaptive(ui::Color::white(), ui::Color::clear())).shadow(shade, 12, 0, 4), false, ""},
+        {"no background", ui::Text("card").shadow(shade, 12, 0, 4), false, ""},
+        {"a background that is not a box", ui::Text("card").background(ui::Text("behind")).shadow(shade, 12, 0, 4), false, ""},
+        {"a badge over the card",
+         card(ui::RoundedRectangle(16), surface).overlay(ui::Text("3").offset(20, -20)).shadow(shade, 12, 0, 4), false, ""},
+        {"a card clipped to another shape",
+         card(ui::Rectangle(), surface).clipShape(ui::Circle()).shadow(shade, 12, 0, 4), false, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string html = htmlOf(c.view);
+        EXPECT_EQ(contains(html, "box-shadow:0px 4px 12px "), c.boxed) << c.what << ": " << html;
+        EXPECT_EQ(contains(html, "drop-shadow(0px 4px 6px "), !c.boxed) << c.what << ": " << html;
+        EXPECT_EQ(contains(html, "filter:"), !c.boxed) << c.what;
+        if (c.boxed) {
+            EXPECT_TRUE(contains(html, c.radius)) << c.what << ": " << html;
+        }
+    }
+    // A background laid behind the shadow lies under it, as a drop shadow would: the box's shadow is not
+    // drawn over it by its own layer.
+    const std::string under = htmlOf(card(ui::RoundedRectangle(16), surface).shadow(shade, 12, 0, 4).background(ui::Fill(ui::Rectangle(), surface)));
+    const auto shadowAt = under.find("box-shadow:");
+    ASSERT_NE(shadowAt, std::string::npos) << under;
+    EXPECT_LT(under.rfind("class=\"bg", shadowAt), shadowAt) << "the outer background is its own element's: " << under;
+    // Glass draws its edge as a box shadow of its class: the card's shadow stays on the element within.
+    const std::string glassed = htmlOf(card(ui::RoundedRectangle(16), surface).shadow(shade, 12, 0, 4).glassEffect(ui::Glass::regular(), ui::RoundedRectangle(16)));
+    const auto glassAt = glassed.find("glass");
+    ASSERT_NE(glassAt, std::string::npos) << glassed;
+    EXPECT_GT(glassed.find("box-shadow:0px 4px 12px "), glassed.find('>', glassAt)) << glassed;
+}
+
 TEST(HtmlRendererStructure, AScaleKeepsItsAnchorInPlace) {
     velmarin::testing::TestRuntime rt;
     const std::string corner = htmlOf(ui::Text("page").scaleEffect(0.5, ui::Alignment{ui::HAlign::leading, ui::VAlign::top}));
