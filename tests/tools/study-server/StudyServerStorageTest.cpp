@@ -301,6 +301,37 @@ TEST(StudyServerStorage, APushStoredInPartsMovesItsCardAsTheWholeHistoryReplayed
     EXPECT_EQ(whole.toJson(), replayed.toJson());
 }
 
+// A push larger than one write whose second part finds the database full: answered 507, never a
+// success; the first part stays whole (its logs with the card they moved), and the push sent again once
+// there is room stores the rest, each log counted once, the card moved by all of them.
+TEST(StudyServerStorage, APushThatFailsPartWayIsAnswered507AndSentAgainCountsEachLogOnce) {
+    TempFolder data;
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    SyncPushRequest push{"d", "lan@x.vn", std::nullopt, {}, {}, {}, {}};
+    for (int i = 0; i < 1'000; ++i)
+        push.newLogs.emplace_back(std::string(300, 'a') + std::to_string(i), "kanji:日", Rating::good, t0 + std::chrono::minutes(i));
+    {
+        auto server = startWithData(data.path(), kFastRounds, 250);  // room for the first 500 logs, not for 1,000
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase(), 30s);
+        auto full = api.syncPush(push);
+        ASSERT_FALSE(full) << "answered " << full->logsAccepted << " logs as stored";
+        EXPECT_EQ(full.error().status(), 507);
+    }
+    {
+        SqlProbe probe(data / "study.sqlite");
+        EXPECT_EQ(probe.value("SELECT count(*) FROM review_logs"), "500") << "the first part is kept whole";
+    }
+    auto server = startWithData(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase(), 30s);
+    auto again = api.syncPush(push);
+    ASSERT_TRUE(again) << again.error().errorDescription();
+    EXPECT_EQ(again->logsAccepted, 500);
+    ASSERT_EQ(again->updatedCards.size(), 1u);
+    EXPECT_EQ(again->updatedCards.front().reps, 1'000);
+}
+
 // Dates at the end of what the server can write: a log of the last day it reads, and nineteen "easy"
 // logs three years apart from 2200, whose intervals run past that day. The due dates are held at the
 // last day (never wrapped into an earlier century), the pushes answered, and the next push served.
