@@ -4,23 +4,51 @@
 
 namespace velmarin::studyserver {
 
-AccountLanes::AccountLanes(Limits limits) : limits_{std::max<std::size_t>(limits.slots, 1), limits.queue, limits.accounts} {}
+AccountLanes::AccountLanes(Limits limits)
+    : limits_{std::max<std::size_t>(limits.slots, 1), limits.queue, std::max<std::size_t>(limits.accounts, 1)} {}
+
+void AccountLanes::giveSlots() {
+    // Each lane in line is looked at once: one at its own bound waits for its own hash to end.
+    for (std::size_t left = line_.size(); left > 0 && hashing_ < limits_.accounts; --left) {
+        Lane* lane = line_.front();
+        line_.pop_front();
+        lane->inLine = false;
+        if (lane->running < limits_.slots) {
+            ++lane->running;
+            ++lane->given;
+            ++hashing_;
+            lane->turn.notify_one();
+        }
+        if (lane->waiting > lane->given) {
+            line_.push_back(lane);
+            lane->inLine = true;
+        }
+    }
+}
 
 bool AccountLanes::run(const std::string& account, const std::function<void()>& hash) {
     std::unique_lock lock(mutex_);
-    auto found = lanes_.find(account);
-    if (found == lanes_.end()) {
-        if (lanes_.size() >= limits_.accounts) return false;
-        found = lanes_.emplace(account, std::make_unique<Lane>()).first;
-    }
-    Lane& lane = *found->second;  // stays while anyone runs or waits in it
-    if (lane.running >= limits_.slots) {
-        if (lane.waiting >= limits_.queue) return false;
+    std::unique_ptr<Lane>& held = lanes_[account];
+    if (!held) held = std::make_unique<Lane>();
+    Lane& lane = *held;  // stays while anyone runs or waits in it
+    if (line_.empty() && hashing_ < limits_.accounts && lane.running < limits_.slots) {
+        ++lane.running;
+        ++hashing_;
+    } else {
+        if (lane.waiting >= limits_.queue) {
+            if (lane.running == 0 && lane.waiting == 0) lanes_.erase(account);
+            return false;
+        }
         ++lane.waiting;
-        lane.freed.wait(lock, [&] { return lane.running < limits_.slots; });
+        if (!lane.inLine) {
+            line_.push_back(&lane);
+            lane.inLine = true;
+        }
+        giveSlots();
+        lane.turn.wait(lock, [&] { return lane.given > 0; });
+        --lane.given;
         --lane.waiting;
     }
-    ++lane.running;
     lock.unlock();
     struct Release {
         AccountLanes& lanes;
@@ -29,8 +57,9 @@ bool AccountLanes::run(const std::string& account, const std::function<void()>& 
         ~Release() {
             std::lock_guard held(lanes.mutex_);
             --lane.running;
+            --lanes.hashing_;
+            lanes.giveSlots();
             if (lane.running == 0 && lane.waiting == 0) lanes.lanes_.erase(account);
-            else lane.freed.notify_one();
         }
     } release{*this, account, lane};
     hash();

@@ -10,7 +10,7 @@
 // remembered for the account at every password sign-in, and kept when it signs out; a provider sign-in,
 // whose token no one checks here, remembers none) logs in to that account through the account's own
 // lane (AccountLanes) and is throttled on its own failures only, so a flood of others' logins, on the
-// owner's e-mail or on accounts of their own, can neither take the owner's hashing nor shut the owner out. A failed login costs one hash whether or not the e-mail has an account (an
+// owner's e-mail or on accounts of their own, can neither turn the owner's device away (it waits its lane's turn) nor shut the owner out. A failed login costs one hash whether or not the e-mail has an account (an
 // unknown e-mail, or one without a password, is checked against a fixed record of the same rounds), so
 // the answer's time does not tell which accounts exist.
 // Thread safety: any thread; passwords are hashed outside any transaction.

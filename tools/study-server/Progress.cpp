@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "api/CollectionDTOs.h"
 #include "api/SyncDTOs.h"
@@ -110,6 +112,121 @@ Expected<std::vector<T>> documents(SqlStatement& query, Decode decode) {
 
 Progress::Progress(Database& database, const Content& content) : database_(database), content_(content) {}
 
+namespace {
+
+// The most logs one write stores: a push of many logs is stored in parts, each its own transaction, so
+// no push holds the database's write lock for long and other learners' writes go between its parts.
+constexpr std::size_t kLogsPerWrite = 500;
+
+// A push's logs oldest first, with what the parts need of each, made before any part takes the lock.
+struct PushPlan {
+    std::string userId;
+    std::vector<SyncReviewLog> logs;          // oldest first
+    std::vector<std::string> documents;       // each log as stored
+    std::vector<bool> known;                  // whether its item is in the content
+    std::vector<bool> stored;                 // written by an earlier part
+    std::unordered_map<std::string, std::vector<std::size_t>> byItem;  // a known item's logs, oldest first
+};
+
+PushPlan planOf(SyncPushRequest& request, const Content& content, std::vector<std::string>& deleted) {
+    PushPlan plan;
+    plan.userId = request.userId;
+    plan.logs = std::move(request.newLogs);
+    std::stable_sort(plan.logs.begin(), plan.logs.end(), earlier);
+    std::unordered_set<std::string> named;
+    for (std::size_t i = 0; i < plan.logs.size(); ++i) {
+        const SyncReviewLog& log = plan.logs[i];
+        plan.documents.push_back(log.toJson().dump());
+        plan.known.push_back(content.knowsItem(log.itemKey));
+        if (plan.known.back()) plan.byItem[log.itemKey].push_back(i);
+        else if (named.insert(log.itemKey).second) deleted.push_back(log.itemKey);
+    }
+    plan.stored.assign(plan.logs.size(), false);
+    return plan;
+}
+
+// What one part wrote: the logs new to the server, and every log it stored (marked once it is kept).
+struct PartOutcome {
+    std::int64_t accepted = 0;
+    std::vector<std::size_t> written;
+};
+
+// Stores the logs [begin, end) of the plan not stored yet and moves the cards of their items. New logs
+// that all come after the stored card's last review move it on, so a part costs what its own logs cost;
+// one that falls among earlier ones (another device's, sent late) makes the item's whole history replay
+// in order, and the push's later logs of that item are stored in the same part, so an item replays at
+// most once a push. An item with no card yet replays its history (logs that moved nothing) with the
+// part's logs; its later logs then move the card on in later parts.
+Expected<void> storePart(sqlite3* db, const PushPlan& plan, std::size_t begin, std::size_t end, runtime::WallTime now,
+                         PartOutcome& outcome) {
+    outcome = {};
+    auto insert = SqlStatement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
+    if (!insert) return tl::unexpected(insert.error());
+    // Whether log i was new to the server.
+    auto store = [&](std::size_t i) -> Expected<bool> {
+        const SyncReviewLog& log = plan.logs[i];
+        insert->reset();
+        insert->bind(1, plan.userId).bind(2, log.id).bind(3, log.itemKey).bind(4, plan.documents[i]);
+        if (auto done = stepDone(*insert); !done) return tl::unexpected(done.error());
+        outcome.written.push_back(i);
+        if (insert->changes() == 0) return false;  // sent before: counted once
+        ++outcome.accepted;
+        return true;
+    };
+    std::map<std::string, std::vector<std::size_t>> fresh;  // each touched item's logs new to the server
+    for (std::size_t i = begin; i < end; ++i) {
+        if (plan.stored[i]) continue;
+        auto added = store(i);
+        if (!added) return tl::unexpected(added.error());
+        if (*added && plan.known[i]) fresh[plan.logs[i].itemKey].push_back(i);
+    }
+
+    auto itemLogs = SqlStatement::prepare(db, "SELECT log FROM review_logs WHERE user_id = ?1 AND item_key = ?2");
+    auto storedCard = SqlStatement::prepare(db, "SELECT card FROM cards WHERE user_id = ?1 AND item_key = ?2");
+    auto putCard = SqlStatement::prepare(
+        db, "INSERT OR REPLACE INTO cards (user_id, item_key, updated_at, card) VALUES (?1, ?2, ?3, ?4)");
+    for (auto* statement : {&itemLogs, &storedCard, &putCard})
+        if (!*statement) return tl::unexpected(statement->error());
+    for (const auto& [itemKey, added] : fresh) {
+        // Logs of no grade move no card, wherever they fall.
+        if (std::none_of(added.begin(), added.end(), [&](std::size_t i) { return gradeOf(plan.logs[i].rating).has_value(); })) continue;
+        storedCard->reset();
+        storedCard->bind(1, plan.userId).bind(2, itemKey);
+        auto existing = documents<CardSyncDTO>(*storedCard, CardSyncDTO::fromJson);
+        if (!existing) return tl::unexpected(existing.error());
+        std::optional<CardSyncDTO> state;
+        if (!existing->empty() && existing->front().lastReview && plan.logs[added.front()].reviewedAt > *existing->front().lastReview) {
+            CardSyncDTO card = existing->front();
+            bool moved = false;
+            for (std::size_t i : added) moved = step(card, plan.logs[i]) || moved;
+            if (!moved) continue;
+            state = std::move(card);
+        } else {
+            for (std::size_t i : plan.byItem.at(itemKey)) {
+                if (existing->empty() || i < end || plan.stored[i]) continue;
+                if (auto later = store(i); !later) return tl::unexpected(later.error());
+            }
+            itemLogs->reset();
+            itemLogs->bind(1, plan.userId).bind(2, itemKey);
+            auto logs = documents<SyncReviewLog>(*itemLogs, SyncReviewLog::fromJson);
+            if (!logs) return tl::unexpected(logs.error());
+            state = replay(itemKey, std::move(*logs));
+            if (!state) continue;
+            if (!existing->empty() && sameState(existing->front(), *state)) continue;
+        }
+        state->updatedAt = now;
+        const Json card = state->toJson();
+        putCard->reset();
+        // The stored time is the one the card's text says, as the client will read it back.
+        putCard->bind(1, plan.userId).bind(2, itemKey).bind(3, ticks(CardSyncDTO::fromJson(card).updatedAt));
+        putCard->bind(4, card.dump());
+        if (auto done = stepDone(*putCard); !done) return done;
+    }
+    return {};
+}
+
+}  // namespace
+
 Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
     SyncPushRequest request;
     try {
@@ -120,66 +237,17 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
     SyncPushResponse response;
     response.serverTime = now;
     std::vector<std::string> deleted;
-    auto stored = database_.write([&](sqlite3* db) -> Expected<void> {
-        response.logsAccepted = 0;
-        response.updatedCards.clear();
-        deleted.clear();
-        std::vector<std::string> touched;
-        std::map<std::string, std::vector<SyncReviewLog>> fresh;  // each touched item's logs new to the server
-        auto insert = SqlStatement::prepare(db, "INSERT OR IGNORE INTO review_logs (user_id, id, item_key, log) VALUES (?1, ?2, ?3, ?4)");
-        if (!insert) return tl::unexpected(insert.error());
-        for (const SyncReviewLog& log : request.newLogs) {
-            insert->reset();
-            insert->bind(1, request.userId).bind(2, log.id).bind(3, log.itemKey).bind(4, log.toJson().dump());
-            if (auto done = stepDone(*insert); !done) return done;
-            if (insert->changes() == 0) continue;  // sent before: counted once
-            ++response.logsAccepted;
-            std::vector<std::string>& list = content_.knowsItem(log.itemKey) ? touched : deleted;
-            if (std::find(list.begin(), list.end(), log.itemKey) == list.end()) list.push_back(log.itemKey);
-            if (&list == &touched) fresh[log.itemKey].push_back(log);
-        }
+    PushPlan plan = planOf(request, content_, deleted);
+    for (std::size_t begin = 0; begin < plan.logs.size(); begin += kLogsPerWrite) {
+        const std::size_t end = std::min(plan.logs.size(), begin + kLogsPerWrite);
+        PartOutcome part;
+        auto stored = database_.write([&](sqlite3* db) { return storePart(db, plan, begin, end, now, part); });
+        if (!stored) return Reply::storageFailure(stored.error());
+        response.logsAccepted += part.accepted;
+        for (std::size_t i : part.written) plan.stored[i] = true;
+    }
 
-        auto itemLogs = SqlStatement::prepare(db, "SELECT log FROM review_logs WHERE user_id = ?1 AND item_key = ?2");
-        auto storedCard = SqlStatement::prepare(db, "SELECT card FROM cards WHERE user_id = ?1 AND item_key = ?2");
-        auto putCard = SqlStatement::prepare(
-            db, "INSERT OR REPLACE INTO cards (user_id, item_key, updated_at, card) VALUES (?1, ?2, ?3, ?4)");
-        for (auto* statement : {&itemLogs, &storedCard, &putCard})
-            if (!*statement) return tl::unexpected(statement->error());
-        for (const std::string& itemKey : touched) {
-            storedCard->reset();
-            storedCard->bind(1, request.userId).bind(2, itemKey);
-            auto existing = documents<CardSyncDTO>(*storedCard, CardSyncDTO::fromJson);
-            if (!existing) return tl::unexpected(existing.error());
-            std::vector<SyncReviewLog>& added = fresh[itemKey];
-            std::sort(added.begin(), added.end(), earlier);
-            std::optional<CardSyncDTO> state;
-            // New logs that all come after the stored card's last review move it on, so a push costs what
-            // its own logs cost; one that falls among earlier ones (another device's, sent late) makes
-            // the item's whole history replay in order.
-            if (!existing->empty() && existing->front().lastReview && added.front().reviewedAt > *existing->front().lastReview) {
-                CardSyncDTO card = existing->front();
-                bool moved = false;
-                for (const SyncReviewLog& log : added) moved = step(card, log) || moved;
-                if (!moved) continue;
-                state = std::move(card);
-            } else {
-                itemLogs->reset();
-                itemLogs->bind(1, request.userId).bind(2, itemKey);
-                auto logs = documents<SyncReviewLog>(*itemLogs, SyncReviewLog::fromJson);
-                if (!logs) return tl::unexpected(logs.error());
-                state = replay(itemKey, std::move(*logs));
-                if (!state) continue;
-                if (!existing->empty() && sameState(existing->front(), *state)) continue;
-            }
-            state->updatedAt = now;
-            const Json card = state->toJson();
-            putCard->reset();
-            // The stored time is the one the card's text says, as the client will read it back.
-            putCard->bind(1, request.userId).bind(2, itemKey).bind(3, ticks(CardSyncDTO::fromJson(card).updatedAt));
-            putCard->bind(4, card.dump());
-            if (auto done = stepDone(*putCard); !done) return done;
-        }
-
+    auto read = database_.read([&](sqlite3* db) -> Expected<void> {
         auto changed = SqlStatement::prepare(db, request.lastSyncedAt
                                                   ? "SELECT card FROM cards WHERE user_id = ?1 AND updated_at > ?2 ORDER BY item_key"
                                                   : "SELECT card FROM cards WHERE user_id = ?1 ORDER BY item_key");
@@ -191,7 +259,7 @@ Reply Progress::syncPush(const Json& body, runtime::WallTime now) {
         response.updatedCards = std::move(*cards);
         return {};
     });
-    if (!stored) return Reply::storageFailure(stored.error());
+    if (!read) return Reply::storageFailure(read.error());
     if (!deleted.empty()) response.deletedCards = deleted;
     return Reply::ok(response.toJson());
 }

@@ -13,6 +13,7 @@
 #include "Accounts.h"
 #include "Assets.h"
 #include "Content.h"
+#include "DataFolderLock.h"
 #include "Database.h"
 #include "LegacyFiles.h"
 #include "Progress.h"
@@ -206,6 +207,9 @@ Expected<std::unique_ptr<StudyServer>> StudyServer::start(ServerOptions options)
 
     if (auto folder = platform::ensureFolder(given.dataFolder); !folder)
         return fail(folder.error().code, platform::unusableFoldersText(folder.error()));
+    auto held = DataFolderLock::take(given.dataFolder);
+    if (!held) return tl::unexpected(held.error());
+    server->dataLock_ = std::make_unique<DataFolderLock>(std::move(*held));
     auto database = Database::open({given.dataFolder / "study.sqlite", given.maxDatabasePages});
     if (!database) return tl::unexpected(database.error());
     server->database_ = std::move(*database);

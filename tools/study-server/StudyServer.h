@@ -11,6 +11,8 @@
 // whose Content-Type is not application/json is refused 415. Bodies are capped at 4 MiB (413), and the
 // bodies of all requests in flight at 32 MiB (large ones at 16 MiB, four at once from this machine;
 // past it, 503 before the body is read).
+// One data folder serves one server: a start on a folder another server holds is refused
+// (DataFolderLock), after the port is bound and before anything in the folder is touched.
 // Tests start it on port 0 and read back the requests as the server saw them (seenRequests(): the
 // latest few thousand, unless options.keepRequests is off).
 // Thread safety: start/stop from one thread; requests are served on the server's own threads;
@@ -43,6 +45,7 @@ class HttpServer;
 namespace velmarin::studyserver {
 
 class Content;
+class DataFolderLock;
 class Database;
 class Progress;
 
@@ -125,6 +128,7 @@ private:
 
     ServerOptions options_;
     std::unique_ptr<Content> content_;
+    std::unique_ptr<DataFolderLock> dataLock_;  // held while the database is open
     std::unique_ptr<Database> database_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Progress> progress_;

@@ -1,7 +1,8 @@
 // The study server's executable keeps its data only in this user's own folders, by the app's rules: no
 // home, an app folder that is a link or another user's, or a data folder shared with other users, and
 // it refuses to start (status 1, the app's message) before it makes or changes anything. The user with
-// no home runs a copy of the server it can reach, wherever the build stands.
+// no home runs a copy of the server it can reach, wherever the build stands. One data folder serves one
+// server: a second on it is refused the same way.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,12 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <httplib.h>
+
+#include "ServerProcess.h"
 #include "TempFolder.h"
 
 namespace velmarin::testing {
@@ -150,6 +156,50 @@ TEST(StudyServerFolders, AUserWithNoHomeIsRefused) {
     EXPECT_EQ(homeless.status, 1) << homeless.errors;
     EXPECT_EQ(homeless.errors.rfind(kRefused, 0), 0u) << homeless.errors;
     EXPECT_NE(homeless.errors.find("HOME is not set"), std::string::npos) << homeless.errors;
+}
+
+// Each entry of a folder with its size and time of change.
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        entries.push_back(entry.path().filename().string() + " " + std::to_string(status.st_size) + " " +
+                          std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Two servers on one folder would each keep their own login throttle, giving a guesser each one's free
+// failures. A second server, on another port, is refused while the first serves, says why and leaves
+// the folder as it was; once the first has stopped, the folder serves a new one.
+TEST(StudyServerFolders, OneDataFolderServesOneServer) {
+    TempFolder home;
+    const std::string data = (home / "data").string();
+    const std::string homeVar = "VELMARIN_HOME=" + home.path().string();
+    const std::string rounds = "VELMARIN_STUDY_SERVER_PASSWORD_ROUNDS=1000";
+    std::vector<char*> environment{const_cast<char*>(homeVar.c_str()), const_cast<char*>(rounds.c_str()), nullptr};
+    auto first = std::make_unique<ServerProcess>(VELMARIN_STUDY_SERVER_EXECUTABLE,
+                                                 std::vector<const char*>{"velmarin-study-server", "--port", "0", "--data", data.c_str()},
+                                                 environment.data());
+    ASSERT_GT(first->port(), 0) << first->firstLine();
+    const auto before = listing(data);
+
+    const Ending second = runServer({"--port", "0", "--data", data}, {homeVar, "HOME=" + home.path().string(), rounds});
+    EXPECT_TRUE(second.exited) << "a second server serves the same folder";
+    EXPECT_EQ(second.status, 1) << second.errors;
+    EXPECT_EQ(second.errors, "velmarin-study-server: the data folder " + data + " is in use by another study server\n");
+    EXPECT_EQ(listing(data), before);
+    auto health = httplib::Client("127.0.0.1", first->port()).Get("/api/v1/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200) << "the first server stopped serving";
+
+    EXPECT_EQ(first->stop(), 0);
+    first.reset();
+    ServerProcess next(VELMARIN_STUDY_SERVER_EXECUTABLE,
+                       std::vector<const char*>{"velmarin-study-server", "--port", "0", "--data", data.c_str()}, environment.data());
+    EXPECT_GT(next.port(), 0) << "the folder stayed held: " << next.firstLine();
 }
 
 }  // namespace

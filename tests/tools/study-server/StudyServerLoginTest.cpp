@@ -285,94 +285,135 @@ TEST(StudyServerLogins, TheOwnersDeviceGetsInWhileOthersFloodTheLogins) {
     EXPECT_EQ(statuses, std::vector<int>(5, 200));
 }
 
-// Each account's known devices hash in a lane of their own: a full lane turns its own next caller away
-// at once while another account's login runs, and past the bound on lanes a new account finds none.
-TEST(StudyServerLogins, EachAccountHasALaneOfItsOwnAndTheLanesAreBounded) {
-    AccountLanes lanes({.slots = 1, .queue = 0, .accounts = 2});
+// A hash that holds its slot until the test lets it go, counting how many hash at once.
+struct HeldHashes {
     std::mutex mutex;
     std::condition_variable changed;
-    int running = 0;
+    int running = 0, most = 0;
     bool release = false;
-    auto hold = [&] {
+
+    void hold() {
         std::unique_lock lock(mutex);
-        ++running;
+        most = std::max(most, ++running);
         changed.notify_all();
         changed.wait(lock, [&] { return release; });
-    };
-    std::atomic<bool> ownerRan{false};
-    std::thread owner([&] { EXPECT_TRUE(lanes.run("lan@x.vn", hold)); });
-    {
+        --running;
+    }
+    void waitFor(int count) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return running == 1; });
+        changed.wait(lock, [&] { return running == count; });
     }
-    bool ran = false;
-    EXPECT_FALSE(lanes.run("lan@x.vn", [&] { ran = true; })) << "the owner's lane is full";
-    std::thread other([&] { EXPECT_TRUE(lanes.run("ai@x.vn", hold)); });
+    void letGo() {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// Each account's known devices hash in a lane of their own: a full lane turns its own next caller away
+// at once while another account's login runs. The lanes together hash no more than their bound; an
+// account that finds every slot taken by others is never turned away but waits its turn, and runs.
+TEST(StudyServerLogins, EachAccountHasALaneOfItsOwnAndTheHashingIsBounded) {
     {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return running == 2; });
+        AccountLanes lanes({.slots = 1, .queue = 0, .accounts = 2});
+        HeldHashes held;
+        std::thread owner([&] { EXPECT_TRUE(lanes.run("lan@x.vn", [&] { held.hold(); })); });
+        held.waitFor(1);
+        bool ran = false;
+        EXPECT_FALSE(lanes.run("lan@x.vn", [&] { ran = true; })) << "the owner's lane is full";
+        EXPECT_TRUE(lanes.run("ai@x.vn", [&] { ran = true; })) << "another account's lane is its own";
+        EXPECT_TRUE(ran);
+        held.letGo();
+        owner.join();
     }
-    EXPECT_FALSE(lanes.run("ba@x.vn", [&] { ran = true; })) << "no third lane";
-    EXPECT_FALSE(ran);
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
-    owner.join();
-    other.join();
-    // Emptied lanes are closed: the bound counts lanes in use, not accounts ever seen.
-    for (const char* account : {"ba@x.vn", "mot@x.vn", "lan@x.vn"}) EXPECT_TRUE(lanes.run(account, [&] { ownerRan = true; }));
+    AccountLanes lanes({.slots = 1, .queue = 2, .accounts = 3});
+    HeldHashes held;
+    std::vector<std::thread> others;
+    for (int i = 0; i < 3; ++i)
+        others.emplace_back([&, i] { EXPECT_TRUE(lanes.run("ai" + std::to_string(i) + "@x.vn", [&] { held.hold(); })); });
+    held.waitFor(3);
+    // Every slot is another account's: more callers of those accounts, and the owner, wait their turn
+    // (the others' hashes end a moment later; an owner turned away would be told at once).
+    for (int i = 0; i < 3; ++i)
+        others.emplace_back([&, i] { EXPECT_TRUE(lanes.run("ai" + std::to_string(i) + "@x.vn", [&] { held.hold(); })); });
+    std::thread later([&] {
+        std::this_thread::sleep_for(300ms);
+        held.letGo();
+    });
+    bool ownerRan = false;
+    EXPECT_TRUE(lanes.run("lan@x.vn", [&] {
+        held.hold();
+        ownerRan = true;
+    })) << "the owner was turned away";
+    later.join();
+    for (auto& thread : others) thread.join();
     EXPECT_TRUE(ownerRan);
+    EXPECT_EQ(held.most, 3) << "more hashed at once than the bound";
+    // Emptied lanes are closed: the lanes held are those in use, not every account ever seen.
+    for (const char* account : {"ba@x.vn", "mot@x.vn", "lan@x.vn", "hai@x.vn"}) EXPECT_TRUE(lanes.run(account, [] {}));
 }
 
-// Six callers loop correct logins on accounts of their own from devices those accounts know, at real
-// rounds; the owner's known device is never queued behind them: ten logins out of ten get in.
-TEST(StudyServerLogins, TheOwnersKnownDeviceIsNeverQueuedBehindOtherAccounts) {
-    TempFolder data;
-    auto server = startWith(data.path(), [](ServerOptions& options) { options.passwordRounds = 100'000; });
-    ASSERT_TRUE(server);
-    VelmarinAPI api(server->apiBase(), 30s);
-    auto body = [](int who) {
-        const std::string name = who < 0 ? "lan" : "ai" + std::to_string(who);
-        return nlohmann::json{{"email", name + "@x.vn"}, {"password", "bí mật " + name}, {"device_id", "máy của " + name}};
+// Callers loop correct logins on accounts of their own, two to an account, from devices those accounts
+// know, at real rounds: six accounts, and sixteen against lanes that hash four at once. The owner's
+// known device is never turned away behind them: ten logins out of ten get in.
+TEST(StudyServerLogins, TheOwnersKnownDeviceIsNeverTurnedAwayBehindOtherAccounts) {
+    struct Case {
+        int accounts;
+        std::size_t hashingAtOnce;
     };
-    auto post = [&](httplib::Client& client, const nlohmann::json& login) {
-        auto answer = client.Post("/api/v1/auth/login", login.dump(), "application/json");
-        return answer ? answer->status : 0;
-    };
-    httplib::Client client("127.0.0.1", server->port());
-    client.set_read_timeout(30, 0);
-    for (int who = -1; who < 6; ++who) {
-        const auto login = body(who);
-        ASSERT_TRUE(api.registerAccount(login["email"], login["password"], "Học viên", "N5"));
-        ASSERT_EQ(post(client, login), 200) << "the device signs in once and is known";
-    }
-
-    std::atomic<bool> looping{true};
-    std::atomic<int> theirs{0}, busy{0};
-    std::vector<std::thread> callers;
-    for (int who = 0; who < 6; ++who)
-        callers.emplace_back([&, who] {
-            httplib::Client caller("127.0.0.1", server->port());
-            caller.set_read_timeout(30, 0);
-            while (looping) {
-                const int status = post(caller, body(who));
-                if (status == 200) ++theirs;
-                else if (status == 503) ++busy;
-            }
+    for (const Case crowd : {Case{6, 32}, Case{16, 4}}) {
+        SCOPED_TRACE(std::to_string(crowd.accounts) + " accounts, " + std::to_string(crowd.hashingAtOnce) + " hashing at once");
+        TempFolder data;
+        auto server = startWith(data.path(), [&](ServerOptions& options) {
+            options.passwordRounds = 100'000;
+            options.login.knownDevices.accounts = crowd.hashingAtOnce;
         });
-    for (const auto until = Clock::now() + 10s; theirs < 12 && Clock::now() < until;) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase(), 30s);
+        auto body = [](int who) {
+            const std::string name = who < 0 ? "lan" : "ai" + std::to_string(who);
+            return nlohmann::json{{"email", name + "@x.vn"}, {"password", "bí mật " + name}, {"device_id", "máy của " + name}};
+        };
+        auto post = [&](httplib::Client& client, const nlohmann::json& login) {
+            auto answer = client.Post("/api/v1/auth/login", login.dump(), "application/json");
+            return answer ? answer->status : 0;
+        };
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(30, 0);
+        for (int who = -1; who < crowd.accounts; ++who) {
+            const auto login = body(who);
+            ASSERT_TRUE(api.registerAccount(login["email"], login["password"], "Học viên", "N5"));
+            ASSERT_EQ(post(client, login), 200) << "the device signs in once and is known";
+        }
 
-    std::vector<int> statuses;
-    for (int i = 0; i < 10; ++i) statuses.push_back(post(client, body(-1)));
-    looping = false;
-    for (auto& thread : callers) thread.join();
+        std::atomic<bool> looping{true};
+        std::atomic<int> theirs{0}, busy{0};
+        std::vector<std::thread> callers;
+        for (int caller = 0; caller < 2 * crowd.accounts; ++caller)
+            callers.emplace_back([&, who = caller / 2] {
+                httplib::Client own("127.0.0.1", server->port());
+                own.set_read_timeout(30, 0);
+                while (looping) {
+                    const int status = post(own, body(who));
+                    if (status == 200) ++theirs;
+                    else if (status == 503) ++busy;
+                }
+            });
+        const int warm = 2 * crowd.accounts;
+        for (const auto until = Clock::now() + 20s; theirs < warm && Clock::now() < until;) std::this_thread::sleep_for(10ms);
 
-    std::cout << "the owner's logins among six callers: " << std::count(statuses.begin(), statuses.end(), 200)
-              << " of 10 in; theirs 200 " << theirs << ", 503 " << busy << "\n";
-    EXPECT_GE(theirs.load(), 12) << "the callers were not logging in";
-    EXPECT_EQ(statuses, std::vector<int>(10, 200));
+        std::vector<int> statuses;
+        for (int i = 0; i < 10; ++i) statuses.push_back(post(client, body(-1)));
+        looping = false;
+        for (auto& thread : callers) thread.join();
+
+        std::cout << "the owner's logins among " << crowd.accounts << " accounts' callers: "
+                  << std::count(statuses.begin(), statuses.end(), 200) << " of 10 in; theirs 200 " << theirs << ", 503 " << busy << "\n";
+        EXPECT_GE(theirs.load(), warm) << "the callers were not logging in";
+        EXPECT_EQ(statuses, std::vector<int>(10, 200));
+    }
 }
 
 // A provider sign-in checks no token here: naming a device through it makes that device known to no

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iostream>
 #include <set>
 
 #include <httplib.h>
@@ -222,6 +223,113 @@ TEST(StudyServerStorage, AFullDatabaseAnswers507AndTheClientKeepsItsLogs) {
     ASSERT_TRUE(pushed) << pushed.error().errorDescription();
     EXPECT_EQ(*pushed, 200);  // none was half-stored before
     EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+// A push body of `count` logs for `userId` as the client writes it, each on an item key of its own
+// unknown to the content, or all on one.
+std::string pushBody(const std::string& userId, int count, bool oneKey, runtime::WallTime at) {
+    SyncPushRequest request{"d", userId, std::nullopt, {}, {}, {}, {}};
+    for (int i = 0; i < count; ++i)
+        request.newLogs.emplace_back("l" + std::to_string(i), oneKey ? "x:one" : "x:" + std::to_string(i), Rating::good, at);
+    return request.toJson().dump();
+}
+
+// A push of 40,000 logs (near the body cap) costs about what its logs cost, whatever their item keys,
+// and the database's write lock is never held for long: a learner's one-log pushes meanwhile are
+// answered in a small share of the large push's time, not after it.
+TEST(StudyServerStorage, APushCostsInProportionToItsLogsAndNeverStallsALearner) {
+    TempFolder data;
+    auto server = startWithData(data.path());
+    ASSERT_TRUE(server);
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    httplib::Client client("127.0.0.1", server->port());
+    client.set_read_timeout(60, 0);
+    auto timedPush = [&](const std::string& body) {
+        const auto start = std::chrono::steady_clock::now();
+        auto answer = client.Post("/api/v1/sync/push", body, "application/json");
+        EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body.substr(0, 200) : "no answer");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double oneKey = 1e9, distinct = 1e9;
+    for (int round = 0; round < 2; ++round) {  // the faster of two: the machine may be busy
+        oneKey = std::min(oneKey, timedPush(pushBody("one" + std::to_string(round) + "@x.vn", 40'000, true, t0)));
+        distinct = std::min(distinct, timedPush(pushBody("many" + std::to_string(round) + "@x.vn", 40'000, false, t0)));
+    }
+    EXPECT_LT(distinct, 2 * oneKey) << "40,000 logs on distinct keys " << distinct << " s, on one key " << oneKey << " s";
+
+    const std::string large = pushBody("big@x.vn", 40'000, false, t0);
+    auto pushing = std::async(std::launch::async, [&] { return timedPush(large) + timedPush(large); });
+    VelmarinAPI api(server->apiBase(), 60s);
+    double longest = 0;
+    for (int n = 0; pushing.wait_for(20ms) != std::future_status::ready; ++n) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(api.syncPush(pushOf("lan@x.vn", {"s" + std::to_string(n)}, t0 + std::chrono::hours(n))));
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double large2 = pushing.get();
+    std::cout << "a learner's longest sync while 40,000 logs were pushed twice: " << longest * 1000 << " ms of " << large2 * 1000
+              << " ms\n";
+    EXPECT_LT(longest, large2 / 6) << "the learner waited for the large push";
+}
+
+// A push larger than one write is stored in parts; its card ends where the whole history replayed at
+// once ends: the same 1,200 logs pushed at once, in any order, and pushed after the latest of them (so
+// that all fall among earlier ones and the item's history is replayed).
+TEST(StudyServerStorage, APushStoredInPartsMovesItsCardAsTheWholeHistoryReplayed) {
+    TempFolder data;
+    auto server = startWithData(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase(), 30s);
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    const Rating ratings[] = {Rating::good, Rating::again, Rating::hard, Rating::easy, Rating::good};
+    std::vector<SyncReviewLog> history;
+    for (int i = 0; i < 1'200; ++i)
+        history.emplace_back("log-" + std::to_string(i), "kanji:日", ratings[i % 5], t0 + std::chrono::hours(7 * i));
+    SyncPushRequest atOnce{"d", "once@x.vn", std::nullopt, {history.rbegin(), history.rend()}, {}, {}, {}};
+    auto once = api.syncPush(atOnce);
+    ASSERT_TRUE(once) << once.error().errorDescription();
+    EXPECT_EQ(once->logsAccepted, 1'200);
+    ASSERT_TRUE(api.syncPush(SyncPushRequest{"d", "late@x.vn", std::nullopt, {history.back()}, {}, {}, {}}));
+    auto late = api.syncPush(SyncPushRequest{"d", "late@x.vn", std::nullopt, history, {}, {}, {}});
+    ASSERT_TRUE(late) << late.error().errorDescription();
+    EXPECT_EQ(late->logsAccepted, 1'199);
+    ASSERT_EQ(once->updatedCards.size(), 1u);
+    ASSERT_EQ(late->updatedCards.size(), 1u);
+    CardSyncDTO whole = once->updatedCards.front(), replayed = late->updatedCards.front();
+    whole.updatedAt = replayed.updatedAt = {};
+    EXPECT_EQ(whole.reps, 1'200);
+    EXPECT_EQ(whole.toJson(), replayed.toJson());
+}
+
+// A push larger than one write whose second part finds the database full: answered 507, never a
+// success; the first part stays whole (its logs with the card they moved), and the push sent again once
+// there is room stores the rest, each log counted once, the card moved by all of them.
+TEST(StudyServerStorage, APushThatFailsPartWayIsAnswered507AndSentAgainCountsEachLogOnce) {
+    TempFolder data;
+    const runtime::WallTime t0 = runtime::ManualClock::defaultStart();
+    SyncPushRequest push{"d", "lan@x.vn", std::nullopt, {}, {}, {}, {}};
+    for (int i = 0; i < 1'000; ++i)
+        push.newLogs.emplace_back(std::string(300, 'a') + std::to_string(i), "kanji:日", Rating::good, t0 + std::chrono::minutes(i));
+    {
+        auto server = startWithData(data.path(), kFastRounds, 250);  // room for the first 500 logs, not for 1,000
+        ASSERT_TRUE(server);
+        VelmarinAPI api(server->apiBase(), 30s);
+        auto full = api.syncPush(push);
+        ASSERT_FALSE(full) << "answered " << full->logsAccepted << " logs as stored";
+        EXPECT_EQ(full.error().status(), 507);
+    }
+    {
+        SqlProbe probe(data / "study.sqlite");
+        EXPECT_EQ(probe.value("SELECT count(*) FROM review_logs"), "500") << "the first part is kept whole";
+    }
+    auto server = startWithData(data.path());
+    ASSERT_TRUE(server);
+    VelmarinAPI api(server->apiBase(), 30s);
+    auto again = api.syncPush(push);
+    ASSERT_TRUE(again) << again.error().errorDescription();
+    EXPECT_EQ(again->logsAccepted, 500);
+    ASSERT_EQ(again->updatedCards.size(), 1u);
+    EXPECT_EQ(again->updatedCards.front().reps, 1'000);
 }
 
 // Dates at the end of what the server can write: a log of the last day it reads, and nineteen "easy"
