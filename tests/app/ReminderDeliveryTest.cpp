@@ -110,7 +110,9 @@ void leaveReminder(int seconds) {
         platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName, std::make_shared<platform::DesktopNotifications>());
     platform::NotificationRequest reminder = ReviewReminder::request(3);
     const platform::CalendarTrigger moment = secondsFromNow(seconds);
-    reminder.trigger = {.hour = moment.hour, .minute = moment.minute, .second = moment.second, .repeats = true};
+    reminder.trigger.hour = moment.hour;
+    reminder.trigger.minute = moment.minute;
+    reminder.trigger.second = moment.second;
     ASSERT_TRUE(center->add(reminder));
     rt.runUntilIdle();
 }
