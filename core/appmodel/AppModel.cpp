@@ -160,7 +160,6 @@ bool AppModel::openVault(const std::filesystem::path& file) {
     }
     auto vault = NativeCore::initializeVault(file);
     if (vault) {
-        assign(vaultNotice_, std::optional<std::string>(), Property::vaultNotice);
         if (!existed) engine_->forgetLastSync();
         return true;
     }
@@ -192,7 +191,8 @@ bool AppModel::replaceDamagedVault(const std::filesystem::path& file) {
     auto vault = NativeCore::initializeVault(file);
     if (!vault) Log::error(kAppModelLog, "new vault not opened, studying without it: " + vault.error().message);
     engine_->forgetLastSync();
-    assign(vaultNotice_, std::optional<std::string>(kVaultSetAsideNotice), Property::vaultNotice);
+    damageNotices_.add(DamageNotice::vault, accountTag(file.parent_path()), kVaultSetAsideNotice);
+    publishNotices();
     return true;
 }
 
@@ -315,6 +315,7 @@ void AppModel::damageNoticeRead(DamageNotice notice) {
 }
 
 void AppModel::publishNotices() {
+    assign(vaultNotice_, damageNotices_.text(DamageNotice::vault), Property::vaultNotice);
     assign(queueNotice_, damageNotices_.text(DamageNotice::queue), Property::queueNotice);
     assign(listNotice_, damageNotices_.text(DamageNotice::list), Property::listNotice);
 }

@@ -130,10 +130,10 @@ public:
     const std::optional<runtime::WallTime>& lastSyncedAt() const { return engine_->lastSyncedAt(); }
     std::int64_t pendingSyncCount() const { return engine_->pendingCount(); }
     const std::string& deviceId() const { return settings_.deviceId(); }
-    // Set when the open account's vault could not be opened, or was found damaged (at start by SQLite's
-    // quick check, or while studying by a call answering "malformed" or "not a database"), and was set
-    // aside for a new one, which the next exchange fills from the server; the page shows it. None while
-    // the vault opened as it was.
+    // Set when an account's vault could not be opened, or was found damaged (at start by SQLite's quick
+    // check, or while studying by a call answering "malformed" or "not a database"), and was set aside
+    // for a new one, which the next exchange fills from the server; the page shows it. Told as the
+    // damage notices below are: to whom it belongs, until read (damageNoticeRead(DamageNotice::vault)).
     const std::optional<std::string>& vaultNotice() const { return vaultNotice_; }
 
     // Set while ratings wait in memory because the queue's file could not be written (a full device:

@@ -1,6 +1,6 @@
 #pragma once
 // DamageNotices: the lines that tell the learner what a damaged file of their data lost, each told only
-// to whom it belongs. A line about an account's data (a file of its folder, widget ratings that all
+// to whom it belongs. A line about an account's data (its vault, a file of its folder, widget ratings that all
 // name it) waits for that account's session and is told there and in no other; a line about data of no
 // account (the application's settings, the signed-out folder, widget ratings that name no one account)
 // is told at once, to whoever is there. A line is told until it is read, and never after.
@@ -14,9 +14,9 @@ namespace velmarin {
 
 class DamageNotices {
 public:
-    // The two notices: the queues of ratings (waiting for the server, given in widgets); the lists and
-    // the settings.
-    enum class Notice { queue, list };
+    // The notices: a vault set aside; the queues of ratings (waiting for the server, given in widgets);
+    // the lists and the settings.
+    enum class Notice { vault, queue, list };
 
     // `account`: the tag (accountTag) of the account whose data was damaged; "" for no account's.
     void add(Notice notice, std::string account, std::string line);

@@ -63,12 +63,12 @@ View RootView::body(State& s) const {
     return Either(app.isLoggedIn(), content(s, app), AuthView{})
         .tint(VLColor::seal)
         .backgroundIgnoringSafeArea(VLColor::canvas)
+        // The model keeps what is told to whom: the lines read leave the notice.
         .alert("Kho thẻ đã được làm mới",
-               Binding<bool>{[&s, &app] { return app.vaultNotice().has_value() && !s.vaultNoticeRead; },
-                             [&s](bool shown) { if (!shown) s.vaultNoticeRead = true; }},
+               Binding<bool>{[&app] { return app.vaultNotice().has_value(); },
+                             [&app](bool shown) { if (!shown) app.damageNoticeRead(AppModel::DamageNotice::vault); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("vault-notice-ok")},
                app.vaultNotice().value_or(""))
-        // The model keeps what is told to whom: the lines read leave the notice.
         .alert("Có lượt chấm không đọc được",
                Binding<bool>{[&app] { return app.queueNotice().has_value(); },
                              [&app](bool shown) { if (!shown) app.damageNoticeRead(AppModel::DamageNotice::queue); }},

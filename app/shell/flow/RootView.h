@@ -42,7 +42,6 @@ struct RootView {
         SceneEvents* sceneEvents = nullptr;
         platform::NotificationCenter* notices = nullptr;
         std::uint64_t tapObserver = 0;
-        bool vaultNoticeRead = false;  // the learner closed the notice of a vault set aside
         ~State();
     };
 

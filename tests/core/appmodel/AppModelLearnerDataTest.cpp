@@ -711,15 +711,17 @@ TEST(DamageNotice, SaysWhatIsKnownAndNoMore) {
 }
 
 // Each account's damage is told to that account, once, and in no other session. Two accounts' settings
-// damaged while the program was stopped, B signed in last (the start opens B's data), and the widgets'
-// queue damaged too: the sign-in screen hears of no account's damage (only of what is no one's), A of
-// its own, B of its own (found at the start) at its sign-in, whatever was read before; none twice.
+// damaged while the program was stopped, B's vault too, B signed in last (the start opens B's data), and
+// the widgets' queue damaged: the sign-in screen hears of no account's damage (only of what is no
+// one's), A of its own, B of its own (found at the start) at its sign-in, whatever was read before;
+// none twice.
 TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
     const std::string settingsLine = AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0);
     const std::string accountOfA = accountTag(accountFolder(kA));
     struct Told {
-        std::optional<std::string> queue, list;
+        std::optional<std::string> queue, list, vault;
     };
+    const std::string vaultLine = AppModel::kVaultSetAsideNotice;
     struct Case {
         const char* name;
         std::string widgetQueue;  // beside a count of 10
@@ -732,11 +734,11 @@ TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
     const std::string lostOfNoOne = AppModel::damageNoticeText(AppModel::DamagedList::widgetQueue, 10, 0);
     const Case cases[] = {
         {"A's widget ratings cut short, nothing read before A signs in", cutShortOfA, false,
-         {}, {lostOfA, settingsLine}, {std::nullopt, settingsLine}},
+         {}, {lostOfA, settingsLine, std::nullopt}, {std::nullopt, settingsLine, vaultLine}},
         {"widget ratings of no one's, told at once and read at once", randomBytes(4000), true,
-         {lostOfNoOne, std::nullopt}, {std::nullopt, settingsLine}, {std::nullopt, settingsLine}},
+         {lostOfNoOne, std::nullopt, std::nullopt}, {std::nullopt, settingsLine, std::nullopt}, {std::nullopt, settingsLine, vaultLine}},
         {"widget ratings of no one's, told at once and read by A", randomBytes(4000), false,
-         {lostOfNoOne, std::nullopt}, {lostOfNoOne, settingsLine}, {std::nullopt, settingsLine}},
+         {lostOfNoOne, std::nullopt, std::nullopt}, {lostOfNoOne, settingsLine, std::nullopt}, {std::nullopt, settingsLine, vaultLine}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -746,6 +748,7 @@ TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
             std::filesystem::create_directories(accountFolder(email));
             writeText(accountFolder(email) / "settings.json", R"({"broken)");
         }
+        writeText(accountFolder(kB) / kVaultFileName, std::string(4096, 'x'));
         writeText(WidgetReviewQueue::url(), c.widgetQueue);
         writeElementCount(WidgetReviewQueue::url(), 10, "test");
         defaults->setString(AppModel::kEmailKey, kB);  // the last sign-in: the start opens B's data
@@ -754,13 +757,16 @@ TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
             SCOPED_TRACE(who);
             EXPECT_EQ(model->queueNotice(), expected.queue);
             EXPECT_EQ(model->listNotice(), expected.list);
-            model->damageNoticeRead(AppModel::DamageNotice::queue);  // "Đã hiểu"
-            model->damageNoticeRead(AppModel::DamageNotice::list);
+            EXPECT_EQ(model->vaultNotice(), expected.vault);
+            for (const auto notice : {AppModel::DamageNotice::vault, AppModel::DamageNotice::queue, AppModel::DamageNotice::list})
+                model->damageNoticeRead(notice);  // "Đã hiểu"
             EXPECT_EQ(model->queueNotice(), std::nullopt);
             EXPECT_EQ(model->listNotice(), std::nullopt);
+            EXPECT_EQ(model->vaultNotice(), std::nullopt);
         };
         EXPECT_EQ(model->queueNotice(), c.atStart.queue);
         EXPECT_EQ(model->listNotice(), c.atStart.list) << "B's damage is B's, not the sign-in screen's";
+        EXPECT_EQ(model->vaultNotice(), std::nullopt) << "B's vault is B's";
         if (c.readAtStart) told(c.atStart, "the sign-in screen");
         signIn(kA);
         told(c.toA, "A");
