@@ -52,6 +52,11 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
       standardDefaults_(std::move(standardDefaults)),
       settings_(defaults_),
       account_(api_, settings_.deviceId(), [this](AccountSession::Change change) {
+          if (change == AccountSession::Change::user) {
+              // Whoever signed in (or out), it is no account's session until that account's data is open.
+              damageNotices_.setAudience(std::nullopt);
+              publishNotices();
+          }
           notify(change == AccountSession::Change::user ? Property::user : Property::authError);
       }),
       engine_(SyncEngine::create(api_, settings_.deviceId(), AccountSession::kDeviceType, syncHost())),
@@ -65,12 +70,16 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     const std::filesystem::path study = startFolder(*defaults_);
     auto settings = platform::DefaultsStore::atFile(study / kAccountSettingsFileName);
     adoptLegacyStudyData(study, *standardDefaults_, *settings);
-    // The application's settings and the account's, both found damaged at the start, are one line: both
-    // went back to their defaults. The account's damage, taken here, is not taken again on opening.
+    // The application's settings are no account's: their damage is told at once. The opened folder's
+    // are its account's, told at its sign-in, or no one's (the signed-out folder, which a damage of the
+    // application's settings opens: both found damaged are one line, both went back to their defaults).
+    // The folder's damage, taken here, is not taken again on opening.
     const bool appSettingsLost = defaults_->takeSetAside();
     const bool accountSettingsLost = settings->takeSetAside();
-    if (appSettingsLost || accountSettingsLost)
-        tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
+    const std::string account = accountTag(study);
+    if (appSettingsLost) tellDamage(DamageNotice::list, DamagedList::settings, std::nullopt, 0, "");
+    if (accountSettingsLost && !(appSettingsLost && account.empty()))
+        tellDamage(DamageNotice::list, DamagedList::settings, std::nullopt, 0, account);
     openStudyData(study);
 }
 
@@ -100,8 +109,9 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
     // An account's folder is named by its e-mail address: only its owner may list it.
     if (auto made = platform::ensureFolder(folder); !made) Log::error(kAppModelLog, "study folder not created: " + made.error().message);
     studyFolder_ = folder;
+    const std::string account = accountTag(folder);
     auto settings = platform::DefaultsStore::atFile(folder / kAccountSettingsFileName);
-    if (settings->takeSetAside()) tellDamage(listNotice_, Property::listNotice, DamagedList::settings, std::nullopt, 0);
+    if (settings->takeSetAside()) tellDamage(DamageNotice::list, DamagedList::settings, std::nullopt, 0, account);
     reviewCache_ = std::make_shared<ReviewCache>(folder / "review_cache.json");
     sync_ = std::make_shared<SyncStore>(folder / "pending_sync.json", settings);
     engine_->open(reviewCache_, sync_);
@@ -115,9 +125,9 @@ void AppModel::openStudyData(const std::filesystem::path& folder) {
     savedItems_ = std::make_unique<SavedItemsStore>(folder);
     if (reindex) savedItems_->setSpotlightReindex(std::move(reindex));
     if (auto damaged = savedItems_->setAside())
-        tellDamage(listNotice_, Property::listNotice, DamagedList::savedItems, damaged->lost, damaged->kept);
+        tellDamage(DamageNotice::list, DamagedList::savedItems, damaged->lost, damaged->kept, account);
     if (auto damaged = wrongBook_->setAside())
-        tellDamage(listNotice_, Property::listNotice, DamagedList::wrongAnswers, damaged->lost, damaged->kept);
+        tellDamage(DamageNotice::list, DamagedList::wrongAnswers, damaged->lost, damaged->kept, account);
     streak_ = std::make_unique<StreakStore>(settings);
 
     vaultLogs_.clear();
@@ -150,7 +160,6 @@ bool AppModel::openVault(const std::filesystem::path& file) {
     }
     auto vault = NativeCore::initializeVault(file);
     if (vault) {
-        assign(vaultNotice_, std::optional<std::string>(), Property::vaultNotice);
         if (!existed) engine_->forgetLastSync();
         return true;
     }
@@ -182,7 +191,8 @@ bool AppModel::replaceDamagedVault(const std::filesystem::path& file) {
     auto vault = NativeCore::initializeVault(file);
     if (!vault) Log::error(kAppModelLog, "new vault not opened, studying without it: " + vault.error().message);
     engine_->forgetLastSync();
-    assign(vaultNotice_, std::optional<std::string>(kVaultSetAsideNotice), Property::vaultNotice);
+    damageNotices_.add(DamageNotice::vault, accountTag(file.parent_path()), kVaultSetAsideNotice);
+    publishNotices();
     return true;
 }
 
@@ -201,6 +211,8 @@ void AppModel::start() {
 }
 
 runtime::Task<void> AppModel::loadStores() {
+    // The folder's damage is its account's, told to it even when another account's data opens meanwhile.
+    const std::string account = accountTag(studyFolder_);
     // One store after the other, each on the pool: the main actor never reads a file.
     auto cacheLoad = runtime::onBackground([cache = reviewCache_] { cache->load(); });
     co_await cacheLoad;
@@ -212,26 +224,23 @@ runtime::Task<void> AppModel::loadStores() {
         history->load();
         return history->setAside();
     });
-    const std::shared_ptr<ExamHistory> history = examHistory_;
     const auto historyDamage = co_await historyLoad;
-    if (historyDamage && history == examHistory_)
-        tellDamage(listNotice_, Property::listNotice, DamagedList::examHistory, historyDamage->lost,
-                   historyDamage->kept);
+    if (historyDamage) tellDamage(DamageNotice::list, DamagedList::examHistory, historyDamage->lost, historyDamage->kept, account);
     auto explanationsLoad = runtime::onBackground([explain = explain_] { explain->load(); });
     co_await explanationsLoad;
     auto queueState = runtime::onBackground(
         [sync = sync_] { return std::make_tuple(sync->lastSyncedAt(), sync->pendingCount(), sync->setAside()); });
     const std::shared_ptr<SyncStore> loaded = sync_;
     auto [last, count, damaged] = co_await queueState;
-    if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
-    engine_->loaded(loaded, last, count);
     if (damaged) {
         // The vault's copies stand in for what the damaged file lost; only what neither held is lost.
         std::optional<std::size_t> lost = damaged->lost;
         if (lost) *lost -= std::min(*lost, refilled);
         if (lost == std::size_t(0)) Log::info(kAppModelLog, "the damaged queue's logs were all queued again from the vault");
-        tellDamage(queueNotice_, Property::queueNotice, DamagedList::pendingSync, lost, damaged->kept + refilled);
+        tellDamage(DamageNotice::queue, DamagedList::pendingSync, lost, damaged->kept + refilled, account);
     }
+    if (loaded != sync_) co_return;  // a sign-in opened another account's data meanwhile
+    engine_->loaded(loaded, last, count);
     // A damaged widget queue is set aside and told now; its whole ratings wait, whole, for the drain.
     auto widgetQueueRead = runtime::onBackground([] {
         WidgetReviewQueue::settle();
@@ -239,7 +248,7 @@ runtime::Task<void> AppModel::loadStores() {
     });
     const auto widgetDamage = co_await widgetQueueRead;
     if (widgetDamage)
-        tellDamage(queueNotice_, Property::queueNotice, DamagedList::widgetQueue, widgetDamage->lost, widgetDamage->kept);
+        tellDamage(DamageNotice::queue, DamagedList::widgetQueue, widgetDamage->lost, widgetDamage->kept, widgetDamage->account);
 }
 
 runtime::Task<std::size_t> AppModel::queueVaultLogs() {
@@ -289,15 +298,26 @@ std::string AppModel::damageNoticeText(DamagedList list, std::optional<std::size
            " " + words.rest + " còn lại vẫn được giữ.";
 }
 
-void AppModel::tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
-                          std::optional<std::size_t> lost, std::size_t kept) {
+void AppModel::tellDamage(DamageNotice notice, DamagedList list, std::optional<std::size_t> lost, std::size_t kept,
+                          std::string account) {
     if (lost == std::size_t(0)) {
         Log::info(kAppModelLog, "a damaged file was set aside; nothing in it was lost");
         return;
     }
-    const std::string line = damageNoticeText(list, lost, kept);
     // Every damage is its own line, also one worded like a line told before (another account's file).
-    assign(notice, std::optional<std::string>(notice ? *notice + "\n" + line : line), property);
+    damageNotices_.add(notice, std::move(account), damageNoticeText(list, lost, kept));
+    publishNotices();
+}
+
+void AppModel::damageNoticeRead(DamageNotice notice) {
+    damageNotices_.read(notice);
+    publishNotices();
+}
+
+void AppModel::publishNotices() {
+    assign(vaultNotice_, damageNotices_.text(DamageNotice::vault), Property::vaultNotice);
+    assign(queueNotice_, damageNotices_.text(DamageNotice::queue), Property::queueNotice);
+    assign(listNotice_, damageNotices_.text(DamageNotice::list), Property::listNotice);
 }
 
 // Counted from the spawn, not from the first turn, so activeTasks() never reads 0 while one waits.

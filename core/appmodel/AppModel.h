@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "account/AccountSession.h"
+#include "appmodel/DamageNotices.h"
 #include "appmodel/ProgressStats.h"
 #include "api/VelmarinAPI.h"
 #include "deck/DeckService.h"
@@ -90,6 +91,7 @@ public:
     };
     // The files of entries a damaged copy of which is set aside, and the learner told what was lost.
     enum class DamagedList { pendingSync, widgetQueue, savedItems, wrongAnswers, examHistory, settings };
+    using DamageNotice = DamageNotices::Notice;
     using DeckChanged = std::function<void(const std::vector<Card>&)>;
     using Observer = std::function<void(Property)>;
     using ProgressStats = velmarin::ProgressStats;
@@ -128,10 +130,10 @@ public:
     const std::optional<runtime::WallTime>& lastSyncedAt() const { return engine_->lastSyncedAt(); }
     std::int64_t pendingSyncCount() const { return engine_->pendingCount(); }
     const std::string& deviceId() const { return settings_.deviceId(); }
-    // Set when the open account's vault could not be opened, or was found damaged (at start by SQLite's
-    // quick check, or while studying by a call answering "malformed" or "not a database"), and was set
-    // aside for a new one, which the next exchange fills from the server; the page shows it. None while
-    // the vault opened as it was.
+    // Set when an account's vault could not be opened, or was found damaged (at start by SQLite's quick
+    // check, or while studying by a call answering "malformed" or "not a database"), and was set aside
+    // for a new one, which the next exchange fills from the server; the page shows it. Told as the
+    // damage notices below are: to whom it belongs, until read (damageNoticeRead(DamageNotice::vault)).
     const std::optional<std::string>& vaultNotice() const { return vaultNotice_; }
 
     // Set while ratings wait in memory because the queue's file could not be written (a full device:
@@ -141,14 +143,18 @@ public:
     // later rating is stored there or an exchange brings the server's states into it.
     const std::optional<std::string>& storageNotice() const { return engine_->storageNotice(); }
 
-    // Set when a queue of ratings (the open account's, waiting for the server, or the widgets') was
-    // found damaged and set aside and lost ratings the vault could not give back, or may have lost an
-    // unknown number: what was lost (damageNoticeText, a line for each damage, each account's its own);
-    // the page tells each line once. A damage that lost nothing is logged, not told.
+    // Set when a queue of ratings (an account's, waiting for the server, or the widgets') was found
+    // damaged and set aside and lost ratings the vault could not give back, or may have lost an unknown
+    // number: what was lost (damageNoticeText, a line for each damage), told to whom it belongs
+    // (DamageNotices): an account's damage only in that account's session, once it is signed in; the
+    // damage of no account's data at once. A line leaves once read (damageNoticeRead). A damage that
+    // lost nothing is logged, not told.
     const std::optional<std::string>& queueNotice() const { return queueNotice_; }
-    // The same for the open account's saved items, wrong-answer list, exam history and settings (and
-    // the application's own settings).
+    // The same for an account's saved items, wrong-answer list, exam history and settings (and the
+    // application's own settings).
     const std::optional<std::string>& listNotice() const { return listNotice_; }
+    // The learner read the notice as it stands: its lines are not told again.
+    void damageNoticeRead(DamageNotice notice);
     // "Danh sách … bị hỏng …": the count lost and the count kept, or that some could not be read, how
     // many unknown (and the count kept, when any was); for settings, that they start again from their
     // defaults.
@@ -283,10 +289,12 @@ private:
     }
     void setDueQueue(DueQueue queue);
     void notify(Property property);
-    // Adds a line to a notice the page tells once (each damage is found once: a store reads its file
-    // once); a line the notice holds already is not added again.
-    void tellDamage(std::optional<std::string>& notice, Property property, DamagedList list,
-                    std::optional<std::size_t> lost, std::size_t kept);
+    // Adds a line for a damage of `account`'s data ("" for no account's) to a notice (each damage is
+    // found once: a store reads its file once), told when it belongs to whoever is there.
+    void tellDamage(DamageNotice notice, DamagedList list, std::optional<std::size_t> lost, std::size_t kept,
+                    std::string account);
+    // The notices as DamageNotices tells them now.
+    void publishNotices();
 
     // Constant after construction.
     const std::shared_ptr<VelmarinAPI> api_;
@@ -317,6 +325,7 @@ private:
     bool isOfflineDeck_ = false;
     DeckChanged onDeckChanged_;
     std::optional<std::string> vaultNotice_;
+    DamageNotices damageNotices_;
     std::optional<std::string> queueNotice_;
     std::optional<std::string> listNotice_;
     // The logs the open vault held when it was opened, for the queue they belong to.

@@ -38,7 +38,11 @@ runtime::Task<void> AppModel::openSignedIn(std::string email) {
     defaults_->setString(kEmailKey, email);  // exactly as typed
     // The folder goes by the e-mail as typed, like the last sign-in kept above (accountFolder ignores
     // case and blanks), so the next start opens the folder this sign-in does.
-    if (const auto folder = accountFolder(email); folder != studyFolder_) {
+    const auto folder = accountFolder(email);
+    // The account's session from here: the damage of its data, found before or as it opens, is told to it.
+    damageNotices_.setAudience(accountTag(folder));
+    publishNotices();
+    if (folder != studyFolder_) {
         openStudyData(folder);
         if (!dueQueue_.cards.empty()) {  // the cards and memories of the learner before are not this one's
             setDueQueue(DueQueue{});

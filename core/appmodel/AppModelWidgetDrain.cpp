@@ -31,7 +31,8 @@ void AppModel::drainWidgetReviews() {
         .sync = *sync_,
     });
     if (drained.damage)
-        tellDamage(queueNotice_, Property::queueNotice, DamagedList::widgetQueue, drained.damage->lost, drained.damage->kept);
+        tellDamage(DamageNotice::queue, DamagedList::widgetQueue, drained.damage->lost, drained.damage->kept,
+                   drained.damage->account);
     if (drained.rated.empty()) return;
 
     // The cache and the deck hold the rated states, so a rated card no longer looks due.

@@ -40,24 +40,48 @@ void writeReview(Json& json, const WidgetReview& review) {
 
 fs::path damageURL() { return WidgetReviewQueue::url().replace_extension(".damage.json"); }
 
-// A damaged queue was set aside: the loss (`lost` none when it could not be counted) waits beside it for
-// the application to tell, whichever process found it (the extension has no one to tell). Losses found
-// before the application took the last one add up; one of unknown size makes the sum unknown.
-void recordDamage(const std::optional<std::size_t>& lost, std::size_t kept) {
+// A damaged queue was set aside: the loss (`lost` none when it could not be counted) and whose ratings
+// they were wait beside it for the application to tell, whichever process found it (the extension has
+// no one to tell). Losses found before the application took the last one add up; one of unknown size
+// makes the sum unknown, and one of another account makes it no one account's.
+void recordDamage(const std::optional<std::size_t>& lost, std::size_t kept, const std::string& account) {
     const fs::path file = damageURL();
     bool known = lost.has_value();
     std::size_t total = lost.value_or(0);
+    std::string owner = account;
     if (const auto earlier = readStoreFile(file, kWidgetReviewQueueLog); earlier.status == StoreFileRead::Status::parsed &&
                                                                 earlier.document.is_object()) {
         const auto lostBefore = earlier.document.find("lost");
         if (lostBefore != earlier.document.end() && lostBefore->is_number_unsigned()) total += lostBefore->get<std::size_t>();
         else known = false;
+        const auto ownerBefore = earlier.document.find("account");
+        if (ownerBefore == earlier.document.end() || !ownerBefore->is_string() || ownerBefore->get<std::string>() != owner)
+            owner.clear();
     }
     nlohmann::json document = nlohmann::json::object();
     document["lost"] = nullptr;
     if (known) document["lost"] = total;
     document["kept"] = kept;
+    document["account"] = owner;
     writeStoreFile(file, document.dump(), kWidgetReviewQueueLog);
+}
+
+// The account every rating read in a damaged queue names, whole or not (an element that does not decode
+// may still say whose it was); "" when they name no one account, or none does.
+std::string ownerOf(const std::vector<WidgetReview>& whole, const nlohmann::json& elements) {
+    std::optional<std::string> owner;
+    bool one = true;
+    const auto names = [&](const std::string& account) {
+        if (owner && *owner != account) one = false;
+        owner = account;
+    };
+    for (const WidgetReview& review : whole) names(review.account.value_or(""));
+    for (const auto& element : elements) {
+        if (!element.is_object()) continue;
+        const auto account = element.find("account");
+        if (account != element.end() && account->is_string()) names(account->get<std::string>());
+    }
+    return one ? owner.value_or("") : "";
 }
 
 // What the file holds, read under the caller's lock.
@@ -87,7 +111,7 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
     case StoreFileRead::Status::missing: return contents;
     case StoreFileRead::Status::unreadable: contents.state = Contents::State::unreadable; return contents;
     case StoreFileRead::Status::setAside:
-        recordDamage(read.lost, 0);
+        recordDamage(read.lost, 0, "");
         contents.state = Contents::State::decoded;
         return contents;
     case StoreFileRead::Status::parsed:
@@ -104,7 +128,7 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
                 contents.state = Contents::State::unreadable;
                 return contents;
             }
-            recordDamage(counted, 0);
+            recordDamage(counted, 0, "");
             contents.state = Contents::State::decoded;
             return contents;
         }
@@ -129,7 +153,7 @@ Contents readLocked(const fs::path& file, Damaged damaged) {
         // A file that parsed lost exactly the ratings that do not decode; a recovered one as many as it can tell.
         std::optional<std::size_t> lostInAll = read.status == StoreFileRead::Status::recovered ? read.lost : std::optional<std::size_t>(0);
         if (lostInAll) *lostInAll += lost;
-        recordDamage(lostInAll, contents.reviews.size());
+        recordDamage(lostInAll, contents.reviews.size(), ownerOf(contents.reviews, read.document));
         if (!contents.reviews.empty() && !writeLocked(file, contents.reviews, "recovered ratings"))
             contents.state = Contents::State::unreadable;  // they are in the file set aside, not lost
     }
@@ -253,7 +277,7 @@ std::vector<WidgetReview> WidgetReviewQueue::drain() {
     return reviews;
 }
 
-std::optional<StoreFileLoader::SetAside> WidgetReviewQueue::takeDamage() {
+std::optional<WidgetQueueDamage> WidgetReviewQueue::takeDamage() {
     const fs::path file = damageURL();
     if (!fs::exists(file)) return std::nullopt;
     auto lock = lockQueue(url());
@@ -265,12 +289,14 @@ std::optional<StoreFileLoader::SetAside> WidgetReviewQueue::takeDamage() {
         Log::error(kWidgetReviewQueueLog, file.string() + " not deleted, its loss is not told now: " + error.message());
         return std::nullopt;
     }
-    StoreFileLoader::SetAside damage;
+    WidgetQueueDamage damage;
     if (read.status != StoreFileRead::Status::parsed || !read.document.is_object()) return damage;  // a loss all the same
     const auto lost = read.document.find("lost");
     const auto kept = read.document.find("kept");
+    const auto account = read.document.find("account");
     if (lost != read.document.end() && lost->is_number_unsigned()) damage.lost = lost->get<std::size_t>();
     if (kept != read.document.end() && kept->is_number_unsigned()) damage.kept = kept->get<std::size_t>();
+    if (account != read.document.end() && account->is_string()) damage.account = account->get<std::string>();
     return damage;
 }
 

@@ -26,8 +26,9 @@
 // decode is set aside by whichever call reads it to write (append, the drain, settle;
 // "<name>.corrupt-<seconds>", logged); the whole ratings it still holds are written back at once, so a
 // damaged queue neither blocks new ratings nor is silently destroyed. What was lost waits in
-// "widget_reviews.damage.json" ({"lost": count or null when unknown, "kept": count}) until the
-// application takes it to tell the learner (takeDamage).
+// "widget_reviews.damage.json" ({"lost": count or null when unknown, "kept": count, "account": the
+// account whose ratings they were, "" for none}) until the application takes it to tell the learner
+// (takeDamage).
 // The queue checks no ranges: a stored rating of 7 reads back as 7 (the drain decides).
 // Thread safety: any thread and any process; each call takes the lock for its whole length.
 // fileURLOverride is set by tests before use.
@@ -41,7 +42,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "runtime/Clock.h"
-#include "stores/StoreFileLoader.h"
 
 namespace velmarin {
 
@@ -60,6 +60,17 @@ struct WidgetReview {
 void to_json(nlohmann::json& json, const WidgetReview& review);
 void to_json(nlohmann::ordered_json& json, const WidgetReview& review);
 void from_json(const nlohmann::json& json, WidgetReview& review);
+
+// The loss of a queue set aside: how many ratings could not be read (none when unknown), how many were
+// kept, and whose they were: the account that every rating still read in it names ("" when they name no
+// one account, or nothing in it could be read), whose to be told.
+struct WidgetQueueDamage {
+    std::optional<std::size_t> lost;
+    std::size_t kept = 0;
+    std::string account;
+
+    friend bool operator==(const WidgetQueueDamage&, const WidgetQueueDamage&) = default;
+};
 
 class WidgetReviewQueue {
 public:
@@ -87,9 +98,9 @@ public:
     static std::vector<WidgetReview> drain();
     // The queued reviews; the file is untouched unless it is damaged.
     static std::vector<WidgetReview> pending();
-    // The loss of a queue set aside since the last call (in either process), taken once: how many
-    // ratings could not be read (none when unknown) and how many were kept.
-    static std::optional<StoreFileLoader::SetAside> takeDamage();
+    // The loss of the queues set aside since the last call (in either process), taken once, added up:
+    // an unknown loss makes the sum unknown, and ratings of two accounts make it no one account's.
+    static std::optional<WidgetQueueDamage> takeDamage();
 };
 
 }  // namespace velmarin

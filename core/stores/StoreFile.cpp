@@ -15,6 +15,11 @@
 
 namespace velmarin {
 
+namespace {
+std::filesystem::path countFile(const std::filesystem::path& file) { return file.string() + ".count"; }
+constexpr std::size_t kCountWidth = 20;  // every count fits: one write of one size replaces the last
+}  // namespace
+
 std::optional<SalvagedArray> salvageJsonArray(std::string_view text) {
     auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t at = 0;
@@ -92,12 +97,13 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
         return {StoreFileRead::Status::parsed, nlohmann::json::parse(*bytes)};
     } catch (const nlohmann::json::exception& error) {  // a syntax error, or a number out of range (406)
         if (damaged == Damaged::leave) return leave(error.what());
-        if (!setStoreFileAside(file, category, error.what())) return {StoreFileRead::Status::unreadable, {}};
+        const auto aside = setStoreFileAside(file, category, error.what());
+        if (!aside) return {StoreFileRead::Status::unreadable, {}};
         if (salvage != Salvage::arrayElements) return {StoreFileRead::Status::setAside, {}};
         auto salvaged = salvageJsonArray(*bytes);
         if (!salvaged) {
             // No array left to read: what it held is lost, as many as its count says when that is believable.
-            const auto counted = believedElementCount(file, bytes->size(), 0);
+            const auto counted = believedElementCount(*aside, bytes->size(), 0);  // the count went with it
             platform::Log::error(category, file.filename().string() + " holds no array; " +
                                                (counted ? std::to_string(*counted) : std::string("an unknown number of")) +
                                                " elements are lost");
@@ -108,7 +114,7 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
         // only the elements that do not parse.
         const std::size_t seen = salvaged->elements.size() + salvaged->lost;
         std::optional<std::size_t> lost = salvaged->lost;
-        if (const auto counted = believedElementCount(file, bytes->size(), seen)) *lost += *counted - seen;
+        if (const auto counted = believedElementCount(*aside, bytes->size(), seen)) *lost += *counted - seen;
         else if (!salvaged->closed) lost.reset();
         platform::Log::error(category, "recovered " + std::to_string(salvaged->elements.size()) + " elements of " +
                                            file.filename().string() + "; " +
@@ -117,11 +123,6 @@ StoreFileRead readStoreFile(const std::filesystem::path& file, std::string_view 
         return {StoreFileRead::Status::recovered, std::move(salvaged->elements), lost};
     }
 }
-
-namespace {
-std::filesystem::path countFile(const std::filesystem::path& file) { return file.string() + ".count"; }
-constexpr std::size_t kCountWidth = 20;  // every count fits: one write of one size replaces the last
-}  // namespace
 
 void writeElementCount(const std::filesystem::path& file, std::size_t count, std::string_view category) {
     char text[kCountWidth + 2];
@@ -160,16 +161,24 @@ void removeElementCount(const std::filesystem::path& file, std::string_view cate
     if (error) platform::Log::error(category, "element count of " + file.filename().string() + " not deleted: " + error.message());
 }
 
-bool setStoreFileAside(const std::filesystem::path& file, std::string_view category, std::string_view why) {
+std::optional<std::filesystem::path> setStoreFileAside(const std::filesystem::path& file, std::string_view category,
+                                                       std::string_view why) {
     auto aside = platform::moveAside(file);
     if (!aside) {
         platform::Log::error(category, file.string() + " is unusable (" + std::string(why) +
                                            ") and cannot be moved aside: " + aside.error().message);
-        return false;
+        return std::nullopt;
     }
     platform::Log::error(category, file.string() + " is unusable (" + std::string(why) + "); kept as " +
                                        aside->filename().string());
-    return true;
+    // The count goes with its file: left behind, it would count the next file written under that name.
+    std::error_code error;
+    std::filesystem::rename(countFile(file), countFile(*aside), error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        platform::Log::error(category, "element count of " + file.filename().string() + " not moved aside: " + error.message());
+        removeElementCount(file, category);
+    }
+    return *aside;
 }
 
 bool writeStoreFile(const std::filesystem::path& file, std::string_view bytes, std::string_view category) {

@@ -54,7 +54,8 @@ std::optional<SalvagedArray> salvageJsonArray(std::string_view text);
 // The number of elements an array file holds, kept beside it in "<name>.count" and written before the
 // file itself, so that a file cut short later (a crash in the middle of a write, a damaged disk) tells
 // how many elements were lost past the cut as well: a salvage counts every element the count names and
-// the file no longer holds as lost. Failures are logged; a count missing or unreadable is none.
+// the file no longer holds as lost. A file set aside or removed takes its count with it: a count left
+// behind would name the next file written there. Failures are logged; a count missing or unreadable is none.
 void writeElementCount(const std::filesystem::path& file, std::size_t count, std::string_view category);
 std::optional<std::size_t> readElementCount(const std::filesystem::path& file);
 // The count beside a damaged file of `bytes` bytes in which `seen` elements were still found (whole or
@@ -66,8 +67,10 @@ std::optional<std::size_t> believedElementCount(const std::filesystem::path& fil
                                                 std::size_t seen);
 // Removes the count kept beside `file` (the file itself is gone or renamed); failures are logged.
 void removeElementCount(const std::filesystem::path& file, std::string_view category);
-// Moves a file whose content the store cannot use out of the way; false when it stays in place.
-bool setStoreFileAside(const std::filesystem::path& file, std::string_view category, std::string_view why);
+// Moves a file whose content the store cannot use out of the way, and its count with it ("<aside>.count"):
+// where it went, none when it stays in place.
+std::optional<std::filesystem::path> setStoreFileAside(const std::filesystem::path& file, std::string_view category,
+                                                       std::string_view why);
 bool writeStoreFile(const std::filesystem::path& file, std::string_view bytes, std::string_view category);
 
 }  // namespace velmarin

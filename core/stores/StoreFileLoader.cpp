@@ -35,7 +35,7 @@ StoreFileLoader::Outcome StoreFileLoader::settle(const StoreFileRead& read, cons
             read_ = true;
             return Outcome::taken;
         }
-        read_ = setStoreFileAside(file_, category_, taken.error().message);
+        read_ = setStoreFileAside(file_, category_, taken.error().message).has_value();
         return read_ ? Outcome::setAside : Outcome::unreadable;
     }
     return Outcome::unreadable;
@@ -58,6 +58,7 @@ void StoreFileLoader::remove() {
     std::error_code error;
     std::filesystem::remove(file_, error);
     if (error) platform::Log::error(category_, "cannot delete " + file_.string() + ": " + error.message());
+    else removeElementCount(file_, category_);
     read_ = true;
 }
 

@@ -67,7 +67,7 @@ public:
     // The same, answering why nothing was written ("unread" before the file was read; the platform's
     // code otherwise, platform::kNoSpaceCode for a full device). The failure is logged.
     Expected<void> writeChecked(std::string_view bytes, std::size_t elements = 0) const;
-    // Deletes the file; its content is gone either way, so later writes replace whatever is left.
+    // Deletes the file (and its count); its content is gone either way, so later writes replace whatever is left.
     void remove();
 
     const std::filesystem::path& file() const { return file_; }

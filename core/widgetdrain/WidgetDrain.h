@@ -33,7 +33,7 @@
 #include "models/Card.h"
 #include "native/VaultItemState.h"
 #include "passive/PassiveSnapshot.h"
-#include "stores/StoreFileLoader.h"
+#include "passive/WidgetReviewQueue.h"
 
 namespace velmarin {
 
@@ -53,7 +53,7 @@ struct WidgetDrainTarget {
 
 struct WidgetDrainOutcome {
     // The queue was found damaged and set aside: what was lost, taken once.
-    std::optional<StoreFileLoader::SetAside> damage;
+    std::optional<WidgetQueueDamage> damage;
     // Every card a rating applied to, with its memory after the last of them, by item key.
     std::map<std::string, Card> rated;
     // The open account's snapshot without the rated cards, in order (none for another's snapshot).

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "models/Card.h"
 #include "passive/PassiveConfigStore.h"
 #include "passive/PassiveNotifier.h"
+#include "passive/ReviewReminder.h"
 #include "passive/WidgetReviewQueue.h"
 #include "shell/entry/ReminderTimer.h"
 #include "system/AppPaths.h"
@@ -34,6 +37,7 @@
 #include "system/FileLock.h"
 #include "system/notifications/DesktopNotifications.h"
 #include "system/notifications/LocalUserNotificationCenter.h"
+#include "system/notifications/NotificationStore.h"
 
 extern char** environ;
 
@@ -96,6 +100,29 @@ void leaveSchedule(int seconds = 2) {
     request.content.userInfo = {{"itemKey", "vocab:7"}, {"expression", "猫"}, {"level", "N5"}, {"fireIndex", 0}};
     ASSERT_TRUE(center->add(request));
     rt.runUntilIdle();
+}
+
+// The daily reminder as Velmarin schedules it, but for the moment of day `seconds` from now (before now
+// when negative), added as the running program would add it.
+void leaveReminder(int seconds) {
+    TestRuntime rt(std::chrono::system_clock::now() + std::chrono::seconds(seconds - 2));
+    auto center = platform::LocalUserNotificationCenter::make(
+        platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName, std::make_shared<platform::DesktopNotifications>());
+    platform::NotificationRequest reminder = ReviewReminder::request(3);
+    const platform::CalendarTrigger moment = secondsFromNow(seconds);
+    reminder.trigger.hour = moment.hour;
+    reminder.trigger.minute = moment.minute;
+    reminder.trigger.second = moment.second;
+    ASSERT_TRUE(center->add(reminder));
+    rt.runUntilIdle();
+}
+
+// The pending requests as the schedule's file holds them: identifier and next moment.
+std::map<std::string, std::optional<runtime::WallTime>> pendingOnFile() {
+    std::map<std::string, std::optional<runtime::WallTime>> pending;
+    const auto state = platform::NotificationStore(platform::AppPaths::appFolder() / platform::LocalUserNotificationCenter::kFileName).load();
+    for (const auto& entry : state.pending) pending[entry.request.identifier] = entry.nextFire;
+    return pending;
 }
 
 // Whether `holds` becomes true within ten seconds (the timer's steps run on the background pool).
@@ -287,6 +314,55 @@ TEST(ReminderDelivery, ACardDueBeforeTheRunWaitsForItsAnswerOrIsClosedAtTheEnd) 
             EXPECT_TRUE(queued.empty());
             EXPECT_EQ(desk.server.closed(), std::vector<std::uint32_t>{id});
         }
+    }
+}
+
+// A delivery at a session's start, before the desktop's notification service is up (or with no session
+// bus at all): the daily reminder and a card due 30 s ago are not shown, and both stay due as they
+// were, the failure logged as an error; the run ends at once. The next delivery, with the service up,
+// shows both; the reminder then moves to its next day and the card leaves the schedule.
+TEST(ReminderDelivery, WhatCouldNotBeShownStaysDueForTheNextDelivery) {
+    struct Case {
+        const char* name;
+        bool bus;
+    };
+    for (const Case& c : {Case{"a session bus without a notification service", true}, Case{"no session bus", false}}) {
+        SCOPED_TRACE(c.name);
+        HomeOverride home;
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+        const auto log = home.path() / "deliver.log";
+        leaveSchedule(-30);
+        leaveReminder(-30);
+        const auto scheduled = pendingOnFile();
+        ASSERT_EQ(scheduled.size(), 2u);
+        ASSERT_LT(*scheduled.at(ReviewReminder::requestId), std::chrono::system_clock::now());
+
+        if (!c.bus) setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home.path() / "no-bus").string()).c_str(), 1);
+        const pid_t unshown = start({VELMARIN_PROGRAM, "deliver"}, log);
+        const int status = exitWithin(unshown, std::chrono::seconds(20));
+        if (!c.bus) setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        EXPECT_EQ(status, 0) << readText(log);
+        EXPECT_EQ(pendingOnFile(), scheduled) << "both still due, at the moments they were due";
+        EXPECT_NE(readText(log).find("error [notifications] notifications: daily-review-reminder not shown, still due"),
+                  std::string::npos) << readText(log);
+
+        RecordingServer server{bus.address()};
+        ASSERT_TRUE(server.owned());
+        const pid_t next = start({VELMARIN_PROGRAM, "deliver"}, log);
+        ASSERT_NE(next, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (server.notified().size() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::set<std::string> summaries;
+        for (const auto& shown : server.notified()) summaries.insert(shown.summary);
+        EXPECT_EQ(summaries, (std::set<std::string>{ReviewReminder::title, "猫"})) << readText(log);
+        kill(next, SIGTERM);  // the card waits for its answer
+        EXPECT_EQ(exitWithin(next, std::chrono::seconds(15)), 0) << readText(log);
+        const auto after = pendingOnFile();
+        ASSERT_EQ(after.size(), 1u) << "the card is no longer pending";
+        ASSERT_TRUE(after.contains(ReviewReminder::requestId));
+        EXPECT_GT(*after.at(ReviewReminder::requestId), std::chrono::system_clock::now() + std::chrono::hours(23));
     }
 }
 

@@ -26,6 +26,10 @@
 namespace velmarin {
 namespace {
 
+// A show that failed is held longer than a run looks ahead: the run ends, and the timer's next start
+// tries again.
+static_assert(platform::LocalUserNotificationCenter::kRetryAfterFailure > DeliveryLimits{}.lookahead);
+
 // What the settings turned off leaves the schedule, as the running program removes it.
 void dropSwitchedOff(platform::LocalUserNotificationCenter& center, const std::shared_ptr<platform::DefaultsStore>& defaults) {
     const bool cards = PassiveConfigStore::load(*defaults).enabled;

@@ -10,7 +10,8 @@
 // runs at its moment, with the same buttons. The settings come first: with passive learning off no card notification is shown,
 // with the daily reminder switched off no reminder (both are removed from the schedule, as Velmarin
 // itself would). Responses are QueuedRatingResponder's: a rating waits in the widget queue, a tap opens
-// Velmarin. What it asked to show counts as shown from that moment. It ends once nothing it showed is
+// Velmarin. What it asked to show counts as shown from that moment; what the desktop did not take
+// (no notification service yet) stays due, for the timer's next start. It ends once nothing it showed is
 // on screen and nothing falls due within `lookahead` (the timer's next start comes first), after
 // `longest` at most, on SIGTERM, or when a starting Velmarin asks it to hand over
 // (handOverReminderDelivery); ending, it closes what it left on screen with buttons, as Velmarin does.

@@ -33,13 +33,6 @@ void windowScenePhaseChanged(ScenePhase phase, const std::shared_ptr<AppModel>& 
     }
 }
 
-// A damage notice grows a line at a time; the lines the learner has read are not told again.
-std::string unreadLines(const std::optional<std::string>& notice, const std::string& read) {
-    const std::string text = notice.value_or("");
-    if (!read.empty() && text.starts_with(read + "\n")) return text.substr(read.size() + 1);
-    return text;
-}
-
 void handleSceneEvent(RootView::State& s, const SceneEvent& event) {
     const auto section = event.kind == SceneEvent::Kind::openURL ? sectionForURL(event.value) : sectionForActivity(event.value);
     if (section) s.selection = *section;
@@ -70,21 +63,22 @@ View RootView::body(State& s) const {
     return Either(app.isLoggedIn(), content(s, app), AuthView{})
         .tint(VLColor::seal)
         .backgroundIgnoringSafeArea(VLColor::canvas)
+        // The model keeps what is told to whom: the lines read leave the notice.
         .alert("Kho thẻ đã được làm mới",
-               Binding<bool>{[&s, &app] { return app.vaultNotice().has_value() && !s.vaultNoticeRead; },
-                             [&s](bool shown) { if (!shown) s.vaultNoticeRead = true; }},
+               Binding<bool>{[&app] { return app.vaultNotice().has_value(); },
+                             [&app](bool shown) { if (!shown) app.damageNoticeRead(AppModel::DamageNotice::vault); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("vault-notice-ok")},
                app.vaultNotice().value_or(""))
         .alert("Có lượt chấm không đọc được",
-               Binding<bool>{[&s, &app] { return app.queueNotice() && *app.queueNotice() != s.queueNoticeRead; },
-                             [&s, &app](bool shown) { if (!shown) s.queueNoticeRead = app.queueNotice().value_or(""); }},
+               Binding<bool>{[&app] { return app.queueNotice().has_value(); },
+                             [&app](bool shown) { if (!shown) app.damageNoticeRead(AppModel::DamageNotice::queue); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("queue-notice-ok")},
-               unreadLines(app.queueNotice(), s.queueNoticeRead))
+               app.queueNotice().value_or(""))
         .alert("Có mục không đọc được",
-               Binding<bool>{[&s, &app] { return app.listNotice() && *app.listNotice() != s.listNoticeRead; },
-                             [&s, &app](bool shown) { if (!shown) s.listNoticeRead = app.listNotice().value_or(""); }},
+               Binding<bool>{[&app] { return app.listNotice().has_value(); },
+                             [&app](bool shown) { if (!shown) app.damageNoticeRead(AppModel::DamageNotice::list); }},
                {Button("Đã hiểu", [] {}, ButtonRole::cancel).accessibilityIdentifier("list-notice-ok")},
-               unreadLines(app.listNotice(), s.listNoticeRead))
+               app.listNotice().value_or(""))
         .onChange<ScenePhase>(environment().scenePhase,
                               [model](const ScenePhase&, const ScenePhase& now) { windowScenePhaseChanged(now, model); })
         // The open account's folder names the learner: a sign-in to another account ends the session.

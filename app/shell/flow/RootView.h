@@ -42,11 +42,6 @@ struct RootView {
         SceneEvents* sceneEvents = nullptr;
         platform::NotificationCenter* notices = nullptr;
         std::uint64_t tapObserver = 0;
-        bool vaultNoticeRead = false;  // the learner closed the notice of a vault set aside
-        // The notices of damaged queues and lists the learner closed: a later damage adds a line, and
-        // only the lines added since are told.
-        std::string queueNoticeRead;
-        std::string listNoticeRead;
         ~State();
     };
 

@@ -90,8 +90,7 @@ void LocalUserNotificationCenter::arm() {
     std::optional<WallTime> earliest;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& entry : state_.pending)
-            if (entry.nextFire && (!earliest || *entry.nextFire < *earliest)) earliest = entry.nextFire;
+        earliest = nextAttemptLocked();
     }
     if (!earliest) return;
     const auto untilFire = std::max(*earliest - runtime::MainActor::clock().wallNow(), runtime::Duration::zero());
@@ -104,39 +103,54 @@ void LocalUserNotificationCenter::arm() {
     });
 }
 
+std::optional<WallTime> LocalUserNotificationCenter::nextAttemptLocked() const {
+    std::optional<WallTime> earliest;
+    for (const auto& entry : state_.pending) {
+        if (!entry.nextFire || std::ranges::find(asked_, entry.request.identifier) != asked_.end()) continue;
+        WallTime at = *entry.nextFire;
+        if (const auto hold = held_.find(entry.request.identifier); hold != held_.end()) at = std::max(at, hold->second);
+        if (!earliest || at < *earliest) earliest = at;
+    }
+    return earliest;
+}
+
 void LocalUserNotificationCenter::deliverDue(WallTime now) {
     std::vector<NotificationRequest> firing;
     {
         std::lock_guard lock(mutex_);
-        const Calendar calendar = calendar_();
+        std::erase_if(held_, [&](const auto& hold) { return hold.second <= now; });
+        // Due: its date passed, and it is neither on its way to the screen nor held after a failed show.
+        const auto due = [&](const PendingNotification& entry) {
+            return entry.nextFire && *entry.nextFire <= now && !held_.contains(entry.request.identifier) &&
+                   std::ranges::find(asked_, entry.request.identifier) == asked_.end();
+        };
         std::optional<std::size_t> latestOnce;
-        std::vector<NotificationAttachment> dropped;
         for (std::size_t i = 0; i < state_.pending.size(); ++i) {
-            auto& entry = state_.pending[i];
-            if (!entry.nextFire || *entry.nextFire > now) continue;
-            if (entry.request.trigger.repeats) {
-                firing.push_back(entry.request);
-                entry.nextFire = nextFireDate(entry.request.trigger, now, calendar);
-            } else if (!latestOnce || *entry.nextFire >= *state_.pending[*latestOnce].nextFire) {
-                latestOnce = i;
-            }
+            const auto& entry = state_.pending[i];
+            if (!due(entry)) continue;
+            if (entry.request.trigger.repeats) firing.push_back(entry.request);
+            else if (!latestOnce || *entry.nextFire >= *state_.pending[*latestOnce].nextFire) latestOnce = i;
         }
-        if (latestOnce) firing.push_back(state_.pending[*latestOnce].request);
-        std::size_t skipped = 0;
-        std::erase_if(state_.pending, [&](const PendingNotification& entry) {
-            if (entry.request.trigger.repeats || !entry.nextFire || *entry.nextFire > now) return false;
-            if (entry.request.identifier != firing.back().identifier) {
+        if (latestOnce) {
+            // The others missed are dropped; the latest stays pending until it is shown.
+            const std::string latest = state_.pending[*latestOnce].request.identifier;
+            firing.push_back(state_.pending[*latestOnce].request);
+            std::vector<NotificationAttachment> dropped;
+            std::size_t skipped = 0;
+            std::erase_if(state_.pending, [&](const PendingNotification& entry) {
+                if (entry.request.trigger.repeats || !due(entry) || entry.request.identifier == latest) return false;
                 ++skipped;
                 dropped.insert(dropped.end(), entry.request.content.attachments.begin(), entry.request.content.attachments.end());
+                return true;
+            });
+            if (skipped) {
+                Log::info(kLocalUserNotificationCenterLog, "notifications: " + std::to_string(skipped) + " missed notifications dropped; the latest is shown");
+                releaseCopiesLocked(dropped);
+                saveLocked();
             }
-            return true;
-        });
+        }
         if (firing.empty()) return;
         for (const auto& request : firing) asked_.push_back(request.identifier);
-        // The firing one-off stays referenced by the list below until it is shown.
-        if (skipped) Log::info(kLocalUserNotificationCenterLog, "notifications: " + std::to_string(skipped) + " missed notifications dropped; the latest is shown");
-        releaseCopiesLocked(dropped);
-        saveLocked();
     }
     for (auto& request : firing) {
         presenting_.submit([weak = weak_from_this(), request = std::move(request)] {
@@ -163,7 +177,10 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
         if (!options.banner && !options.list) {
             std::lock_guard lock(mutex_);
             settleLocked(request.identifier);
+            firedLocked(request);
             releaseCopiesLocked(request.content.attachments);
+            saveLocked();
+            rearmLater();
             return;
         }
     }
@@ -171,11 +188,14 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
     std::lock_guard lock(mutex_);
     settleLocked(request.identifier);
     if (!id) {
-        Log::info(kLocalUserNotificationCenterLog, "notifications: " + request.identifier + " not shown: " + id.error().message);
-        releaseCopiesLocked(request.content.attachments);
-        saveLocked();
+        // Nothing reached the screen (no notification service yet, early in a session): the request
+        // stays due as it was, and is tried again once the hold has passed, or by the next centre to start.
+        held_[request.identifier] = runtime::MainActor::clock().wallNow() + kRetryAfterFailure;
+        Log::error(kLocalUserNotificationCenterLog, "notifications: " + request.identifier + " not shown, still due: " + id.error().message);
+        rearmLater();
         return;
     }
+    firedLocked(request);
     std::vector<NotificationAttachment> replaced;
     std::erase_if(state_.shown, [&](const ShownNotification& shown) {
         if (shown.request.identifier != request.identifier && shown.serverId != *id) return false;
@@ -186,6 +206,15 @@ void LocalUserNotificationCenter::present(NotificationRequest request) {
     releaseCopiesLocked(replaced);
     saveLocked();
     rearmLater();
+}
+
+void LocalUserNotificationCenter::firedLocked(const NotificationRequest& request) {
+    // A request replaced or removed while it was on its way is left as the caller made it.
+    const auto same = std::find_if(state_.pending.begin(), state_.pending.end(),
+                                   [&](const PendingNotification& entry) { return entry.request == request; });
+    if (same == state_.pending.end()) return;
+    if (request.trigger.repeats) same->nextFire = nextFireDate(request.trigger, runtime::MainActor::clock().wallNow(), calendar_());
+    else state_.pending.erase(same);
 }
 
 void LocalUserNotificationCenter::settleLocked(const std::string& identifier) {
@@ -408,10 +437,7 @@ bool LocalUserNotificationCenter::showing() const {
 
 std::optional<WallTime> LocalUserNotificationCenter::nextFire() const {
     std::lock_guard lock(mutex_);
-    std::optional<WallTime> earliest;
-    for (const auto& entry : state_.pending)
-        if (entry.nextFire && (!earliest || *entry.nextFire < *earliest)) earliest = entry.nextFire;
-    return earliest;
+    return nextAttemptLocked();
 }
 
 std::vector<NotificationAction> LocalUserNotificationCenter::actionsFor(const NotificationRequest& request) const {

@@ -11,7 +11,10 @@
 // rule, checked at start() before anything reschedules and at every wake of the pump: each repeating
 // request that passed its fire date is delivered once and moves to its next date after now; of the
 // one-off requests that passed theirs only the latest is delivered, the others are dropped. No flood
-// after a long pause.
+// after a long pause. A request leaves the pending list (a repeating one: moves to its next date after
+// now) once it is on screen, or its delegate declined it: one whose show failed (no notification
+// service yet, early in a session) stays due as it was, tried again after kRetryAfterFailure by this
+// centre, or at once by the next one to start; the failure is logged as an error.
 // Attachments: add() copies each attachment's file into "notification-attachments" beside the store; the
 // request refers to the copy, which goes when no pending or shown notification refers to it any more. An
 // attachment whose file is gone is left out (logged).
@@ -30,8 +33,10 @@
 // actor, which must be installed while the centre lives. The state is under mutex_; the presenter and
 // the delegate are called outside it.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -49,6 +54,9 @@ class LocalUserNotificationCenter final : public UserNotificationCenter,
                                           public std::enable_shared_from_this<LocalUserNotificationCenter> {
 public:
     static constexpr const char* kFileName = "notifications.json";
+    // Longer than a delivery run looks ahead (ReminderDelivery), so that a run whose shows fail ends
+    // and leaves them to the timer's next run.
+    static constexpr std::chrono::minutes kRetryAfterFailure{10};
 
     // Reads the store at once. The calendar is read on every date computation (default: the current one).
     static std::shared_ptr<LocalUserNotificationCenter> make(std::filesystem::path storeFile,
@@ -76,7 +84,8 @@ public:
     std::vector<NotificationRequest> shown() const;
     // Whether anything is on screen or on its way there (handed to the presenter, its id not back yet).
     bool showing() const;
-    // The earliest moment a pending request fires; none when none will.
+    // The earliest moment a pending request fires (one whose show failed: once its hold has passed),
+    // shows under way left out; none when none will.
     std::optional<WallTime> nextFire() const;
 
 private:
@@ -87,6 +96,10 @@ private:
     void rearmLater();                            // any thread: arm() on the main actor's next turn
     void deliverDue(WallTime now);                // main actor
     void present(NotificationRequest request);    // on the presenter's executor
+    // Under mutex_: `request` reached the screen (or its delegate declined it): a one-off leaves the
+    // pending list, a repeating one moves to its next date after now.
+    void firedLocked(const NotificationRequest& request);
+    std::optional<WallTime> nextAttemptLocked() const;  // under mutex_: what nextFire() answers
     void settleLocked(const std::string& identifier);  // under mutex_: a show handed over has ended
     // Main actor. An event for an id not yet recorded is looked at again once the presentations under
     // way have ended (`afterPresentations`): the desktop can answer a notification before show() has
@@ -109,6 +122,7 @@ private:
     std::weak_ptr<UserNotificationDelegate> delegate_;
     std::set<std::string> inFlight_;  // responses handed to the delegate and not yet returned
     std::vector<std::string> asked_;  // identifiers handed to the presenter and not yet settled, in order
+    std::map<std::string, WallTime> held_;  // requests whose show failed, by identifier: until when
     std::condition_variable settled_;  // an entry left asked_
     // Main actor only.
     runtime::TimerHandle timer_;

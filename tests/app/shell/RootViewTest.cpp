@@ -354,7 +354,7 @@ TEST_F(RootViewDamagedSettingsTest, EachDamageIsToldOnce) {
     ui->tapId("list-notice-ok");
     ui->render();
     EXPECT_TRUE(ui->alerts().empty());
-    EXPECT_EQ(model->listNotice(), settingsLine + "\n" + accountLines);
+    EXPECT_EQ(model->listNotice(), std::nullopt) << "the lines read leave the notice";
 }
 
 }  // namespace

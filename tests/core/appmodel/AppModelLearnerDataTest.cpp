@@ -368,15 +368,16 @@ TEST_F(LearnerData, ACutQueueLosesNothingTheVaultHoldsAndTellsARealLossExactly) 
             cutTo(c.widgetQueue ? WidgetReviewQueue::url() : accountFolder(c.learner) / "pending_sync.json", c.cut);
         ASSERT_LT(whole + 1, 4u) << "a rating wholly past the cut";
         startProgram();
+        EXPECT_EQ(model->queueNotice(), std::nullopt) << "nothing lost, or the learner's loss, told at its sign-in";
+        if (c.widgetQueue) offline.resize(whole);
+        else EXPECT_EQ(model->pendingSyncCount(), 4);
+        signIn(c.learner);
         if (c.widgetQueue) {
             // The board's ratings have no other copy: those past the cut are lost, and counted.
             EXPECT_EQ(model->queueNotice(), AppModel::damageNoticeText(AppModel::DamagedList::widgetQueue, 4 - whole, whole));
-            offline.resize(whole);
         } else {
             EXPECT_EQ(model->queueNotice(), std::nullopt) << "nothing was lost";
-            EXPECT_EQ(model->pendingSyncCount(), 4);
         }
-        signIn(c.learner);
         runTask(runtime, model->flushSync());
         const auto sent = logsSentFor(c.learner);
         for (const std::string& key : offline) EXPECT_EQ(std::count(sent.begin(), sent.end(), key), 1) << key;
@@ -422,7 +423,10 @@ TEST_F(LearnerData, AListCutShortTellsEveryRecordItLost) {
         const std::size_t whole = cutTo(accountFolder(kA) / c.file, 0.7);
         ASSERT_LT(whole + 1, 4u) << "a record wholly past the cut";
         startProgram();
+        EXPECT_EQ(model->listNotice(), std::nullopt) << "A's loss, told to A";
+        signIn(kA);
         EXPECT_EQ(model->listNotice(), AppModel::damageNoticeText(c.list, 4 - whole, whole));
+        signOut();
         stopProgram();
     }
 }
@@ -523,12 +527,13 @@ TEST_F(LearnerData, ADamagedVaultIsSetAsideAndRestoredFromTheServer) {
 // A queue, list or settings file cut inside a record (a crash, a full device), holding a record that
 // does not decode, or no JSON at all: the whole records are kept and the learner is told once, at the
 // start, what was lost (with no count beside a file cut short, how many were past the cut is unknown).
+// The files are no account's (the signed-out folder's, widget ratings that name no account): told at once.
 TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) {
     const std::string savedItem = R"({"kind":"vocab","key":"1","title":"先生","subtitle":"せんせい","meaning":"giáo viên","level":"N5","addedAt":"2025-12-10T10:00:00Z"})";
     const std::string examResult = R"({"id":"r1","level":"N5","correct":3,"total":5,"seconds":60,"perTask":{},"finishedAt":1765360800})";
     struct Case {
         const char* name;
-        const char* file;  // in the account's folder; "" for the widgets' queue
+        const char* file;  // in the signed-out folder; "" for the widgets' queue
         std::string text;
         AppModel::DamagedList list;
         std::optional<std::size_t> lost;
@@ -557,10 +562,10 @@ TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) 
         {"wrong answers", "wrong-answers.json", "\x01\x02 no JSON", AppModel::DamagedList::wrongAnswers, std::nullopt, 0, 0},
         // Found at the start, not at the next widget rating; the whole ratings wait for the drain.
         {"the widgets' ratings, cut short", "",
-         R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":"someone"},{"itemKey":"vocab:2","ra)",
+         R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5},{"itemKey":"vocab:2","ra)",
          AppModel::DamagedList::widgetQueue, std::nullopt, 1, 1},
         {"the widgets' ratings, one that does not decode", "",
-         R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":"someone"},{"itemKey":7}])",
+         R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5},{"itemKey":7}])",
          AppModel::DamagedList::widgetQueue, 1, 1, 1},
         {"exam results", "exam_history.json", "[" + examResult + R"(,{"id":"r2","lev)",
          AppModel::DamagedList::examHistory, std::nullopt, 1, 1},
@@ -571,9 +576,8 @@ TEST_F(LearnerData, ADamagedQueueOrListKeepsTheWholeRecordsAndTellsWhatWasLost) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HomeOverride home;
-        std::filesystem::create_directories(accountFolder(kA));
-        defaults->setString(AppModel::kEmailKey, kA);
-        if (*c.file) writeText(accountFolder(kA) / c.file, c.text);
+        std::filesystem::create_directories(signedOutFolder());
+        if (*c.file) writeText(signedOutFolder() / c.file, c.text);
         else writeText(WidgetReviewQueue::url(), c.text);
         makeModel();
         const bool rated = c.list == AppModel::DamagedList::pendingSync || c.list == AppModel::DamagedList::widgetQueue;
@@ -646,8 +650,7 @@ TEST_F(LearnerData, ADamagedWidgetQueueTellsItsLossAsExactlyAsItCanBeKnown) {
     std::vector<std::size_t> ends;  // where each rating ends
     for (int i = 0; i < 10; ++i) {
         if (i > 0) whole += ",";
-        whole += nlohmann::json{{"itemKey", "vocab:" + std::to_string(i + 1)}, {"rating", 1}, {"at", 1765360800.5 + i},
-                                {"account", "someone"}}.dump();
+        whole += nlohmann::json{{"itemKey", "vocab:" + std::to_string(i + 1)}, {"rating", 1}, {"at", 1765360800.5 + i}}.dump();
         ends.push_back(whole.size());
     }
     whole += "]";
@@ -674,6 +677,8 @@ TEST_F(LearnerData, ADamagedWidgetQueueTellsItsLossAsExactlyAsItCanBeKnown) {
         startProgram();
         EXPECT_EQ(model->queueNotice(), AppModel::damageNoticeText(AppModel::DamagedList::widgetQueue, c.lost, c.kept));
         EXPECT_EQ(WidgetReviewQueue::pending().size(), c.kept);
+        // The damaged queue's count went aside with it; beside the queue, only the kept ratings' count.
+        EXPECT_EQ(readElementCount(WidgetReviewQueue::url()), c.kept ? std::optional<std::size_t>(c.kept) : std::nullopt);
         stopProgram();
     }
 }
@@ -705,23 +710,80 @@ TEST(DamageNotice, SaysWhatIsKnownAndNoMore) {
     for (const Case& c : cases) EXPECT_EQ(AppModel::damageNoticeText(c.list, c.lost, c.kept), c.text);
 }
 
-// Each account's damage is told to that account: another account's settings, damaged alike, are
-// another damage, told when that account's data is opened, after the first was read.
+// Each account's damage is told to that account, once, and in no other session. Two accounts' settings
+// damaged while the program was stopped, B's vault too, B signed in last (the start opens B's data), and
+// the widgets' queue damaged: the sign-in screen hears of no account's damage (only of what is no
+// one's), A of its own, B of its own (found at the start) at its sign-in, whatever was read before;
+// none twice.
 TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
-    for (const std::string& email : {kA, kB}) {
-        std::filesystem::create_directories(accountFolder(email));
-        writeText(accountFolder(email) / "settings.json", R"({"broken)");
-    }
-    defaults->setString(AppModel::kEmailKey, kB);  // the last sign-in: the start opens B's data
-    startProgram();
-    const std::string line = AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0);
-    EXPECT_EQ(model->listNotice(), line);
-    signIn(kA);
-    EXPECT_EQ(model->listNotice(), line + "\n" + line) << "A's own damage, told as well";
-    for (const std::string& email : {kA, kB}) {
-        std::size_t aside = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(accountFolder(email)))
-            if (entry.path().filename().string().starts_with("settings.json.corrupt-")) ++aside;
-        EXPECT_EQ(aside, 1u) << email;
+    const std::string settingsLine = AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0);
+    const std::string accountOfA = accountTag(accountFolder(kA));
+    struct Told {
+        std::optional<std::string> queue, list, vault;
+    };
+    const std::string vaultLine = AppModel::kVaultSetAsideNotice;
+    struct Case {
+        const char* name;
+        std::string widgetQueue;  // beside a count of 10
+        bool readAtStart;         // the sign-in screen's notices read at once
+        Told atStart, toA, toB;
+    };
+    const std::string cutShortOfA = R"([{"itemKey":"vocab:1","rating":3,"at":1765360800.5,"account":")" + accountOfA +
+                                    R"("},{"itemKey":"vocab:2","ra)";
+    const std::string lostOfA = AppModel::damageNoticeText(AppModel::DamagedList::widgetQueue, 9, 1);
+    const std::string lostOfNoOne = AppModel::damageNoticeText(AppModel::DamagedList::widgetQueue, 10, 0);
+    const Case cases[] = {
+        {"A's widget ratings cut short, nothing read before A signs in", cutShortOfA, false,
+         {}, {lostOfA, settingsLine, std::nullopt}, {std::nullopt, settingsLine, vaultLine}},
+        {"widget ratings of no one's, told at once and read at once", randomBytes(4000), true,
+         {lostOfNoOne, std::nullopt, std::nullopt}, {std::nullopt, settingsLine, std::nullopt}, {std::nullopt, settingsLine, vaultLine}},
+        {"widget ratings of no one's, told at once and read by A", randomBytes(4000), false,
+         {lostOfNoOne, std::nullopt, std::nullopt}, {lostOfNoOne, settingsLine, std::nullopt}, {std::nullopt, settingsLine, vaultLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOverride caseHome;
+        defaults = platform::DefaultsStore::inMemory();
+        for (const std::string& email : {kA, kB}) {
+            std::filesystem::create_directories(accountFolder(email));
+            writeText(accountFolder(email) / "settings.json", R"({"broken)");
+        }
+        writeText(accountFolder(kB) / kVaultFileName, std::string(4096, 'x'));
+        writeText(WidgetReviewQueue::url(), c.widgetQueue);
+        writeElementCount(WidgetReviewQueue::url(), 10, "test");
+        defaults->setString(AppModel::kEmailKey, kB);  // the last sign-in: the start opens B's data
+        startProgram();
+        const auto told = [&](const Told& expected, const char* who) {
+            SCOPED_TRACE(who);
+            EXPECT_EQ(model->queueNotice(), expected.queue);
+            EXPECT_EQ(model->listNotice(), expected.list);
+            EXPECT_EQ(model->vaultNotice(), expected.vault);
+            for (const auto notice : {AppModel::DamageNotice::vault, AppModel::DamageNotice::queue, AppModel::DamageNotice::list})
+                model->damageNoticeRead(notice);  // "Đã hiểu"
+            EXPECT_EQ(model->queueNotice(), std::nullopt);
+            EXPECT_EQ(model->listNotice(), std::nullopt);
+            EXPECT_EQ(model->vaultNotice(), std::nullopt);
+        };
+        EXPECT_EQ(model->queueNotice(), c.atStart.queue);
+        EXPECT_EQ(model->listNotice(), c.atStart.list) << "B's damage is B's, not the sign-in screen's";
+        EXPECT_EQ(model->vaultNotice(), std::nullopt) << "B's vault is B's";
+        if (c.readAtStart) told(c.atStart, "the sign-in screen");
+        signIn(kA);
+        told(c.toA, "A");
+        signOut();
+        EXPECT_EQ(model->listNotice(), std::nullopt);
+        signIn(kB);
+        told(c.toB, "B");
+        signOut();
+        signIn(kA);
+        told({}, "A again: told once");
+        signOut();
+        for (const std::string& email : {kA, kB}) {
+            std::size_t aside = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(accountFolder(email)))
+                if (entry.path().filename().string().starts_with("settings.json.corrupt-")) ++aside;
+            EXPECT_EQ(aside, 1u) << email;
+        }
+        stopProgram();
     }
 }

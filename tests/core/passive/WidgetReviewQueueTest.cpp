@@ -148,6 +148,44 @@ TEST(WidgetReviewQueue, ADrainLeavesNoCountBehind) {
     EXPECT_EQ(readElementCount(q.file), 1u);
 }
 
+// A queue set aside takes its count with it, whichever way it was damaged: a count left beside the
+// next queue would name ratings that queue never held.
+TEST(WidgetReviewQueue, AQueueSetAsideTakesItsCount) {
+    std::string randomBytes(4000, '\0');
+    std::uint32_t state = 977;
+    for (char& byte : randomBytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(0x80 | (state >> 24));  // no JSON value begins
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"random bytes", randomBytes, 0},
+        {"not an array", R"({"itemKey":"vocab:1"})", 0},
+        {"cut inside its second rating", R"([{"itemKey":"vocab:1","rating":3,"at":100},{"itemKey":"vocab:2","ra)", 1},
+        {"a rating that does not decode", R"([{"itemKey":"vocab:1","rating":3,"at":100},{"itemKey":7}])", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueFile q;
+        writeText(q.file, c.text);
+        writeElementCount(q.file, 10, "test");
+        WidgetReviewQueue::settle();
+        std::optional<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(q.file.parent_path()))
+            if (entry.path().filename().string().starts_with("widget_reviews.json.corrupt-") && entry.path().extension() != ".count")
+                aside = entry.path();
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(readElementCount(*aside), 10u) << "the count went with its file";
+        // What the queue holds now is counted anew; with nothing kept, no count is left at all.
+        EXPECT_EQ(readElementCount(q.file), c.kept ? std::optional<std::size_t>(c.kept) : std::nullopt);
+        EXPECT_EQ(WidgetReviewQueue::pending().size(), c.kept);
+    }
+}
+
 TEST(WidgetReviewQueue, DefaultLocationIsTheAppGroupFolder) {
     vt::HomeOverride home;
     EXPECT_EQ(WidgetReviewQueue::url(), platform::AppPaths::groupFolder() / "widget_reviews.json");

@@ -21,8 +21,10 @@ using Outcome = StoreFileLoader::Outcome;
 
 std::vector<std::filesystem::path> asideFiles(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) aside.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".corrupt-") != std::string::npos && !name.ends_with(".count")) aside.push_back(entry.path());
+    }
     return aside;
 }
 
@@ -81,7 +83,10 @@ TEST(StoreFileLoader, WhatTheFileHoldsDecidesWhatTheStoreTakes) {
         SCOPED_TRACE(c.name);
         vt::TempFolder folder;
         const auto file = folder / "store.json";
-        if (c.content) vt::writeText(file, *c.content);
+        if (c.content) {
+            vt::writeText(file, *c.content);
+            writeElementCount(file, 7, "test");
+        }
         StoreFileLoader loader(file, "test", c.salvage);
         EXPECT_FALSE(loader.write("[]")) << "nothing is written before the file is read";
 
@@ -97,14 +102,18 @@ TEST(StoreFileLoader, WhatTheFileHoldsDecidesWhatTheStoreTakes) {
         ASSERT_EQ(aside.size(), c.setAside ? 1u : 0u);
         if (c.setAside) {
             EXPECT_EQ(vt::readText(aside[0]), *c.content) << "the damaged bytes are kept";
+            EXPECT_EQ(readElementCount(aside[0]), 7u) << "the count went with its file";
+            EXPECT_EQ(readElementCount(file), std::nullopt) << "no count is left for the next file";
         }
 
         taken.reset();
         EXPECT_EQ(loader.load(take), Outcome::alreadyRead);
         EXPECT_EQ(taken, std::nullopt) << "read once";
         EXPECT_TRUE(loader.isRead());
-        EXPECT_TRUE(loader.write("[3]"));
+        EXPECT_TRUE(loader.write("[3]", 1));
         EXPECT_EQ(vt::readText(file), "[3]");
+        loader.remove();
+        EXPECT_EQ(readElementCount(file), std::nullopt) << "a file removed takes its count";
     }
 }
 
@@ -162,7 +171,10 @@ TEST(StoreFileLoader, ALossIsCountedOnlyAsFarAsItCanBeKnown) {
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.lost, c.lost);
         EXPECT_EQ(read.status == StoreFileRead::Status::recovered ? read.document.size() : 0u, c.kept);
-        EXPECT_EQ(asideFiles(folder.path()).size(), 1u);
+        const auto aside = asideFiles(folder.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readElementCount(aside[0]), c.count) << "the count went with its file";
+        EXPECT_EQ(readElementCount(file), std::nullopt);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "TempFolder.h"
@@ -33,6 +34,8 @@ public:
         std::uint32_t id = 0;
         {
             std::lock_guard lock(mutex);
+            ++attempts;
+            if (refuses) return fail("dbus", "Notify failed: org.freedesktop.DBus.Error.ServiceUnknown");
             id = replacesId ? replacesId : ++lastId;
             shows.push_back({request, actions, replacesId, id});
         }
@@ -59,8 +62,14 @@ public:
         std::lock_guard lock(mutex);
         return shows;
     }
+    std::size_t tried() {
+        std::lock_guard lock(mutex);
+        return attempts;
+    }
 
     std::atomic<bool> runs = true;
+    bool refuses = false;  // no notification service on the bus: every show fails
+    std::size_t attempts = 0;
     std::mutex mutex;
     std::vector<Shown> shows;
     std::vector<std::uint32_t> closed;
@@ -222,6 +231,44 @@ TEST_F(LocalCenterDelivery, ADailyRequestRepeatsAndAnInvalidTriggerNeverFires) {
     serve();
     EXPECT_EQ(presenter->shown().size(), 2u);
     EXPECT_EQ(center->pendingRequests().size(), 2u);
+}
+
+// A show the desktop refuses (its notification service not up yet) drops nothing: the daily reminder
+// and the card stay due as they were, are not tried again before the hold has passed, and then are
+// shown, the reminder moving on to its next day and the card leaving the list.
+TEST_F(LocalCenterDelivery, WhatCouldNotBeShownStaysDue) {
+    auto center = open();
+    center->setCategories(kCategories);
+    ASSERT_TRUE(center->add(daily("daily-review-reminder")));
+    ASSERT_TRUE(center->add(oneOff("passive-0", at(0, 19, 0))));
+    const auto scheduled = center->pendingRequests();
+    {
+        std::lock_guard lock(presenter->mutex);
+        presenter->refuses = true;
+    }
+    runtime.clock().setWall(at(0, 19, 0) + 30s);
+    center->start();
+    ASSERT_TRUE(runtime.runUntil([&] { return presenter->tried() == 2 && !center->showing(); }));
+    serve();
+    EXPECT_EQ(center->pendingRequests(), scheduled) << "both still pending";
+    EXPECT_EQ(center->nextFire(), at(0, 19, 10) + 30s) << "due, held for ten minutes";
+    runtime.advance(9min);
+    serve();
+    EXPECT_EQ(presenter->tried(), 2u) << "not tried again before the hold has passed";
+
+    {
+        std::lock_guard lock(presenter->mutex);
+        presenter->refuses = false;
+    }
+    runtime.advance(1min);
+    ASSERT_TRUE(waitForShows(2));
+    serve();
+    std::set<std::string> shownIds;
+    for (const auto& shown : presenter->shown()) shownIds.insert(shown.request.identifier);
+    EXPECT_EQ(shownIds, (std::set<std::string>{"daily-review-reminder", "passive-0"}));
+    ASSERT_EQ(center->pendingRequests().size(), 1u);
+    EXPECT_EQ(center->pendingRequests()[0].identifier, "daily-review-reminder");
+    EXPECT_EQ(center->nextFire(), at(1, 19, 0));
 }
 
 TEST(TriggerDates, NextFireDates) {
