@@ -103,7 +103,10 @@ TEST(ReplyCap, ASignInReplyPastItsCapIsRefusedHoweverItComes) {
             EXPECT_EQ(user->email, "lan@x.vn");
             continue;
         }
-        ASSERT_FALSE(user);
+        if (user) {
+            ADD_FAILURE() << "signed in past the cap";
+            continue;
+        }
         EXPECT_EQ(user.error().kind(), APIError::Kind::transport);
         EXPECT_EQ(user.error().errorDescription(), pastCapText(kCap));
         EXPECT_LT(server.bytesSent(), kStreamed / 2) << "the client read on past its cap";
@@ -138,8 +141,9 @@ TEST(ReplyCap, EachEndpointReadsWithinItsOwnCap) {
         const auto error = c.call(VelmarinAPI(server.base(), std::chrono::seconds(20)));
         if (c.accepted) {
             EXPECT_FALSE(error) << error->errorDescription();
+        } else if (!error) {
+            ADD_FAILURE() << "accepted past the cap";
         } else {
-            ASSERT_TRUE(error);
             EXPECT_EQ(error->errorDescription(), pastCapText(c.cap));
         }
     }
