@@ -136,7 +136,7 @@ APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string*
 
     CURLcode code = curl_easy_perform(handle);
     if (answer.passedCap(code)) {
-        platform::Log::info("api", "reply past its cap of " + std::to_string(cap) + " bytes: " + url);
+        platform::Log::info("api", "a reply past its cap of " + std::to_string(cap) + " bytes was refused");
         return tl::unexpected(APIError::transport("Máy chủ trả lời quá dài (hơn " + std::to_string(cap) + " byte)."));
     }
     if (code != CURLE_OK)
