@@ -9,6 +9,8 @@
 #include "api/ReplyDecoding.h"
 #include "api/TransportError.h"
 #include "models/JsonCoder.h"
+#include "system/CappedReply.h"
+#include "system/Log.h"
 #include "system/TransferEnding.h"
 
 #ifndef VELMARIN_PROD_HOST
@@ -33,29 +35,6 @@ struct EasyDeleter {
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
-size_t appendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-// The body of a download, refused past its cap: answering fewer bytes than given makes libcurl
-// abort the transfer with CURLE_WRITE_ERROR.
-struct CappedBody {
-    std::string bytes;
-    std::size_t maxBytes = 0;
-    bool overflowed = false;
-};
-
-size_t appendCapped(char* data, size_t size, size_t count, void* target) {
-    auto* body = static_cast<CappedBody*>(target);
-    if (body->bytes.size() + size * count > body->maxBytes) {
-        body->overflowed = true;
-        return 0;
-    }
-    body->bytes.append(data, size * count);
-    return size * count;
-}
 
 // What every transfer sets: the address, a thread-safe timeout, redirects within http(s), compressed
 // answers accepted, and an end when the program ends.
@@ -112,13 +91,13 @@ std::optional<std::string> VelmarinAPI::imageURL(const std::optional<std::string
 
 // ---- the pipeline
 
-APIResult<Reply> VelmarinAPI::get(std::string_view path, const QueryItems& query) const {
+APIResult<Reply> VelmarinAPI::get(std::string_view path, const QueryItems& query, std::size_t cap) const {
     auto url = endpointUrl(base_, path, query);
     if (!url) return tl::unexpected(APIError::transport("Địa chỉ không hợp lệ: " + base_ + " + " + std::string(path)));
-    return perform(*url, nullptr);
+    return perform(*url, nullptr, cap);
 }
 
-APIResult<Reply> VelmarinAPI::post(std::string_view path, const Json& body) const {
+APIResult<Reply> VelmarinAPI::post(std::string_view path, const Json& body, std::size_t cap) const {
     auto url = endpointUrl(base_, path, {});
     if (!url) return tl::unexpected(APIError::transport("Địa chỉ không hợp lệ: " + base_ + " + " + std::string(path)));
     // JSON has no spelling for NaN or infinity, and the default writer would put a silent null in.
@@ -130,10 +109,10 @@ APIResult<Reply> VelmarinAPI::post(std::string_view path, const Json& body) cons
     } catch (const Json::exception& error) {
         return tl::unexpected(APIError::encoding("Không mã hoá được yêu cầu: " + withoutExceptionTag(error.what())));
     }
-    return perform(*url, &text);
+    return perform(*url, &text, cap);
 }
 
-APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string* body) const {
+APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string* body, std::size_t cap) const {
     ensureCurlReady();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return tl::unexpected(APIError::transport("Không khởi tạo được kết nối"));
@@ -143,13 +122,12 @@ APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string*
         curl_slist_append(headers.get(), "Content-Type: application/json");
         curl_slist_append(headers.get(), "Expect:");  // no 100-continue round trip for larger bodies
     }
-    Reply reply;
+    platform::CappedReply answer(cap);
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* handle = curl.get();
     setCommonOptions(handle, url, timeout_, errorText);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+    answer.readBy(handle);
     if (body) {
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
@@ -157,10 +135,16 @@ APIResult<Reply> VelmarinAPI::perform(const std::string& url, const std::string*
     }
 
     CURLcode code = curl_easy_perform(handle);
+    if (answer.passedCap(code)) {
+        platform::Log::info("api", "a reply past its cap of " + std::to_string(cap) + " bytes was refused");
+        return tl::unexpected(APIError::transport("Máy chủ trả lời quá dài (hơn " + std::to_string(cap) + " byte)."));
+    }
     if (code != CURLE_OK)
         return tl::unexpected(transportFailure(code, errorText));
+    Reply reply;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
     if (reply.status <= 0) return tl::unexpected(APIError::transport("Máy chủ trả lời không theo giao thức HTTP."));
+    reply.body = answer.take();
     return reply;
 }
 
@@ -168,18 +152,14 @@ APIResult<RawDownload> VelmarinAPI::download(const std::string& url, DownloadLim
     ensureCurlReady();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return tl::unexpected(APIError::transport("Không khởi tạo được kết nối"));
-    CappedBody body;
-    body.maxBytes = limits.maxBytes;
+    platform::CappedReply body(limits.maxBytes);
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* handle = curl.get();
     setCommonOptions(handle, url, limits.timeout, errorText);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendCapped);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    // A declared length past the cap is refused before any byte is read.
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    body.readBy(handle);
 
     CURLcode code = curl_easy_perform(handle);
-    if (body.overflowed || code == CURLE_FILESIZE_EXCEEDED)
+    if (body.passedCap(code))
         return tl::unexpected(APIError::transport("Tệp lớn hơn " + std::to_string(limits.maxBytes) + " byte"));
     if (code != CURLE_OK)
         return tl::unexpected(transportFailure(code, errorText));
@@ -189,20 +169,20 @@ APIResult<RawDownload> VelmarinAPI::download(const std::string& url, DownloadLim
     char* contentType = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
     if (contentType) answer.contentType = contentType;
-    answer.body = std::move(body.bytes);
+    answer.body = body.take();
     return answer;
 }
 
 // ---- endpoints
 
-APIResult<HealthDTO> VelmarinAPI::health() const { return decodeReply(get("health", {}), HealthDTO::fromJson); }
+APIResult<HealthDTO> VelmarinAPI::health() const { return decodeReply(get("health", {}, kRecordReply), HealthDTO::fromJson); }
 
 APIResult<UserDTO> VelmarinAPI::login(const std::string& email, const std::string& password,
                                       const std::string& deviceId, const std::string& deviceType,
                                       const std::string& deviceName, const std::string& osName) const {
     Json body = {{"email", email},           {"password", password},     {"device_id", deviceId},
                  {"device_type", deviceType}, {"device_name", deviceName}, {"os_name", osName}};
-    return decodeReply(post("auth/login", body), UserDTO::fromJson);
+    return decodeReply(post("auth/login", body, kRecordReply), UserDTO::fromJson);
 }
 
 APIResult<UserDTO> VelmarinAPI::loginOAuth(const std::string& provider, const std::string& email,
@@ -216,17 +196,17 @@ APIResult<UserDTO> VelmarinAPI::loginOAuth(const std::string& provider, const st
     wire::putOptional(body, "name", name);
     wire::putOptional(body, "provider_token", token);
     wire::putOptional(body, "avatar_url", avatarUrl);
-    return decodeReply(post("auth/login", body), UserDTO::fromJson);
+    return decodeReply(post("auth/login", body, kRecordReply), UserDTO::fromJson);
 }
 
 APIResult<UserDTO> VelmarinAPI::registerAccount(const std::string& email, const std::string& password,
                                                 const std::string& name, const std::string& targetLevel) const {
     Json body = {{"email", email}, {"password", password}, {"name", name}, {"target_level", targetLevel}};
-    return decodeReply(post("auth/register", body), UserDTO::fromJson);
+    return decodeReply(post("auth/register", body, kRecordReply), UserDTO::fromJson);
 }
 
 APIResult<void> VelmarinAPI::logout(const std::string& email, const std::string& deviceId) const {
-    auto reply = decodeReply(post("auth/logout", {{"email", email}, {"device_id", deviceId}}), [](const Json& json) {
+    auto reply = decodeReply(post("auth/logout", {{"email", email}, {"device_id", deviceId}}, kRecordReply), [](const Json& json) {
         json_fields::requireObject(json);
         for (auto it = json.begin(); it != json.end(); ++it)
             if (!it.value().is_boolean()) throw wire::DecodeError(it.key(), "cần true hoặc false");
@@ -242,7 +222,7 @@ APIResult<std::vector<VocabDTO>> VelmarinAPI::searchVocab(const std::string& que
     QueryItems items{{"q", query}, {"limit", decimal(limit)}};
     addIfGiven(items, "level", level);
     if (withExamples) items.push_back({"examples", "1"});
-    return decodeReply(get("vocab/search", items), listOf<VocabDTO>());
+    return decodeReply(get("vocab/search", items, kContentReply), listOf<VocabDTO>());
 }
 
 APIResult<std::vector<KanjiDTO>> VelmarinAPI::searchKanji(const std::string& query,
@@ -250,7 +230,7 @@ APIResult<std::vector<KanjiDTO>> VelmarinAPI::searchKanji(const std::string& que
                                                           std::int64_t limit) const {
     QueryItems items{{"q", query}, {"limit", decimal(limit)}};
     addIfGiven(items, "level", level);
-    return decodeReply(get("kanji/search", items), listOf<KanjiDTO>());
+    return decodeReply(get("kanji/search", items, kContentReply), listOf<KanjiDTO>());
 }
 
 APIResult<std::vector<GrammarDTO>> VelmarinAPI::searchGrammar(const std::string& query,
@@ -258,7 +238,7 @@ APIResult<std::vector<GrammarDTO>> VelmarinAPI::searchGrammar(const std::string&
                                                               std::int64_t limit) const {
     QueryItems items{{"q", query}, {"limit", decimal(limit)}};
     addIfGiven(items, "level", level);
-    return decodeReply(get("grammar/search", items), listOf<GrammarDTO>());
+    return decodeReply(get("grammar/search", items, kContentReply), listOf<GrammarDTO>());
 }
 
 namespace {
@@ -277,19 +257,19 @@ APIResult<std::string> coursePath(const std::string& courseId) {
 APIResult<std::vector<CourseLessonDTO>> VelmarinAPI::courseLessons(const std::string& courseId) const {
     auto path = coursePath(courseId);
     if (!path) return tl::unexpected(path.error());
-    return decodeReply(get(*path, {}), listOf<CourseLessonDTO>());
+    return decodeReply(get(*path, {}, kContentReply), listOf<CourseLessonDTO>());
 }
 
 APIResult<LessonWorkspaceDTO> VelmarinAPI::lessonWorkspace(const std::string& courseId, std::int64_t lessonNo) const {
     auto path = coursePath(courseId);
     if (!path) return tl::unexpected(path.error());
-    return decodeReply(get(*path + "/" + decimal(lessonNo), {}), LessonWorkspaceDTO::fromJson);
+    return decodeReply(get(*path + "/" + decimal(lessonNo), {}, kContentReply), LessonWorkspaceDTO::fromJson);
 }
 
 APIResult<std::optional<PassiveCardDTO>> VelmarinAPI::passiveNext(const std::optional<std::string>& level) const {
     QueryItems items;
     addIfGiven(items, "level", level);
-    return decodeReply(get("passive/next", items), [](const Json& json) -> std::optional<PassiveCardDTO> {
+    return decodeReply(get("passive/next", items, kRecordReply), [](const Json& json) -> std::optional<PassiveCardDTO> {
         if (json.is_null()) return std::nullopt;
         return PassiveCardDTO::fromJson(json);
     });
@@ -299,7 +279,7 @@ APIResult<std::vector<ConversationDTO>> VelmarinAPI::conversations(const std::op
                                                                    std::int64_t limit) const {
     QueryItems items{{"limit", decimal(limit)}};
     addIfGiven(items, "level", level);
-    return decodeReply(get("conversations", items), listOf<ConversationDTO>());
+    return decodeReply(get("conversations", items, kContentReply), listOf<ConversationDTO>());
 }
 
 APIResult<std::vector<ReadingPassageDTO>> VelmarinAPI::readingPassages(const std::optional<std::string>& level,
@@ -308,46 +288,46 @@ APIResult<std::vector<ReadingPassageDTO>> VelmarinAPI::readingPassages(const std
     QueryItems items{{"limit", decimal(limit)}, {"has_questions", hasQuestions ? "true" : "false"}};
     addIfGiven(items, "level", level);
     addIfGiven(items, "genre", genre);
-    return decodeReply(get("reading", items), listOf<ReadingPassageDTO>());
+    return decodeReply(get("reading", items, kContentReply), listOf<ReadingPassageDTO>());
 }
 
 APIResult<std::vector<ListeningPassageDTO>> VelmarinAPI::listeningPassages(const std::optional<std::string>& level,
                                                                            std::int64_t limit) const {
     QueryItems items{{"limit", decimal(limit)}};
     addIfGiven(items, "level", level);
-    return decodeReply(get("listening", items), listOf<ListeningPassageDTO>());
+    return decodeReply(get("listening", items, kContentReply), listOf<ListeningPassageDTO>());
 }
 
 APIResult<std::vector<ExamTaskSummaryDTO>> VelmarinAPI::examTasks(const std::string& level) const {
-    return decodeReply(get("exam/tasks", {{"level", level}}), listOf<ExamTaskSummaryDTO>());
+    return decodeReply(get("exam/tasks", {{"level", level}}, kContentReply), listOf<ExamTaskSummaryDTO>());
 }
 
 APIResult<std::vector<ExamQuestionDTO>> VelmarinAPI::generateExam(const std::string& level, std::int64_t count,
                                                                   const std::optional<std::string>& task) const {
     QueryItems items{{"level", level}, {"count", decimal(count)}};
     addIfGiven(items, "task", task);
-    return decodeReply(get("exam/generate", items), listOf<ExamQuestionDTO>());
+    return decodeReply(get("exam/generate", items, kContentReply), listOf<ExamQuestionDTO>());
 }
 
 APIResult<SyncPushResponse> VelmarinAPI::syncPush(const SyncPushRequest& request) const {
-    return decodeReply(post("sync/push", request.toJson()), SyncPushResponse::fromJson);
+    return decodeReply(post("sync/push", request.toJson(), kLearnerReply), SyncPushResponse::fromJson);
 }
 
 APIResult<std::vector<SavedItemDTO>> VelmarinAPI::savedPull(const std::string& userId) const {
-    auto response = decodeReply(get("saved", {{"user_id", userId}}), SavedPullResponse::fromJson);
+    auto response = decodeReply(get("saved", {{"user_id", userId}}, kLearnerReply), SavedPullResponse::fromJson);
     if (!response) return tl::unexpected(response.error());
     return std::move(response->items);
 }
 
 APIResult<std::vector<SavedItemDTO>> VelmarinAPI::savedPush(const std::string& userId,
                                                             const std::vector<SavedItemDTO>& items) const {
-    auto response = decodeReply(post("saved", SavedPushRequest{userId, items}.toJson()), SavedPullResponse::fromJson);
+    auto response = decodeReply(post("saved", SavedPushRequest{userId, items}.toJson(), kLearnerReply), SavedPullResponse::fromJson);
     if (!response) return tl::unexpected(response.error());
     return std::move(response->items);
 }
 
 APIResult<std::vector<WrongAnswerEntry>> VelmarinAPI::wrongbookPull(const std::string& userId) const {
-    auto response = decodeReply(get("wrongbook", {{"user_id", userId}}), WrongBookResponse::fromJson);
+    auto response = decodeReply(get("wrongbook", {{"user_id", userId}}, kLearnerReply), WrongBookResponse::fromJson);
     if (!response) return tl::unexpected(response.error());
     return std::move(response->items);
 }
@@ -355,7 +335,7 @@ APIResult<std::vector<WrongAnswerEntry>> VelmarinAPI::wrongbookPull(const std::s
 APIResult<std::vector<WrongAnswerEntry>> VelmarinAPI::wrongbookPush(const std::string& userId,
                                                                     const std::vector<WrongAnswerEntry>& items) const {
     auto response =
-        decodeReply(post("wrongbook", WrongBookPushRequest{userId, items}.toJson()), WrongBookResponse::fromJson);
+        decodeReply(post("wrongbook", WrongBookPushRequest{userId, items}.toJson(), kLearnerReply), WrongBookResponse::fromJson);
     if (!response) return tl::unexpected(response.error());
     return std::move(response->items);
 }
@@ -366,11 +346,11 @@ APIResult<std::vector<SentencePatternDTO>> VelmarinAPI::sentencePatterns(const s
     QueryItems items{{"limit", decimal(limit)}};
     addIfGiven(items, "level", level);
     if (lessonNo) items.push_back({"lesson_no", decimal(*lessonNo)});
-    return decodeReply(get("/patterns", items), listOf<SentencePatternDTO>());
+    return decodeReply(get("/patterns", items, kContentReply), listOf<SentencePatternDTO>());
 }
 
 APIResult<std::vector<AnnotatedTokenDTO>> VelmarinAPI::annotate(const std::string& text) const {
-    return decodeReply(post("/annotate", {{"text", text}}), listOf<AnnotatedTokenDTO>());
+    return decodeReply(post("/annotate", {{"text", text}}, kContentReply), listOf<AnnotatedTokenDTO>());
 }
 
 APIResult<std::vector<CollocationDTO>> VelmarinAPI::collocations(const std::optional<std::string>& vocab,
@@ -381,16 +361,16 @@ APIResult<std::vector<CollocationDTO>> VelmarinAPI::collocations(const std::opti
     addIfNotEmpty(items, "vocab", vocab);
     addIfNotEmpty(items, "level", level);
     if (lessonNo) items.push_back({"lesson_no", decimal(*lessonNo)});
-    return decodeReply(get("/collocations", items), listOf<CollocationDTO>());
+    return decodeReply(get("/collocations", items, kContentReply), listOf<CollocationDTO>());
 }
 
 APIResult<std::vector<RootBottleneckDTO>> VelmarinAPI::bottlenecks() const {
-    return decodeReply(get("/roadmap/diagnostic/bottlenecks", {}), listOf<RootBottleneckDTO>());
+    return decodeReply(get("/roadmap/diagnostic/bottlenecks", {}, kContentReply), listOf<RootBottleneckDTO>());
 }
 
 APIResult<ExplainResponseDTO> VelmarinAPI::explainCloud(const std::string& email, const std::string& deviceId,
                                                         const Card& card, const std::string& lang) const {
-    return decodeReply(post("ai/explain", explainRequestBody(email, deviceId, card, lang)),
+    return decodeReply(post("ai/explain", explainRequestBody(email, deviceId, card, lang), kRecordReply),
                        ExplainResponseDTO::fromJson);
 }
 

@@ -7,12 +7,15 @@
 //   (60 s unless a test shortens it). There is no authorisation header: identity travels in bodies
 //   and queries. Nothing is retried or cached.
 //   Answers: only 200..299 succeed; the body is the record itself (no envelope), decoded strictly
-//   (WireCoding.h); one bad element fails a whole list.
+//   (WireCoding.h); one bad element fails a whole list. Each endpoint reads at most its reply cap
+//   (below), counted after decompression: a reply past it, whatever its status, is a transport error
+//   and nothing of it is decoded.
 // Invariants: the base and the server root never change after construction.
 // Thread safety: every member is const and each call uses its own libcurl handle, so any number of
 // calls may run at once from any threads.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +53,16 @@ struct DownloadLimits {
 class VelmarinAPI {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{60'000};
+
+    // The reply caps, by what an endpoint answers. One record: health, an account (sign-in,
+    // registration), a sign-out, a passive card, an explanation.
+    static constexpr std::size_t kRecordReply = 256 * 1024;
+    // Content asked for by a limit, a level or a lesson: searches, courses and lessons, passages and
+    // dialogues, exams, patterns, collocations, annotations, bottlenecks.
+    static constexpr std::size_t kContentReply = 8 * 1024 * 1024;
+    // The learner's own data, which grows with their study: a sync (every card's state on the first),
+    // saved items, wrong answers.
+    static constexpr std::size_t kLearnerReply = 64 * 1024 * 1024;
 
     // https://<production host>/api/v1; the host is a build setting (VELMARIN_PROD_HOST).
     static const std::string& prodBase();
@@ -148,9 +161,9 @@ public:
     };
 
 private:
-    APIResult<Reply> get(std::string_view path, const QueryItems& query) const;
-    APIResult<Reply> post(std::string_view path, const Json& body) const;
-    APIResult<Reply> perform(const std::string& url, const std::string* body) const;
+    APIResult<Reply> get(std::string_view path, const QueryItems& query, std::size_t cap) const;
+    APIResult<Reply> post(std::string_view path, const Json& body, std::size_t cap) const;
+    APIResult<Reply> perform(const std::string& url, const std::string* body, std::size_t cap) const;
 
     // Constant after construction.
     std::string base_;

@@ -70,6 +70,15 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
+// A trailer line that is a well-formed header line and names no field that frames or routes the
+// request: a reader that merges trailers into the head (a proxy in front of us) would otherwise see
+// another request than the one read here.
+bool wellFormedTrailer(std::string_view line) {
+    if (!wellFormedHeader(line)) return false;
+    const std::string_view name = line.substr(0, line.find(':'));
+    return !sameName(name, "Content-Length") && !sameName(name, "Transfer-Encoding") && !sameName(name, "Host");
+}
+
 std::optional<std::size_t> number(std::string_view digits, int base) {
     if (digits.empty() || digits.size() > 15) return std::nullopt;
     std::size_t value = 0;
@@ -181,12 +190,21 @@ RequestFraming::State RequestFraming::scan(std::string& buffer) {
                     return State::incomplete;
                 }
                 if (newline - position_ > kMaxChunkLine) return fail(State::bad);
+                const std::size_t lineStart = position_;
                 std::string_view line(buffer.data() + position_, newline - position_);
                 position_ = newline + 1;
                 if (position_ > budget()) return fail(State::bodyTooLarge);
                 if (phase_ == Phase::trailer) {
-                    if (trimmed(line).empty()) return state_ = State::complete;
-                    continue;
+                    if (line != "\r") {
+                        if (!wellFormedTrailer(line)) return fail(State::bad);
+                        continue;
+                    }
+                    // The library refuses any trailer, keeping the connection, and nothing here reads
+                    // one: the lines are read past and taken out, so the request handed on ends with
+                    // its last chunk and the empty line.
+                    buffer.erase(trailerStart_, lineStart - trailerStart_);
+                    position_ -= lineStart - trailerStart_;
+                    return state_ = State::complete;
                 }
                 if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
                 auto size = number(line.substr(0, line.find(';')), 16);
@@ -195,6 +213,7 @@ RequestFraming::State RequestFraming::scan(std::string& buffer) {
                 body_ += *size;
                 left_ = *size;
                 phase_ = *size == 0 ? Phase::trailer : Phase::chunkData;
+                trailerStart_ = position_;
                 continue;
             }
             case Phase::chunkData: {

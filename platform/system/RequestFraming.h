@@ -11,8 +11,11 @@
 // lengths, a transfer coding other than "chunked", a chunk size that is not hexadecimal, two Host
 // headers; and so is a header line the library would read otherwise than meant or refuse while keeping
 // the connection: one without its CRLF or its colon, a name that is not a token, a value with a control
-// byte (a NUL, a bare CR), a folded line, a line past the library's 8 KiB. A refusal closes the
-// connection.
+// byte (a NUL, a bare CR), a folded line, a line past the library's 8 KiB. A trailer after the last
+// chunk is held to the same rules, and may not name Content-Length, Transfer-Encoding or Host; its
+// empty line must end in CRLF. A refusal closes the connection.
+// The library refuses every trailer while keeping the connection, so well-formed trailer lines are
+// read past and taken out of the buffer: the request handed on ends with its last chunk.
 // A head that asks "Expect: 100-continue" has that line taken out of the buffer (the reading stage
 // answers it), so the request handed on is the one the client would have sent without it.
 // The body's cap may depend on the head (a route that takes files): `capOf`, when given, is asked once
@@ -37,7 +40,8 @@ public:
         : maxHead_(maxHead), maxBody_(maxBody), capOf_(std::move(capOf)) {}
 
     // Looks further into `buffer` (the bytes from this request's first one on, grown since the last call;
-    // the Expect line may be erased from it). Once complete, end() is the request's length in it.
+    // the Expect line and trailer lines may be erased from it). Once complete, end() is the request's
+    // length in it.
     State scan(std::string& buffer);
 
     std::size_t end() const { return position_; }
@@ -68,6 +72,7 @@ private:
     std::size_t headLine_ = 0;  // the first line of the head not yet looked at
     std::size_t position_ = 0;  // scanned up to here
     std::size_t left_ = 0;      // of the fixed body or the current chunk
+    std::size_t trailerStart_ = 0;  // past the last chunk's size line, once it has been read
     std::size_t body_ = 0;      // body bytes announced so far
     bool wantsContinue_ = false;
     std::size_t headLength_ = 0;

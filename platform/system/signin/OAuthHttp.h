@@ -1,8 +1,9 @@
 #pragma once
 // OAuthHttp: the two requests of a sign-in flow that leave the machine, over libcurl: a form posted to
 // the token endpoint and a JSON document fetched (the provider's keys). Bodies are capped at 1 MiB
-// and each request at 20 s; redirects are not followed (an endpoint is an exact address). formEncode
-// percent-encodes each name and value (everything but RFC 3986's unreserved characters).
+// (CappedReply) and each request at 20 s; redirects are not followed (an endpoint is an exact
+// address). formEncode percent-encodes each name and value (everything but RFC 3986's unreserved
+// characters).
 // Thread safety: any thread; blocks (call it off the main actor).
 
 #include <string>

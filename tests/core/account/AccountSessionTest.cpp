@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RawHttp.h"
 #include "TestRuntime.h"
 #include "TestStudyServer.h"
 #include "account/AccountSession.h"
@@ -103,4 +104,20 @@ TEST_F(AccountSessionTest, SigningOutForgetsTheUserEvenWithTheServerGone) {
     EXPECT_FALSE(session.user());
     EXPECT_EQ(session.authError(), "Đăng nhập Google thất bại") << "a sign-out tells no failure";
     EXPECT_EQ(changes, std::vector<Change>{Change::user});
+}
+
+// A sign-in whose reply runs past a record's cap (an account padded with a megabyte of empty objects)
+// signs nobody in: the learner reads why in Vietnamese.
+TEST(AccountSessionReplies, ASignInReplyPastItsCapSignsNobodyIn) {
+    std::string reply = R"({"id":7,"email":"lan@example.vn","name":"Lan","target_level":"N5","provider":"email","x":[{})";
+    while (reply.size() < 1024 * 1024) reply += ",{}";
+    reply += "]}";
+    HandWrittenServer server([&reply](const HandWrittenServer::Send& send) {
+        send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(reply.size()) + "\r\n\r\n" + reply);
+    });
+    TestRuntime runtime;
+    AccountSession session{std::make_shared<VelmarinAPI>(server.base(), std::chrono::milliseconds(20000)), "thiet-bi-1", {}};
+    EXPECT_FALSE(runTask(runtime, session.login("lan@example.vn", "matkhau-1")));
+    EXPECT_FALSE(session.user());
+    EXPECT_EQ(session.authError(), "Lỗi kết nối: Máy chủ trả lời quá dài (hơn " + std::to_string(VelmarinAPI::kRecordReply) + " byte).");
 }

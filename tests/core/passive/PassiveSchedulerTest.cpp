@@ -16,7 +16,7 @@ using runtime::WallTime;
 
 namespace {
 
-WallTime at(const char* iso) { return *platform::parseIso8601(iso, platform::Fraction::without); }
+WallTime wallAt(const char* iso) { return *platform::parseIso8601(iso, platform::Fraction::without); }
 
 Card card(const char* key) {
     return vt::makeCard(key, key, key);  // never reviewed: the due order keeps the order given
@@ -37,7 +37,7 @@ struct SchedulerFixture {
     std::shared_ptr<PassiveScheduler> scheduler;
 
     explicit SchedulerFixture(PassiveConfig config = {}, DueQueue cards = queueOf({"A", "B", "C"}),
-                              WallTime start = at("2026-01-15T10:00:00+09:00"))
+                              WallTime start = wallAt("2026-01-15T10:00:00+09:00"))
         : runtime(start), queue(std::move(cards)) {
         scheduler = PassiveScheduler::create(
             config, queue,
@@ -55,7 +55,7 @@ struct SchedulerFixture {
     // Returns once whatever the scheduler was given before (a wake-up's tick included) has run: its
     // operations run in the order they were called, and giving it the same queue changes nothing.
     void settle() { scheduler->setQueue(queue).get(); }
-    void tick(const char* when) { scheduler->tick(at(when)).get(); }
+    void tick(const char* when) { scheduler->tick(wallAt(when)).get(); }
 };
 
 using Shown = std::vector<std::string>;
@@ -78,8 +78,8 @@ TEST(PassiveScheduler, OnlyInsideTheWindow) {
     f.tick("2026-01-15T08:00:00+09:00");  // the start hour is inside
     f.tick("2026-01-15T21:59:59+09:00");
     EXPECT_EQ(f.cards(), (Shown{"A", "B"}));
-    EXPECT_TRUE(f.scheduler->inActiveHours(at("2026-01-15T08:00:00+09:00")));
-    EXPECT_FALSE(f.scheduler->inActiveHours(at("2026-01-15T22:00:00+09:00")));
+    EXPECT_TRUE(f.scheduler->inActiveHours(wallAt("2026-01-15T08:00:00+09:00")));
+    EXPECT_FALSE(f.scheduler->inActiveHours(wallAt("2026-01-15T22:00:00+09:00")));
 
     PassiveConfig off;
     off.enabled = false;

@@ -291,6 +291,52 @@ TEST_F(HttpServerTest, RequestLinesTheLibraryWouldRefuseOrMisreadAreRefusedAndTh
     }
 }
 
+// Trailers after the last chunk: the library refuses every one while keeping the connection, and would
+// then read what follows as a request of its own. A trailer it would misread, or one naming a field that
+// frames or routes the request, is refused 400 and the connection closed, so the request pipelined
+// behind it is never answered; a well-formed trailer is read past and both requests are served.
+TEST_F(HttpServerTest, TrailersAreReadPastOrRefusedWithTheConnectionClosed) {
+    struct Case {
+        const char* name;
+        std::string ending;  // after the last chunk's size line: trailer lines and the empty line
+        bool served;
+    };
+    const Case cases[] = {
+        {"a NUL in a trailer", std::string("X-A: a\0b\r\n\r\n", 12), false},
+        {"a folded trailer", "X-A: a\r\n b\r\n\r\n", false},
+        {"Content-Length in a trailer", "Content-Length: 5\r\n\r\n", false},
+        {"Transfer-Encoding in a trailer", "Transfer-Encoding: chunked\r\n\r\n", false},
+        {"Host in a trailer", "Host: example.com\r\n\r\n", false},
+        {"a trailer without its colon", "X-A a\r\n\r\n", false},
+        {"a trailer ended by LF alone", "X-A: a\n\r\n", false},
+        {"a bare LF after the last chunk", "\n", false},
+        {"spaces for the empty line", "  \r\n", false},
+        {"no trailer", "\r\n", true},
+        {"a well-formed trailer", "X: y\r\n\r\n", true},
+        {"two well-formed trailers", "X: y\r\nX-Checksum: a1\r\n\r\n", true},
+    };
+    const std::string pipelined = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int socket = connectTo(port);
+        sendAll(socket, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nxy\r\n0\r\n" + c.ending + pipelined);
+        const Ending ending = endingOf(socket, c.served ? 300ms : 2s);
+        if (c.served) {
+            // The body "xy" to POST, then "ok" to the pipelined GET.
+            const std::size_t first = ending.said.find("\r\n\r\nok 2");
+            EXPECT_EQ(ending.said.rfind("HTTP/1.1 200 ", 0), 0u) << ending.said.substr(0, 80);
+            EXPECT_NE(first, std::string::npos) << ending.said;
+            EXPECT_NE(ending.said.find("HTTP/1.1 200 ", first), std::string::npos) << ending.said;
+            EXPECT_FALSE(ending.closed);
+        } else {
+            EXPECT_EQ(ending.said.rfind("HTTP/1.1 400 ", 0), 0u) << ending.said.substr(0, 80);
+            EXPECT_EQ(ending.said.find("HTTP/1.1 200 "), std::string::npos) << ending.said.substr(0, 200);
+            EXPECT_TRUE(ending.closed);
+        }
+        ::close(socket);
+    }
+}
+
 // The larger cap is the route's only, and only for a head the route admits: others are refused at the
 // ordinary cap before their body is read.
 TEST_F(HttpServerTest, ARouteTakingFilesHasItsOwnCapForTheHeadsItAdmits) {

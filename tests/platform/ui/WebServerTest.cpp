@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "RawHttp.h"
 #include "TempFolder.h"
 #include "TestRuntime.h"
 #include "runtime/MainActor.h"
@@ -201,6 +202,45 @@ TEST_F(WebServerTest, ARequestWithoutTheTokenIsRefusedBeforeItsBodyIsRead) {
         EXPECT_EQ(answer.rfind("HTTP/1.1 403 ", 0), 0u) << answer;
         EXPECT_NE(answer.find("Content-Security-Policy: default-src 'none'"), std::string::npos);
         EXPECT_NE(answer.find("Không mở được trang này"), std::string::npos);
+    }
+}
+
+// A chunked event whose trailer the HTTP library would refuse while keeping the connection is refused 400
+// and the connection closed, so the request pipelined behind it is never answered; a well-formed trailer
+// is read past, and the event and the page behind it are both served.
+TEST_F(WebServerTest, ARefusedTrailerClosesItsConnectionAndASoundOneIsReadPast) {
+    const std::string hostLine = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    const std::string event = nlohmann::json{{"type", "tap"}, {"k", host.root().children[0].node().children[0].node().key}}.dump();
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", event.size());
+    const std::string post = "POST /event HTTP/1.1\r\n" + hostLine + "X-Velmarin-Token: " + server.token() +
+                             "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + event +
+                             "\r\n0\r\n";
+    const std::string page = "GET /?t=" + server.token() + " HTTP/1.1\r\n" + hostLine + "\r\n";
+    struct Case {
+        const char* name;
+        std::string ending;  // trailer lines and the empty line after the last chunk
+        bool served;
+    };
+    const Case cases[] = {
+        {"a NUL in a trailer", std::string("X-A: a\0b\r\n\r\n", 12), false},
+        {"a folded trailer", "X-A: a\r\n b\r\n\r\n", false},
+        {"Content-Length in a trailer", "Content-Length: 5\r\n\r\n", false},
+        {"a bare LF after the last chunk", "\n", false},
+        {"a well-formed trailer", "X: y\r\n\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ending = call([&] { return velmarin::testing::exchangeRaw(server.port(), post + c.ending + page, c.served ? 1s : 2s); });
+        if (c.served) {
+            EXPECT_EQ(ending.answers(200), 2u) << ending.said.substr(0, 300);
+            EXPECT_NE(ending.said.find("Đã chạm: 1 lần"), std::string::npos) << "the tap was handled";
+            EXPECT_FALSE(ending.closed);
+        } else {
+            EXPECT_EQ(ending.said.rfind("HTTP/1.1 400 ", 0), 0u) << ending.said.substr(0, 80);
+            EXPECT_EQ(ending.answers(200), 0u) << ending.said.substr(0, 300);
+            EXPECT_TRUE(ending.closed);
+        }
     }
 }
 
