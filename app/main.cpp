@@ -42,6 +42,7 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "runtime/ProgramEnding.h"
 #include "runtime/StopSignals.h"
 #include "sections/SectionTable.h"
 #include "shell/design/AppIcon.h"
@@ -421,11 +422,20 @@ int runWindow(const Options& options, const std::filesystem::path& channelPath, 
 
 // The program's last steps after its window: the status it ends with.
 int finish(int status, platform::LocalUserNotificationCenter& notifications) {
-    // Settings and counters changed in the last second wait for their write: written here, on a stop
-    // signal too.
-    platform::CoalescedFile::flushAll();
     notifications.stop();
+    // Work still on the pool (a sync, a deck's load or a sign-out waiting on a server that stopped
+    // answering, a photo's decode) reads statics that exit() tears down: it ends first, within a moment
+    // of the ending's cancellation, or the program ends without exit()'s teardown.
+    const bool poolEnded = runtime::endProgramWork(std::chrono::seconds(2));
+    // Settings and counters changed in the last second wait for their write (the pool's last jobs'
+    // too): written here, on a stop signal too.
+    platform::CoalescedFile::flushAll();
     runtime::MainActor::install(nullptr);
+    if (!poolEnded) {
+        std::cerr << "velmarin: work on the background pool did not stop within 2 s; ending without it\n";
+        std::cout.flush();
+        std::_Exit(status);
+    }
     // A take cancelled as its screen went may still be in a step of the speech engine, whose libraries
     // keep state that exit() tears down: the program ends after it, or without exit()'s teardown.
     if (!platform::speech::SpeechWorkers::awaitAll(std::chrono::seconds(10))) {
