@@ -8,7 +8,8 @@
 // anything is sent. A success sets the user to the server's answer; a failure sets authError to the
 // server's text and leaves the user as it was. A registration always asks for N5 and sends no device
 // fields. A sign-out forgets the user at once and tells the server behind it, on the background pool,
-// giving up after kSignOutNoticeTimeout (a failure is logged, not told); authError stays. Nothing of a sign-in outlives the session: what an account opens is the caller's.
+// giving up after kSignOutNoticeTimeout (a failure is logged, not told); authError stays. Nothing of a
+// sign-in outlives the session: what an account opens is the caller's.
 //
 // Observation: `changed` hears every change of the user or of authError, after it happened; setting an
 // equal value notifies no one.
