@@ -42,6 +42,7 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "runtime/ProgramEnding.h"
 #include "runtime/StopSignals.h"
 #include "sections/SectionTable.h"
 #include "shell/design/AppIcon.h"
@@ -61,6 +62,7 @@
 #include "system/CoalescedFile.h"
 #include "system/FileLock.h"
 #include "system/InstanceChannel.h"
+#include "system/PortReservation.h"
 #include "system/RunFolder.h"
 #include "system/UrlOpener.h"
 #include "system/UnicodeText.h"
@@ -243,6 +245,11 @@ std::optional<int> handToRunningInstance(const Options& options, const std::file
     return std::nullopt;
 }
 
+// Why the start ends: no port on 127.0.0.1 (the one asked for, when one was).
+void sayNoPort(int port) {
+    std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << "\n";
+}
+
 // The page keeps its address across restarts, so an open tab reconnects by itself; a kept port that
 // another program took gives way to a free one. None when no port could be opened.
 std::unique_ptr<ui::WebServer> startPage(ui::Host& window, int port, const WindowServices& services) {
@@ -409,8 +416,7 @@ int runWindow(const Options& options, const std::filesystem::path& channelPath, 
     services.putInto(*window, notifier, rapidActivity);
     auto page = startPage(*window, options.port, services);
     if (!page) {
-        std::cerr << "velmarin: không mở được cổng trên 127.0.0.1" << (options.port ? ":" + std::to_string(options.port) : "")
-                  << "\n";
+        sayNoPort(options.port);
         status = 1;
     } else {
         serveUntilStopped(*page, options, channelPath, services.sceneEvents, stopSignals, loop);
@@ -421,11 +427,20 @@ int runWindow(const Options& options, const std::filesystem::path& channelPath, 
 
 // The program's last steps after its window: the status it ends with.
 int finish(int status, platform::LocalUserNotificationCenter& notifications) {
-    // Settings and counters changed in the last second wait for their write: written here, on a stop
-    // signal too.
-    platform::CoalescedFile::flushAll();
     notifications.stop();
+    // Work still on the pool (a sync, a deck's load or a sign-out waiting on a server that stopped
+    // answering, a photo's decode) reads statics that exit() tears down: it ends first, within a moment
+    // of the ending's cancellation, or the program ends without exit()'s teardown.
+    const bool poolEnded = runtime::endProgramWork(std::chrono::seconds(2));
+    // Settings and counters changed in the last second wait for their write (the pool's last jobs'
+    // too): written here, on a stop signal too.
+    platform::CoalescedFile::flushAll();
     runtime::MainActor::install(nullptr);
+    if (!poolEnded) {
+        std::cerr << "velmarin: work on the background pool did not stop within 2 s; ending without it\n";
+        std::cout.flush();
+        std::_Exit(status);
+    }
     // A take cancelled as its screen went may still be in a step of the speech engine, whose libraries
     // keep state that exit() tears down: the program ends after it, or without exit()'s teardown.
     if (!platform::speech::SpeechWorkers::awaitAll(std::chrono::seconds(10))) {
@@ -459,6 +474,17 @@ int main(int argc, char** argv) {
 
     const auto channelPath = platform::InstanceChannel::defaultPath();
     if (auto handed = handToRunningInstance(*options, channelPath)) return *handed;
+    // A port asked for that another program listens on refuses the start before the vault, the
+    // settings or the schedule are written; held, it stays this program's until the page listens on it.
+    std::optional<platform::PortReservation> portHeld;
+    if (options->port) {
+        auto reserved = platform::PortReservation::take(options->port);
+        if (!reserved) {
+            sayNoPort(options->port);
+            return 1;
+        }
+        portHeld.emplace(std::move(*reserved));
+    }
 
     const runtime::StopSignals stopSignals;  // before any thread starts
     // Temporary folders of runs that ended without removing theirs (this run's goes at its exit).

@@ -19,6 +19,7 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "runtime/ProgramEnding.h"
 #include "runtime/StopSignals.h"
 #include "system/AppPaths.h"
 #include "system/CoalescedFile.h"
@@ -99,9 +100,17 @@ int runBoard(int port, bool openBrowser) {
         activities.stop();
         reloads.stop();
     }
+    // A rating or an opener still on the pool reads statics that exit() tears down: it ends first, or
+    // the board ends without exit()'s teardown.
+    const bool poolEnded = runtime::endProgramWork(std::chrono::seconds(2));
     // Settings changed in the last second wait for their write: written here, on a stop signal too.
     platform::CoalescedFile::flushAll();
     runtime::MainActor::install(nullptr);
+    if (!poolEnded) {
+        std::cerr << "velmarin-widget: work on the background pool did not stop within 2 s; ending without it\n";
+        std::cout.flush();
+        std::_Exit(status);
+    }
     return status;
 }
 

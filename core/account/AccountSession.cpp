@@ -5,6 +5,7 @@
 #include "models/AccountFields.h"
 #include "models/EmailAddress.h"
 #include "models/JLPTLevel.h"
+#include "runtime/BackgroundPool.h"
 #include "system/Log.h"
 
 namespace velmarin {
@@ -94,14 +95,19 @@ runtime::Task<std::optional<UserDTO>> AccountSession::registerAccount(std::strin
     co_return settle(std::move(reply));
 }
 
+// The learner is signed out at once: a server that stopped answering (during a sync) would otherwise
+// hold the settings screen for the request's whole minute. The server hears of it on the pool, within
+// kSignOutNoticeTimeout, and a late answer changes nothing here.
 runtime::Task<void> AccountSession::logout() {
     if (user_) {
-        auto signOut = runtime::onBackground(
-            [api = api_, email = user_->email, deviceId = deviceId_] { return api->logout(email, deviceId); });
-        auto reply = co_await signOut;
-        if (!reply) Log::info(kAccountSessionLog, "sign-out not confirmed by the server: " + reply.error().errorDescription());
+        runtime::BackgroundPool::shared().submit(
+            [client = VelmarinAPI(api_->base(), kSignOutNoticeTimeout), email = user_->email, deviceId = deviceId_] {
+                auto reply = client.logout(email, deviceId);
+                if (!reply) Log::info(kAccountSessionLog, "sign-out not confirmed by the server: " + reply.error().errorDescription());
+            });
     }
     setUser(std::nullopt);
+    co_return;
 }
 
 }  // namespace velmarin

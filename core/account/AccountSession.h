@@ -7,14 +7,16 @@
 // side of it), and a registration's fields past the server's bounds, are refused in Vietnamese before
 // anything is sent. A success sets the user to the server's answer; a failure sets authError to the
 // server's text and leaves the user as it was. A registration always asks for N5 and sends no device
-// fields. A sign-out tells the server (a failure is logged, not told) and forgets the user; authError
-// stays. Nothing of a sign-in outlives the session: what an account opens is the caller's.
+// fields. A sign-out forgets the user at once and tells the server behind it, on the background pool,
+// giving up after kSignOutNoticeTimeout (a failure is logged, not told); authError stays. Nothing of a
+// sign-in outlives the session: what an account opens is the caller's.
 //
 // Observation: `changed` hears every change of the user or of authError, after it happened; setting an
 // equal value notifies no one.
 // Thread safety: main actor only; requests run on the background pool. A coroutine uses the session
 // until it finishes: the caller keeps it alive until then.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +34,7 @@ public:
 
     static constexpr const char* kDeviceType = "ios";
     static constexpr const char* kOsName = "iOS";
+    static constexpr std::chrono::milliseconds kSignOutNoticeTimeout{10'000};
 
     AccountSession(std::shared_ptr<const VelmarinAPI> api, std::string deviceId, Changed changed);
 

@@ -44,6 +44,11 @@ bool BackgroundPool::idle() {
     return unfinished_ == 0;
 }
 
+bool BackgroundPool::awaitIdle(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return drained_.wait_for(lock, bound, [this] { return unfinished_ == 0; });
+}
+
 void BackgroundPool::serve() {
     for (;;) {
         std::function<void()> job;
@@ -57,6 +62,9 @@ void BackgroundPool::serve() {
             jobs_.pop_front();
         }
         job();
+        // What the job captured goes before the count says the pool is idle: a program that waits for
+        // that to end may then tear down what those captures use.
+        job = nullptr;
         bool release = false;
         {
             std::lock_guard lock(mutex_);
@@ -66,6 +74,7 @@ void BackgroundPool::serve() {
                 lastRelease_ = now;
                 release = true;
             }
+            if (unfinished_ == 0) drained_.notify_all();
         }
         // What the jobs freed stays with the allocator's per-thread arenas, which give it back to the
         // system only from their top: a pull of 10,000 saved items left about 60 MiB resident that no

@@ -38,6 +38,8 @@ public:
     // No job queued or running. Whoever tears down the main actor waits for this first, so that no
     // job's hop back reaches a loop that is gone.
     bool idle();
+    // Waits until no job is queued or running, at most `bound`; true when none is.
+    bool awaitIdle(std::chrono::milliseconds bound);
 
 private:
     void serve();
@@ -48,6 +50,7 @@ private:
     std::size_t unfinished_ = 0;  // queued or running
     std::size_t idle_ = 0;        // threads waiting for a job
     std::condition_variable wake_;
+    std::condition_variable drained_;  // unfinished_ reached 0
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     // The last time freed memory was handed back (a steady clock: a pace, not a time anyone reads).

@@ -1,5 +1,6 @@
 // The page server, the event stream: every render pushed to each open page as it is made, and what a
 // closed page's end takes with it (its geometry, its visibility, its camera claim).
+#include "ui/PageCamera.h"
 #include "ui/WebServerInternal.h"
 
 namespace velmarin::ui {

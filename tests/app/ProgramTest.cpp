@@ -2,18 +2,23 @@
 // desktop entry's actions) answers on the desktop's notification service, on a private bus; the
 // command line refuses `search --open` without an identifier with its usage, in Vietnamese; settings
 // changed just before a stop signal are on disk when the program has ended; a data folder of another
-// user, or no home at all, stops the start; the desktop's search starts `velmarin search-provider` on the bus and finds a
+// user, no home at all, or a port another program listens on, stops the start (the last before anything
+// is written); the desktop's search starts `velmarin search-provider` on the bus and finds a
 // saved item.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,12 +103,14 @@ TEST(Program, SearchOpenWithoutAnIdentifierIsAUsageError) {
     EXPECT_EQ(ran.out, "");
 }
 
-// The program serving its page (`--no-browser --port 0`), with no study server (a refused port: nothing
-// it starts waits on the network at its stop); when given, the copy another user can reach runs instead,
-// as that user (by setpriv) in the copy's folder, and the `unset` variables are not passed on.
+// The program serving its page (`--no-browser --port 0` unless `arguments` say otherwise), with no study
+// server (a refused port: nothing it starts waits on the network at its stop); when given, the copy another
+// user can reach runs instead, as that user (by setpriv) in the copy's folder, and the `unset` variables are
+// not passed on.
 class Serving {
 public:
-    explicit Serving(const ProgramForAnotherUser* asAnotherUser = nullptr, const std::vector<std::string>& unset = {}) {
+    explicit Serving(const ProgramForAnotherUser* asAnotherUser = nullptr, const std::vector<std::string>& unset = {},
+                     const std::vector<std::string>& arguments = {"--no-browser", "--port", "0"}) {
         std::vector<std::string> words;
         if (asAnotherUser) {
             const std::string id = std::to_string(kAnotherUser);
@@ -111,7 +118,7 @@ public:
         } else {
             words = {VELMARIN_PROGRAM};
         }
-        for (const char* word : {"--no-browser", "--port", "0"}) words.emplace_back(word);
+        words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -193,6 +200,32 @@ TEST(Program, ADataFolderOfAnotherUserStopsTheStart) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(program.errors.find("velmarin: không dùng được thư mục dữ liệu:"), std::string::npos) << program.errors;
     EXPECT_NE(program.errors.find("belongs to another user"), std::string::npos) << program.errors;
+}
+
+// A port asked for that another program listens on: the start is refused before the program writes
+// anything (vault, settings, the notifications' schedule), so a mistyped port leaves no trace.
+TEST(Program, ATakenPortRefusesTheStartBeforeAnythingIsWritten) {
+    HomeOverride home;
+    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    Serving program(nullptr, {}, {"--no-browser", "--port", port});
+    const int status = program.stop();
+    ::close(taken);
+    EXPECT_EQ(program.firstLine, "") << "it served its page";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(program.errors.find("velmarin: không mở được cổng trên 127.0.0.1:" + port + "\n"), std::string::npos) << program.errors;
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+        if (!entry.is_directory()) written.push_back(entry.path().lexically_relative(home.path()).string());
+    EXPECT_EQ(written, std::vector<std::string>{});
 }
 
 // Started without HOME by a user the password database does not know, the program has no home: it does

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <thread>
+#include <cstdlib>
 
 #include "passive/PassiveConfigStore.h"
 #include "passive/PassiveNotifier.h"
@@ -12,6 +12,7 @@
 #include "runtime/BackgroundPool.h"
 #include "runtime/Clock.h"
 #include "runtime/MainActor.h"
+#include "runtime/ProgramEnding.h"
 #include "runtime/RunLoop.h"
 #include "runtime/StopSignals.h"
 #include "system/AppPaths.h"
@@ -111,9 +112,14 @@ int runReminderDelivery(std::ostream& err, DeliveryLimits limits) {
     stopSignals.run(loop);
     next.cancel();
     center->stop();
-    // A tap's opener may still be handing the link over.
-    for (int i = 0; i < 500 && !runtime::BackgroundPool::shared().idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A tap's opener may still be handing the link over; one that has not within 5 s is left to it,
+    // the delivery ending without exit()'s teardown, which would pull statics from under it.
+    const bool poolEnded = runtime::endProgramWork(std::chrono::seconds(5));
     runtime::MainActor::install(nullptr);
+    if (!poolEnded) {
+        platform::Log::error("reminders", "an opener did not finish within 5 s; ending without it");
+        std::_Exit(0);
+    }
     return 0;
 }
 

@@ -4,10 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "RawHttp.h"
+#include "ScriptedServer.h"
 #include "TestRuntime.h"
 #include "TestStudyServer.h"
 #include "account/AccountSession.h"
+#include "runtime/BackgroundPool.h"
 
 using namespace velmarin;
 using namespace velmarin::testing;
@@ -92,6 +97,7 @@ TEST_F(AccountSessionTest, SigningOutForgetsTheUserEvenWithTheServerGone) {
     ASSERT_TRUE(runTask(runtime, session.loginOAuth("google", "mai@example.vn", std::nullopt, std::nullopt, std::nullopt)));
     runTask(runtime, session.logout());
     EXPECT_FALSE(session.user());
+    ASSERT_TRUE(runtime.runUntil([&] { return !requestsTo("auth/logout").empty(); })) << "the server hears of it behind";
     EXPECT_EQ(json::parse(requestsTo("auth/logout").back().body),
               (json{{"email", "mai@example.vn"}, {"device_id", "thiet-bi-1"}}));
 
@@ -120,4 +126,37 @@ TEST(AccountSessionReplies, ASignInReplyPastItsCapSignsNobodyIn) {
     EXPECT_FALSE(runTask(runtime, session.login("lan@example.vn", "matkhau-1")));
     EXPECT_FALSE(session.user());
     EXPECT_EQ(session.authError(), "Lỗi kết nối: Máy chủ trả lời quá dài (hơn " + std::to_string(VelmarinAPI::kRecordReply) + " byte).");
+}
+
+// A server that stopped answering (a sync under way holds it) does not hold the sign-out for the
+// request's minute: the learner is signed out at once, and the server hears of it behind.
+TEST_F(AccountSessionTest, ASignOutDoesNotWaitOnAServerThatStoppedAnswering) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool heard = false, released = false;
+    ScriptedServer stalled;
+    stalled.on("POST", "auth/login", [](const ScriptedServer::Request&) {
+        return ScriptedServer::Reply{200, R"({"id":1,"email":"lan@example.vn","name":"Lan","target_level":"N5","provider":"email"})"};
+    });
+    stalled.on("POST", "auth/logout", [&](const ScriptedServer::Request&) {
+        std::unique_lock lock(mutex);
+        heard = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return ScriptedServer::Reply{200, R"({"success":true})"};
+    });
+    AccountSession signedIn{std::make_shared<VelmarinAPI>(stalled.base()), "thiet-bi-1", [this](Change change) { changes.push_back(change); }};
+    ASSERT_TRUE(runTask(runtime, signedIn.login("lan@example.vn", "matkhau-1")));
+    changes.clear();
+
+    runTask(runtime, signedIn.logout());
+    EXPECT_FALSE(signedIn.user());
+    EXPECT_EQ(changes, std::vector<Change>{Change::user});
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return heard; })) << "the server was not told";
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(runtime::BackgroundPool::shared().awaitIdle(std::chrono::seconds(10)));
 }

@@ -149,6 +149,8 @@ TEST_F(AppModelAccount, SigningOutForgetsTheUserAndTheCloudEvenWithTheServerGone
     runTask(runtime, model->logout());
     EXPECT_FALSE(model->isLoggedIn());
     EXPECT_FALSE(model->explain()->cloudEnabled());
+    // The server hears of it behind the sign-out.
+    EXPECT_TRUE(runtime.runUntil([&] { return !requestsTo("auth/logout").empty(); }));
     EXPECT_EQ(lastBodyTo("auth/logout"), (json{{"email", "mai@example.vn"}, {"device_id", model->deviceId()}}));
 
     runTask(runtime, model->loginOAuth("google", "mai@example.vn", std::nullopt, std::nullopt, std::nullopt));
