@@ -45,14 +45,17 @@
       if (element.getClientRects().length) element.scrollIntoView({ block, behavior: 'smooth' });
       return;
     }
-    if (first.delta) first.scroller.scrollBy({ top: first.delta, behavior: 'smooth' });
+    // To a place, not by a distance: lined up again while the first scroll still runs, it ends where it
+    // is asked to, not that far past wherever the running scroll stood.
+    const scrollTo = ({ scroller, delta }) => scroller.scrollTo({ top: scroller.scrollTop + delta, behavior: 'smooth' });
+    if (first.delta) scrollTo(first);
     const moving = document.getAnimations()
       .filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime));
     if (!moving.length) return;
     Promise.all(moving.map((animation) => animation.finished.catch(() => null))).then(() => {
       if (!current() || !element.isConnected) return;
       const again = alignment(element, block);
-      if (again && Math.abs(again.delta) > 2) again.scroller.scrollBy({ top: again.delta, behavior: 'smooth' });
+      if (again && Math.abs(again.delta) > 2) scrollTo(again);
     });
   }
   function scrollIfAsked() {
