@@ -157,6 +157,7 @@ View& View::toolbar(std::vector<View> items, ToolbarPlacement placement) {
 }
 View& View::tabBarHidden(bool hidden) { return addModifier(mod::TabBarHidden{hidden}); }
 View& View::compactHeight(const mod::CompactHeight& changes) { return addModifier(changes); }
+View& View::revealOnAppear() { return addModifier(mod::RevealOnAppear{}); }
 View& View::tabViewSidebar(View sidebar, double minWidth, double idealWidth, double maxWidth) {
     return addModifier(mod::TabSidebar{std::make_shared<const View>(std::move(sidebar)), minWidth, idealWidth, maxWidth});
 }

@@ -206,6 +206,10 @@ struct CompactHeight {
     int columns = 0;
     bool hidden = false;
 };
+// The view is brought into view where it appears, its scroll view scrolling just enough to show it
+// whole (clear of the fade at the edge), and again whenever what it says changes: what a tap made
+// appear below the fold (an answer's explanation, a looked-up word's entry) is seen at any size.
+struct RevealOnAppear {};
 }  // namespace mod
 
 using Modifier = std::variant<
@@ -220,7 +224,7 @@ using Modifier = std::variant<
     mod::NavigationDestination, mod::NavigationTitle,
     mod::Toolbar, mod::TabItem, mod::TabSidebar, mod::Tag, mod::ScrollTarget, mod::UserActivityMod, mod::InteractiveDismissDisabled,
     mod::RelativeWidth, mod::SymbolEffect, mod::SwipeActions, mod::ContextMenu, mod::Draggable, mod::Refreshable,
-    mod::TabBarHidden, mod::TabAccessory, mod::CompactHeight, mod::Upcoming>;
+    mod::TabBarHidden, mod::TabAccessory, mod::CompactHeight, mod::Upcoming, mod::RevealOnAppear>;
 
 struct Node {
     Kind kind = Kind::empty;
@@ -307,6 +311,8 @@ public:
     View& frameMaxWidth(double maxWidth, Alignment alignment = {});
     // Where the window is short: `.frame({.minHeight = 380}).compactHeight({.minHeight = 0})`.
     View& compactHeight(const mod::CompactHeight& changes);
+    // Scrolled into view where it appears and whenever its text changes (mod::RevealOnAppear).
+    View& revealOnAppear();
     View& background(View content, Alignment alignment = {});
     View& background(const Color& color);
     View& backgroundIgnoringSafeArea(const Color& color);

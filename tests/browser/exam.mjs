@@ -14,6 +14,9 @@ import {
   notInView, shortWindows, suiteArguments, until,
 } from './harness.mjs';
 
+// The phone held sideways, the largest first.
+const sideways = [[844, 390], ...shortWindows];
+
 const { shots, appPath, serverPath } = suiteArguments('exam.mjs <build folder> [--screenshots DIR]');
 const { check, assert, finish, noPageErrors } = checker('exam browser tests');
 
@@ -212,13 +215,12 @@ try {
     await waitText('diag-position', 'Câu 1/4');
   });
 
-  await check('the task\'s name in a paper\'s header is whole wherever the header has room for it', async () => {
+  await check('the task\'s name in a paper\'s header is whole, a phone\'s width included', async () => {
     await openSection('Luyện thi', 'exam');
     await byId('exam-setup').waitFor();
     await byId('exam-task-vocab_context').click();  // the longest name: "Từ vựng theo ngữ cảnh"
     await byId('exam-start').click();
     await byId('exam-taking').waitFor();
-    // Cut short, it leaves the header no room to spare.
     for (const [width, height] of [[390, 844], [844, 390], [1280, 800]]) {
       await page.setViewportSize({ width, height });
       await page.waitForTimeout(400);
@@ -231,15 +233,24 @@ try {
                  spare: spacer.getBoundingClientRect().width };
       });
       assert(chip.text === 'Từ vựng theo ngữ cảnh', `the task is "${chip.text}"`);
-      assert(chip.whole || chip.spare < 1, `"${chip.text}" cut short at ${width} with ${chip.spare} px to spare`);
-      if (width >= 844) assert(chip.whole, `"${chip.text}" cut short at ${width}`);
+      assert(chip.whole, `"${chip.text}" cut short at ${width} with ${chip.spare} px to spare`);
     }
     await shot('exam-header', [[390, 844], [844, 390], [1280, 800]]);
     await page.setViewportSize({ width: 390, height: 844 });
   });
 
+  // What must stand whole in view in a short window: before an answer, the question, its options and the
+  // bottom bar's button; after one, the verdict, the explanation and the button on.
+  const questionParts = ['[data-testid="exam-question"]', ...[0, 1, 2, 3].map((i) => `[data-testid="exam-opt-${i}"]`), '[data-testid="exam-prev"]'];
+  const answerParts = (next) => ['[data-testid="exam-verdict"]', '[data-testid="exam-explanation"]', `[data-testid="${next}"]`];
+  // The problems of `wanted` in view, once the page has had the time to bring them in.
+  const inView = async (wanted) => {
+    await until(async () => (await notInView(page, wanted)).length === 0);
+    return notInView(page, wanted);
+  };
+
   await check('phones held sideways: a question and its four options stand whole in view, above the bottom bar', async () => {
-    const wanted = ['[data-testid="exam-question"]', ...[0, 1, 2, 3].map((i) => `[data-testid="exam-opt-${i}"]`), '[data-testid="exam-prev"]'];
+    const wanted = questionParts;
     const problems = [];
     // Every question of the paper: the server draws them in an order of its own, and one that stands in
     // view only where it is short would pass or fail by the draw.
@@ -252,11 +263,10 @@ try {
         await waitText('exam-position', `CÂU ${question} /`);
       }
       try {
-        for (const [width, height] of shortWindows) {
+        for (const [width, height] of sideways) {
           await page.setViewportSize({ width, height });
           await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
-          await until(async () => (await notInView(page, wanted)).length === 0);
-          for (const problem of await notInView(page, wanted)) problems.push(`question ${question} at ${width}×${height}: ${problem}`);
+          for (const problem of await inView(wanted)) problems.push(`question ${question} at ${width}×${height}: ${problem}`);
         }
       } finally {
         await page.setViewportSize({ width: 390, height: 844 });
@@ -264,6 +274,68 @@ try {
     }
     assert(problems.length === 0, problems.join('; '));
     await shot('exam-sideways', [...shortWindows, [844, 390]]);
+  });
+
+  // A short reading (its instruction, passage and sentence beside the options) at each level, answered in
+  // practice in each short window: the paper is begun there, so each part comes into view as it appears.
+  await check('phones held sideways: a reading question, its verdict and explanation in view, answered and in review', async () => {
+    const problems = [];
+    const leaveForSetup = async () => {
+      if (await byId('exam-taking').count()) {
+        await byId('exam-sheet').click();
+        await byId(`exam-cell-${Number((await text('exam-position')).split('/')[1]) - 1}`).click();
+        if (!(await byId('exam-next').count())) await choose(0);  // in practice the way on comes with an answer
+        await byId('exam-next').click();  // past the last question; in exam mode, asked to confirm
+        await page.locator('[data-testid="exam-result"], [data-testid="exam-submit"]').first().waitFor();
+        if (await byId('exam-submit').count()) await byId('exam-submit').click();
+        await byId('exam-result').waitFor();
+      }
+      if (await byId('exam-reviewing').count()) await page.locator('button.back').first().click();
+      if (!(await byId('exam-setup').count())) await page.getByText('Làm đề mới').click();
+      await byId('exam-setup').waitFor();
+    };
+    try {
+      for (const level of ['N4', 'N5']) {
+        for (const [width, height] of sideways) {
+          await leaveForSetup();
+          await page.setViewportSize({ width: 390, height: 844 });
+          await segment('exam-level', level).click();
+          await byId('exam-task-reading_short').click();
+          await segment('exam-mode', 'Chấm ngay').click();
+          await segment('exam-count', '10').click();
+          await page.setViewportSize({ width, height });
+          await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+          await byId('exam-start').click();
+          await byId('exam-taking').waitFor();
+          const total = Number((await text('exam-position')).split('/')[1]);
+          const at = (question) => `${level} reading ${question}/${total} at ${width}×${height}`;
+          for (let question = 1; question <= total; ++question) {
+            await waitText('exam-position', `CÂU ${question} /`);
+            await waitText('exam-task-label', 'Đọc hiểu ngắn');
+            for (const problem of await inView(questionParts)) problems.push(`${at(question)}: ${problem}`);
+            if (question === 1) await shot(`exam-reading-${level}`, [[width, height]]);
+            await choose(0);
+            await byId('exam-explanation').waitFor();
+            for (const problem of await inView(answerParts('exam-next'))) problems.push(`${at(question)}, answered: ${problem}`);
+            if (question === 1) await shot(`exam-reading-answered-${level}`, [[width, height]]);
+            await byId('exam-next').click();
+          }
+          await byId('exam-result').waitFor();
+          await byId('exam-review').click();
+          for (let question = 1; question <= total; ++question) {
+            await waitText('exam-position', `CÂU ${question} /`);
+            await byId('exam-explanation').waitFor();
+            for (const problem of await inView(answerParts('exam-review-next'))) problems.push(`${at(question)}, in review: ${problem}`);
+            if (question === 1) await shot(`exam-reading-review-${level}`, [[width, height]]);
+            await byId('exam-review-next').click();
+          }
+          await byId('exam-result').waitFor();
+        }
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
   });
 
   await noPageErrors(pageErrors);

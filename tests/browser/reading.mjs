@@ -5,12 +5,14 @@
 // chip opens its detail card and the word is saved; "Kaiwa" groups its conversations by category and
 // draws the turns left and right, a turn's speaker filled until its speech ends; "Nghe hiểu" plays a
 // script ("Nghe" → "Dừng" → "Nghe" once it has been spoken, at once where speech is silent, as on a
-// machine without a sound device), and a pick opens the script card. Screenshots (--screenshots DIR) of each screen at phone and desktop widths, light and dark.
+// machine without a sound device), and a pick opens the script card. Held sideways (844×390, 667×375,
+// 568×320), the look-up's entry, the listening's controls and options, and after a pick its right answer
+// and explanation stand whole in view. Screenshots (--screenshots DIR) of each screen at phone and desktop widths, light and dark.
 // Exits non-zero when a check fails.
 // Usage: node tests/browser/reading.mjs <build folder> [--screenshots DIR]
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, stopProgram,
-  suiteArguments,
+  checker, endRun, launchChromium, notInView, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, shortWindows, signIn,
+  startServerAndApp, stopProgram, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath } = suiteArguments('reading.mjs <build folder> [--screenshots DIR]');
@@ -179,6 +181,53 @@ try {
     await shot('listening-detail');
     await page.evaluate(() => { for (const e of document.querySelectorAll('.scr')) e.scrollTop = e.scrollHeight; });
     await shot('listening-detail-end');
+  });
+
+  // A phone held sideways: what a learner reads and presses stands whole in view, and what a tap makes
+  // appear below the fold (the look-up's entry, the right answer and the explanation) is brought in.
+  await check('phones held sideways: the look-up\'s entry, the listening\'s controls, options, right answer and explanation in view', async () => {
+    const problems = [];
+    const inView = async (wanted, where) => {
+      await until(async () => (await notInView(page, wanted)).length === 0);
+      for (const problem of await notInView(page, wanted)) problems.push(`${where}: ${problem}`);
+    };
+    try {
+      for (const [width, height] of [[844, 390], ...shortWindows]) {
+        const at = `${width}×${height}`;
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+        await openSection('Đọc hiểu', 'reader');
+        await byId('reader-r-n5-sunday').click();
+        await byId('reader-annotate').click();
+        await byId('anno-token-0').waitFor();
+        const friend = (await page.locator('[data-testid^="anno-token-"]').allTextContents()).findIndex((token) => token.includes('友達'));
+        assert(friend >= 0, 'no 友達 among the tokens');
+        await byId(`anno-token-${friend}`).click();
+        await waitText('anno-detail', 'ともだち');
+        await inView(['[data-testid="anno-detail"]', '[data-testid="anno-speak"]', '[data-testid="anno-save"]'], `the look-up at ${at}`);
+        await shot('reader-lookup-sideways', [[width, height]]);
+        await page.keyboard.press('Escape');
+        await byId('anno-sheet').waitFor({ state: 'detached' });
+        await back();
+        await openSection('Nghe hiểu', 'comprehension');
+        // The passage the check before left open, shown again.
+        await page.locator('[data-testid="listening-detail"], [data-testid="listening-l-n5-meeting"]').first().waitFor();
+        if (await byId('listening-detail').count()) await back();
+        await byId('listening-l-n5-meeting').click();
+        await byId('listening-play').waitFor();
+        const options = [0, 1, 2, 3].map((i) => `[data-testid="listening-opt${i}"]`);
+        await inView(['[data-testid="listening-play"]', '[data-testid="listening-script"]', ...options], `listening at ${at}`);
+        await shot('listening-sideways', [[width, height]]);
+        await byId('listening-opt1').locator('button').first().click();  // wrong: 十時
+        await byId('listening-explain').waitFor();
+        await inView(['[data-testid="listening-opt2"]', '[data-testid="listening-explain"]'], `listening answered at ${at}`);
+        await shot('listening-answered-sideways', [[width, height]]);
+        await back();
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
   });
 
   // With the study server stopped, every failure reads in Vietnamese: the transfer library's own words

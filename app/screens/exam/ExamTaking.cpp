@@ -123,14 +123,21 @@ View ExamView::header(State& s) const {
     ExamStore& store = *s.store;
     const std::int64_t total = std::int64_t(store.questions().size());
     const ExamQuestionDTO* question = store.current();
+    // The question's number over its task's name, in the height the chips' targets take: the name then has
+    // the header's width less the chips, whole at a phone's width.
     return VStack({.spacing = VLSpacing::sm}, {
                HStack({
-                   Text("CÂU " + std::to_string(store.currentIndex() + 1) + " / " + std::to_string(total))
-                       .font(VLType::captionSemibold)
-                       .tracking(0.5)
-                       .fixedSize()
-                       .foregroundStyle(VLColor::ink)
-                       .accessibilityIdentifier("exam-position"),
+                   VStack({.alignment = HAlign::leading, .spacing = 2}, {
+                       Text("CÂU " + std::to_string(store.currentIndex() + 1) + " / " + std::to_string(total))
+                           .font(VLType::captionSemibold)
+                           .tracking(0.5)
+                           .fixedSize()
+                           .foregroundStyle(VLColor::ink)
+                           .accessibilityIdentifier("exam-position"),
+                       // The task's name takes the room the header has and shortens only where it lacks it.
+                       When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag", ChipText::shrinks)
+                                                        .accessibilityIdentifier("exam-task-label")),
+                   }),
                    Spacer(),
                    Button(chip(std::to_string(store.answeredCount()) + "/" + std::to_string(total), "square.grid.3x3").frame({.minHeight = 44}),
                           [&s] { s.showSheet = true; })
@@ -140,9 +147,6 @@ View ExamView::header(State& s) const {
                         Button(chip("Quét", "doc.viewfinder").frame({.minHeight = 44}), [&s] { s.showOmrScan = true; })
                             .buttonStyle(VLTactileButtonStyle{})
                             .accessibilityIdentifier("exam-omr-scan")),
-                   // The task's name takes the room the header has and shortens only where it lacks it.
-                   When(question != nullptr, chip(question ? question->taskLabel : std::string(), "tag", ChipText::shrinks)
-                                                    .accessibilityIdentifier("exam-task-label")),
                    When(store.retakeMode(), chip("Ôn lại", "arrow.uturn.backward").accessibilityIdentifier("exam-retake-chip")),
                    View(ExamTimerChip{.store = &store}),
                }),
@@ -154,19 +158,26 @@ View ExamView::header(State& s) const {
            })
         .padding(Edges::horizontal, VLSpacing::lg)
         .compactHeight({.padding = VLSpacing::sm, .paddingEdges = Edges::horizontal})
-        .padding(Edges::top, VLSpacing::sm);
+        .padding(Edges::top, VLSpacing::sm)
+        .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::top});
 }
 
 View ExamView::questionCard(const ExamQuestionDTO& question) const {
     return VStack({.alignment = HAlign::leading, .spacing = VLSpacing::sm}, {
                When(exam::showsTitle(question),
-                    Text(question.questionTitle).font(VLType::caption).foregroundStyle(VLColor::inkSubtle).accessibilityIdentifier("exam-question-title")),
+                    Text(question.questionTitle)
+                        .font(VLType::caption)
+                        .compactHeight({.fontSize = 11})
+                        .foregroundStyle(VLColor::inkSubtle)
+                        .accessibilityIdentifier("exam-question-title")),
                When(exam::showsContext(question), Text(question.contextText.value_or(""))
                                                       .font(Font::system(17, Weight::regular, FontDesign::serif))
+                                                      .compactHeight({.fontSize = 15})
                                                       .foregroundStyle(VLColor::inkSubtle)
                                                       .accessibilityIdentifier("exam-context")),
                // Where the window is short a sentence of an N5 paper's length keeps to the lines the options
-               // beside it take.
+               // beside it take, and a short reading's passage, its sentence and the instruction above them
+               // stand in the window's height beside them.
                Text(question.question)
                    .font(Font::system(20, Weight::medium, FontDesign::serif))
                    .compactHeight({.fontSize = 17})
@@ -184,6 +195,7 @@ View ExamView::explanation(const ExamStore& store, const ExamQuestionDTO& questi
     return HStack({.alignment = VAlign::top, .spacing = VLSpacing::md}, {
                Text("解")
                    .font(VLType::title)
+                   .compactHeight({.fontSize = 17})
                    .foregroundStyle(VLColor::seal)
                    .padding(VLSpacing::xs)
                    .overlay(Stroke(Circle(), VLColor::seal, {.lineWidth = 2}))
@@ -201,7 +213,10 @@ View ExamView::explanation(const ExamStore& store, const ExamQuestionDTO& questi
            })
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .padding(VLSpacing::md)
+        .compactHeight({.padding = VLSpacing::sm})
         .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
+        // Where the options and the question leave it below the fold it comes into view as it appears.
+        .revealOnAppear()
         .accessibilityIdentifier("exam-explanation");
 }
 
@@ -229,6 +244,7 @@ View ExamView::bottomBar(State& s) const {
     return HStack({.spacing = VLSpacing::sm}, {
                Button(Image("chevron.left").font(VLType::bodySemibold).frame(44, 44), [&store] { store.prev(); })
                    .modifier(vlGlassButton())
+                   .compactHeight({.padding = 0, .paddingEdges = Edges::vertical})
                    .disabled(!store.canGoBack())
                    .accessibilityLabel("Câu trước")
                    .accessibilityIdentifier("exam-prev"),

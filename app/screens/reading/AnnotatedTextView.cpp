@@ -107,6 +107,7 @@ View AnnotatedTextView::detailCard(WordLookup& lookup, AppModel& app, const Anno
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
         .transition(Transition::move(Edge::top).combined(Transition::opacity()))
+        .revealOnAppear()
         .accessibilityIdentifier("anno-detail");
 }
 

@@ -71,13 +71,22 @@ View ListeningView::passageRow(const ListeningPassageDTO& passage, std::function
 View ListeningDetailView::body(State& s) const {
     if (!s.practice) s.practice = ListeningPractice::make(passage, environmentIf<JapaneseTTS>());
     ListeningPractice& practice = *s.practice;
+    // Where the window is short the passage's card (and its script) stands beside the options, so the
+    // options are in view with the play button, and the explanation under them with the right answer.
     return ScrollView({VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, {
-                           headerCard(practice),
-                           When(practice.showScript(), scriptCard(passage)),
-                           optionRows(practice),
-                           When(practice.showsExplanation(), explanationCard(passage)),
+                           VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, {
+                               headerCard(practice),
+                               When(practice.showScript(), scriptCard(passage)),
+                           }),
+                           VStack({.alignment = HAlign::leading, .spacing = VLSpacing::lg}, {
+                               optionRows(practice),
+                               When(practice.showsExplanation(), explanationCard(passage)),
+                           })
+                               .compactHeight({.spacing = VLSpacing::sm}),
                        })
-                           .padding(VLSpacing::md)})
+                           .compactHeight({.spacing = VLSpacing::sm, .columns = 2})
+                           .padding(VLSpacing::md)
+                           .compactHeight({.padding = VLSpacing::sm})})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .accessibilityIdentifier("listening-detail")
         .navigationTitle(passage.typeName)
@@ -146,6 +155,8 @@ View ListeningDetailView::explanationCard(const ListeningPassageDTO& passage) {
         .padding(VLSpacing::md)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .modifier(vlGlassCard(VLGlass::still, VLRadius::control))
+        // A pick makes it appear under the options, below the fold where the window is short.
+        .revealOnAppear()
         .accessibilityIdentifier("listening-explain");
 }
 

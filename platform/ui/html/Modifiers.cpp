@@ -135,6 +135,8 @@ void apply(const mod::CompactHeight& m, Wrapping& w) {
     if (m.hidden) e.cls += " ch-hide";
 }
 
+void apply(const mod::RevealOnAppear&, Wrapping& w) { attr(w.e(), "data-reveal", ""); }  // web/navigation.js reveals it
+
 void apply(const mod::RelativeWidth& m, Wrapping& w) {
     w.wrap();
     w.e().cls = "w fr";

@@ -206,7 +206,7 @@
     lists.markScrollers();
     lists.syncLazyLists();
     navigation.focusPushedScreens();
-    navigation.revealAlerts();
+    navigation.revealAppearing();
     window.dispatchEvent(new CustomEvent('vl-rendered', { detail: version }));
   }
 

@@ -7,10 +7,12 @@
   const { post, pageId } = velmarin;
 
   let scrolledTo = '';
+  const fade = 28;  // the fade at a scroll view's edge with more beyond (style.css)
   // How far the vertical scroll view holding `element` must move to line it up with `block`; a view
   // without a box of its own (a component or a group, display: contents) by the box its content makes.
   // An element taller than the view is lined up by its top whatever the block: its first row (a title,
   // its own buttons) is what the learner must see, and centring it would push that row out of sight.
+  // Brought just into view ('nearest'), it stands clear of the fade on a side with more beyond.
   function alignment(element, block) {
     const scroller = element.closest('.scr:not(.scr-h)');
     if (!scroller) return null;
@@ -24,11 +26,37 @@
     const view = scroller.getBoundingClientRect();
     const below = box.bottom - view.bottom, above = box.top - view.top;
     const tall = box.height > view.height;
+    const fadeAbove = scroller.scrollTop > 1 ? fade : 0;
+    const fadeBelow = scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop > 1 ? fade : 0;
+    const clearAbove = above - fadeAbove, clearBelow = below + fadeBelow;
     const delta = block === 'start' || (tall && block !== 'nearest') ? above
       : block === 'end' ? below
       : block === 'center' ? (box.top + box.bottom - view.top - view.bottom) / 2
-      : above < 0 || tall ? above : below > 0 ? Math.min(below, above) : 0;
+      : clearAbove < 0 || tall ? clearAbove : clearBelow > 0 ? Math.min(clearBelow, clearAbove) : 0;
     return { scroller, delta };
+  }
+  // Scrolls `element` to `block` in its scroll view. What opens or closes as it comes (the word that was
+  // open collapsing, its own entrance, the sheet it stands in) moves it meanwhile: once those end it
+  // is lined up again where it now stands, while `current()` holds. An endless animation (a spinner)
+  // never ends and moves nothing, so it is not waited for.
+  function bringIntoView(element, block, current = () => true) {
+    const first = alignment(element, block);
+    if (!first) {
+      if (element.getClientRects().length) element.scrollIntoView({ block, behavior: 'smooth' });
+      return;
+    }
+    // To a place, not by a distance: lined up again while the first scroll still runs, it ends where it
+    // is asked to, not that far past wherever the running scroll stood.
+    const scrollTo = ({ scroller, delta }) => scroller.scrollTo({ top: scroller.scrollTop + delta, behavior: 'smooth' });
+    if (first.delta) scrollTo(first);
+    const moving = document.getAnimations()
+      .filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime));
+    if (!moving.length) return;
+    Promise.all(moving.map((animation) => animation.finished.catch(() => null))).then(() => {
+      if (!current() || !element.isConnected) return;
+      const again = alignment(element, block);
+      if (again && Math.abs(again.delta) > 2) scrollTo(again);
+    });
   }
   function scrollIfAsked() {
     const asked = document.getElementById('vl-root').dataset;
@@ -37,25 +65,7 @@
     if (request === scrolledTo) return;
     scrolledTo = request;
     const element = target && document.querySelector(`[data-id="${CSS.escape(target)}"]`);
-    if (!element) return;
-    const block = asked.scrollBlock || 'nearest';
-    const first = alignment(element, block);
-    if (!first) {
-      if (element.getClientRects().length) element.scrollIntoView({ block, behavior: 'smooth' });
-      return;
-    }
-    first.scroller.scrollBy({ top: first.delta, behavior: 'smooth' });
-    // What opens or closes beside it as it is asked for (the word that was open collapsing) moves it
-    // while it comes: once those transitions end, it is lined up again where it now stands. An endless
-    // animation (a spinner) never ends and moves nothing, so it is not waited for.
-    const moving = first.scroller.getAnimations({ subtree: true })
-      .filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime));
-    if (!moving.length) return;
-    Promise.all(moving.map((animation) => animation.finished.catch(() => null))).then(() => {
-      if (scrolledTo !== request || !element.isConnected) return;
-      const again = alignment(element, block);
-      if (again && Math.abs(again.delta) > 2) again.scroller.scrollBy({ top: again.delta, behavior: 'smooth' });
-    });
+    if (element) bringIntoView(element, asked.scrollBlock || 'nearest', () => scrolledTo === request);
   }
 
   // Each scroll view its own position: the page remembers where each identity (data-sk) was scrolled, and
@@ -314,7 +324,7 @@
   });
 
   velmarin.lists = {
-    keepScrollPlaces, scrollIfAsked, keepOpenRow, markScrollers, syncLazyLists, measureReaders,
+    keepScrollPlaces, scrollIfAsked, bringIntoView, keepOpenRow, markScrollers, syncLazyLists, measureReaders,
     // The host forgets a page's sizes as its stream ends: a stream opened again tells them afresh.
     tellSizesAfresh() { geoAsked.clear(); measureReaders(); },
     swipePointerDown, swipePointerMove, swipeRelease, wheelSlidesRow, wheelPulls,

@@ -1,5 +1,5 @@
 // The web client, navigation and presentations: back buttons and sheets' backdrops, the focus moved
-// into a pushed screen, and an alert brought into view where it appears.
+// into a pushed screen, and an alert or a view marked to be revealed brought into view where it appears.
 (() => {
   'use strict';
   const velmarin = window.velmarin;
@@ -32,19 +32,22 @@
 
   // An alert (a message that something failed, role="alert") comes into view where it appears: the
   // scroll views around it scroll just enough to show it, whatever the window's size, so an error under
-  // a form's button is seen. Each alert is brought in once for each text it says; one already in view
-  // moves nothing.
-  let alertsRevealed = new Map();
-  function revealAlerts() {
+  // a form's button is seen. So does a view marked to be revealed (data-reveal: what a tap made appear
+  // below the fold, an answer's explanation), in its scroll view, clear of the fade at its edge. Each is
+  // brought in once for each text it says; one already in view moves nothing.
+  let revealedTexts = new Map();
+  function revealAppearing() {
     const revealed = new Map();
-    for (const alert of document.querySelectorAll('#vl-root [role="alert"]')) {
-      if (!alert.getClientRects().length) continue;  // the other layout's, hidden
-      const said = alert.textContent;
-      revealed.set(alert, said);
-      if (alertsRevealed.get(alert) !== said) alert.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    for (const element of document.querySelectorAll('#vl-root [role="alert"], #vl-root [data-reveal]')) {
+      if (!element.getClientRects().length) continue;  // the other layout's, hidden
+      const said = element.textContent;
+      revealed.set(element, said);
+      if (revealedTexts.get(element) === said) continue;
+      if (element.hasAttribute('data-reveal')) velmarin.lists.bringIntoView(element, 'nearest', () => revealedTexts.get(element) === said);
+      else element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     }
-    alertsRevealed = revealed;
+    revealedTexts = revealed;
   }
 
-  velmarin.navigation = { navigationClick, focusPushedScreens, revealAlerts };
+  velmarin.navigation = { navigationClick, focusPushedScreens, revealAppearing };
 })();

@@ -22,7 +22,7 @@
   lists.markScrollers();
   lists.measureReaders();
   navigation.focusPushedScreens();
-  navigation.revealAlerts();
+  navigation.revealAppearing();
   document.addEventListener('visibilitychange', sendEnvironment);
   reduce.addEventListener('change', sendEnvironment);
   dark.addEventListener('change', sendEnvironment);
