@@ -6,7 +6,8 @@
 // and scores 100 + 20 × combo; a wrong one or a timeout costs the player 20. After every judged round
 // a 1.0 s pause keeps it on screen, then the battle ends (boss at 0: victory; player at 0: defeat) or
 // the next round is dealt, so a battle ends at the fourth right answer or the fifth miss.
-// The clock, the judgement, the points and the pause are the timed games' shared rules (TimedQuestions).
+// The clock, the judgement, the points and the pause are the timed games' shared rules (TimedQuestions);
+// the clock waits while the lesson picker sheet covers the game.
 //
 // Material: the selected level's words (80; fewer than 8 verbs: one more search without a level,
 // which replaces the first whatever it brings) or a picked lesson's vocabulary cards, made verbs by
@@ -132,7 +133,11 @@ public:
     // --- The screen's events -----------------------------------------------------------------------
     void appear();     // rereads the best
     void disappear();  // ends the battle's timer, pause and loads, and silences speech
-    void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
+    // The lesson picker sheet shown or taken away: the clock waits while it covers the game.
+    void setShowLessonPicker(bool shown) {
+        showLessonPicker_ = shown;
+        questions_.cover(shown);
+    }
     // Each of these answers the load it asks for; the screen runs it as a main-actor task.
     runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
     runtime::Task<void> clearLesson();                      // back to the level's words

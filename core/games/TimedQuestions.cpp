@@ -11,7 +11,7 @@ TimedQuestions::TimedQuestions(Timing timing, std::shared_ptr<platform::Defaults
       ticker_([this] { tick(); }) {}
 
 void TimedQuestions::endRun() {
-    ticker_.stop();
+    stopClock();
     generation_.advance();
 }
 
@@ -24,7 +24,21 @@ void TimedQuestions::restart() {
 void TimedQuestions::ask() {
     picked_.reset();
     timeLeft_ = 100;
-    ticker_.start();
+    open_ = true;
+    if (!covered_) ticker_.start();
+}
+
+void TimedQuestions::stopClock() {
+    open_ = false;
+    ticker_.stop();
+}
+
+void TimedQuestions::cover(bool covered) {
+    covered_ = covered;
+    if (covered_)
+        ticker_.stop();
+    else if (open_ && !ticker_.isRunning())
+        ticker_.start();
 }
 
 void TimedQuestions::tick() {
@@ -37,7 +51,7 @@ std::optional<TimedQuestions::Verdict> TimedQuestions::judge(const std::optional
                                                              const std::string& spoken, std::function<void()> afterPause) {
     if (picked_) return std::nullopt;
     picked_ = picked.value_or("");
-    ticker_.stop();
+    stopClock();
     voice_.speak(spoken);
     Verdict verdict = Verdict::wrong;
     if (picked && sameAnswerText(*picked, answer)) {

@@ -3,9 +3,10 @@
 // time: a bar of 100 that every tick of the game's ticker lowers by the game's step until it empties (a
 // timeout); one judgement per question, a tap or that timeout; the combo of right answers in a row and
 // their points (100 + 20 × combo), offered to the best score at once; a medium haptic tap per right
-// answer and a heavy one per miss; the judged text spoken; and the pause after a judgement, which runs
-// the game's next step unless the run ended first (a load, a start, the screen going away). What a miss
-// costs and what follows the pause are each game's own.
+// answer and a heavy one per miss; the judged text spoken; the pause after a judgement, which runs
+// the game's next step unless the run ended first (a load, a start, the screen going away); and the
+// clock held while a sheet covers the game (its lesson picker), so an open question waits for the
+// learner with the bar where it stood. What a miss costs and what follows the pause are each game's own.
 // Lifetime: owned by its game; the ticker and the pause call back only while it lives (the game holds
 // it by value, so a plain pointer to the game in `onTimeout` and `afterPause` is safe).
 // Thread safety: main actor only.
@@ -58,15 +59,20 @@ public:
     const GameHaptics& haptics() const { return haptics_; }
     bool isTicking() const { return ticker_.isRunning(); }
     bool isPausing() const { return generation_.isPausing(); }
+    bool isCovered() const { return covered_; }
 
     // Ends the running game: its clock stops and its pause never runs.
     void endRun();
     // A new game: the run ended, no points, no combo (the last question's pick stays until one is asked).
     void restart();
-    // A new question: nothing picked, the bar full, the clock running.
+    // A new question: nothing picked, the bar full, the clock running (from when the game is uncovered).
     void ask();
     // No question is left: the clock stops.
-    void stopClock() { ticker_.stop(); }
+    void stopClock();
+    // A sheet shown over the game, or taken away: the open question's clock stops while it is covered
+    // and goes on from where it stood after. The pause after a judgement runs either way; a question it
+    // deals waits with a full bar.
+    void cover(bool covered);
     // One tick of the open question's bar; an emptied bar is a timeout.
     void tick();
     // The question asked last, judged with the tapped text, or none for a timeout; none once judged
@@ -88,6 +94,8 @@ private:
     double timeLeft_ = 100;
     std::int64_t score_ = 0;
     std::int64_t combo_ = 0;
+    bool open_ = false;  // a question asked and not judged, in a run not ended: its clock runs unless covered
+    bool covered_ = false;
     GameHaptics haptics_;
     // Last: they end before the state their callbacks touch.
     GameGeneration generation_;

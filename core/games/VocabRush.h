@@ -5,7 +5,8 @@
 // costs one of three lives. After every judged question a 0.9 s pause keeps it on screen; then the next
 // question follows, or the game ends after the third miss or the last item.
 //
-// The clock, the judgement, the points and the pause are the timed games' shared rules (TimedQuestions).
+// The clock, the judgement, the points and the pause are the timed games' shared rules (TimedQuestions);
+// the clock waits while the lesson picker sheet covers the game.
 //
 // Items (buildRounds): one per distinct meaning, compared trimmed of spaces and tabs and lower-cased by
 // Unicode's default mapping; an entry needs three other entries whose trimmed meaning differs from its
@@ -106,7 +107,11 @@ public:
     // --- The screen's events -----------------------------------------------------------------------
     void appear();     // rereads the best
     void disappear();  // ends the game's timer, pause and loads, and silences speech
-    void setShowLessonPicker(bool shown) { showLessonPicker_ = shown; }
+    // The lesson picker sheet shown or taken away: the clock waits while it covers the game.
+    void setShowLessonPicker(bool shown) {
+        showLessonPicker_ = shown;
+        questions_.cover(shown);
+    }
     // Each of these answers the load it asks for; the screen runs it as a main-actor task.
     runtime::Task<void> pickLesson(std::int64_t lessonNo);  // the picker's cards are not used
     runtime::Task<void> clearLesson();

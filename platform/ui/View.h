@@ -199,7 +199,8 @@ struct TabBarHidden { bool hidden; };
 // How the view changes where the window is short (the vertical size class compact: a phone held
 // sideways), each page by its own height: for the box it follows in the chain, the minimum height, the
 // padding on `paddingEdges` and the spacing between its children; a text's size (`fontSize`, points); a
-// stack's children laid out in `columns` columns; or the view not shown at all.
+// stack's children laid out in `columns` columns (one: a row's children one under another); or the view
+// not shown at all.
 struct CompactHeight {
     std::optional<double> minHeight{}, padding{}, spacing{}, fontSize{};
     Edges paddingEdges = Edges::all;

@@ -212,11 +212,9 @@ View LayoutCase::flow() const {
         .padding(24);
 }
 
+// The player with the whole height under the bar, as a lesson pushes it; the way out of the case on the bar.
 View LayoutCase::focus() const {
-    return NavigationStack(VStack({
-        ui::View(LessonFocusView{.cards = lessonOne().deckCards(), .title = "Bài 1 · N5"}),
-        exitButton().padding(Edges::bottom, 8),
-    }));
+    return NavigationStack(ui::View(LessonFocusView{.cards = lessonOne().deckCards(), .title = "Bài 1 · N5"}).toolbar({exitButton()}));
 }
 
 // The rows as the lesson workspace lays them out: one open at a time, moved with the gentle spring, the

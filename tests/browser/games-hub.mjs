@@ -30,7 +30,7 @@ try {
   context = await launchChromium(folders.profile);
   const page = context.pages()[0] || await context.newPage();
   const pageErrors = pageErrorsOf(page);
-  const { byId, openSection } = pageSteps(page);
+  const { byId, openSection, text } = pageSteps(page);
   const shot = (name, sizes = phoneAndDesktop) => screenshots(page, shots, name, sizes);
   // The border a tile or card draws (its outline box: the element inside it with a border), as
   // [width in px, colour].
@@ -87,37 +87,174 @@ try {
     }
   });
 
-  // The games are timed: the round's prompt and every answer must be in view at once, beside the tab bar.
-  await check('phones held sideways: each timed game\'s prompt and every answer stand whole in view, clear of the bars', async () => {
-    const ids = (selector) => page.evaluate((s) => [...document.querySelectorAll(s)].filter((e) => e.getClientRects().length)
-      .map((e) => `[data-testid="${e.dataset.testid}"]`), selector);
-    const games = [
-      ['game-VocabRush', 'rush-opt3', () => ['[data-testid="rush-word"]', ...[0, 1, 2, 3].map((i) => `[data-testid="rush-opt${i}"]`)]],
-      ['game-ConjugationBattle', 'battle-opt3', () => ['[data-testid="battle-verb"]', '[data-testid="battle-form"]', ...[0, 1, 2, 3].map((i) => `[data-testid="battle-opt${i}"]`)]],
-      ['game-Karuta', 'karuta-meaning', async () => ['[data-testid="karuta-meaning"]', '[data-testid="karuta-hear"]',
-        ...await ids('button[data-testid^="karuta-v"], [data-testid^="karuta-v"]:has(> button)')]],
-    ];
+  // Phones held sideways, the widest first. Each question, board and round below is read at every size in
+  // turn while it stands (a timed game's round runs out while a wait would go on).
+  const sideways = [[844, 390], ...shortWindows];
+  const toSize = async ([width, height]) => {
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h && document.documentElement.dataset.vsize === 'compact',
+      [width, height]);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  };
+  // In the page: which of `selectors` (the first shown element each matches) has its text over more than
+  // one line, or cut short with an ellipsis.
+  const brokenOrCut = (selectors) => page.evaluate((wanted) => wanted.flatMap((selector) => {
+    const element = [...document.querySelectorAll(selector)].find((e) => e.getClientRects().length);
+    if (!element) return [`${selector} not shown`];
+    const tops = new Set();
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const rect of range.getClientRects()) if (rect.width > 0) tops.add(Math.round(rect.top / 4));
+    }
+    const cut = [element, ...element.querySelectorAll('*')]
+      .some((e) => getComputedStyle(e).textOverflow === 'ellipsis' && e.scrollWidth > e.clientWidth + 0.5);
+    return [...(tops.size > 1 ? [`${selector} over ${tops.size} lines: "${element.textContent.trim()}"`] : []),
+            ...(cut ? [`${selector} cut: "${element.textContent.trim()}"`] : [])];
+  }), selectors);
+  const testIds = (...ids) => ids.map((id) => `[data-testid="${id}"]`);
+  // Reads the screen as it stands at every sideways size into `problems` (`what` names the moment),
+  // with screenshots at each size when `name` is given; leaves the page at the widest.
+  const readSideways = async (what, inView, oneLine, problems, name = null) => {
+    for (const size of sideways) {
+      await toSize(size);
+      for (const problem of [...await notInView(page, inView), ...await brokenOrCut(oneLine)]) problems.push(`${what} at ${size.join('×')}: ${problem}`);
+    }
+    if (name) for (const size of sideways) await shot(`${name}-${size[1]}`, [size]);
+    await toSize(sideways[0]);
+  };
+  // Waits for the judgement of the answer just tapped, then for the next question or the game's end.
+  const nextQuestion = async (prefix, end) => {
+    const marked = (p) => !!document.querySelector(`[data-testid^="${p}-opt"] [data-symbol]`);
+    await page.waitForFunction(marked, prefix);
+    await page.waitForFunction(([p, e]) => !!document.querySelector(`[data-testid="${e}"]`)
+      || (!!document.querySelector(`[data-testid="${p}-opt3"]`) && !document.querySelector(`[data-testid^="${p}-opt"] [data-symbol]`)), [prefix, end]);
+  };
+  // An answer row's text: its last text, after its letter.
+  const optionTexts = (prefix) => page.evaluate((p) => [0, 1, 2, 3].map((i) => {
+    const texts = [];
+    const walker = document.createTreeWalker(document.querySelector(`[data-testid="${p}${i}"]`), NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) if (node.textContent.trim()) texts.push(node.textContent.trim());
+    return texts.pop() || '';
+  }), prefix);
+  const meaningsOf = new Map();
+  for (const w of vocab) meaningsOf.set(w.expression, [...(meaningsOf.get(w.expression) || []), w.gloss_i18n?.vi ?? w.gloss_vi?.[0] ?? '']);
+
+  await check('phones held sideways: every rush question, its word and four meanings, in view', async () => {
     const problems = [];
     try {
-      for (const [width, height] of shortWindows) {
-        await page.setViewportSize({ width, height });
-        for (const [row, shown, wanted] of games) {
-          await openGames();
-          await byId(row).click();
-          await byId(shown).waitFor();
-          // Read at once: the round runs out while a wait would go on.
-          await page.waitForTimeout(300);
-          const selectors = await wanted();
-          assert(selectors.length >= 4, `${row}: only ${selectors.join(', ')}`);
-          for (const problem of await notInView(page, selectors)) problems.push(`${row} at ${width}×${height}: ${problem}`);
-          await shot(row.replace('game-', 'sideways-'), [[width, height]]);
-          await back();
-        }
+      await toSize(sideways[0]);
+      await openGames();
+      await byId('game-VocabRush').click();
+      let questions = 0;
+      for (; questions < 60 && !(await byId('rush-replay').count()); ++questions) {
+        await byId('rush-opt3').waitFor();
+        const word = await text('rush-word');
+        await readSideways(`question ${questions + 1} (${word})`, testIds('rush-word', 'rush-opt0', 'rush-opt1', 'rush-opt2', 'rush-opt3'),
+          [], problems, questions === 0 ? 'sideways-VocabRush' : null);
+        // Right answers, so the game goes through every word (a miss only when the word is not known).
+        const options = await optionTexts('rush-opt');
+        const right = options.findIndex((option) => (meaningsOf.get(word) || []).includes(option));
+        await byId(`rush-opt${Math.max(0, right)}`).click();
+        await nextQuestion('rush', 'rush-replay');
       }
+      assert(questions >= 20, `only ${questions} questions before the end`);
+      await back();
     } finally {
       await page.setViewportSize({ width: 390, height: 844 });
     }
     assert(problems.length === 0, problems.join('; '));
+  });
+
+  await check('phones held sideways: every battle round, its verb, group, meaning, one-line form and four answers, in view', async () => {
+    const problems = [];
+    try {
+      await toSize(sideways[0]);
+      await openGames();
+      await byId('game-ConjugationBattle').click();
+      let rounds = 0;
+      for (; rounds < 12 && !(await byId('battle-replay').count()); ++rounds) {
+        await byId('battle-opt3').waitFor();
+        const verb = await text('battle-verb');
+        await readSideways(`round ${rounds + 1} (${verb})`,
+          testIds('battle-verb', 'battle-group', 'battle-meaning', 'battle-form', 'battle-opt0', 'battle-opt1', 'battle-opt2', 'battle-opt3'),
+          testIds('battle-group', 'battle-form'), problems, rounds === 0 ? 'sideways-ConjugationBattle' : null);
+        // Misses: five rounds before the battle is lost.
+        await byId('battle-opt0').click();
+        await nextQuestion('battle', 'battle-replay');
+      }
+      assert(rounds >= 5, `only ${rounds} rounds`);
+      await back();
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
+  });
+
+  await check('phones held sideways: every kanji connect board, all its pairs, and the summary in view; karuta\'s clue and cards', async () => {
+    const problems = [];
+    try {
+      await toSize(sideways[0]);
+      await openGames();
+      await byId('game-KanjiConnect').click();
+      await byId('connect-matched').waitFor();
+      const pairs = async () => (await ids('connect-k')).map((id) => id.slice('connect-k'.length));
+      let boards = 0;
+      for (let board = await pairs(); board.length && boards < 10; ++boards, board = await pairs()) {
+        await readSideways(`board ${boards + 1}`, testIds('connect-matched', 'connect-left', ...board.flatMap((id) => [`connect-k${id}`, `connect-h${id}`])),
+          [], problems, boards === 0 ? 'sideways-KanjiConnect' : null);
+        for (const id of board) {
+          await byId(`connect-k${id}`).click();
+          await byId(`connect-h${id}`).click();
+          await byId(`connect-k${id}`).waitFor({ state: 'detached' });
+        }
+      }
+      await byId('connect-summary').waitFor();
+      assert(boards >= 4, `only ${boards} boards`);
+      await readSideways('the summary', testIds('connect-result', 'connect-replay'), [], problems);
+      await back();
+
+      await byId('game-Karuta').click();
+      await byId('karuta-meaning').waitFor();
+      const cards = await page.evaluate(() => [...document.querySelectorAll('button[data-testid^="karuta-v"], [data-testid^="karuta-v"]:has(> button)')]
+        .filter((e) => e.getClientRects().length).map((e) => `[data-testid="${e.dataset.testid}"]`));
+      assert(cards.length >= 4, `a board of ${cards.length}`);
+      await readSideways('karuta', [...testIds('karuta-meaning', 'karuta-hear'), ...cards], [], problems, 'sideways-Karuta');
+      await back();
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
+  });
+
+  // A sheet over a timed game holds its clock: the round waits while the learner chooses a lesson.
+  await check('the lesson picker over a timed game holds its round; closed, the round goes on', async () => {
+    const fillOf = (prefix) => page.evaluate((p) => parseFloat(document.querySelector(`[data-testid="${p}-timer-fill"]`).style.width), prefix);
+    for (const [row, prefix, roundSeconds] of [['game-VocabRush', 'rush', 4], ['game-ConjugationBattle', 'battle', 7]]) {
+      await openGames();
+      await byId(row).click();
+      await byId(`${prefix}-opt3`).waitFor();
+      await byId('game-lesson-picker').click();
+      await byId('lesson-picker').waitFor();
+      try {
+        const held = await fillOf(prefix);
+        // Past the round's whole time, the round would have run out under the sheet (its answers marked,
+        // or the game over): nothing of the kind may come.
+        const ranOut = await page.waitForFunction((p) => !!document.querySelector(`[data-testid="${p}-replay"]`)
+          || !!document.querySelector(`[data-testid^="${p}-opt"] [data-symbol]`), prefix, { timeout: (roundSeconds + 1) * 1000 })
+          .then(() => true, () => false);
+        assert(!ranOut, `${prefix}: the round ran out under the sheet`);
+        assert(await fillOf(prefix) === held, `${prefix}: the bar went from ${held}% to ${await fillOf(prefix)}% under the sheet`);
+      } finally {
+        await byId('lesson-picker-close').click();
+        await byId('lesson-picker').waitFor({ state: 'detached' });
+      }
+      const held = await fillOf(prefix);
+      await page.waitForFunction(([p, before]) => parseFloat(document.querySelector(`[data-testid="${p}-timer-fill"]`).style.width) < before,
+        [prefix, held]);
+      await back();
+    }
   });
 
   await check('at 390, "Thêm" → "Trò chơi" → a game, another tab and back to "Thêm": the game, as left', async () => {

@@ -2,13 +2,15 @@
 // plays and pauses by space without scrolling the page, steps by the arrows, keeps its card while a
 // pointer holds it and ends on its finish view; a vocabulary row opens into its card face and steps,
 // the word it steps to coming to the middle of the list while a spinner turns in it;
-// a quiz question takes one answer. At 390×844 and 1280×800, light and dark. Exits non-zero when a
-// check fails.
+// a quiz question takes one answer. At 390×844 and 1280×800, light and dark. Held sideways (844×390,
+// 667×375, 568×320) every card of the player stands whole in view with its six controls, and the finish
+// view with its restart. Exits non-zero when a check fails.
 // Usage: node tests/browser/lesson.mjs <velmarin_ui_gallery> [--screenshots DIR]
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checker, evaluateWithColours, galleryCases, launchChromium, measurePage, pageErrorsOf, profileFolder, startGallery, stopProgram, waitBound,
+  checker, evaluateWithColours, galleryCases, launchChromium, measurePage, notInView, pageErrorsOf, profileFolder, shortWindows, startGallery,
+  stopProgram, waitBound,
 } from './harness.mjs';
 
 const galleryPath = process.argv[2];
@@ -50,6 +52,34 @@ try {
 
   await page.goto(gallery.url);
   await byId('case-stack').waitFor();
+
+  await check('phones held sideways: every card of the player stands whole in view with its six controls', async () => {
+    const controls = ['focus-previous', 'focus-play', 'focus-next', 'focus-loop', 'focus-example', 'focus-mute'];
+    const problems = [];
+    try {
+      for (const [width, height] of [[844, 390], ...shortWindows]) {
+        await page.setViewportSize({ width, height });
+        await openCase('focus');
+        await byId('focus-card').waitFor();
+        for (let card = 1; card <= 18; ++card) {
+          await waitFor(`card ${card}`, async () => (await text('focus-progress')) === `${card}/18`);
+          // The card slides in: its place is read once it has come to rest.
+          await page.waitForFunction(() => !document.getAnimations().some((a) => a.playState === 'running'), null);
+          const wanted = ['focus-card', 'focus-expression', ...controls].map((id) => `[data-testid="${id}"]`);
+          for (const problem of await notInView(page, wanted)) problems.push(`card ${card} at ${width}×${height}: ${problem}`);
+          if (card === 1) await shot(`focus-sideways-${height}`);
+          await byId('focus-next').click();
+        }
+        await byId('focus-finish').waitFor();
+        for (const problem of await notInView(page, ['[data-testid="focus-finish-text"]', '[data-testid="focus-restart"]']))
+          problems.push(`the finish at ${width}×${height}: ${problem}`);
+        await leaveCase();
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
+  });
 
   for (const [width, height] of [[390, 844], [1280, 800]]) {
     await page.setViewportSize({ width, height });

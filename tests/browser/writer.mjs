@@ -5,16 +5,18 @@
 // movement is judged as a stroke; the page inks the stroke under the finger at once, in the points the
 // host draws it in, and gives way to the host's judgement with no frame short of the stroke before it; the
 // same at a desktop's width; the Japanese-only 駅 loads; with 300 points offered the square is 300 px and
-// judges right. The benchmark (--report FILE): how long a mouse move takes to be painted, by the page's
-// ink and by the host's drawn stroke, median and 95th percentile over a long stroke. Screenshots
-// (--screenshots DIR): the grid, a stroke under way over the hint, the result, at phone and desktop
-// widths, light and dark.
+// judges right; held sideways (844×390, 667×375, 568×320) the square, its header and the four controls
+// stand whole in view, and 口 written there shows its result in view beside the controls still of use. The benchmark (--report
+// FILE): how long a mouse move takes to be painted, by the page's ink and by the host's drawn stroke,
+// median and 95th percentile over a long stroke. Screenshots (--screenshots DIR): the grid, a stroke
+// under way over the hint, the result, at phone and desktop widths, light and dark; the sideways result.
 // Usage: node tests/browser/writer.mjs <build folder> [--screenshots DIR] [--report FILE]
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  checker, endRun, launchChromium, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, signIn, startServerAndApp, suiteArguments, until,
+  checker, endRun, launchChromium, notInView, pageErrorsOf, pageSteps, phoneAndDesktop, runFolders, screenshots, shortWindows, signIn,
+  startServerAndApp, suiteArguments, until,
 } from './harness.mjs';
 
 const { shots, appPath, serverPath, writeReport } = suiteArguments('writer.mjs <build folder> [--screenshots DIR] [--report FILE]');
@@ -56,17 +58,18 @@ try {
   // After a resize the canvas is rebuilt for the width the page measures: waits for the square of `side`
   // px and for the page to settle (half a second without a render), so a stroke begins as a learner's
   // would, on the rebuilt square and not on the element the rebuild replaces.
+  const settled = () => page.evaluate(() => new Promise((resolve) => {
+    let quiet = setTimeout(done, 500);
+    const rendered = () => { clearTimeout(quiet); quiet = setTimeout(done, 500); };
+    function done() { window.removeEventListener('vl-rendered', rendered); resolve(); }
+    window.addEventListener('vl-rendered', rendered);
+  }));
   const squareOf = async (side) => {
     await page.waitForFunction((side) => {
       const e = document.querySelector('[data-testid="writer-square"]');
       return e && Math.abs(e.getBoundingClientRect().width - side) < 0.5;
     }, side);
-    await page.evaluate(() => new Promise((resolve) => {
-      let quiet = setTimeout(done, 500);
-      const rendered = () => { clearTimeout(quiet); quiet = setTimeout(done, 500); };
-      function done() { window.removeEventListener('vl-rendered', rendered); resolve(); }
-      window.addEventListener('vl-rendered', rendered);
-    }));
+    await settled();
   };
   // Draws canvas points (1024-unit space) with the mouse on the square as it stands now.
   const drawStroke = async (points) => {
@@ -329,6 +332,37 @@ try {
     }
     await waitText('writer-result', 'Hoàn hảo — không lỗi nét nào!');
     await page.setViewportSize({ width: 390, height: 844 });
+    await squareOf(358);
+  });
+
+  await check('phones held sideways: the square, its header and every control stand whole in view, and 口 written there shows its result', async () => {
+    const controls = ['writer-demonstrate', 'writer-show-hint', 'writer-reset', 'writer-another'].map((id) => `[data-testid="${id}"]`);
+    const practising = ['[data-testid="writer-square"]', '[data-testid="writer-progress"]', ...controls];
+    const problems = [];
+    try {
+      for (const [width, height] of [[844, 390], ...shortWindows]) {
+        await page.setViewportSize({ width, height });
+        await byId('writer-another').click();
+        await byId('writer-kanji-口').click();
+        await waitText('writer-progress', 'Nét 1/3');
+        // The square is rebuilt for the height the page measures: read once it is in view and the page is still.
+        await until(async () => (await notInView(page, practising)).length === 0);
+        await settled();
+        for (const problem of await notInView(page, practising)) problems.push(`at ${width}×${height}: ${problem}`);
+        for (let i = 0; i < 3; ++i) {
+          await drawStroke(along(kou[i]));
+          if (i < 2) await waitText('writer-progress', `Nét ${i + 2}/3`);
+        }
+        await waitText('writer-result', 'Hoàn hảo — không lỗi nét nào!');
+        // "Gợi ý", of no use once written, leaves its place to the result there.
+        const written = ['[data-testid="writer-result"]', ...practising.filter((selector) => !selector.includes('writer-show-hint'))];
+        for (const problem of await notInView(page, written)) problems.push(`written at ${width}×${height}: ${problem}`);
+        await shot(`writer-sideways-${height}`, [[width, height]]);
+      }
+    } finally {
+      await page.setViewportSize({ width: 390, height: 844 });
+    }
+    assert(problems.length === 0, problems.join('; '));
     await squareOf(358);
   });
 

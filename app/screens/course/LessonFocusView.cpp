@@ -38,14 +38,24 @@ View LessonFocusView::body(State& s) const {
     if (st.finished()) {
         parts.push_back(finishView(player));
     } else {
-        parts.push_back(Spacer(0));
-        parts.push_back(When(current != nullptr, current ? focusCard(player, *current) : EmptyView()));
-        parts.push_back(Spacer(0));
-        parts.push_back(transport(player));
-        parts.push_back(optionsRow(player).modifier(vlTabBarClearance()));
+        // The card in the middle of the height its controls leave; where the window is short it stands
+        // beside them, so the card and every control are in view at once.
+        parts.push_back(VStack({.spacing = VLSpacing::md}, {
+                            VStack({.spacing = 0}, {
+                                Spacer(0),
+                                When(current != nullptr, current ? focusCard(player, *current) : EmptyView()),
+                                Spacer(0),
+                            })
+                                .frame({.maxWidth = infinity, .maxHeight = infinity}),
+                            VStack({.spacing = VLSpacing::md}, {transport(player), optionsRow(player).modifier(vlTabBarClearance())}),
+                        })
+                            .compactHeight({.columns = 2})
+                            .frame({.maxHeight = infinity}));
     }
     return VStack({.spacing = VLSpacing::md}, std::move(parts))
+        .compactHeight({.spacing = VLSpacing::xs})
         .padding(Edges::vertical, VLSpacing::md)
+        .compactHeight({.padding = VLSpacing::xs, .paddingEdges = Edges::vertical})
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .backgroundIgnoringSafeArea(VLColor::canvas)
         .navigationTitle(title)
@@ -85,15 +95,16 @@ View LessonFocusView::focusCard(const Player& player, const Card& card) {
             Spacer(),
             Text("#" + std::to_string(st.index() + 1)).font(VLType::captionSemibold).foregroundStyle(VLColor::inkSubtle),
         }),
-        When(address.has_value(), address ? picture(*address) : EmptyView()),
+        When(address.has_value(), address ? picture(*address).compactHeight({.hidden = true}) : EmptyView()),
         Text(card.expression)
             .font(VLType::glyph)
+            .compactHeight({.fontSize = 40})
             .foregroundStyle(VLColor::ink)
             .multilineTextAlignment(TextAlignment::center)
             .lineLimit(2)
             .minimumScaleFactor(0.4)
             .accessibilityIdentifier("focus-expression"),
-        When(showsReading, Text(card.reading).font(VLType::headline).foregroundStyle(VLColor::inkSubtle)
+        When(showsReading, Text(card.reading).font(VLType::headline).compactHeight({.fontSize = 20}).foregroundStyle(VLColor::inkSubtle)
                                .multilineTextAlignment(TextAlignment::center).accessibilityIdentifier("focus-reading")),
         Divider().padding(Edges::horizontal, VLSpacing::xl),
         Text(card.meaning).font(VLType::bodySemibold).foregroundStyle(VLColor::seal)
@@ -107,11 +118,14 @@ View LessonFocusView::focusCard(const Player& player, const Card& card) {
                                                     .foregroundStyle(VLColor::inkSubtle).multilineTextAlignment(TextAlignment::center)),
                          })
                              .padding(VLSpacing::md)
+                             .compactHeight({.padding = VLSpacing::xs})
                              .frame({.maxWidth = infinity})
                              .background(Fill(RoundedRectangle(VLRadius::control), VLColor::surface.opacity(0.6)))
                              .accessibilityIdentifier("focus-example-block")),
     })
+        .compactHeight({.spacing = VLSpacing::xs})
         .padding(VLSpacing::lg)
+        .compactHeight({.padding = VLSpacing::sm})
         .frame({.maxWidth = infinity})
         // The card glass of every screen: light on paper and dark at night, so its texts keep their contrast.
         .modifier(vlGlassCard(VLGlass::still, VLRadius::card))
@@ -159,6 +173,7 @@ View LessonFocusView::transport(const Player& player) {
             .accessibilityLabel("Mục tiếp theo")
             .accessibilityIdentifier("focus-next"),
     })
+        .compactHeight({.spacing = VLSpacing::md})
         .buttonStyle(BuiltinButtonStyle::plain)
         .foregroundStyle(VLColor::ink);
 }
@@ -176,6 +191,8 @@ View LessonFocusView::optionsRow(const Player& player) {
                [player] { player->toggleMute(); })
             .accessibilityIdentifier("focus-mute"),
     })
+        // Beside the card, where the window is short, the column is too narrow for the three side by side.
+        .compactHeight({.spacing = 0, .columns = 1})
         .buttonStyle(BuiltinButtonStyle::plain);
 }
 

@@ -102,15 +102,22 @@ View ConjugationBattleView::prompt(const ConjugationBattle::Round& round) {
             .font(Font::system(34, Weight::medium, FontDesign::serif))
             .foregroundStyle(VLColor::ink)
             .accessibilityIdentifier("battle-verb"),
-        HStack({.spacing = VLSpacing::sm}, {
-            vlChip(Text(ConjugationBattle::groupLabel(verb.group)).font(VLType::captionSemibold).lineLimit(1),
-                   {.look = VLChipStyle::Look::plain, .horizontal = 8, .vertical = 3}),
-            When(!verb.meaning.empty(), Text(verb.meaning).font(VLType::caption).foregroundStyle(VLColor::inkSubtle).lineLimit(1)),
-        }),
+        // The group and the meaning one under the other: beside its options, where the window is short,
+        // the column is too narrow for both on one line.
+        vlChip(Text(ConjugationBattle::groupLabel(verb.group)).font(VLType::captionSemibold).lineLimit(1),
+               {.look = VLChipStyle::Look::plain, .horizontal = 8, .vertical = 3})
+            .accessibilityIdentifier("battle-group"),
+        When(!verb.meaning.empty(), Text(verb.meaning)
+                                        .font(VLType::caption)
+                                        .foregroundStyle(VLColor::inkSubtle)
+                                        .multilineTextAlignment(TextAlignment::center)
+                                        .accessibilityIdentifier("battle-meaning")),
+        // One line, shrunk a little where the column is narrow, never broken inside the form's kana.
         Text(instruction(round.formLabel))
             .font(VLType::body.weight(Weight::bold))
             .foregroundStyle(VLColor::seal)
-            .multilineTextAlignment(TextAlignment::center)
+            .lineLimit(1)
+            .minimumScaleFactor(0.7)
             .padding(Edges::top, VLSpacing::xs)
             .accessibilityIdentifier("battle-form"),
     })

@@ -57,7 +57,8 @@ View KanjiConnectView::boardView(const ScreenLifetime& s, const Game& game) {
                        .padding(Edges::horizontal, VLSpacing::md),
                })),
         Spacer(),
-    });
+    })
+        .compactHeight({.spacing = VLSpacing::sm});
 }
 
 View KanjiConnectView::statusRow(const KanjiConnectGame& g) {
@@ -86,9 +87,13 @@ View KanjiConnectView::statusRow(const KanjiConnectGame& g) {
 View KanjiConnectView::column(const Game& game, Side side) {
     const std::vector<Pair>& pairs = side == Side::kanji ? game->left() : game->right();
     std::vector<View> tiles;
-    tiles.push_back(Text(side == Side::kanji ? "漢字" : "HÁN-VIỆT").font(VLType::micro).foregroundStyle(VLColor::inkSubtle));
     for (const Pair& pair : pairs) tiles.push_back(tile(game, pair, side).id(std::to_string(pair.id)));
-    return VStack({.spacing = VLSpacing::sm}, std::move(tiles)).frame({.maxWidth = infinity});
+    // Where the window is short a column's tiles stand two by two, so the whole board is in view.
+    return VStack({.spacing = VLSpacing::sm}, {
+               Text(side == Side::kanji ? "漢字" : "HÁN-VIỆT").font(VLType::micro).foregroundStyle(VLColor::inkSubtle),
+               VStack({.spacing = VLSpacing::sm}, std::move(tiles)).compactHeight({.columns = 2}),
+           })
+        .frame({.maxWidth = infinity});
 }
 
 View KanjiConnectView::tile(const Game& game, const Pair& pair, Side side) {

@@ -25,7 +25,9 @@ int WriterPractice::starCount(std::int64_t errors) {
     return errors <= 2 ? 2 : 1;
 }
 
-double WriterPractice::canvasSide(double offeredWidth) { return std::min(offeredWidth, kMaxCanvasSide); }
+double WriterPractice::canvasSide(double offeredWidth, double offeredHeight) {
+    return std::min({offeredWidth, offeredHeight, kMaxCanvasSide});
+}
 
 runtime::Task<void> WriterPractice::loadList() {
     listError_.reset();

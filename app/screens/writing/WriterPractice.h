@@ -93,8 +93,9 @@ public:
     std::pair<std::int64_t, std::int64_t> headerProgress() const;
     // The result card's stars: 3 without errors, 2 for one or two, 1 for more.
     static int starCount(std::int64_t errors);
-    // The canvas square's side for an offered width: the width, at most 380 points.
-    static double canvasSide(double offeredWidth);
+    // The canvas square's side for an offered width and the height it may take: the smaller, at most
+    // 380 points.
+    static double canvasSide(double offeredWidth, double offeredHeight);
     // Whether a drag now draws the learner's stroke (practising, no demonstration running).
     bool drawsStroke() const { return phase_ == Phase::practicing && !animating_; }
 

@@ -17,6 +17,10 @@ using Phase = WriterPractice::Phase;
 
 constexpr double kCanvasCorner = 14;
 constexpr double kGuideInset = 8;
+// The header's height (its kanji's line), and what stands above the square in the practice area: the
+// area's padding, the header and the space under it, so the square is never taller than what is left.
+constexpr double kHeaderHeight = 40;
+constexpr double kAboveSquare = VLSpacing::sm + kHeaderHeight + VLSpacing::md;
 
 // The learner's stroke, as the canvas draws it and as the page inks it under the finger.
 const StrokeStyle kUserStroke{.lineWidth = 10, .lineCap = LineCap::round, .lineJoin = LineJoin::round};
@@ -53,7 +57,7 @@ View WriterView::body(State& s) const {
     View content = st.phase() == Phase::picking ? VStack({.spacing = 0}, {pickerView(s, practice)})
                    : st.phase() == Phase::loading
                        ? loadProgressView("Đang tải nét viết…").accessibilityIdentifier("writer-loading")
-                       : ScrollView({practiceView(s, practice)});
+                       : practiceArea(s, practice);
 
     View screen = Group({content.id(contentName(st.phase()))})
                       .frame({.maxWidth = infinity, .maxHeight = infinity})
@@ -119,14 +123,30 @@ View WriterView::kanjiTile(const ScreenLifetime& screen, const Practice& practic
         .accessibilityIdentifier("writer-kanji-" + kanji.ch);
 }
 
-View WriterView::practiceView(const ScreenLifetime& screen, const Practice& practice) {
-    const WriterPractice& st = *practice;
-    return VStack({.spacing = VLSpacing::md}, {
-               When(st.current().has_value(), header(st)),
-               canvasBox(screen, practice).padding(Edges::horizontal, VLSpacing::md).accessibilityIdentifier("writer-canvas"),
-               controlRow(screen, practice),
-               When(st.phase() == Phase::done, doneCard(st)),
+View WriterView::practiceArea(const ScreenLifetime& screen, const Practice& practice) {
+    return GeometryReader([&screen, practice](Size area) {
+               if (area.height <= 0) return View();  // the page has not measured the area yet
+               return View(ScrollView({practiceView(screen, practice, area.height - kAboveSquare)}));
            })
+        .frame({.maxWidth = infinity, .maxHeight = infinity});
+}
+
+View WriterView::practiceView(const ScreenLifetime& screen, const Practice& practice, double squareHeight) {
+    const WriterPractice& st = *practice;
+    // Where the window is short the square stands beside its controls, as tall as the area lets it.
+    return VStack({.spacing = VLSpacing::md}, {
+               VStack({.spacing = VLSpacing::md}, {
+                   When(st.current().has_value(), header(st)),
+                   canvasBox(screen, practice, squareHeight).padding(Edges::horizontal, VLSpacing::md).accessibilityIdentifier("writer-canvas"),
+               })
+                   .compactHeight({.spacing = VLSpacing::sm}),
+               VStack({.spacing = VLSpacing::md}, {
+                   controlRow(screen, practice),
+                   When(st.phase() == Phase::done, doneCard(st)),
+               })
+                   .compactHeight({.spacing = VLSpacing::sm}),
+           })
+        .compactHeight({.columns = 2})
         .padding(Edges::vertical, VLSpacing::sm);
 }
 
@@ -143,13 +163,14 @@ View WriterView::header(const WriterPractice& st) {
                    .foregroundStyle(VLColor::inkSubtle)
                    .accessibilityIdentifier("writer-progress"),
            })
+        .frame({.height = kHeaderHeight})
         .padding(Edges::horizontal, VLSpacing::md);
 }
 
-View WriterView::canvasBox(const ScreenLifetime& screen, const Practice& practice) {
-    return GeometryReader([&screen, practice](Size offered) {
+View WriterView::canvasBox(const ScreenLifetime& screen, const Practice& practice, double squareHeight) {
+    return GeometryReader([&screen, practice, squareHeight](Size offered) {
         const WriterPractice& st = *practice;
-        const double side = WriterPractice::canvasSide(offered.width);
+        const double side = WriterPractice::canvasSide(offered.width, squareHeight);
         if (side <= 0) return View();  // the page has not measured the width yet
         const double scale = side / WriterPractice::kCanvasSpace;
         Path cross;
@@ -210,22 +231,28 @@ View WriterView::userStrokeCanvas(const WriterPractice& st, double side) {
 
 View WriterView::controlRow(const ScreenLifetime& screen, const Practice& practice) {
     const WriterPractice& st = *practice;
-    auto control = [](std::string text, std::string symbol, std::function<void()> action) {
+    auto control = [](std::string text, std::string symbol, std::string identifier, std::function<void()> action) {
         return Button(Label(std::move(text), std::move(symbol)).font(VLType::caption.weight(Weight::medium)), std::move(action))
-            .buttonStyle(BuiltinButtonStyle::bordered);
+            .buttonStyle(BuiltinButtonStyle::bordered)
+            .accessibilityIdentifier("writer-" + identifier);
     };
     std::vector<View> controls{
-        control("Xem mẫu", "play.fill", [&screen, practice] { practice->animateStrokes(screen); }).disabled(st.animating()),
-        control("Gợi ý", "lightbulb", [practice] { practice->toggleHint(); }).disabled(st.phase() != Phase::practicing),
-        control("Làm lại", "arrow.counterclockwise", [practice] { practice->reset(); }),
-        control("Kanji khác", "square.grid.3x3", [practice] { practice->anotherKanji(); }),
+        control("Xem mẫu", "play.fill", "demonstrate", [&screen, practice] { practice->animateStrokes(screen); }).disabled(st.animating()),
+        // Of no use once the kanji is written: where the window is short it then leaves its place to the result.
+        control("Gợi ý", "lightbulb", "show-hint", [practice] { practice->toggleHint(); })
+            .disabled(st.phase() != Phase::practicing)
+            .compactHeight({.hidden = st.phase() == Phase::done}),
+        control("Làm lại", "arrow.counterclockwise", "reset", [practice] { practice->reset(); }),
+        control("Kanji khác", "square.grid.3x3", "another", [practice] { practice->anotherKanji(); }),
     };
     // Four in a row where they fit, else two rows of two on a phone: the page's own width decides, so a
     // wide and a narrow page of one window each lay the row out for themselves.
     const GridItem column{.size = GridItem::Size::adaptive, .minimum = 140};
     // The canvas's side margin: on a phone the row never touches the window's edge, nor the sidebar on
     // a desk.
-    return LazyVGrid({column}, VLSpacing::sm, std::move(controls)).padding(Edges::horizontal, VLSpacing::md);
+    return LazyVGrid({column}, VLSpacing::sm, std::move(controls))
+        .compactHeight({.spacing = VLSpacing::xs})
+        .padding(Edges::horizontal, VLSpacing::md);
 }
 
 View WriterView::doneCard(const WriterPractice& st) {
@@ -239,7 +266,9 @@ View WriterView::doneCard(const WriterPractice& st) {
                HStack({.spacing = VLSpacing::xs}, std::move(row)).accessibilityLabel(std::to_string(stars) + "/3 sao"),
                Text(message).font(VLType::note).foregroundStyle(VLColor::inkSubtle).multilineTextAlignment(TextAlignment::center),
            })
+        .compactHeight({.spacing = VLSpacing::xs})
         .padding(VLSpacing::md)
+        .compactHeight({.padding = VLSpacing::sm})
         .modifier(vlGlassCard(VLGlass::still, VLRadius::card))
         .padding(Edges::horizontal, VLSpacing::md)
         .accessibilityIdentifier("writer-result");

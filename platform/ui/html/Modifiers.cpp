@@ -86,6 +86,10 @@ void apply(const mod::Padding& m, Wrapping& w) {
 }
 
 void apply(const mod::Frame& m, Wrapping& w) {
+    // A geometry reader is as tall as the frame around it that sets a height (a fixed one, or all the
+    // height offered), so it measures that height and builds its content for it.
+    if (w.d.node.kind == Kind::geometryReader && w.shells.empty() && (m.height || (m.maxHeight && std::isinf(*m.maxHeight))))
+        w.fillsV = true;
     w.wrap();
     Element& e = w.e();
     const char parentAxis = w.d.parentAxis;
@@ -131,7 +135,7 @@ void apply(const mod::CompactHeight& m, Wrapping& w) {
     }
     if (m.spacing) e.cls += " ch-gap", e.style += "--ch-gap:" + px(*m.spacing) + ";";
     if (m.fontSize) e.cls += " ch-font", e.style += "--ch-font:" + px(*m.fontSize) + ";";
-    if (m.columns > 1) e.cls += " ch-cols", e.style += "--ch-cols:" + std::to_string(m.columns) + ";";
+    if (m.columns > 0) e.cls += " ch-cols", e.style += "--ch-cols:" + std::to_string(m.columns) + ";";
     if (m.hidden) e.cls += " ch-hide";
 }
 

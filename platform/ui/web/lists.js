@@ -260,7 +260,9 @@
     const height = Math.max(0, reader.clientHeight - (parseFloat(style.paddingTop) || 0) - (parseFloat(style.paddingBottom) || 0));
     const measured = sizeText(width, height);
     const own = reader.querySelector(`:scope > .geo-for[data-pages~="${pageId}"]`);
-    if ((own && measured === own.dataset.geo) || measured === geoAsked.get(k)) return;
+    // Told once while the host builds for it; but a reader with nothing built for this page (one that
+    // left and came back under the same key, whose sizes the host let go) is told again.
+    if (own && (measured === own.dataset.geo || measured === geoAsked.get(k))) return;
     geoAsked.set(k, measured);
     post({ type: 'size', k, page: pageId, width: Math.round(width * 100) / 100, height: Math.round(height * 100) / 100 });
   }

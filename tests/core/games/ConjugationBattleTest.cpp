@@ -227,6 +227,21 @@ TEST_F(BattleRules, ARoundLeftAloneTimesOutOnTheSeventiethTick) {
     EXPECT_EQ(voice.said().back(), "する");
 }
 
+TEST_F(BattleRules, TheLessonPickerSheetHoldsTheRoundsClock) {
+    open();
+    battle->start(realVerbs());
+    runtime.advance(3500ms);
+    battle->setShowLessonPicker(true);
+    runtime.advance(60s);
+    EXPECT_FALSE(battle->picked()) << "no round runs out while the learner chooses a lesson";
+    EXPECT_EQ(battle->playerHp(), 100);
+    EXPECT_NEAR(battle->timeLeft(), 50, 1e-9);
+    battle->setShowLessonPicker(false);
+    runtime.advance(3500ms);
+    EXPECT_EQ(battle->picked(), std::optional<std::string>(""));
+    EXPECT_EQ(battle->playerHp(), 80);
+}
+
 TEST_F(BattleRules, TapsAndLateTicksDuringThePauseChangeNothing) {
     open();
     battle->start(realVerbs());

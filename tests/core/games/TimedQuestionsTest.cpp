@@ -104,6 +104,51 @@ TEST_F(TimedQuestionsTest, AnEndedRunNeitherTicksNorRunsItsPause) {
     EXPECT_EQ(timeouts, 0);
 }
 
+TEST_F(TimedQuestionsTest, ACoveredGameHoldsItsClockAndGoesOnWhereItStood) {
+    questions.ask();
+    runtime.advance(500ms);
+    questions.cover(true);
+    EXPECT_FALSE(questions.isTicking());
+    runtime.advance(30s);
+    EXPECT_DOUBLE_EQ(questions.timeLeft(), 50) << "the bar stands still under the sheet";
+    EXPECT_EQ(timeouts, 0);
+    questions.cover(false);
+    EXPECT_TRUE(questions.isTicking());
+    runtime.advance(400ms);
+    EXPECT_DOUBLE_EQ(questions.timeLeft(), 10);
+    runtime.advance(100ms);
+    EXPECT_EQ(timeouts, 1) << "the rest of the bar, not a new one";
+    runtime.advance(500ms);
+    EXPECT_EQ(afterPauses, 1);
+
+    // Covered in the pause: the pause runs, and the question it leads to waits with a full bar.
+    questions.ask();
+    judge("answer");
+    questions.cover(true);
+    runtime.advance(500ms);
+    EXPECT_EQ(afterPauses, 2);
+    questions.ask();
+    runtime.advance(5s);
+    EXPECT_DOUBLE_EQ(questions.timeLeft(), 100);
+    EXPECT_FALSE(questions.isTicking());
+    questions.cover(false);
+    runtime.advance(200ms);
+    EXPECT_DOUBLE_EQ(questions.timeLeft(), 80);
+
+    // Uncovered after the question was judged, or after the run ended, the clock stays stopped.
+    judge("answer");
+    questions.cover(true);
+    questions.cover(false);
+    EXPECT_FALSE(questions.isTicking());
+    questions.ask();
+    questions.cover(true);
+    questions.endRun();
+    questions.cover(false);
+    EXPECT_FALSE(questions.isTicking());
+    runtime.advance(5s);
+    EXPECT_EQ(timeouts, 1);
+}
+
 TEST(TimedQuestionsVoice, EachJudgementSaysItsTextAndSilenceStopsIt) {
     velmarin::testing::TestRuntime runtime;
     auto owned = std::make_unique<platform::speech::RecordingSpeechSynthesizer>();

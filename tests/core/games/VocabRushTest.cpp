@@ -199,6 +199,22 @@ TEST_F(RushRules, TapsAndLateTicksDuringThePauseChangeNothing) {
     EXPECT_EQ(voice.said().size(), 1u);
 }
 
+TEST_F(RushRules, TheLessonPickerSheetHoldsTheQuestionsClock) {
+    open();
+    rush->start(items(5));
+    runtime.advance(2s);
+    rush->setShowLessonPicker(true);
+    runtime.advance(60s);
+    EXPECT_EQ(rush->phase(), Phase::playing) << "no round runs out while the learner chooses a lesson";
+    EXPECT_EQ(rush->lives(), 3);
+    EXPECT_EQ(rush->index(), 0u);
+    EXPECT_DOUBLE_EQ(rush->timeLeft(), 50);
+    rush->setShowLessonPicker(false);  // closed without a pick: the question goes on
+    runtime.advance(2s);
+    EXPECT_EQ(rush->lives(), 2);
+    EXPECT_EQ(rush->picked(), std::optional<std::string>(""));
+}
+
 TEST_F(RushRules, AStalePauseNeverMovesANewGameOrAGoneScreen) {
     open();
     rush->start(items(5));

@@ -614,3 +614,22 @@ TEST(HtmlRendererStructure, AStageHoldsTheNextViewInertBesideTheShownOne) {
     EXPECT_FALSE(contains(unnamed, "stage")) << unnamed;
     EXPECT_FALSE(contains(unnamed, "sau"));
 }
+
+TEST(HtmlRendererLayout, AGeometryReaderTakesTheHeightItsFrameGivesAndOneCompactColumnStacksARow) {
+    velmarin::testing::TestRuntime rt;
+    auto reader = [] { return ui::GeometryReader([](ui::Size) { return ui::Text("ô"); }); };
+    const std::string filled = htmlOf(ui::VStack({reader().frame({.maxWidth = ui::infinity, .maxHeight = ui::infinity})}));
+    const std::string fixed = htmlOf(ui::VStack({reader().frame({.height = 300})}));
+    const std::string own = htmlOf(ui::VStack({reader()}));
+    const auto readerStyle = [](const std::string& html) {
+        const auto at = html.find("class=\"geo v\"");
+        return at == std::string::npos ? std::string() : html.substr(at, html.find('>', at) - at);
+    };
+    EXPECT_TRUE(contains(readerStyle(filled), "flex-grow:1;min-height:0;")) << readerStyle(filled);
+    EXPECT_TRUE(contains(readerStyle(fixed), "flex-grow:1;min-height:0;")) << "a fixed height too: " << readerStyle(fixed);
+    EXPECT_FALSE(contains(readerStyle(own), "flex-grow")) << "unframed, as tall as its content: " << readerStyle(own);
+
+    const std::string row = htmlOf(ui::HStack({ui::Text("a"), ui::Text("b")}).compactHeight({.columns = 1}));
+    EXPECT_TRUE(contains(row, "ch-cols")) << "a row whose children stand one under another where the window is short";
+    EXPECT_TRUE(contains(row, "--ch-cols:1;"));
+}

@@ -284,6 +284,7 @@ TEST_F(WriterPracticeTest, HeaderAndCanvasFigures) {
 
     const std::pair<std::int64_t, int> stars[] = {{0, 3}, {1, 2}, {2, 2}, {3, 1}, {5, 1}};
     for (auto [errors, count] : stars) EXPECT_EQ(WriterPractice::starCount(errors), count) << errors;
-    EXPECT_EQ(WriterPractice::canvasSide(300), 300);
-    EXPECT_EQ(WriterPractice::canvasSide(500), 380);
+    EXPECT_EQ(WriterPractice::canvasSide(300, 900), 300);
+    EXPECT_EQ(WriterPractice::canvasSide(500, 900), 380);
+    EXPECT_EQ(WriterPractice::canvasSide(500, 260), 260) << "a short window's square keeps to its height";
 }

@@ -34,11 +34,16 @@ protected:
             return ui->hasId(identifier);
         });
     }
-    // Picks 口 and lets the page measure the canvas at `width`.
+    // Picks 口 and lets the page measure the practice area (a phone's height) and the canvas in it at `width`.
     void startKou(double width) {
         ui->tapId("writer-kanji-口");
+        serveUntil([&] {
+            ui->render();
+            return !ui->findAll(ui::Kind::geometryReader).empty();
+        });
+        ASSERT_TRUE(ui->offerSize(ui->find(ui::Kind::geometryReader), {width, 700}));
         waitFor("writer-canvas");
-        ASSERT_TRUE(ui->offerSize(ui->find(ui::Kind::geometryReader), {width, 0}));
+        ASSERT_TRUE(ui->offerSize(ui->findId("writer-canvas"), {width, 0}));
         kou = *strokes->strokes("口");
     }
     // The centre line of `stroke` on a square of `side` points, every 10 units along it.
@@ -98,7 +103,12 @@ TEST_F(WriterViewTest, KouWrittenByDragsOnTheMeasuredCanvasEndsPerfect) {
     EXPECT_FALSE(ui->hasText("Về deck cả level"));
     startKou(500);
     EXPECT_EQ(squareSide(), 380) << "a wider offer gives a 380-point square";
-    ASSERT_TRUE(ui->offerSize(ui->find(ui::Kind::geometryReader), {300, 0}));
+    // A short practice area (a phone held sideways): the square keeps to the height left under the
+    // header (the area's padding, the header and the space under it: 64 points).
+    ASSERT_TRUE(ui->offerSize(ui->find(ui::Kind::geometryReader), {500, 300}));
+    EXPECT_EQ(squareSide(), 236);
+    ASSERT_TRUE(ui->offerSize(ui->find(ui::Kind::geometryReader), {500, 700}));
+    ASSERT_TRUE(ui->offerSize(ui->findId("writer-canvas"), {300, 0}));
     EXPECT_EQ(squareSide(), 300);
     EXPECT_TRUE(ui->hasText("3 nét"));
     EXPECT_TRUE(ui->hasText("Nét 1/3"));
