@@ -64,6 +64,7 @@ AppModel::AppModel(Passkey, std::shared_ptr<VelmarinAPI> api, std::shared_ptr<pl
     // A missing folder is not fatal: the stores create it again before each write.
     auto folder = platform::AppPaths::ensureAppFolder();
     if (!folder) Log::error(kAppModelLog, "app folder not created: " + folder.error().message);
+    else damageNotices_.keepIn(*folder / kDamageNoticesFileName);
 
     // The learner last signed in is the one most likely to sign in again, and owns whatever study
     // data was kept before each account had a folder.

@@ -787,3 +787,36 @@ TEST_F(LearnerData, EachAccountsDamagedSettingsAreToldToIt) {
         stopProgram();
     }
 }
+
+// A program stopped before the account whose damage it found signs in: that account is told at a later
+// start, though its damaged files were set aside and are not found again; once read, never again.
+TEST_F(LearnerData, AnAccountsDamageWaitsForItsSessionAcrossAStop) {
+    const std::string settingsLine = AppModel::damageNoticeText(AppModel::DamagedList::settings, std::nullopt, 0);
+    std::filesystem::create_directories(accountFolder(kB));
+    writeText(accountFolder(kB) / "settings.json", R"({"broken)");
+    writeText(accountFolder(kB) / kVaultFileName, std::string(4096, 'x'));
+    defaults->setString(AppModel::kEmailKey, kB);  // the start opens B's data and finds the damage
+    startProgram();
+    EXPECT_EQ(model->listNotice(), std::nullopt);
+    stopProgram();
+
+    startProgram();
+    signIn(kA);
+    EXPECT_EQ(model->listNotice(), std::nullopt) << "B's damage is not A's";
+    EXPECT_EQ(model->vaultNotice(), std::nullopt);
+    signOut();
+    signIn(kB);
+    EXPECT_EQ(model->listNotice(), settingsLine);
+    EXPECT_EQ(model->vaultNotice(), std::string(AppModel::kVaultSetAsideNotice));
+    model->damageNoticeRead(AppModel::DamageNotice::list);
+    model->damageNoticeRead(AppModel::DamageNotice::vault);
+    signOut();
+    stopProgram();
+
+    startProgram();
+    signIn(kB);
+    EXPECT_EQ(model->listNotice(), std::nullopt) << "read once, told once";
+    EXPECT_EQ(model->vaultNotice(), std::nullopt);
+    signOut();
+    stopProgram();
+}
