@@ -13,7 +13,15 @@ namespace velmarin {
 using platform::Log;
 
 namespace {
+
 constexpr const char* kAccountSessionLog = "app-account";
+
+// On the pool, before a sign-in is sent: the last sign-out's notice has ended, or its transfer's bound
+// (and a moment more) has passed.
+void afterSignOutNotice(const std::shared_future<void>& notice) {
+    if (notice.valid()) notice.wait_for(AccountSession::kSignOutNoticeTimeout + std::chrono::seconds(1));
+}
+
 }  // namespace
 
 AccountSession::AccountSession(std::shared_ptr<const VelmarinAPI> api, std::string deviceId, Changed changed)
@@ -53,7 +61,8 @@ runtime::Task<std::optional<UserDTO>> AccountSession::login(std::string email, s
         co_return std::nullopt;
     }
     auto request = runtime::onBackground(
-        [api = api_, email, password, deviceId = deviceId_, name = deviceName()] {
+        [api = api_, email, password, deviceId = deviceId_, name = deviceName(), notice = signOutNotice_] {
+            afterSignOutNotice(notice);
             return api->login(email, password, deviceId, kDeviceType, name, kOsName);
         });
     auto reply = co_await request;
@@ -66,7 +75,9 @@ runtime::Task<std::optional<UserDTO>> AccountSession::loginOAuth(std::string pro
                                                                  std::optional<std::string> avatarUrl) {
     setAuthError(std::nullopt);
     auto request = runtime::onBackground(
-        [api = api_, provider, email, name, token, avatarUrl, deviceId = deviceId_, device = deviceName()] {
+        [api = api_, provider, email, name, token, avatarUrl, deviceId = deviceId_, device = deviceName(),
+         notice = signOutNotice_] {
+            afterSignOutNotice(notice);
             return api->loginOAuth(provider, email, name, token, avatarUrl, deviceId, kDeviceType, device, kOsName);
         });
     auto reply = co_await request;
@@ -100,11 +111,15 @@ runtime::Task<std::optional<UserDTO>> AccountSession::registerAccount(std::strin
 // kSignOutNoticeTimeout, and a late answer changes nothing here.
 runtime::Task<void> AccountSession::logout() {
     if (user_) {
-        runtime::BackgroundPool::shared().submit(
-            [client = VelmarinAPI(api_->base(), kSignOutNoticeTimeout), email = user_->email, deviceId = deviceId_] {
-                auto reply = client.logout(email, deviceId);
-                if (!reply) Log::info(kAccountSessionLog, "sign-out not confirmed by the server: " + reply.error().errorDescription());
-            });
+        // The promise is kept or broken (a job the pool drops at the program's end) by the job.
+        auto told = std::make_shared<std::promise<void>>();
+        signOutNotice_ = told->get_future().share();
+        runtime::BackgroundPool::shared().submit([client = VelmarinAPI(api_->base(), kSignOutNoticeTimeout),
+                                                  email = user_->email, deviceId = deviceId_, told] {
+            auto reply = client.logout(email, deviceId);
+            if (!reply) Log::info(kAccountSessionLog, "sign-out not confirmed by the server: " + reply.error().errorDescription());
+            told->set_value();
+        });
     }
     setUser(std::nullopt);
     co_return;

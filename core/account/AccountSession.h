@@ -8,8 +8,10 @@
 // anything is sent. A success sets the user to the server's answer; a failure sets authError to the
 // server's text and leaves the user as it was. A registration always asks for N5 and sends no device
 // fields. A sign-out forgets the user at once and tells the server behind it, on the background pool,
-// giving up after kSignOutNoticeTimeout (a failure is logged, not told); authError stays. Nothing of a
-// sign-in outlives the session: what an account opens is the caller's.
+// giving up after kSignOutNoticeTimeout (a failure is logged, not told); authError stays. A sign-in
+// made while that notice is under way is sent after it, so a late notice never makes the server forget
+// the device that has just signed in again. Nothing of a sign-in outlives the session: what an account
+// opens is the caller's.
 //
 // Observation: `changed` hears every change of the user or of authError, after it happened; setting an
 // equal value notifies no one.
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +68,7 @@ private:
     // Main actor only.
     std::optional<UserDTO> user_;
     std::optional<std::string> authError_;
+    std::shared_future<void> signOutNotice_;  // ready once the last sign-out's notice has ended
 };
 
 }  // namespace velmarin

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "RawHttp.h"
 #include "ScriptedServer.h"
@@ -159,4 +160,34 @@ TEST_F(AccountSessionTest, ASignOutDoesNotWaitOnAServerThatStoppedAnswering) {
     }
     changed.notify_all();
     EXPECT_TRUE(runtime::BackgroundPool::shared().awaitIdle(std::chrono::seconds(10)));
+}
+
+// The server forgets a device at its sign-out: a sign-in made again at once, while the sign-out's notice
+// still waits for its answer, reaches the server after that answer, so the device it records stays known.
+TEST_F(AccountSessionTest, ASignInAgainReachesTheServerAfterTheSignOutsNotice) {
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    ScriptedServer slow;
+    slow.on("POST", "auth/login", [&](const ScriptedServer::Request&) {
+        std::lock_guard lock(mutex);
+        heard.push_back("login");
+        return ScriptedServer::Reply{200, R"({"id":1,"email":"lan@example.vn","name":"Lan","target_level":"N5","provider":"email"})"};
+    });
+    slow.on("POST", "auth/logout", [&](const ScriptedServer::Request&) {
+        {
+            std::lock_guard lock(mutex);
+            heard.push_back("logout");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // an answer that comes late
+        std::lock_guard lock(mutex);
+        heard.push_back("logout answered");
+        return ScriptedServer::Reply{200, R"({"ok":true,"device_removed":true})"};
+    });
+    AccountSession session{std::make_shared<VelmarinAPI>(slow.base()), "thiet-bi-1", {}};
+    ASSERT_TRUE(runTask(runtime, session.login("lan@example.vn", "matkhau-1")));
+    runTask(runtime, session.logout());
+    ASSERT_TRUE(runTask(runtime, session.login("lan@example.vn", "matkhau-1")));
+    EXPECT_TRUE(runtime::BackgroundPool::shared().awaitIdle(std::chrono::seconds(10)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"login", "logout", "logout answered", "login"}));
 }
