@@ -108,4 +108,22 @@ void HandWrittenServer::serve(int connection) {
     ::close(connection);
 }
 
+const std::vector<TrailerCase>& trailerCases() {
+    static const std::vector<TrailerCase> cases = {
+        {"a NUL in a trailer", std::string("X-A: a\0b\r\n\r\n", 12), false},
+        {"a folded trailer", "X-A: a\r\n b\r\n\r\n", false},
+        {"Content-Length in a trailer", "Content-Length: 5\r\n\r\n", false},
+        {"Transfer-Encoding in a trailer", "Transfer-Encoding: chunked\r\n\r\n", false},
+        {"Host in a trailer", "Host: example.com\r\n\r\n", false},
+        {"a trailer without its colon", "X-A a\r\n\r\n", false},
+        {"a trailer ended by LF alone", "X-A: a\n\r\n", false},
+        {"a bare LF after the last chunk", "\n", false},
+        {"spaces for the empty line", "  \r\n", false},
+        {"no trailer", "\r\n", true},
+        {"a well-formed trailer", "X: y\r\n\r\n", true},
+        {"two well-formed trailers", "X: y\r\nX-Checksum: a1\r\n\r\n", true},
+    };
+    return cases;
+}
+
 }  // namespace velmarin::testing

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace velmarin::testing {
 
@@ -27,6 +28,16 @@ struct RawEnding {
 // Sends `bytes` on a new connection to 127.0.0.1:`port` and reads until the server closes it or `wait`
 // passes.
 RawEnding exchangeRaw(int port, std::string_view bytes, std::chrono::milliseconds wait);
+
+// Endings of a chunked body after its last chunk's size line (trailer lines and the empty line after
+// them): each server refuses those it must not read past (400, the connection closed, so a request
+// pipelined behind is never answered) and reads past the well-formed ones (both requests served).
+struct TrailerCase {
+    const char* name;
+    std::string ending;
+    bool served;
+};
+const std::vector<TrailerCase>& trailerCases();
 
 class HandWrittenServer {
 public:

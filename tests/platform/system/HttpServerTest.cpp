@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "RawHttp.h"
+
 using velmarin::platform::HttpServer;
+using velmarin::testing::TrailerCase;
+using velmarin::testing::trailerCases;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -296,27 +300,8 @@ TEST_F(HttpServerTest, RequestLinesTheLibraryWouldRefuseOrMisreadAreRefusedAndTh
 // frames or routes the request, is refused 400 and the connection closed, so the request pipelined
 // behind it is never answered; a well-formed trailer is read past and both requests are served.
 TEST_F(HttpServerTest, TrailersAreReadPastOrRefusedWithTheConnectionClosed) {
-    struct Case {
-        const char* name;
-        std::string ending;  // after the last chunk's size line: trailer lines and the empty line
-        bool served;
-    };
-    const Case cases[] = {
-        {"a NUL in a trailer", std::string("X-A: a\0b\r\n\r\n", 12), false},
-        {"a folded trailer", "X-A: a\r\n b\r\n\r\n", false},
-        {"Content-Length in a trailer", "Content-Length: 5\r\n\r\n", false},
-        {"Transfer-Encoding in a trailer", "Transfer-Encoding: chunked\r\n\r\n", false},
-        {"Host in a trailer", "Host: example.com\r\n\r\n", false},
-        {"a trailer without its colon", "X-A a\r\n\r\n", false},
-        {"a trailer ended by LF alone", "X-A: a\n\r\n", false},
-        {"a bare LF after the last chunk", "\n", false},
-        {"spaces for the empty line", "  \r\n", false},
-        {"no trailer", "\r\n", true},
-        {"a well-formed trailer", "X: y\r\n\r\n", true},
-        {"two well-formed trailers", "X: y\r\nX-Checksum: a1\r\n\r\n", true},
-    };
     const std::string pipelined = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    for (const Case& c : cases) {
+    for (const TrailerCase& c : trailerCases()) {
         SCOPED_TRACE(c.name);
         const int socket = connectTo(port);
         sendAll(socket, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nxy\r\n0\r\n" + c.ending + pipelined);

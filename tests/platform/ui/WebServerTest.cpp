@@ -217,24 +217,13 @@ TEST_F(WebServerTest, ARefusedTrailerClosesItsConnectionAndASoundOneIsReadPast) 
                              "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + event +
                              "\r\n0\r\n";
     const std::string page = "GET /?t=" + server.token() + " HTTP/1.1\r\n" + hostLine + "\r\n";
-    struct Case {
-        const char* name;
-        std::string ending;  // trailer lines and the empty line after the last chunk
-        bool served;
-    };
-    const Case cases[] = {
-        {"a NUL in a trailer", std::string("X-A: a\0b\r\n\r\n", 12), false},
-        {"a folded trailer", "X-A: a\r\n b\r\n\r\n", false},
-        {"Content-Length in a trailer", "Content-Length: 5\r\n\r\n", false},
-        {"a bare LF after the last chunk", "\n", false},
-        {"a well-formed trailer", "X: y\r\n\r\n", true},
-    };
-    for (const Case& c : cases) {
+    int taps = 0;  // the events served so far, each a tap on the counter
+    for (const velmarin::testing::TrailerCase& c : velmarin::testing::trailerCases()) {
         SCOPED_TRACE(c.name);
         const auto ending = call([&] { return velmarin::testing::exchangeRaw(server.port(), post + c.ending + page, c.served ? 1s : 2s); });
         if (c.served) {
             EXPECT_EQ(ending.answers(200), 2u) << ending.said.substr(0, 300);
-            EXPECT_NE(ending.said.find("Đã chạm: 1 lần"), std::string::npos) << "the tap was handled";
+            EXPECT_NE(ending.said.find("Đã chạm: " + std::to_string(++taps) + " lần"), std::string::npos) << "the tap was handled";
             EXPECT_FALSE(ending.closed);
         } else {
             EXPECT_EQ(ending.said.rfind("HTTP/1.1 400 ", 0), 0u) << ending.said.substr(0, 80);

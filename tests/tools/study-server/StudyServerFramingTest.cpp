@@ -21,19 +21,7 @@ TEST(StudyServerFraming, ARefusedTrailerClosesItsConnectionAndASoundOneIsReadPas
                                  "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body +
                                  "\r\n0\r\n";
     const std::string health = "GET /api/v1/health HTTP/1.1\r\n" + host + "\r\n";
-    struct Case {
-        const char* name;
-        std::string ending;  // trailer lines and the empty line after the last chunk
-        bool served;
-    };
-    const Case cases[] = {
-        {"a NUL in a trailer", std::string("X-A: a\0b\r\n\r\n", 12), false},
-        {"a folded trailer", "X-A: a\r\n b\r\n\r\n", false},
-        {"Content-Length in a trailer", "Content-Length: 5\r\n\r\n", false},
-        {"a bare LF after the last chunk", "\n", false},
-        {"a well-formed trailer", "X: y\r\n\r\n", true},
-    };
-    for (const Case& c : cases) {
+    for (const TrailerCase& c : trailerCases()) {
         SCOPED_TRACE(c.name);
         const RawEnding ending = exchangeRaw(local.server().port(), annotate + c.ending + health, c.served ? std::chrono::milliseconds(500) : std::chrono::seconds(2));
         if (c.served) {
