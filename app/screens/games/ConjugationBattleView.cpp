@@ -69,7 +69,9 @@ View ConjugationBattleView::fightView(const Battle& battle) {
 View ConjugationBattleView::header(const ConjugationBattle& battle) {
     return HStack({.alignment = VAlign::center, .spacing = VLSpacing::md}, {
         hpBar("Bạn", battle.playerHp(), VLColor::matcha),
-        VStack({.spacing = VLSpacing::xxs}, {
+        // The combo beside the score, as in the rush: under it, it made the header a line taller from the
+        // second right answer on, and pushed the last answer out of a short window.
+        HStack({.alignment = VAlign::center, .spacing = VLSpacing::xs}, {
             timedGameScore(battle.score(), "battle"),
             timedGameCombo(battle.combo(), "battle"),
         }),
