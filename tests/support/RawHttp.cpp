@@ -41,6 +41,13 @@ RawEnding exchangeRaw(int port, std::string_view bytes, std::chrono::millisecond
         ::close(socket);
         throw std::runtime_error("could not send the request to port " + std::to_string(port));
     }
+    ending = readRaw(socket, wait);
+    ::close(socket);
+    return ending;
+}
+
+RawEnding readRaw(int socket, std::chrono::milliseconds wait) {
+    RawEnding ending;
     const auto until = Clock::now() + wait;
     while (!ending.closed && Clock::now() < until) {
         pollfd entry{socket, POLLIN, 0};
@@ -50,7 +57,6 @@ RawEnding exchangeRaw(int port, std::string_view bytes, std::chrono::millisecond
         if (n > 0) ending.said.append(buffer, static_cast<std::size_t>(n));
         else ending.closed = true;
     }
-    ::close(socket);
     return ending;
 }
 

@@ -28,6 +28,9 @@ struct RawEnding {
 // Sends `bytes` on a new connection to 127.0.0.1:`port` and reads until the server closes it or `wait`
 // passes.
 RawEnding exchangeRaw(int port, std::string_view bytes, std::chrono::milliseconds wait);
+// Reads what the server says on a connected `socket` until it closes it or `wait` passes; the socket is
+// left open for the caller to close.
+RawEnding readRaw(int socket, std::chrono::milliseconds wait);
 
 // Endings of a chunked body after its last chunk's size line (trailer lines and the empty line after
 // them): each server refuses those it must not read past (400, the connection closed, so a request

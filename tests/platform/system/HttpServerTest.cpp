@@ -20,6 +20,8 @@
 #include "RawHttp.h"
 
 using velmarin::platform::HttpServer;
+using velmarin::testing::RawEnding;
+using velmarin::testing::readRaw;
 using velmarin::testing::TrailerCase;
 using velmarin::testing::trailerCases;
 using namespace std::chrono_literals;
@@ -84,25 +86,6 @@ std::string readUntilClosed(int socket, std::chrono::milliseconds wait) {
         received.append(buffer, static_cast<std::size_t>(n));
     }
     return received;
-}
-
-// What the server said until it closed the connection or `wait` passed, and whether it closed it.
-struct Ending {
-    std::string said;
-    bool closed = false;
-};
-Ending endingOf(int socket, std::chrono::milliseconds wait) {
-    Ending ending;
-    const auto until = Clock::now() + wait;
-    while (!ending.closed && Clock::now() < until) {
-        pollfd entry{socket, POLLIN, 0};
-        if (::poll(&entry, 1, 20) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-        if (n > 0) ending.said.append(buffer, static_cast<std::size_t>(n));
-        else ending.closed = true;
-    }
-    return ending;
 }
 
 constexpr std::size_t kCap = 64 * 1024;
@@ -253,7 +236,7 @@ TEST_F(HttpServerTest, HeaderLinesTheLibraryWouldMisreadAreRefusedAndTheConnecti
         SCOPED_TRACE(c.name);
         const int socket = connectTo(port);
         sendAll(socket, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.header + "\r\n\r\n");
-        const Ending ending = endingOf(socket, c.served ? 300ms : 2s);
+        const RawEnding ending = readRaw(socket, c.served ? 300ms : 2s);
         EXPECT_EQ(ending.said.rfind(c.served ? "HTTP/1.1 200 " : "HTTP/1.1 400 ", 0), 0u) << ending.said.substr(0, 80);
         EXPECT_EQ(ending.closed, !c.served);
         ::close(socket);
@@ -285,7 +268,7 @@ TEST_F(HttpServerTest, RequestLinesTheLibraryWouldRefuseOrMisreadAreRefusedAndTh
         const int socket = connectTo(port);
         // The smuggled request after the refused one would be answered 200 if it were read.
         sendAll(socket, c.line + "\r\nHost: 127.0.0.1\r\n\r\n" + (c.served ? "" : "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-        const Ending ending = endingOf(socket, c.served ? 300ms : 2s);
+        const RawEnding ending = readRaw(socket, c.served ? 300ms : 2s);
         EXPECT_EQ(ending.said.rfind(c.served ? "HTTP/1.1 200 " : "HTTP/1.1 400 ", 0), 0u) << ending.said.substr(0, 80);
         if (!c.served) {
             EXPECT_TRUE(ending.closed);
@@ -305,7 +288,7 @@ TEST_F(HttpServerTest, TrailersAreReadPastOrRefusedWithTheConnectionClosed) {
         SCOPED_TRACE(c.name);
         const int socket = connectTo(port);
         sendAll(socket, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nxy\r\n0\r\n" + c.ending + pipelined);
-        const Ending ending = endingOf(socket, c.served ? 300ms : 2s);
+        const RawEnding ending = readRaw(socket, c.served ? 300ms : 2s);
         if (c.served) {
             // The body "xy" to POST, then "ok" to the pipelined GET.
             const std::size_t first = ending.said.find("\r\n\r\nok 2");
@@ -433,7 +416,7 @@ TEST(HttpServerPort, APortInUseIsRefusedAndFreedWhenItsServerStops) {
         // The server closes this connection first, so its side waits out TIME_WAIT.
         const int socket = connectTo(port);
         sendAll(socket, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        EXPECT_TRUE(endingOf(socket, 2s).closed);
+        EXPECT_TRUE(readRaw(socket, 2s).closed);
         ::close(socket);
         first.stop();
         thread.join();
